@@ -1,0 +1,9 @@
+// Per-cycle loops over the axes, the all-axes services and the control inputs.
+#pragma once
+
+// One pass of the axis state machine of every configured axis.
+void AchsenBearbeiteZustandsmaschine();
+// One step of the drive module of every configured axis.
+void AchsenBearbeiteAntriebe();
+// Clears the five tables of 16 per-axis request words.
+void AchsAnforderungsTabellenLoeschen();

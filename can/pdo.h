@@ -1,0 +1,4 @@
+// PDO senders and the counter records.
+#pragma once
+
+void CanZaehlerDatenInitialisieren();

@@ -1,0 +1,5 @@
+// Receive ring and dispatch of received frames.
+#pragma once
+
+// Dispatches up to 20 received frames.
+void CanEmpfangBearbeiten();

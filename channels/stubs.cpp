@@ -1,0 +1,11 @@
+// The communication channels; later work fills them in.
+#include "channels/channels.h"
+#include "platform/platform.h"
+
+uint32_t ThreadClientModbusTcpVerwaltung(void*) {
+    for (;;) Sleep(1000);
+}
+uint32_t ThreadTcplVerwaltung(void*) {
+    for (;;) Sleep(1000);
+}
+void SerielleEmpfangAlleLoeschen() {}

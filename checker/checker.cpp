@@ -1,0 +1,1 @@
+// The syntax checker; built by later work.

@@ -1,0 +1,13 @@
+// The process image: inputs, outputs, their change flags, and the accessors.
+#pragma once
+#include <atomic>
+#include <cstdint>
+
+constexpr int ANZAHL_EA_WORTE = 512;
+extern std::atomic<uint16_t> Eingaenge[ANZAHL_EA_WORTE];
+extern std::atomic<uint16_t> Ausgaenge[ANZAHL_EA_WORTE];
+extern std::atomic<uint8_t> AusgangGeaendert[128];
+
+void EingaengeLoeschen();
+// Sends the changed outputs to the drives, I/O nodes and analogue outputs.
+void AusgaengeAnModuleSenden();

@@ -1,0 +1,48 @@
+// The main window as a terminal status display.
+//
+// Writers hand texts to a mailbox and never wait for the terminal: a display
+// thread draws the fields a few times per second. Texts are single-byte
+// (Windows-1252) and converted for the terminal only when drawn.
+#pragma once
+#include <cstdint>
+
+enum AnzeigeFeld : int {
+    FELD_ECKE = 0,         // corner field (stays empty)
+    FELD_TITEL,            // title line
+    FELD_BEENDEN,          // exit button "X"
+    FELD_ZUSTAND,          // state line
+    FELD_STATUS1,          // status line 1
+    FELD_STATUS2,          // status line 2
+    FELD_PCLINK,           // PC-link field
+    FELD_MELDUNGEN,        // message box
+    ANZAHL_FELDER
+};
+
+struct tFarbe {
+    uint8_t r, g, b;
+    bool operator==(const tFarbe&) const = default;
+};
+struct tFeldFarben {
+    tFarbe hintergrund;
+    tFarbe text;
+};
+// The colours of a field, asked by the display each time it draws.
+using FarbQuelle = tFeldFarben (*)(AnzeigeFeld feld);
+
+void AnzeigeTextSetzen(AnzeigeFeld feld, const char* text);
+// Copy of a field's current text (tests, the drawing thread).
+void AnzeigeTextHolen(AnzeigeFeld feld, char* ziel, unsigned groesse);
+void AnzeigeFarbQuelleSetzen(FarbQuelle quelle);
+// Starts the drawing thread (real-time runs only); without it the mailbox just
+// keeps the latest texts.
+void AnzeigeStarten();
+// Draws once more and stops the drawing thread.
+void AnzeigeBeenden();
+
+// A message box: shown on the display and on stderr. Returns at once; the
+// original's OK button has nothing to wait for here.
+void MeldungsfensterZeigen(const char* text, const char* titel);
+// The text of the last message box (tests).
+const char* LetzteMeldung();
+// Converts Windows-1252 to UTF-8 for the terminal.
+void Cp1252NachUtf8(const char* ein, char* aus, unsigned groesse);

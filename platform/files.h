@@ -1,0 +1,34 @@
+// Files and folders. The controller names its folders with backslash paths of
+// the panel ("FlashDrv\TORVEX\PROGRAMME\"); they lie in a data folder here
+// (TVX_DATA, default ./torvex-data).
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+// Data folder; set before the start-up, default from TVX_DATA or ./torvex-data.
+void DatenordnerSetzen(const std::string& ordner);
+const std::string& Datenordner();
+// Creates the data folder with the flash drive's product folder and its
+// program folder when they do not exist (a new panel has them), and the
+// registry file's product key.
+void DatenordnerVorbereiten();
+
+// Panel path (backslashes, relative to the root) to a path in the data folder.
+std::string LinuxPfad(const std::string& panelPfad);
+
+// The answer byte of the platform's storage-card query: 200 while the folder
+// "<data>/StorageCard/TORVEX" exists, else 0. Tests may force an answer
+// (-1 returns to the folder test).
+uint8_t SpeicherkarteAbfragen();
+void SpeicherkarteAntwortSetzen(int antwort);
+
+// Reads at most `max` bytes of a file; returns the count, or -1 when the file
+// cannot be opened.
+long DateiLesen(const std::string& panelPfad, void* puffer, size_t max);
+// Writes a whole file so that a crash leaves either the old or the new file:
+// temporary file, write, fsync, rename, fsync of the folder. Returns 0 or -1.
+int DateiAtomarSchreiben(const std::string& panelPfad, const void* daten, size_t laenge);
+bool OrdnerAnlegen(const std::string& panelPfad);
+bool DateiLoeschen(const std::string& panelPfad);
+bool DateiVorhanden(const std::string& panelPfad);

@@ -1,0 +1,206 @@
+#include "platform/platform.h"
+
+#include <pthread.h>
+#include <sched.h>
+#include <time.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <mutex>
+
+namespace {
+
+// ---- simulation ---------------------------------------------------------------
+
+std::atomic<bool> simAktiv{false};
+std::atomic<pthread_t> simThread{};
+std::atomic<TaktFunktion> simTakt{nullptr};
+std::atomic<uint64_t> simZeitMs{0};
+thread_local bool imTakt = false;
+
+bool SimulationHier() {
+    return simAktiv.load(std::memory_order_acquire) &&
+           pthread_equal(simThread.load(), pthread_self());
+}
+
+// One simulated millisecond: the cycle pass, then the clock moves on.
+void SimulationEinTakt() {
+    if (imTakt) return;  // a wait inside the pass must not run the pass again
+    TaktFunktion takt = simTakt.load();
+    if (takt != nullptr) {
+        imTakt = true;
+        takt();
+        imTakt = false;
+    }
+    simZeitMs.fetch_add(1);
+}
+
+void EchtSchlafen(uint32_t ms) {
+    timespec t{static_cast<time_t>(ms / 1000), static_cast<long>(ms % 1000) * 1000000L};
+    while (nanosleep(&t, &t) == -1 && errno == EINTR) {
+    }
+}
+
+std::mutex zeitMutex;
+bool zeitFest = false;
+SYSTEMTIME festeZeit{};
+
+}  // namespace
+
+void SimulationStarten(TaktFunktion takt) {
+    simTakt.store(takt);
+    simThread.store(pthread_self());
+    simAktiv.store(true, std::memory_order_release);
+}
+
+void SimulationBeenden() { simAktiv.store(false, std::memory_order_release); }
+bool SimulationAktiv() { return simAktiv.load(std::memory_order_acquire); }
+bool SimulationImTakt() { return imTakt; }
+uint64_t SimulationsZeitMs() { return simZeitMs.load(); }
+
+void Sleep(uint32_t ms) {
+    if (SimulationHier()) {
+        uint32_t n = ms == 0 ? 1 : ms;
+        for (uint32_t i = 0; i < n; ++i) SimulationEinTakt();
+        return;
+    }
+    if (ms == 0) {
+        sched_yield();
+        return;
+    }
+    EchtSchlafen(ms);
+}
+
+void SleepTillTick() {
+    if (SimulationHier()) {
+        SimulationEinTakt();
+        return;
+    }
+    // Next boundary of the 1-ms grid of the monotonic clock.
+    timespec jetzt{};
+    clock_gettime(CLOCK_MONOTONIC, &jetzt);
+    int64_t ns = static_cast<int64_t>(jetzt.tv_sec) * 1000000000LL + jetzt.tv_nsec;
+    int64_t ziel = (ns / 1000000LL + 1) * 1000000LL;
+    timespec t{static_cast<time_t>(ziel / 1000000000LL), static_cast<long>(ziel % 1000000000LL)};
+    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &t, nullptr) == EINTR) {
+    }
+}
+
+int64_t MonotonNs() {
+    timespec t{};
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return static_cast<int64_t>(t.tv_sec) * 1000000000LL + t.tv_nsec;
+}
+
+int64_t QueryPerformanceCounter() {
+    if (SimulationAktiv()) return static_cast<int64_t>(simZeitMs.load()) * 1000;
+    return MonotonNs() / 1000;
+}
+
+int64_t QueryPerformanceFrequency() { return 1000000; }
+
+void LokaleZeitFestlegen(const SYSTEMTIME* zeit) {
+    std::lock_guard<std::mutex> lock(zeitMutex);
+    zeitFest = zeit != nullptr;
+    if (zeit != nullptr) festeZeit = *zeit;
+}
+
+void GetLocalTime(SYSTEMTIME* zeit) {
+    {
+        std::lock_guard<std::mutex> lock(zeitMutex);
+        if (zeitFest) {
+            *zeit = festeZeit;
+            return;
+        }
+    }
+    timespec t{};
+    clock_gettime(CLOCK_REALTIME, &t);
+    std::tm tm{};
+    localtime_r(&t.tv_sec, &tm);
+    zeit->wYear = static_cast<uint16_t>(tm.tm_year + 1900);
+    zeit->wMonth = static_cast<uint16_t>(tm.tm_mon + 1);
+    zeit->wDayOfWeek = static_cast<uint16_t>(tm.tm_wday);
+    zeit->wDay = static_cast<uint16_t>(tm.tm_mday);
+    zeit->wHour = static_cast<uint16_t>(tm.tm_hour);
+    zeit->wMinute = static_cast<uint16_t>(tm.tm_min);
+    zeit->wSecond = static_cast<uint16_t>(tm.tm_sec);
+    zeit->wMilliseconds = static_cast<uint16_t>(t.tv_nsec / 1000000);
+}
+
+// ---- threads ------------------------------------------------------------------
+
+struct tThread {
+    pthread_t handle{};
+    ThreadProzedur prozedur = nullptr;
+    void* argument = nullptr;
+    char name[16] = {};
+    int prioritaet = -1;
+    bool freigegeben = false;
+    pthread_cond_t bedingung = PTHREAD_COND_INITIALIZER;
+    pthread_mutex_t startMutex = PTHREAD_MUTEX_INITIALIZER;
+};
+
+namespace {
+
+std::atomic<bool> prioritaetGewarnt{false};
+
+void* ThreadStart(void* p) {
+    auto* t = static_cast<tThread*>(p);
+    pthread_mutex_lock(&t->startMutex);
+    while (!t->freigegeben) pthread_cond_wait(&t->bedingung, &t->startMutex);
+    pthread_mutex_unlock(&t->startMutex);
+    t->prozedur(t->argument);
+    return nullptr;
+}
+
+// Original priorities 0..255 (lower = more urgent) to SCHED_FIFO 1..99:
+// the CAN interrupt thread (50) above the cycle (240) above the servers (249,
+// 250) above the background threads (251).
+int FifoPrioritaet(int ce) {
+    if (ce <= 50) return 90;
+    if (ce >= 255) return 1;
+    if (ce < 240) return 80;
+    int p = 80 - (ce - 240) * 5;  // 240 -> 80, 249 -> 35, 250 -> 30, 251 -> 25
+    return p < 1 ? 1 : p;
+}
+
+}  // namespace
+
+tThread* ThreadErzeugenAngehalten(ThreadProzedur prozedur, void* argument, const char* name) {
+    auto* t = new tThread;  // lives as long as the thread: for the life of the program
+    t->prozedur = prozedur;
+    t->argument = argument;
+    std::snprintf(t->name, sizeof t->name, "%s", name != nullptr ? name : "tvx");
+    if (pthread_create(&t->handle, nullptr, ThreadStart, t) != 0) {
+        std::fprintf(stderr, "TORVEX: thread %s cannot be created\n", t->name);
+        delete t;
+        return nullptr;
+    }
+    pthread_setname_np(t->handle, t->name);
+    pthread_detach(t->handle);
+    return t;
+}
+
+void ThreadPrioritaetSetzen(tThread* t, int prioritaet) {
+    if (t == nullptr) return;
+    t->prioritaet = prioritaet;
+    sched_param sp{};
+    sp.sched_priority = FifoPrioritaet(prioritaet);
+    if (pthread_setschedparam(t->handle, SCHED_FIFO, &sp) != 0) {
+        if (!prioritaetGewarnt.exchange(true)) {
+            std::fprintf(stderr,
+                         "TORVEX: real-time priorities not permitted, threads run at normal priority\n");
+        }
+    }
+}
+
+void ThreadFortsetzen(tThread* t) {
+    if (t == nullptr) return;
+    pthread_mutex_lock(&t->startMutex);
+    t->freigegeben = true;
+    pthread_cond_signal(&t->bedingung);
+    pthread_mutex_unlock(&t->startMutex);
+}

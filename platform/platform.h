@@ -1,0 +1,71 @@
+// Platform layer: time, threads and the two ways of running the controller.
+//
+// Real time: the threads of the start-up run with their priorities and the
+// control cycle waits on an absolute 1-ms grid.
+// Simulation: one thread runs everything on a simulated clock. Every wait of
+// that thread (Sleep, SleepTillTick, every polling wait) runs the registered
+// cycle pass once per simulated millisecond, so no wait can spin without the
+// cycle advancing, and a whole start-up runs in milliseconds of real time.
+#pragma once
+#include <cstdint>
+
+// ---- run modes --------------------------------------------------------------
+
+using TaktFunktion = void (*)();
+
+// Switches the calling thread into simulation: from now on its waits run `takt`
+// (one control-cycle pass) once per simulated millisecond. Other threads keep
+// real sleeps. `takt` may be null (time then passes without a cycle).
+void SimulationStarten(TaktFunktion takt);
+// Back to real time; the simulated clock keeps its value.
+void SimulationBeenden();
+bool SimulationAktiv();
+// True while the calling thread runs the simulated cycle pass (a wait inside
+// the pass then returns at once instead of running the cycle again).
+bool SimulationImTakt();
+// Simulated milliseconds since the simulation was first started.
+uint64_t SimulationsZeitMs();
+
+// ---- waits and clocks ---------------------------------------------------------
+
+// Waits n milliseconds. In simulation (on the simulating thread) it runs the
+// cycle pass n times, at least once for n = 0.
+void Sleep(uint32_t ms);
+// Waits for the next 1-ms tick of the system grid; in simulation one cycle pass.
+void SleepTillTick();
+// Performance counter in counts and its frequency in counts per second.
+// In simulation the counter follows the simulated clock (microseconds).
+int64_t QueryPerformanceCounter();
+int64_t QueryPerformanceFrequency();
+// Monotonic real-time clock in nanoseconds (benchmarks, diagnostics).
+int64_t MonotonNs();
+
+// Local time as the panel's platform gives it.
+struct SYSTEMTIME {
+    uint16_t wYear;
+    uint16_t wMonth;
+    uint16_t wDayOfWeek;  // 0 = Sunday
+    uint16_t wDay;
+    uint16_t wHour;
+    uint16_t wMinute;
+    uint16_t wSecond;
+    uint16_t wMilliseconds;
+};
+static_assert(sizeof(SYSTEMTIME) == 16);
+void GetLocalTime(SYSTEMTIME* zeit);
+// Tests fix the local time; null returns to the real clock.
+void LokaleZeitFestlegen(const SYSTEMTIME* zeit);
+
+// ---- threads ------------------------------------------------------------------
+
+using ThreadProzedur = uint32_t (*)(void* argument);
+struct tThread;
+
+// Creates a thread that does not run until ThreadFortsetzen.
+tThread* ThreadErzeugenAngehalten(ThreadProzedur prozedur, void* argument, const char* name);
+// Priority in the numbering of the original kernel: 0..255, lower = more
+// urgent; 240..255 are the controller's own threads. Mapped to SCHED_FIFO where
+// permitted; otherwise the thread runs at normal priority and one warning line
+// is printed for the whole process.
+void ThreadPrioritaetSetzen(tThread* thread, int prioritaet);
+void ThreadFortsetzen(tThread* thread);

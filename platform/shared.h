@@ -1,0 +1,15 @@
+// Access to words that one thread writes and another reads, where the word lies
+// inside a byte-exact persisted layout (battery-backed area, configuration
+// block) and so cannot itself be a std::atomic.
+#pragma once
+#include <atomic>
+
+template <typename T>
+inline T Lade(const T& wort) {
+    return std::atomic_ref<T>(const_cast<T&>(wort)).load(std::memory_order_relaxed);
+}
+
+template <typename T, typename U>
+inline void Speichere(T& wort, U wert) {
+    std::atomic_ref<T>(wort).store(static_cast<T>(wert), std::memory_order_relaxed);
+}

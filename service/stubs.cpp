@@ -1,0 +1,8 @@
+// The PC protocol server; later work fills it in.
+#include "platform/platform.h"
+#include "service/pc_server.h"
+
+uint32_t ThreadPcSchnittstelle(void*) {
+    for (;;) Sleep(1000);
+}
+void PcProtokollInitialisieren() {}

@@ -1,0 +1,1 @@
+// Simulated bus, devices and panel; built by later work.
