@@ -30,3 +30,5 @@ void FehlerZustandLoeschen() {
     acFehlerZusatzText[0] = 0;
     acKompilerFehlerText[0] = 0;
 }
+void QuittiereFehler() {}
+void QuittiereFehlerGrundstellung() {}

@@ -26,3 +26,8 @@ void FehlerAntrieb(int32_t achsNummer, uint32_t code);
 void AblaufFehlertextBearbeiten();
 // Clears the whole error state as the runtime initialisation does.
 void FehlerZustandLoeschen();
+
+// Acknowledgement at the end of automatic, slave and manual operation.
+void QuittiereFehler();
+// Acknowledgement on the acknowledge request in basic and manual mode.
+void QuittiereFehlerGrundstellung();

@@ -7,3 +7,4 @@ void LoescheFehlerHistorie() {}
 void LoescheMeldungsHistorie() {}
 int32_t HoleLetztenFehlerWert1() { return 0; }
 int32_t HoleLetztenFehlerWert2() { return 0; }
+void HistorienPruefen() {}

@@ -9,3 +9,7 @@ void LoescheFehlerHistorie();
 void LoescheMeldungsHistorie();
 int32_t HoleLetztenFehlerWert1();
 int32_t HoleLetztenFehlerWert2();
+
+// Checks the stored ring indexes and entries once at start and repairs what is
+// out of range (a ring whose index lies outside 0..49 starts empty).
+void HistorienPruefen();

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <mutex>
@@ -26,15 +27,14 @@ bool SimulationHier() {
            pthread_equal(simThread.load(), pthread_self());
 }
 
-// One simulated millisecond: the cycle pass, then the clock moves on.
+// One simulated millisecond: the devices, the cycle pass, then the clock moves on.
 void SimulationEinTakt() {
     if (imTakt) return;  // a wait inside the pass must not run the pass again
+    imTakt = true;
+    GeraeteTakt();
     TaktFunktion takt = simTakt.load();
-    if (takt != nullptr) {
-        imTakt = true;
-        takt();
-        imTakt = false;
-    }
+    if (takt != nullptr) takt();
+    imTakt = false;
     simZeitMs.fetch_add(1);
 }
 
@@ -128,6 +128,45 @@ void GetLocalTime(SYSTEMTIME* zeit) {
     zeit->wMinute = static_cast<uint16_t>(tm.tm_min);
     zeit->wSecond = static_cast<uint16_t>(tm.tm_sec);
     zeit->wMilliseconds = static_cast<uint16_t>(t.tv_nsec / 1000000);
+}
+
+// ---- devices stepped with the cycle ----------------------------------------------
+
+namespace {
+constexpr int MAX_GERAETE = 8;
+std::mutex geraeteMutex;
+std::atomic<void (*)()> geraete[MAX_GERAETE];
+}  // namespace
+
+void GeraeteTaktRegistrieren(void (*schritt)()) {
+    std::lock_guard<std::mutex> lock(geraeteMutex);
+    for (auto& g : geraete) {
+        if (g.load() == schritt) return;
+    }
+    for (auto& g : geraete) {
+        if (g.load() == nullptr) {
+            g.store(schritt);
+            return;
+        }
+    }
+}
+
+void GeraeteTaktEntfernen(void (*schritt)()) {
+    std::lock_guard<std::mutex> lock(geraeteMutex);
+    for (auto& g : geraete) {
+        if (g.load() == schritt) g.store(nullptr);
+    }
+}
+
+void GeraeteTakt() {
+    for (auto& g : geraete) {
+        if (auto f = g.load()) f();
+    }
+}
+
+void DebugAusgabe(const char* text) {
+    static const bool an = std::getenv("TVX_DEBUG") != nullptr;
+    if (an) std::fputs(text, stderr);
 }
 
 // ---- threads ------------------------------------------------------------------

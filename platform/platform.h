@@ -69,3 +69,14 @@ tThread* ThreadErzeugenAngehalten(ThreadProzedur prozedur, void* argument, const
 // is printed for the whole process.
 void ThreadPrioritaetSetzen(tThread* thread, int prioritaet);
 void ThreadFortsetzen(tThread* thread);
+
+// ---- devices stepped with the cycle -------------------------------------------
+// Simulated devices (the simulated CAN bus) register a step that runs once per
+// millisecond: before each cycle pass, in real time and in simulation alike.
+void GeraeteTaktRegistrieren(void (*schritt)());
+void GeraeteTaktEntfernen(void (*schritt)());
+void GeraeteTakt();
+
+// ---- debug output -------------------------------------------------------------
+// The platform's debug output: stderr while TVX_DEBUG is set, else nothing.
+void DebugAusgabe(const char* text);
