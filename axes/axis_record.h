@@ -18,5 +18,11 @@ struct AchsData {
     uint32_t lCommObjWert822;
     uint32_t lAP_stat_conf2_1;
     uint32_t lAP_stat_conf2_1_V4p0a;
+    // Requests set by the error acknowledgement (consumed by the axis state
+    // machine and the drive module).
+    std::atomic<int8_t> bReset;                      // fault reset request
+    std::atomic<uint8_t> bKVLPruefeObSlaveDa;        // drive command: check that the drive is present
+    std::atomic<uint8_t> bKVLStarteInitialisierung;  // drive command: initialise the drive
+    std::atomic<int32_t> lS2Wert;                    // kinoTAR S2 value read by the PC tool
 };
 extern AchsData atA[16];

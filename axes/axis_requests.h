@@ -7,3 +7,6 @@ void AchsenBearbeiteZustandsmaschine();
 void AchsenBearbeiteAntriebe();
 // Clears the five tables of 16 per-axis request words.
 void AchsAnforderungsTabellenLoeschen();
+// Clears the pending requests of every configured axis and the group locks;
+// the operating modes call it when they return to basic mode.
+void AchsenInitAnforderungen();

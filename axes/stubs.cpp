@@ -10,6 +10,7 @@ AchsData atA[16];
 void AchsenBearbeiteZustandsmaschine() {}
 void AchsenBearbeiteAntriebe() {}
 void AchsAnforderungsTabellenLoeschen() {}
+void AchsenInitAnforderungen() {}
 void SetzeAchsStartwerte() {
     for (int i = 0; i < 16; ++i) {
         atA[i].lAchsIndex = i;

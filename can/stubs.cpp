@@ -22,4 +22,5 @@ void CanZyklusAntriebsknoten() {}
 void CanZyklusIoKnoten() {}
 void CanKnotenUeberwachen() {}
 void CanKanaeleInitialisieren() {}
+void CanKanalGeraeteProfilAnzeigen() {}
 void CanZaehlerDatenInitialisieren() {}

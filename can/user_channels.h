@@ -2,3 +2,6 @@
 #pragma once
 
 void CanKanaeleInitialisieren();
+// Reads the device profile of the channel node the PC tool asked for and sends
+// the report to the PC tool.
+void CanKanalGeraeteProfilAnzeigen();

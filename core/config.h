@@ -199,6 +199,9 @@ int SpeichereKonfiguration();
 int LadeKonfiguration();
 void PruefeVersionUndLadeKonfiguration();
 uint32_t ThreadKonfigurationSpeichern(void* argument);
+// One 100-ms step of the deferred save: counts KonfigSpeicherZaehler down and
+// saves when it runs out (the thread is this step plus Sleep(100), forever).
+void KonfigurationSpeichernSchritt();
 void BerechneIpAdressen();
 uint32_t BildeIpAdresse(int32_t a, int32_t b, int32_t c, int32_t d);
 long RegLeseWert(const char* schluessel, const char* name, char* puffer, unsigned groesse);

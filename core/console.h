@@ -11,18 +11,41 @@ enum : int {
     ANZAHL_BEDIENKONSOLEN = 6,
 };
 
+// One record per console. The console writes the page and language it shows
+// (through its Modbus server) and clears the command word once it has taken a
+// command; the controller writes a command only while the word reads 0.
 struct tBedienkonsole {
-    std::atomic<uint8_t> bKommunikationAktiv;
-    std::atomic<uint32_t> lIpAdresse;
-    std::atomic<uint16_t> wAbbildBildNummer;
-    std::atomic<uint16_t> wSeriellerMeldeKanal;
-    std::atomic<uint8_t> cKonsolenByte;
-    std::atomic<uint16_t> wAbbildDerSprachenNummer;
-    std::atomic<uint8_t> cKonsolenFlag;
-    std::atomic<uint32_t> lAnzahlZugriff;
+    std::atomic<uint8_t> bKommunikationAktiv;        // a server thread has taken a connection of this console
+    std::atomic<uint32_t> lIpAdresse;                // IPv4 address of the console
+    std::atomic<uint16_t> wAbbildBildNummer;         // page shown; 0 until the console reported one
+    std::atomic<uint16_t> wSeriellerMeldeKanal;      // command word to the console; 0 = none pending
+    std::atomic<uint8_t> cKonsolenByte;              // written and read back by the system console
+    std::atomic<uint16_t> wAbbildDerSprachenNummer;  // language shown: 1 German, 2 English, 0 not reported
+    std::atomic<uint8_t> cKonsolenFlag;              // flag handed over by the listener with the connection
+    std::atomic<uint32_t> lAnzahlZugriff;            // requests served for this console
 };
 extern tBedienkonsole BedienkonsoleData[ANZAHL_BEDIENKONSOLEN];
 extern std::atomic<uint16_t> wVaduvRueckkehrSeite;
 
+// Command words.
+constexpr uint16_t SEITEN_ANFORDERUNG = 0x8000;  // + page number
+constexpr uint16_t SPRACH_ANFORDERUNG = 0x7FDF;  // + language (1 German, 2 English)
+constexpr uint16_t SLAVE_SEITEN_ANFORDERUNG = 0x805A;  // page 90, slave mode
+// Intermediate page a console may show before the requested one.
+constexpr uint16_t VADUV_ZWISCHENSEITE = 8;
+// Limit of WechsleVaduvSeiteMitTimeout in milliseconds (control-cycle ticks).
+constexpr uint32_t VADUV_SEITEN_TIMEOUT_MS = 5000;
+
+// Page request to the system console: page + 0x8000 into its command word.
+void VaduvSeiteAnfordern(uint16_t seite);
+// Language request to the system console, written only while no other command
+// is pending (so that it never replaces a command the console has not taken).
+// Returns true when it was written.
+bool VaduvSpracheAnfordern(uint16_t sprache);
+
+// Requests a page from the system console and waits until the console shows it
+// (or has left the intermediate page 8 for another). No time limit. Returns 0.
 int WechsleVaduvSeite(uint16_t seite);
+// The same with a limit of 5000 ms for both the wait for a free command word and
+// the wait for the page; on time-out error 100 is raised (once). Returns 0.
 int WechsleVaduvSeiteMitTimeout(uint16_t seite);

@@ -43,3 +43,25 @@ void ZyklusDurchlauf();
 void ZyklusStatistikEintragen(uint32_t mikrosekunden);
 void InitZyklusZaehler();
 void PruefeVaduvLebenszeichen();
+
+// Node counter of the start sequence's identification requests (start step 4):
+// the node record whose device type the next pass asks, 0..49.
+extern std::atomic<int32_t> lIdentifikationsKnoten;
+
+// Step 1 of the cycle thread: the statistics start at 0 and the performance
+// counter's frequency is read once.
+void ZyklusStatistikZuruecksetzen();
+
+// What one pass of the cycle thread's loop measured (given to an observer).
+struct tZyklusMessung {
+    int64_t lWeckzeitNs;     // monotonic clock at the start of the pass (after the wait)
+    int64_t lEndeNs;         // monotonic clock after the statistics, before the wait
+    uint32_t lZykluszeitUs;  // Zykluszeit of the pass
+};
+using ZyklusBeobachter = void (*)(const tZyklusMessung& messung, void* kontext);
+
+// The cycle thread's loop: step 1, then passes (GeraeteTakt, ZyklusDurchlauf,
+// the wait for the next tick) for as long as `weiter` holds. ThreadZyklus runs
+// it forever; a benchmark runs it for a fixed time and watches every pass.
+void ZyklusThreadSchleife(const std::atomic<bool>& weiter, ZyklusBeobachter beobachter = nullptr,
+                          void* kontext = nullptr);

@@ -1,6 +1,14 @@
 // The system error and the sequence error, and the operations that raise them.
+//
+// A raise is two steps: the caller writes the number into `Fehlernummer` (and,
+// for node and axis errors, `lFehlerKnoten` or `lFehlerAchse`), then calls one
+// of the raise operations, which make the error's text in the current language
+// and append an entry to the error history. Text and entry are made under one
+// short lock, so two raises from different threads leave two whole entries.
+// The forms ending in "Nummer" write the number under that lock as well.
 #pragma once
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 
 extern std::atomic<int32_t> Fehlernummer;
@@ -17,17 +25,72 @@ extern char acFehlerZusatzText[256];
 // The compiler's error text.
 extern char acKompilerFehlerText[256];
 
+// ---- raising a system error ---------------------------------------------------------
+
+// Text of `Fehlernummer` unformatted (placeholders kept); entry value 1 = 0.
 void FehlerMelden();
+// Text of `Fehlernummer` formatted with the value; entry value 1 = wert.
 void FehlerMitWert(int32_t wert);
+// Text of `Fehlernummer` formatted with the three values; entry values 1..3.
 void FehlerMitDreiWerten(int32_t wert1, int32_t wert2, int32_t wert3);
+// Drive fault: for the eight drive-fault errors (326, 327, 332, 345, 348, 349,
+// 377, 382) the line "A<axis> : <code> - <fault text>" from the drive family's
+// fault table; any other number uses its own text formatted with (axis, code).
+// Entry value 1 = axis number (1-based), value 2 = code.
 void FehlerAntrieb(int32_t achsNummer, uint32_t code);
+// The same operations with the number written under the raise lock.
+void FehlerMeldenNummer(int32_t nummer);
+void FehlerMitWertNummer(int32_t nummer, int32_t wert);
+void FehlerMitDreiWertenNummer(int32_t nummer, int32_t wert1, int32_t wert2, int32_t wert3);
+void FehlerAntriebNummer(int32_t nummer, int32_t achsNummer, uint32_t code);
+
+// True for the eight drive-fault system errors whose text is a drive fault line.
+bool IstAntriebsFehlerNummer(int32_t nummer);
+// The drive fault line of a drive-fault error number (see FehlerAntrieb), or,
+// for any other number, its text formatted with (axis, code). Returns the length.
+size_t FormatiereAntriebsFehler(char* ziel, size_t groesse, int32_t nummer, int32_t achsNummer, uint32_t code);
+
+// ---- sequence errors -----------------------------------------------------------------
+
+// `lAblaufFehlernummer` := nummer; `acFehlerProgramm` := the program of the
+// executing slot's current context; `lFehlerAblauf` := the executing slot;
+// `lFehlerAchse` := achse (-1 none). `lAblaufFehlerWert` is not touched.
+// Returns `acFehlerProgramm`.
+char* SetzeAblaufFehler(int32_t nummer, int32_t achse);
+// The inline raise of the command handlers: number, program name and slot;
+// `lFehlerAchse` and `lAblaufFehlerWert` are not touched.
+void SetzeAblaufFehlerInline(int32_t nummer);
 // Turns a pending sequence error (or a system error without text) into text,
 // system error and history entry.
 void AblaufFehlertextBearbeiten();
 // Clears the whole error state as the runtime initialisation does.
 void FehlerZustandLoeschen();
 
-// Acknowledgement at the end of automatic, slave and manual operation.
-void QuittiereFehler();
-// Acknowledgement on the acknowledge request in basic and manual mode.
-void QuittiereFehlerGrundstellung();
+// ---- acknowledgement -----------------------------------------------------------------
+
+enum class FehlerQuittierungsKlasse : uint8_t {
+    Bleibt,             // kept: nothing is reset, number and text stay
+    Geloescht,          // cleared
+    AlleAchsen,         // reset request of every configured axis
+    FehlerAchse,        // reset request of the axis lFehlerAchse
+    KnotenNeuInit,      // node of lFehlerKnoten re-initialised (drive nodes through their axis)
+    AchsKnoten,         // node record lFehlerAchse checked and initialised
+    KnotenPruefen,      // node of lFehlerKnoten checked and initialised
+    KnotenInitialisieren,  // node of lFehlerKnoten initialised
+};
+// The class of an error number for QuittiereFehler (grundstellung false) or
+// QuittiereFehlerGrundstellung (true).
+FehlerQuittierungsKlasse HoleFehlerQuittierungsKlasse(int32_t nummer, bool grundstellung);
+
+// Acknowledgement at the end of automatic, slave and manual operation; always 0.
+int32_t QuittiereFehler();
+// Acknowledgement on the acknowledge request in basic and manual mode: the
+// error number when it is kept (204 excepted, which is kept and gives 0), else 0.
+int32_t QuittiereFehlerGrundstellung();
+
+// ---- readers ---------------------------------------------------------------------------
+
+// Copies `Fehlermeldungstext` (or `acAblaufFehlerText`) under the raise lock,
+// so a reader on another thread never sees a half-written text.
+void HoleFehlermeldungstext(char* ziel, size_t groesse);
+void HoleAblaufFehlerText(char* ziel, size_t groesse);

@@ -18,7 +18,9 @@ void ZeitSchnappschuss();
 int TagDesJahres(int neuerSchnappschuss);
 int Kalenderwoche(int neuerSchnappschuss);
 // Writes the value with seven significant digits; returns the number of
-// decimals. The buffer must hold FLOAT_TEXT_LAENGE bytes.
+// decimals. With 0 decimals one blank follows the digits. NaN and infinities
+// give "nan ", "inf " and "-inf "; values beyond the 32-bit range all their
+// integer digits. The buffer must hold FLOAT_TEXT_LAENGE bytes.
 constexpr int FLOAT_TEXT_LAENGE = 48;
 int FloatZuText(float wert, char* text);
 void ZahlZuBcdStellen(uint8_t* ziel, int32_t wert, int stellen);

@@ -8,3 +8,7 @@ void EingaengeLoeschen() {
     for (auto& w : Eingaenge) w = 0;
 }
 void AusgaengeAnModuleSenden() {}
+char EingangLesenAscii(uint32_t n) {
+    if (n < 1 || n > ANZAHL_EA_WORTE * 16u) return '0';
+    return ((Eingaenge[(n - 1) / 16].load() >> ((n - 1) % 16)) & 1u) ? '1' : '0';
+}

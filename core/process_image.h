@@ -9,5 +9,7 @@ extern std::atomic<uint16_t> Ausgaenge[ANZAHL_EA_WORTE];
 extern std::atomic<uint8_t> AusgangGeaendert[128];
 
 void EingaengeLoeschen();
+// Input bit n (1-based, 1..8192) as the character '1' or '0'.
+char EingangLesenAscii(uint32_t n);
 // Sends the changed outputs to the drives, I/O nodes and analogue outputs.
 void AusgaengeAnModuleSenden();

@@ -11,3 +11,7 @@ struct tStartsequenzName {
 constexpr int ANZAHL_STARTSEQUENZ_NAMEN = 16;
 extern const tStartsequenzName StartsequenzNamen[ANZAHL_STARTSEQUENZ_NAMEN];
 extern std::atomic<uint32_t> lVaduvSprache;
+
+// State 0: the work of the current start step, one pass of the operating-mode
+// thread.
+void StartsequenzDurchlauf();

@@ -12,14 +12,41 @@ struct tAblauf {
 };
 extern tAblauf atAblauf[ANZAHL_ABLAEUFE];
 
+// The slot being executed by the interpreter step (-1 = none).
+extern std::atomic<int32_t> lAktuellerAblauf;
+// Name of the program in the current context of a slot ("" for no slot or an
+// unused one).
+const char* HoleAblaufProgrammName(int32_t ablauf);
+
+// Operand resolvers of the interpreter. On failure each has raised its own
+// sequence error.
+// Value operand (direct, indirect, immediate, program-local): 1 = done, 0 = error.
+int HoleOperandWert(uint16_t operand, int32_t* wert);
+// N target (direct, indirect, program-local): its address, null after an error.
+int32_t* HoleNRegister(int16_t operand);
+// STRING operand: 0 = the slot's own STRING, 1..64 = STRING variable n (82 bytes).
+char* HoleStringVariable(int16_t operand);
+
 struct tMaschinenSteuerblock {
     std::atomic<uint32_t> lGrundstellungsStarterZustand;  // basic-position program starter, 8 = end
     std::atomic<uint32_t> lGrundstellungsStarterVerzoegerung;
+    // Latch of the quit input in the automatic; in basic mode the armed latch of
+    // the automatic-start input (set once the input has been seen at '0').
+    std::atomic<uint8_t> bQuittGemerkt;
+    // Working flags of the stop machine; entry 2 is the start mark that the
+    // servers set with their automatic-start request.
+    std::atomic<uint8_t> abStopMerker[6];
+    // Stop causes: entry 0 the stop request of the PC tool and the remote
+    // console, entry 6 a further stop request of the PC tool.
+    std::atomic<uint8_t> abStopUrsache[13];
 };
 extern tMaschinenSteuerblock MaschinenSteuerblock;
 
 // One step of the sequence control, run by the cycle while AutomatikAktiv is set.
 void AblaufZyklus();
+// One step of the basic-position program starter; the operating-mode thread
+// calls it on every pass in basic mode.
+void StarteProgrammPerName();
 void FehlerStatusLoeschen();
 void InitHuellkurven();
 uint32_t ThreadCreateAutomatikFileThread(void* argument);

@@ -1,12 +1,328 @@
-// Placeholder until this Part is built.
+// The main window as a terminal status display.
+//
+// Every field is a mailbox: a writer copies its text in under the field's
+// mutex and counts the change; the mutex is held only for that copy, so a
+// writer (the control cycle, the servers) never waits for the terminal. A
+// drawing thread looks at the change counters a few times per second and
+// draws what changed.
 #include "platform/display.h"
-#include <cstring>
 
-void AnzeigeTextSetzen(AnzeigeFeld, const char*) {}
-void AnzeigeTextHolen(AnzeigeFeld, char* z, unsigned g) { if (g) z[0] = 0; }
-void AnzeigeFarbQuelleSetzen(FarbQuelle) {}
-void AnzeigeStarten() {}
-void AnzeigeBeenden() {}
-void MeldungsfensterZeigen(const char*, const char*) {}
-const char* LetzteMeldung() { return ""; }
-void Cp1252NachUtf8(const char* e, char* a, unsigned g) { std::strncpy(a, e, g); }
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <utility>
+
+namespace {
+
+constexpr unsigned TEXT_MAX = 255;
+constexpr auto ZEICHENTAKT = std::chrono::milliseconds(150);
+
+struct Postfach {
+    std::mutex mutex;
+    char text[TEXT_MAX + 1] = {};
+    uint32_t zaehler = 0;
+};
+
+struct Anzeige {
+    Postfach felder[ANZAHL_FELDER];
+    std::atomic<FarbQuelle> farben{nullptr};
+
+    std::mutex meldungMutex;
+    std::string letzteMeldung;
+
+    // The drawing thread; on the heap and never destroyed, so a program that
+    // ends without AnzeigeBeenden does not trip over a joinable thread.
+    std::mutex threadMutex;
+    std::thread* zeichner = nullptr;
+    std::mutex weckMutex;
+    std::condition_variable weckCv;
+    bool beenden = false;
+};
+
+Anzeige& Z() {
+    static Anzeige* z = new Anzeige;
+    return *z;
+}
+
+// Windows-1252 0x80..0x9F; 0 marks the five bytes the code page leaves undefined.
+constexpr uint16_t CP1252_80_9F[32] = {
+    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178,
+};
+
+// UTF-8 of one Windows-1252 byte; returns the byte count (1..3).
+unsigned ZeichenNachUtf8(uint8_t b, char* aus) {
+    uint32_t cp = b;
+    if (b >= 0x80 && b <= 0x9F) {
+        cp = CP1252_80_9F[b - 0x80];
+        if (cp == 0) cp = 0xFFFD;
+    }
+    if (cp < 0x80) {
+        aus[0] = static_cast<char>(cp);
+        return 1;
+    }
+    if (cp < 0x800) {
+        aus[0] = static_cast<char>(0xC0 | (cp >> 6));
+        aus[1] = static_cast<char>(0x80 | (cp & 0x3F));
+        return 2;
+    }
+    aus[0] = static_cast<char>(0xE0 | (cp >> 12));
+    aus[1] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    aus[2] = static_cast<char>(0x80 | (cp & 0x3F));
+    return 3;
+}
+
+// A field's text for the terminal: UTF-8, control characters as blanks (a text
+// from the network must not move the cursor or switch the terminal's modes),
+// at most `spalten` characters when given.
+std::string FuerTerminal(const std::string& text, size_t spalten = std::string::npos) {
+    std::string aus;
+    size_t n = 0;
+    for (unsigned char c : text) {
+        if (n == spalten) break;
+        char zeichen[3];
+        if (c < 0x20 || c == 0x7F) c = ' ';
+        aus.append(zeichen, ZeichenNachUtf8(c, zeichen));
+        ++n;
+    }
+    return aus;
+}
+
+void Schreiben(int fd, const std::string& s) {
+    const char* p = s.data();
+    size_t rest = s.size();
+    while (rest > 0) {
+        ssize_t n = write(fd, p, rest);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return;
+        }
+        if (n == 0) return;
+        p += n;
+        rest -= static_cast<size_t>(n);
+    }
+}
+
+std::string TextVon(AnzeigeFeld feld) {
+    char puffer[TEXT_MAX + 1];
+    AnzeigeTextHolen(feld, puffer, sizeof puffer);
+    return puffer;
+}
+
+tFeldFarben FarbenVon(AnzeigeFeld feld) {
+    FarbQuelle quelle = Z().farben.load();
+    if (quelle != nullptr) return quelle(feld);
+    return tFeldFarben{{211, 211, 211}, {0, 0, 0}};
+}
+
+std::string Farbe(const tFeldFarben& f) {
+    char puffer[64];
+    std::snprintf(puffer, sizeof puffer, "\x1b[48;2;%u;%u;%um\x1b[38;2;%u;%u;%um", f.hintergrund.r,
+                  f.hintergrund.g, f.hintergrund.b, f.text.r, f.text.g, f.text.b);
+    return puffer;
+}
+
+// One coloured cell of `breite` columns.
+std::string Zelle(AnzeigeFeld feld, const std::string& text, size_t breite) {
+    std::string t = FuerTerminal(text, breite);
+    size_t zeichen = text.size() < breite ? text.size() : breite;
+    return Farbe(FarbenVon(feld)) + t + std::string(breite - zeichen, ' ') + "\x1b[0m";
+}
+
+size_t Terminalbreite() {
+    winsize ws{};
+    if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_col >= 40) return ws.ws_col;
+    return 80;
+}
+
+// The compact screen: title with the exit button, state line with the PC-link
+// field, the two status lines and three lines of the message box.
+void BildschirmZeichnen(bool erstesMal) {
+    const size_t breite = Terminalbreite();
+    const size_t pcBreite = 8;
+    std::string s = erstesMal ? "\x1b[2J\x1b[H" : "\x1b[H";
+    s += Zelle(FELD_ECKE, "", 2) + Zelle(FELD_TITEL, TextVon(FELD_TITEL), breite - 5) +
+         Zelle(FELD_BEENDEN, " X ", 3) + "\x1b[K\r\n";
+    s += Zelle(FELD_ZUSTAND, TextVon(FELD_ZUSTAND), breite - pcBreite - 1) + " " +
+         Zelle(FELD_PCLINK, TextVon(FELD_PCLINK), pcBreite) + "\x1b[K\r\n";
+    s += Zelle(FELD_STATUS1, TextVon(FELD_STATUS1), breite) + "\x1b[K\r\n";
+    s += Zelle(FELD_STATUS2, TextVon(FELD_STATUS2), breite) + "\x1b[K\r\n";
+    // The message box shows its lines one below the other.
+    std::string meldung = TextVon(FELD_MELDUNGEN);
+    for (int zeile = 0; zeile < 3; ++zeile) {
+        size_t ende = meldung.find('\n');
+        std::string teil = meldung.substr(0, ende);
+        if (!teil.empty() && teil.back() == '\r') teil.pop_back();
+        meldung = ende == std::string::npos ? std::string() : meldung.substr(ende + 1);
+        s += Zelle(FELD_MELDUNGEN, teil, breite) + "\x1b[K\r\n";
+    }
+    Schreiben(STDOUT_FILENO, s);
+}
+
+constexpr const char* ZEILEN_NAMEN[ANZAHL_FELDER] = {
+    nullptr, "title", nullptr, "state", "status1", "status2", "pclink", "messages",
+};
+
+// One plain line per field whose text changed since its last line, for a
+// pipe or a log file (an empty field at the start prints nothing).
+void ZeilenSchreiben(std::string* zuletzt) {
+    std::string s;
+    for (int f = 0; f < ANZAHL_FELDER; ++f) {
+        if (ZEILEN_NAMEN[f] == nullptr) continue;
+        std::string text = TextVon(static_cast<AnzeigeFeld>(f));
+        if (text == zuletzt[f]) continue;
+        s += ZEILEN_NAMEN[f];
+        s += ": ";
+        s += FuerTerminal(text);
+        s += '\n';
+        zuletzt[f] = std::move(text);
+    }
+    Schreiben(STDOUT_FILENO, s);
+}
+
+void Zaehlerstaende(uint32_t* ziel) {
+    Anzeige& z = Z();
+    for (int f = 0; f < ANZAHL_FELDER; ++f) {
+        std::lock_guard<std::mutex> lock(z.felder[f].mutex);
+        ziel[f] = z.felder[f].zaehler;
+    }
+}
+
+void Zeichner() {
+    Anzeige& z = Z();
+    const bool terminal = isatty(STDOUT_FILENO) == 1;
+    uint32_t gezeichnet[ANZAHL_FELDER] = {};
+    std::string zuletzt[ANZAHL_FELDER];
+    bool erstesMal = true;
+    for (;;) {
+        bool ende;
+        {
+            std::unique_lock<std::mutex> lock(z.weckMutex);
+            z.weckCv.wait_for(lock, ZEICHENTAKT, [&z] { return z.beenden; });
+            ende = z.beenden;
+        }
+        uint32_t aktuell[ANZAHL_FELDER];
+        Zaehlerstaende(aktuell);
+        if (std::memcmp(aktuell, gezeichnet, sizeof aktuell) != 0 || (terminal && erstesMal)) {
+            if (terminal) {
+                BildschirmZeichnen(erstesMal);
+            } else {
+                ZeilenSchreiben(zuletzt);
+            }
+            erstesMal = false;
+            std::memcpy(gezeichnet, aktuell, sizeof gezeichnet);
+        }
+        if (ende) return;
+    }
+}
+
+}  // namespace
+
+void AnzeigeTextSetzen(AnzeigeFeld feld, const char* text) {
+    if (feld < 0 || feld >= ANZAHL_FELDER) return;
+    if (text == nullptr) text = "";
+    size_t laenge = strnlen(text, TEXT_MAX);
+    Postfach& p = Z().felder[feld];
+    std::lock_guard<std::mutex> lock(p.mutex);
+    std::memcpy(p.text, text, laenge);
+    p.text[laenge] = '\0';
+    ++p.zaehler;
+}
+
+void AnzeigeTextHolen(AnzeigeFeld feld, char* ziel, unsigned groesse) {
+    if (ziel == nullptr || groesse == 0) return;
+    ziel[0] = '\0';
+    if (feld < 0 || feld >= ANZAHL_FELDER) return;
+    Postfach& p = Z().felder[feld];
+    std::lock_guard<std::mutex> lock(p.mutex);
+    size_t laenge = strnlen(p.text, TEXT_MAX);
+    if (laenge > groesse - 1) laenge = groesse - 1;
+    std::memcpy(ziel, p.text, laenge);
+    ziel[laenge] = '\0';
+}
+
+void AnzeigeFarbQuelleSetzen(FarbQuelle quelle) { Z().farben.store(quelle); }
+
+void AnzeigeStarten() {
+    Anzeige& z = Z();
+    std::lock_guard<std::mutex> lock(z.threadMutex);
+    if (z.zeichner != nullptr) return;
+    {
+        std::lock_guard<std::mutex> weck(z.weckMutex);
+        z.beenden = false;
+    }
+    z.zeichner = new std::thread(Zeichner);
+}
+
+void AnzeigeBeenden() {
+    Anzeige& z = Z();
+    std::lock_guard<std::mutex> lock(z.threadMutex);
+    if (z.zeichner == nullptr) return;
+    {
+        std::lock_guard<std::mutex> weck(z.weckMutex);
+        z.beenden = true;
+    }
+    z.weckCv.notify_all();
+    z.zeichner->join();
+    delete z.zeichner;
+    z.zeichner = nullptr;
+}
+
+void MeldungsfensterZeigen(const char* text, const char* titel) {
+    if (text == nullptr) text = "";
+    if (titel == nullptr) titel = "";
+    // stderr keeps the line breaks of the message; other control characters
+    // become blanks.
+    std::string zeile = FuerTerminal(titel) + ": ";
+    for (const char* p = text; *p != '\0'; ++p) {
+        const unsigned char c = static_cast<unsigned char>(*p);
+        if (c == '\n') {
+            zeile += '\n';
+        } else {
+            zeile += FuerTerminal(std::string(1, *p));
+        }
+    }
+    zeile += '\n';
+    Schreiben(STDERR_FILENO, zeile);
+    {
+        Anzeige& z = Z();
+        std::lock_guard<std::mutex> lock(z.meldungMutex);
+        z.letzteMeldung = text;
+    }
+    AnzeigeTextSetzen(FELD_MELDUNGEN, text);
+}
+
+const char* LetzteMeldung() {
+    // A copy per thread: another thread's next message cannot change the text
+    // while the caller reads it.
+    thread_local std::string kopie;
+    Anzeige& z = Z();
+    std::lock_guard<std::mutex> lock(z.meldungMutex);
+    kopie = z.letzteMeldung;
+    return kopie.c_str();
+}
+
+void Cp1252NachUtf8(const char* ein, char* aus, unsigned groesse) {
+    if (aus == nullptr || groesse == 0) return;
+    unsigned n = 0;
+    if (ein != nullptr) {
+        for (const char* p = ein; *p != '\0'; ++p) {
+            char zeichen[3];
+            unsigned laenge = ZeichenNachUtf8(static_cast<uint8_t>(*p), zeichen);
+            if (n + laenge > groesse - 1) break;  // never half a character
+            std::memcpy(aus + n, zeichen, laenge);
+            n += laenge;
+        }
+    }
+    aus[n] = '\0';
+}

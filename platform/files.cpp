@@ -1,15 +1,203 @@
-// Placeholder until this Part is built.
+// Files and folders of the panel, kept in the data folder.
 #include "platform/files.h"
 
-static std::string ordner = "torvex-data";
-void DatenordnerSetzen(const std::string& o) { ordner = o; }
-const std::string& Datenordner() { return ordner; }
-void DatenordnerVorbereiten() {}
-std::string LinuxPfad(const std::string& p) { return ordner + "/" + p; }
-uint8_t SpeicherkarteAbfragen() { return 0; }
-void SpeicherkarteAntwortSetzen(int) {}
-long DateiLesen(const std::string&, void*, size_t) { return -1; }
-int DateiAtomarSchreiben(const std::string&, const void*, size_t) { return -1; }
-bool OrdnerAnlegen(const std::string&) { return false; }
-bool DateiLoeschen(const std::string&) { return false; }
-bool DateiVorhanden(const std::string&) { return false; }
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "platform/registry.h"
+
+namespace {
+
+std::string StandardOrdner() {
+    const char* umgebung = std::getenv("TVX_DATA");
+    if (umgebung != nullptr && *umgebung != '\0') return umgebung;
+    return "./torvex-data";
+}
+
+std::string& Ordner() {
+    static std::string* ordner = new std::string(StandardOrdner());
+    return *ordner;
+}
+
+std::atomic<int> erzwungeneAntwort{-1};
+
+bool IstOrdner(const std::string& pfad) {
+    struct stat st {};
+    return stat(pfad.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// Writes all bytes, continuing after short writes and interruptions.
+bool AllesSchreiben(int fd, const uint8_t* daten, size_t laenge) {
+    while (laenge > 0) {
+        ssize_t n = write(fd, daten, laenge);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        if (n == 0) {
+            errno = EIO;
+            return false;
+        }
+        daten += n;
+        laenge -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+// Folder part of a Linux path ("." when there is none).
+std::string OrdnerVon(const std::string& pfad) {
+    size_t pos = pfad.find_last_of('/');
+    if (pos == std::string::npos) return ".";
+    if (pos == 0) return "/";
+    return pfad.substr(0, pos);
+}
+
+}  // namespace
+
+void DatenordnerSetzen(const std::string& ordner) {
+    std::string o = ordner.empty() ? std::string(".") : ordner;
+    while (o.size() > 1 && o.back() == '/') o.pop_back();
+    Ordner() = o;
+}
+
+const std::string& Datenordner() { return Ordner(); }
+
+void DatenordnerVorbereiten() {
+    LinuxOrdnerAnlegen(LinuxPfad("FlashDrv\\TORVEX\\PROGRAMME"));
+    const std::string schluessel = "SOFTWARE\\Varnholt\\TORVEX";
+    if (!RegistrySchluesselVorhanden(schluessel)) {
+        RegistrySchluesselAnlegen(schluessel);
+        RegistrySichern();
+    }
+}
+
+// The panel's file system has its root where the data folder is: "\" and "/"
+// both separate, empty and "." parts are dropped, and ".." never climbs above
+// the root, so no name can reach outside the data folder.
+std::string LinuxPfad(const std::string& panelPfad) {
+    std::vector<std::string> teile;
+    std::string teil;
+    auto abschliessen = [&]() {
+        if (teil.empty() || teil == ".") {
+        } else if (teil == "..") {
+            if (!teile.empty()) teile.pop_back();
+        } else {
+            teile.push_back(teil);
+        }
+        teil.clear();
+    };
+    for (char c : panelPfad) {
+        if (c == '\\' || c == '/') {
+            abschliessen();
+        } else {
+            teil.push_back(c);
+        }
+    }
+    abschliessen();
+    std::string ergebnis = Datenordner();
+    for (const std::string& t : teile) {
+        ergebnis += '/';
+        ergebnis += t;
+    }
+    if (!teile.empty() && !panelPfad.empty() && (panelPfad.back() == '\\' || panelPfad.back() == '/')) {
+        ergebnis += '/';
+    }
+    return ergebnis;
+}
+
+bool LinuxOrdnerAnlegen(const std::string& linuxPfad) {
+    if (linuxPfad.empty()) return false;
+    std::string pfad;
+    size_t pos = 0;
+    while (pos != std::string::npos) {
+        size_t naechste = linuxPfad.find('/', pos + 1);
+        pfad = linuxPfad.substr(0, naechste);
+        pos = naechste;
+        if (pfad.empty() || pfad == "/") continue;
+        if (mkdir(pfad.c_str(), 0755) != 0 && errno != EEXIST) return false;
+    }
+    return IstOrdner(linuxPfad);
+}
+
+uint8_t SpeicherkarteAbfragen() {
+    int antwort = erzwungeneAntwort.load();
+    if (antwort >= 0) return static_cast<uint8_t>(antwort > 255 ? 255 : antwort);
+    return IstOrdner(LinuxPfad("StorageCard\\TORVEX")) ? 200 : 0;
+}
+
+void SpeicherkarteAntwortSetzen(int antwort) { erzwungeneAntwort.store(antwort < 0 ? -1 : antwort); }
+
+long DateiLesen(const std::string& panelPfad, void* puffer, size_t max) {
+    const std::string pfad = LinuxPfad(panelPfad);
+    int fd = open(pfad.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return -1;
+    auto* ziel = static_cast<uint8_t*>(puffer);
+    size_t gelesen = 0;
+    while (gelesen < max) {
+        ssize_t n = read(fd, ziel + gelesen, max - gelesen);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            close(fd);
+            return -1;
+        }
+        if (n == 0) break;
+        gelesen += static_cast<size_t>(n);
+    }
+    close(fd);
+    return static_cast<long>(gelesen);
+}
+
+int DateiAtomarSchreiben(const std::string& panelPfad, const void* daten, size_t laenge) {
+    const std::string pfad = LinuxPfad(panelPfad);
+    const std::string ordner = OrdnerVon(pfad);
+    std::string vorlage = pfad + ".tmpXXXXXX";
+    int fd = mkostemp(vorlage.data(), O_CLOEXEC);
+    if (fd < 0) return -1;
+
+    // The new file keeps the access rights of the one it replaces.
+    mode_t rechte = 0644;
+    struct stat alt {};
+    if (stat(pfad.c_str(), &alt) == 0 && S_ISREG(alt.st_mode)) rechte = alt.st_mode & 07777;
+
+    bool ok = fchmod(fd, rechte) == 0 && AllesSchreiben(fd, static_cast<const uint8_t*>(daten), laenge) &&
+              fsync(fd) == 0;
+    if (close(fd) != 0) ok = false;
+    if (ok && rename(vorlage.c_str(), pfad.c_str()) != 0) ok = false;
+    if (!ok) {
+        int fehler = errno;
+        unlink(vorlage.c_str());
+        errno = fehler;
+        return -1;
+    }
+    // The rename itself becomes durable with the folder's entry.
+    int ordnerFd = open(ordner.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (ordnerFd < 0) return -1;
+    int r = fsync(ordnerFd);
+    int fehler = errno;
+    close(ordnerFd);
+    if (r != 0 && fehler != EINVAL) {  // EINVAL: the file system cannot sync folders
+        errno = fehler;
+        return -1;
+    }
+    return 0;
+}
+
+bool OrdnerAnlegen(const std::string& panelPfad) {
+    const std::string pfad = LinuxPfad(panelPfad);
+    mkdir(pfad.c_str(), 0755);
+    return IstOrdner(pfad);
+}
+
+bool DateiLoeschen(const std::string& panelPfad) { return unlink(LinuxPfad(panelPfad).c_str()) == 0; }
+
+bool DateiVorhanden(const std::string& panelPfad) {
+    struct stat st {};
+    return stat(LinuxPfad(panelPfad).c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+}

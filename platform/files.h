@@ -14,8 +14,13 @@ const std::string& Datenordner();
 // registry file's product key.
 void DatenordnerVorbereiten();
 
-// Panel path (backslashes, relative to the root) to a path in the data folder.
+// Panel path (backslashes, relative to the root) to a path in the data folder:
+// "FlashDrv\TORVEX\x.ZNC" -> "<data>/FlashDrv/TORVEX/x.ZNC". A leading
+// separator is dropped, "/" separates as "\" does, and ".." never leads out of
+// the data folder.
 std::string LinuxPfad(const std::string& panelPfad);
+// Creates a Linux folder with its missing parents; true when it exists afterwards.
+bool LinuxOrdnerAnlegen(const std::string& linuxPfad);
 
 // The answer byte of the platform's storage-card query: 200 while the folder
 // "<data>/StorageCard/TORVEX" exists, else 0. Tests may force an answer
@@ -24,11 +29,14 @@ uint8_t SpeicherkarteAbfragen();
 void SpeicherkarteAntwortSetzen(int antwort);
 
 // Reads at most `max` bytes of a file; returns the count, or -1 when the file
-// cannot be opened.
+// cannot be opened or read.
 long DateiLesen(const std::string& panelPfad, void* puffer, size_t max);
 // Writes a whole file so that a crash leaves either the old or the new file:
-// temporary file, write, fsync, rename, fsync of the folder. Returns 0 or -1.
+// temporary file, write, fsync, rename, fsync of the folder. Returns 0 or -1;
+// on -1 the old file is untouched and no temporary file is left.
 int DateiAtomarSchreiben(const std::string& panelPfad, const void* daten, size_t laenge);
+// Creates one folder (its parent must exist); true when it exists afterwards.
 bool OrdnerAnlegen(const std::string& panelPfad);
 bool DateiLoeschen(const std::string& panelPfad);
+// True when the name exists and is not a folder.
 bool DateiVorhanden(const std::string& panelPfad);

@@ -1,0 +1,56 @@
+// Placeholders of the runtime core's later work: the start sequence, the
+// automatic, the companion programs, the two manual modes and the start and end
+// of slave mode. Each leads back to basic mode so that the controller never
+// stays in a state whose work is missing.
+#include "core/operating_mode.h"
+#include "core/slave_mode.h"
+#include "core/start_sequence.h"
+#include "core/startup.h"
+
+// The start sequence hands over to basic mode at once.
+void StartsequenzDurchlauf() {
+    bNeuinitialisierungAnforderung = 0;
+    BetriebsartVorher = 0;
+    Betriebsart = 1;
+    ZeigeBetriebsart();
+}
+
+void AutomatikStartBearbeiten() {
+    Betriebsart = 1;
+    ZeigeBetriebsart();
+}
+
+void AutomatikBearbeiten() {
+    AutomatikAktiv = 0;
+    Betriebsart = 1;
+    ZeigeBetriebsart();
+}
+
+// A program that cannot be started consumes its request and leaves the state.
+void StarteBegleitprogramm(int programm) {
+    if (programm == BEGLEITPROGRAMM_TOOL)
+        sToolStartAnforderung = 0;
+    else
+        sEditorStartAnforderung = 0;
+}
+
+void BegleitprogrammBearbeiten() {
+    sToolStartAnforderung = 0;
+    sEditorStartAnforderung = 0;
+    Betriebsart = 2;
+    ZeigeBetriebsart();
+}
+
+void ManuelleBedienungFahreAchsen() {}
+
+void WINTVXManuell() { Betriebsart = 1; }
+
+void SlaveStartBearbeiten() { Betriebsart = 35; }
+
+void SlaveEndeBearbeiten() {
+    SlaveAktiv = 0;
+    Betriebsart = 1;
+    ZeigeBetriebsart();
+    ZeigeStatuszeile1(" ");
+    ZeigeStatuszeile2(" ");
+}

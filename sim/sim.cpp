@@ -1,1 +1,0 @@
-// Simulated bus, devices and panel; built by later work.

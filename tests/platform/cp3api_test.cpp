@@ -1,0 +1,199 @@
+#include <signal.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+#include <thread>
+
+#include "platform_fixture.h"
+
+namespace {
+
+class Cp3Test : public PlattformTest {};
+
+constexpr uint32_t BEREICH = 207680;
+
+TEST_F(Cp3Test, WritesOfAKilledProcessSurviveInTheFile) {
+    Cp3AnteileSetzen(BEREICH, 1000);
+    int status = ImKind([] {
+        uint32_t reserviert = 0;
+        uint8_t* p = CP3GetPLCDataPointer(&reserviert);
+        if (p == nullptr) return 1;
+        p[0] = 0x11;
+        uint32_t sekunden = 123456;
+        std::memcpy(p + 72392, &sekunden, 4);
+        p[BEREICH - 1] = 0x99;
+        raise(SIGKILL);  // no sync, no unmap, no exit handlers
+        return 2;
+    });
+    ASSERT_TRUE(WIFSIGNALED(status));
+    ASSERT_EQ(WTERMSIG(status), SIGKILL);
+
+    EXPECT_EQ(std::filesystem::file_size(Pfad("battery.ram")), BEREICH);
+    uint32_t reserviert = 0;
+    uint8_t* p = CP3GetPLCDataPointer(&reserviert);
+    ASSERT_NE(p, nullptr);
+    uint32_t sekunden = 0;
+    std::memcpy(&sekunden, p + 72392, 4);
+    EXPECT_EQ(p[0], 0x11);
+    EXPECT_EQ(sekunden, 123456u);
+    EXPECT_EQ(p[BEREICH - 1], 0x99);
+    EXPECT_EQ(p[1], 0);
+}
+
+TEST_F(Cp3Test, SharesComeThroughTheSelectionRecord) {
+    struct Fall {
+        uint32_t plc, visu;
+    };
+    // The carve's refusal sizes and the defaults.
+    const Fall faelle[] = {{BEREICH - 1, 131072}, {BEREICH, 0}, {0, 131072}, {262144, 131072}, {0xFFFFFFFFu, 5}};
+    for (const Fall& f : faelle) {
+        Cp3AnteileSetzen(f.plc, f.visu);
+        REM_RAM_SEL sel;
+        std::memset(&sel, 0xEE, sizeof sel);
+        CP3GetRamSelection(&sel);
+        EXPECT_EQ(sel.lWort[2], f.plc);
+        EXPECT_EQ(sel.lWort[4], f.visu);
+        for (int w : {0, 1, 3, 5, 6, 7}) EXPECT_EQ(sel.lWort[w], 0u) << "word " << w;
+        uint64_t summe = uint64_t{f.plc} + f.visu;
+        EXPECT_EQ(CP3GetRemMemorySize(), summe > 0xFFFFFFFFu ? 0xFFFFFFFFu : summe);
+    }
+}
+
+TEST_F(Cp3Test, SharesFromTheEnvironmentOrTheDefaults) {
+    struct Fall {
+        const char* plc;
+        const char* visu;
+        uint32_t erwartetPlc, erwartetVisu;
+    };
+    const Fall faelle[] = {
+        {nullptr, nullptr, 262144, 131072},
+        {"300000", "0", 300000, 0},
+        {"0x40000", "12", 0x40000, 12},
+        {"abc", "-5", 262144, 131072},
+        {"99999999999", "", 262144, 131072},
+    };
+    for (const Fall& f : faelle) {
+        f.plc ? setenv("TVX_RAM_PLC", f.plc, 1) : unsetenv("TVX_RAM_PLC");
+        f.visu ? setenv("TVX_RAM_VISU", f.visu, 1) : unsetenv("TVX_RAM_VISU");
+        REM_RAM_SEL sel{};
+        CP3GetRamSelection(&sel);
+        EXPECT_EQ(sel.lWort[2], f.erwartetPlc) << (f.plc ? f.plc : "unset");
+        EXPECT_EQ(sel.lWort[4], f.erwartetVisu) << (f.visu ? f.visu : "unset");
+    }
+    // A share set by the program wins over the environment.
+    setenv("TVX_RAM_PLC", "300000", 1);
+    Cp3AnteileSetzen(BEREICH, 7);
+    REM_RAM_SEL sel{};
+    CP3GetRamSelection(&sel);
+    EXPECT_EQ(sel.lWort[2], BEREICH);
+    unsetenv("TVX_RAM_PLC");
+    unsetenv("TVX_RAM_VISU");
+}
+
+TEST_F(Cp3Test, FileIsGrownToTheShareNeverShrunkAndKeepsItsContents) {
+    Schreiben(Pfad("battery.ram"), std::string(1000, '\xAB'));
+    Cp3AnteileSetzen(262144, 131072);
+    uint32_t r = 0;
+    uint8_t* p = CP3GetPLCDataPointer(&r);
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(CP3GetPLCDataPointer(&r), p) << "the address must stay the same";
+    EXPECT_EQ(std::filesystem::file_size(Pfad("battery.ram")), 262144u);
+    EXPECT_EQ(p[0], 0xAB);
+    EXPECT_EQ(p[999], 0xAB);
+    EXPECT_EQ(p[1000], 0);
+    EXPECT_EQ(p[262143], 0);
+    p[262143] = 0x5A;
+    Cp3Synchronisieren();
+    Cp3Freigeben();
+
+    // A smaller share later maps less but does not cut the file.
+    Cp3AnteileSetzen(BEREICH, 131072);
+    p = CP3GetPLCDataPointer(&r);
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(std::filesystem::file_size(Pfad("battery.ram")), 262144u);
+    EXPECT_EQ(p[999], 0xAB);
+    Cp3Freigeben();
+    std::string inhalt = Inhalt(Pfad("battery.ram"));
+    ASSERT_EQ(inhalt.size(), 262144u);
+    EXPECT_EQ(static_cast<uint8_t>(inhalt[262143]), 0x5A);
+}
+
+TEST_F(Cp3Test, ShareGrownWhileMappedKeepsTheAddress) {
+    Cp3AnteileSetzen(BEREICH, 1);
+    uint32_t r = 0;
+    uint8_t* p = CP3GetPLCDataPointer(&r);
+    ASSERT_NE(p, nullptr);
+    Cp3AnteileSetzen(BEREICH + 8192, 1);
+    p[5] = 77;
+    uint8_t* q = CP3GetPLCDataPointer(&r);
+    ASSERT_EQ(q, p);
+    EXPECT_EQ(q[5], 77);
+    q[BEREICH + 8191] = 1;  // the whole share is usable
+    EXPECT_EQ(std::filesystem::file_size(Pfad("battery.ram")), BEREICH + 8192u);
+}
+
+TEST_F(Cp3Test, NoPointerWhenTheAreaCannotBeMapped) {
+    uint32_t r = 0;
+    Cp3AnteileSetzen(0, 131072);
+    EXPECT_EQ(CP3GetPLCDataPointer(&r), nullptr);
+
+    // The data folder is a plain file: there is no place for battery.ram.
+    Schreiben(Pfad("kein-ordner"), "x");
+    DatenordnerSetzen(Pfad("kein-ordner"));
+    Cp3AnteileSetzen(BEREICH, 1);
+    EXPECT_EQ(CP3GetPLCDataPointer(&r), nullptr);
+
+    // A usable (and not yet existing) folder afterwards maps.
+    DatenordnerSetzen(Pfad("neu/tiefer"));
+    uint8_t* p = CP3GetPLCDataPointer(&r);
+    ASSERT_NE(p, nullptr);
+    p[0] = 1;
+    EXPECT_TRUE(std::filesystem::exists(Pfad("neu/tiefer/battery.ram")));
+}
+
+TEST_F(Cp3Test, ReleaseAndMapAgainInAnotherFolder) {
+    uint32_t r = 0;
+    Cp3AnteileSetzen(BEREICH, 1);
+    uint8_t* p = CP3GetPLCDataPointer(&r);
+    ASSERT_NE(p, nullptr);
+    p[10] = 42;
+    Cp3Synchronisieren();  // a pending sync must not trip over the release
+    Cp3Freigeben();
+    std::filesystem::create_directories(Pfad("b"));
+    DatenordnerSetzen(Pfad("b"));
+    p = CP3GetPLCDataPointer(&r);
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p[10], 0) << "a new folder starts with a zero-filled area";
+    Cp3Synchronisieren();
+    Cp3Freigeben();
+    EXPECT_EQ(Inhalt(Pfad("battery.ram"))[10], 42);
+}
+
+TEST_F(Cp3Test, BatteryLowSwitch) {
+    EXPECT_EQ(CP3BattLow(), 0);
+    Cp3BatterieLeerSetzen(true);
+    EXPECT_NE(CP3BattLow(), 0);
+    Cp3BatterieLeerSetzen(false);
+    EXPECT_EQ(CP3BattLow(), 0);
+}
+
+TEST_F(Cp3Test, InterruptLockIsRecursiveAndExcludesOtherThreads) {
+    std::atomic<bool> freigegeben{false};
+    std::atomic<bool> drinnenVorFreigabe{false};
+    CP3DisableInts();
+    CP3DisableInts();  // nested, as a register read inside a locked sequence
+    std::thread anderer([&] {
+        CP3DisableInts();
+        if (!freigegeben.load()) drinnenVorFreigabe.store(true);
+        CP3EnableInts();
+    });
+    CP3EnableInts();
+    std::this_thread::yield();
+    freigegeben.store(true);
+    CP3EnableInts();
+    anderer.join();
+    EXPECT_FALSE(drinnenVorFreigabe.load());
+}
+
+}  // namespace
