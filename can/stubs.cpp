@@ -9,18 +9,15 @@
 #include "can/transmit.h"
 #include "can/user_channels.h"
 
-tMCSD atMCSD[ANZAHL_KNOTEN];
-std::atomic<uint32_t> lBaudrateTelegrammZaehler{0};
-
-int CanMasterStarten() { return 0; }
-int CanSyncAnfordern() { return 0; }
-int CanSendeHeartbeat() { return 0; }
-int CanSendeBaudrateErkennungsPdo(uint32_t, uint32_t, uint32_t) { return 0; }
-void CanEmpfangBearbeiten() {}
-int CanStarteHoleDeviceType(int) { return 0; }
 void CanZyklusAntriebsknoten() {}
 void CanZyklusIoKnoten() {}
 void CanKnotenUeberwachen() {}
 void CanKanaeleInitialisieren() {}
 void CanKanalGeraeteProfilAnzeigen() {}
 void CanZaehlerDatenInitialisieren() {}
+
+// Records of the PDO senders and the user channels that the receive path
+// fills; they move to their own files with that work.
+tCntDaten atCntDaten[ANZAHL_ZAEHLER_KANAELE];
+tCanKanal CanKanalData[ANZAHL_CAN_KANAELE];
+std::atomic<uint16_t> CanNodeGuardAnstehend{0};

@@ -21,7 +21,7 @@ std::atomic<int32_t> lFehlerAblauf{0};
 std::atomic<int32_t> lFehlerAchse{-1};
 std::atomic<int32_t> lFehlerKnoten{0};
 char acFehlerZusatzText[256];
-char acKompilerFehlerText[256];
+char acKompilerFehlerText[4096];
 
 namespace {
 

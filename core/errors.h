@@ -23,7 +23,7 @@ extern std::atomic<int32_t> lFehlerKnoten;
 // The further text buffer of the error state cleared with the others.
 extern char acFehlerZusatzText[256];
 // The compiler's error text.
-extern char acKompilerFehlerText[256];
+extern char acKompilerFehlerText[4096];  // a 255-character line with its marker line and text fits
 
 // ---- raising a system error ---------------------------------------------------------
 

@@ -16,6 +16,15 @@ extern std::atomic<uint8_t> bCanServerAnforderung5;
 // The program-list flag shared by the object server and the ZNX program list:
 // 1 when the list has been built.
 extern std::atomic<uint8_t> bZNXListeGueltig;
+// The remote console's view of the sorted ZNX program list (ProgrammIndexListe).
+struct tZNXListenZustand {
+    std::atomic<uint32_t> lAnzahl;          // entries of the list
+    std::atomic<uint32_t> lErsteZeile;      // first shown line
+    std::atomic<uint32_t> lAnzahlMarkiert;  // count of marked lines
+    uint8_t abMarkiert[10];                 // line marks
+    char acSuchText[44];                    // typed search text, up to 18 characters
+};
+extern tZNXListenZustand ZNXListenZustand;
 
 void CanServerInitialisieren();
 void InitRFIDGeraetData();

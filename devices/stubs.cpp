@@ -6,8 +6,23 @@ uint8_t acCanServerTasten[20];
 std::atomic<uint8_t> bCanServerTastenNeu{0};
 std::atomic<uint8_t> bCanServerAnforderung5{0};
 std::atomic<uint8_t> bZNXListeGueltig{0};
+tZNXListenZustand ZNXListenZustand;
 
 void CanServerInitialisieren() {}
 void InitRFIDGeraetData() {
     for (auto& r : RFIDGeraetData) r.lType = 0;
 }
+
+// Receive parsers; until the device modules fill them in a received frame is
+// taken and nothing is stored.
+#include "devices/parsers.h"
+void CANIO_EmergencyEmpfangen(uint32_t, const tCanEmpfangsTelegramm*) {}
+void CanEmpfangPnozTxPdo1(const tCanEmpfangsTelegramm*) {}
+void CanEmpfangPnozTxPdo2(const tCanEmpfangsTelegramm*) {}
+void DtmEmergencyEmpfangen(uint32_t, const tCanEmpfangsTelegramm*) {}
+void DtmStatusEmpfangen(uint32_t, const tCanEmpfangsTelegramm*) {}
+void DtmDatenEmpfangen(uint32_t, const tCanEmpfangsTelegramm*) {}
+void DtmDaten2Empfangen(uint32_t, const tCanEmpfangsTelegramm*) {}
+void DtmUidEmpfangen(uint32_t, const tCanEmpfangsTelegramm*) {}
+void CanServerAnfrageEmpfangen(uint32_t, const tCanEmpfangsTelegramm*) {}
+void CanServerEmergencyEmpfangen(const tCanEmpfangsTelegramm*) {}

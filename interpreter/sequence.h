@@ -9,8 +9,23 @@ struct tAblauf {
     std::atomic<uint8_t> bLaeuft;               // running flag
     std::atomic<int32_t> lWarteZaehler10ms;     // 10-ms countdown of the slot
     std::atomic<int32_t> lWatchdogZaehler10ms;  // watchdog count of the slot
+    std::atomic<uint8_t> bBelegt;               // in use: the slot holds a started program
+    std::atomic<int8_t> cAufrufTiefe;           // saved contexts on the slot's call stack, 0..16
 };
 extern tAblauf atAblauf[ANZAHL_ABLAEUFE];
+
+// The context of the program a slot executes right now (saved whole on a call).
+struct tAblaufKontext {
+    char acProgrammName[22];  // program being executed (the sub-program during a call)
+};
+constexpr int AUFRUF_STAPEL_TIEFE = 16;
+extern tAblaufKontext atAblaufKontext[ANZAHL_ABLAEUFE];
+// Per slot the saved contexts of its callers; entry k holds the caller at depth k.
+extern tAblaufKontext atAufrufStapel[ANZAHL_ABLAEUFE][AUFRUF_STAPEL_TIEFE];
+
+// The four axis indexes (-1 none) of the axes that interpolate together;
+// written by the interpolation commands, reset to -1 with the axis records.
+extern std::atomic<int32_t> IpoAchsenTabelle[4];
 
 // The slot being executed by the interpreter step (-1 = none).
 extern std::atomic<int32_t> lAktuellerAblauf;

@@ -5,7 +5,10 @@
 #include "platform/platform.h"
 
 tAblauf atAblauf[ANZAHL_ABLAEUFE];
+tAblaufKontext atAblaufKontext[ANZAHL_ABLAEUFE];
+tAblaufKontext atAufrufStapel[ANZAHL_ABLAEUFE][AUFRUF_STAPEL_TIEFE];
 std::atomic<int32_t> lAktuellerAblauf{-1};
+std::atomic<int32_t> IpoAchsenTabelle[4] = {-1, -1, -1, -1};
 tMaschinenSteuerblock MaschinenSteuerblock;
 
 void AblaufZyklus() {}

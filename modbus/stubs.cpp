@@ -2,6 +2,8 @@
 #include "modbus/servers.h"
 #include "platform/platform.h"
 
+tVaduvProgrammListe VaduvProgrammListe;
+
 uint32_t ThreadVaduvModbusServer(void*) {
     for (;;) Sleep(1000);
 }

@@ -613,7 +613,10 @@ void Can82527SendenZurueck(uint8_t fehlerCode) {
     InterruptPruefen(c);
 }
 
-bool Can82527Empfangen(const CanTelegramm& t) {
+namespace {
+std::atomic<CanEmpfangsRueckruf> empfangsRueckruf{nullptr};
+
+bool TelegrammNehmen(const CanTelegramm& t) {
     Chip& c = C();
     Sperre lock(sperre);
     if (!AmBus(c)) return false;
@@ -650,6 +653,15 @@ bool Can82527Empfangen(const CanTelegramm& t) {
     }
     StatusSetzen(c, S_RXOK, CAN_LEC_KEIN);
     InterruptPruefen(c);
+    return true;
+}
+}  // namespace
+
+void Can82527EmpfangsRueckrufSetzen(CanEmpfangsRueckruf rueckruf) { empfangsRueckruf.store(rueckruf); }
+
+bool Can82527Empfangen(const CanTelegramm& t) {
+    if (!TelegrammNehmen(t)) return false;
+    if (CanEmpfangsRueckruf r = empfangsRueckruf.load()) r();
     return true;
 }
 

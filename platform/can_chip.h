@@ -153,6 +153,14 @@ void Can82527SendenZurueck(uint8_t fehlerCode);
 bool Can82527Empfangen(const CanTelegramm& telegramm);
 // The controller went bus-off.
 void Can82527BusOff();
+
+// Called after every frame the controller has taken, outside its lock. On the
+// panel the most urgent thread of all (the CAN interrupt thread) takes every
+// frame the moment it arrives; a simulated bus that hands over a whole
+// millisecond of frames at once lets the interrupt service run here after each
+// of them, so object 15's two buffers are not overrun by the simulation.
+using CanEmpfangsRueckruf = void (*)();
+void Can82527EmpfangsRueckrufSetzen(CanEmpfangsRueckruf rueckruf);
 // True while the controller takes part in the bus.
 bool Can82527AmBus();
 

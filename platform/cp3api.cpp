@@ -93,6 +93,7 @@ std::recursive_mutex& InterruptSperre() {
 
 void SyncThread() {
     Abbildung& a = A();
+    bool gemeldet = false;
     for (;;) {
         {
             std::unique_lock<std::mutex> lock(a.anforderungMutex);
@@ -100,8 +101,13 @@ void SyncThread() {
             a.anforderung = false;
         }
         std::lock_guard<std::mutex> lock(a.mutex);
-        if (a.basis != nullptr && msync(a.basis, a.laenge, MS_SYNC) != 0) {
-            std::fprintf(stderr, "TORVEX: battery.ram cannot be synced: %s\n", std::strerror(errno));
+        if (a.basis == nullptr) continue;
+        if (msync(a.basis, a.laenge, MS_SYNC) != 0) {
+            // Once per failing period, not once per second.
+            if (!gemeldet) std::fprintf(stderr, "TORVEX: battery.ram cannot be synced: %s\n", std::strerror(errno));
+            gemeldet = true;
+        } else {
+            gemeldet = false;
         }
     }
 }

@@ -139,34 +139,58 @@ std::string Zelle(AnzeigeFeld feld, const std::string& text, size_t breite) {
     return Farbe(FarbenVon(feld)) + t + std::string(breite - zeichen, ' ') + "\x1b[0m";
 }
 
-size_t Terminalbreite() {
+winsize Terminalgroesse() {
     winsize ws{};
-    if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_col >= 40) return ws.ws_col;
-    return 80;
+    if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) != 0 || ws.ws_col < 40) ws.ws_col = 80;
+    return ws;
 }
 
-// The compact screen: title with the exit button, state line with the PC-link
-// field, the two status lines and three lines of the message box.
+constexpr int BILDSCHIRMZEILEN = 7;
+
+// The compact screen in the top lines of the terminal: title with the exit
+// button, state line with the PC-link field, the two status lines and three
+// lines of the message box. Below it a scrolling region keeps other output
+// (stderr) from running through the fields. The cursor is saved and restored
+// around the drawing, so that output below goes on where it was.
 void BildschirmZeichnen(bool erstesMal) {
-    const size_t breite = Terminalbreite();
+    const winsize ws = Terminalgroesse();
+    const size_t breite = ws.ws_col;
     const size_t pcBreite = 8;
-    std::string s = erstesMal ? "\x1b[2J\x1b[H" : "\x1b[H";
-    s += Zelle(FELD_ECKE, "", 2) + Zelle(FELD_TITEL, TextVon(FELD_TITEL), breite - 5) +
-         Zelle(FELD_BEENDEN, " X ", 3) + "\x1b[K\r\n";
-    s += Zelle(FELD_ZUSTAND, TextVon(FELD_ZUSTAND), breite - pcBreite - 1) + " " +
-         Zelle(FELD_PCLINK, TextVon(FELD_PCLINK), pcBreite) + "\x1b[K\r\n";
-    s += Zelle(FELD_STATUS1, TextVon(FELD_STATUS1), breite) + "\x1b[K\r\n";
-    s += Zelle(FELD_STATUS2, TextVon(FELD_STATUS2), breite) + "\x1b[K\r\n";
+    const bool bereich = ws.ws_row > BILDSCHIRMZEILEN + 2;
+    std::string s;
+    if (erstesMal) {
+        s += "\x1b[2J";
+        s += bereich ? "\x1b[" + std::to_string(BILDSCHIRMZEILEN + 1) + ";1H" : "\x1b[H";
+    }
+    s += "\x1b" "7";
+    if (bereich) s += "\x1b[" + std::to_string(BILDSCHIRMZEILEN + 1) + ";" + std::to_string(ws.ws_row) + "r";
+    std::string zeilen[BILDSCHIRMZEILEN];
+    zeilen[0] = Zelle(FELD_ECKE, "", 2) + Zelle(FELD_TITEL, TextVon(FELD_TITEL), breite - 5) +
+                Zelle(FELD_BEENDEN, " X ", 3);
+    zeilen[1] = Zelle(FELD_ZUSTAND, TextVon(FELD_ZUSTAND), breite - pcBreite - 1) + " " +
+                Zelle(FELD_PCLINK, TextVon(FELD_PCLINK), pcBreite);
+    zeilen[2] = Zelle(FELD_STATUS1, TextVon(FELD_STATUS1), breite);
+    zeilen[3] = Zelle(FELD_STATUS2, TextVon(FELD_STATUS2), breite);
     // The message box shows its lines one below the other.
     std::string meldung = TextVon(FELD_MELDUNGEN);
-    for (int zeile = 0; zeile < 3; ++zeile) {
+    for (int zeile = 4; zeile < BILDSCHIRMZEILEN; ++zeile) {
         size_t ende = meldung.find('\n');
         std::string teil = meldung.substr(0, ende);
         if (!teil.empty() && teil.back() == '\r') teil.pop_back();
         meldung = ende == std::string::npos ? std::string() : meldung.substr(ende + 1);
-        s += Zelle(FELD_MELDUNGEN, teil, breite) + "\x1b[K\r\n";
+        zeilen[zeile] = Zelle(FELD_MELDUNGEN, teil, breite);
     }
+    for (int zeile = 0; zeile < BILDSCHIRMZEILEN; ++zeile) {
+        s += "\x1b[" + std::to_string(zeile + 1) + ";1H" + zeilen[zeile];
+    }
+    s += "\x1b" "8";
     Schreiben(STDOUT_FILENO, s);
+}
+
+// The whole screen scrolls again (the cursor stays where the output is).
+void BildschirmFreigeben() {
+    const winsize ws = Terminalgroesse();
+    if (ws.ws_row > BILDSCHIRMZEILEN + 2) Schreiben(STDOUT_FILENO, "\x1b" "7\x1b[r\x1b" "8");
 }
 
 constexpr const char* ZEILEN_NAMEN[ANZAHL_FELDER] = {
@@ -222,7 +246,10 @@ void Zeichner() {
             erstesMal = false;
             std::memcpy(gezeichnet, aktuell, sizeof gezeichnet);
         }
-        if (ende) return;
+        if (ende) {
+            if (terminal) BildschirmFreigeben();
+            return;
+        }
     }
 }
 

@@ -1,8 +1,11 @@
 // The main window as a terminal status display.
 //
-// Writers hand texts to a mailbox and never wait for the terminal: a display
-// thread draws the fields a few times per second. Texts are single-byte
-// (Windows-1252) and converted for the terminal only when drawn.
+// Writers hand texts to a mailbox (up to 255 bytes per field) and never wait
+// for the terminal: a display thread draws the fields a few times per second.
+// Texts are single-byte (Windows-1252) and converted for the terminal only when
+// drawn; control characters in them are drawn as blanks. On a terminal the
+// fields form a coloured screen in its top lines; on a pipe or file every
+// changed field gives one line ("state: ...", "status1: ...").
 #pragma once
 #include <cstdint>
 
@@ -29,6 +32,7 @@ struct tFeldFarben {
 // The colours of a field, asked by the display each time it draws.
 using FarbQuelle = tFeldFarben (*)(AnzeigeFeld feld);
 
+// Any thread; a text longer than 255 bytes is cut.
 void AnzeigeTextSetzen(AnzeigeFeld feld, const char* text);
 // Copy of a field's current text (tests, the drawing thread).
 void AnzeigeTextHolen(AnzeigeFeld feld, char* ziel, unsigned groesse);
@@ -39,10 +43,12 @@ void AnzeigeStarten();
 // Draws once more and stops the drawing thread.
 void AnzeigeBeenden();
 
-// A message box: shown on the display and on stderr. Returns at once; the
-// original's OK button has nothing to wait for here.
+// A message box: "title: text" on stderr and the text in the message box
+// field. Returns at once; the original's OK button has nothing to wait for here.
 void MeldungsfensterZeigen(const char* text, const char* titel);
-// The text of the last message box (tests).
+// The text of the last message box (tests); a copy per calling thread.
 const char* LetzteMeldung();
-// Converts Windows-1252 to UTF-8 for the terminal.
+// Converts Windows-1252 to UTF-8 for the terminal (the five bytes the code page
+// leaves undefined become U+FFFD). The result is always terminated and never
+// ends in half a character.
 void Cp1252NachUtf8(const char* ein, char* aus, unsigned groesse);

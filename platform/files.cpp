@@ -1,10 +1,12 @@
 // Files and folders of the panel, kept in the data folder.
 #include "platform/files.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
@@ -200,4 +202,21 @@ bool DateiLoeschen(const std::string& panelPfad) { return unlink(LinuxPfad(panel
 bool DateiVorhanden(const std::string& panelPfad) {
     struct stat st {};
     return stat(LinuxPfad(panelPfad).c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+}
+
+bool OrdnerLesen(const std::string& panelPfad, std::vector<std::string>& namen) {
+    namen.clear();
+    const std::string pfad = LinuxPfad(panelPfad);
+    DIR* ordner = opendir(pfad.c_str());
+    if (ordner == nullptr) return false;
+    while (dirent* eintrag = readdir(ordner)) {
+        const std::string name = eintrag->d_name;
+        if (name == "." || name == "..") continue;
+        struct stat st {};
+        if (stat((pfad + "/" + name).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+        namen.push_back(name);
+    }
+    closedir(ordner);
+    std::sort(namen.begin(), namen.end());
+    return true;
 }

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 // Data folder; set before the start-up, default from TVX_DATA or ./torvex-data.
 void DatenordnerSetzen(const std::string& ordner);
@@ -40,3 +41,6 @@ bool OrdnerAnlegen(const std::string& panelPfad);
 bool DateiLoeschen(const std::string& panelPfad);
 // True when the name exists and is not a folder.
 bool DateiVorhanden(const std::string& panelPfad);
+// The names of the files (not folders) in a folder, in byte order of their
+// names; false when the folder cannot be read (the list is then empty).
+bool OrdnerLesen(const std::string& panelPfad, std::vector<std::string>& namen);

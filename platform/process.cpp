@@ -98,6 +98,9 @@ void BeendenSignaleInstallieren(BeendenRueckruf bestaetigt) {
     sa.sa_flags = SA_RESTART;
     sigaction(SIGINT, &sa, nullptr);
     sigaction(SIGTERM, &sa, nullptr);
+    // A closed display pipe or a peer that went away must not end the
+    // controller: writes then fail with EPIPE and are handled where they happen.
+    signal(SIGPIPE, SIG_IGN);
 }
 
 int NachrichtenschleifeWarten() {

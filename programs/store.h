@@ -1,17 +1,187 @@
 // The program directory and program memory.
+//
+// Every stored program has a row in `TVXProgramme`; its text and its compiled
+// code lie back to back in one block of program memory, from
+// pProgrammSpeicherAnfang (core/runtime_init.h) on. A row holds the places of
+// its text and code as byte offsets from the start of that block, never as
+// addresses, so moving rows when one is removed cannot leave anything pointing
+// into bytes that changed their meaning.
+//
+// Layout kept by every operation:
+// - the rows' areas follow each other in row order; a row's area starts at
+//   pAsciiA, the next one at the first multiple of 4 behind the row's end
+//   (pCodeE with code, else pAsciiE);
+// - text area: the text (lines ended by CR), a NUL and zero bytes up to
+//   pAsciiE, where pAsciiE + 1 is a multiple of 4;
+// - code area: from pAsciiE + 1, the word code ending with one 0 word at pCodeE.
 #pragma once
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
+#include <mutex>
 
 extern std::atomic<int32_t> lAnzahlProgramme;
 
+constexpr int32_t MAX_PROGRAMME = 10000;
+constexpr int32_t PROGRAMMNAME_MAX = 20;
+
+// Type indexes, the order of ProgrammTypen.
+constexpr int32_t PROGRAMMTYP_ZNC = 0;
+constexpr int32_t PROGRAMMTYP_ZTX = 1;
+constexpr int32_t PROGRAMMTYP_ZAB = 2;
+constexpr int32_t PROGRAMMTYP_ZNX = 3;
+constexpr int32_t PROGRAMMTYP_ZAD = 4;
+constexpr int32_t PROGRAMMTYP_ZDR = 5;
 // Type index of a message-text table (type "ZXM").
 constexpr int32_t PROGRAMMTYP_ZXM = 6;
+constexpr int32_t PROGRAMMTYP_DEL = 7;
+constexpr int32_t ANZAHL_PROGRAMMTYPEN = 8;
+// Type index of a row whose type text is none of the eight (stored as text only).
+constexpr int32_t PROGRAMMTYP_UNBEKANNT = 8;
+extern const char ProgrammTypen[ANZAHL_PROGRAMMTYPEN][32];
 
+// One row of the directory.
+struct tTVXProgramm {
+    char Name[22];             // 1 to 20 characters, NUL-terminated
+    char Typ[4];               // "ZNC", "ZTX", "ZAB", "ZNX", "ZAD", "ZDR", "ZXM", "DEL"
+    int8_t cStatus;            // 0 for every row the system creates
+    uint8_t bText;             // the row holds a text
+    uint8_t bCode;             // the row holds compiled code
+    uint32_t lZeilen;          // lines of the text
+    uint32_t lTextBytes;       // pAsciiE - pAsciiA
+    uint8_t cTextPruefsumme;   // XOR of the bytes pAsciiA..pAsciiE
+    uint32_t pAsciiA;          // offset of the first text byte
+    uint32_t pAsciiE;          // offset of the last zero byte of the text area
+    uint32_t lTypIndex;        // index of Typ in ProgrammTypen
+    uint16_t wCodePruefsumme;  // XOR of the words pCodeA..pCodeE
+    uint32_t pCodeA;           // offset of the first code word (0 without code)
+    uint32_t pCodeE;           // offset of the terminating 0 word (0 without code)
+    uint8_t abLokaleMerker[16];
+    int32_t alLokaleN[16];
+    float afLokaleR[16];
+};
+extern tTVXProgramm TVXProgramme[MAX_PROGRAMME];
+
+// Sorted list of rows for the program-list pages.
+extern uint32_t ProgrammIndexListe[MAX_PROGRAMME];
+extern std::atomic<int32_t> lAnzahlIndexListe;
+
+// Two locks keep the store whole when several threads use it:
+// - mtxProgrammAenderung serialises every change of the store from its start
+//   to its end: registrations (check and compilation included), removals,
+//   copies, renames, the take-over. Only writers take it, always first.
+// - mtxProgrammSpeicher is held briefly by every look-up and by the steps of a
+//   change that move rows or memory, so a reader (the interpreter, the
+//   servers) never sees a row half moved.
+extern std::recursive_mutex mtxProgrammAenderung;
+extern std::recursive_mutex mtxProgrammSpeicher;
+// Takes both, in their order.
+struct tProgrammAenderungsSperre {
+    std::lock_guard<std::recursive_mutex> aenderung{mtxProgrammAenderung};
+    std::lock_guard<std::recursive_mutex> speicher{mtxProgrammSpeicher};
+};
+
+// Registration marks the row it is filling; look-ups by name skip it until the
+// registration has finished (-1 = none).
+extern std::atomic<int32_t> lZeileInAnmeldung;
+
+// Result codes of the store's own refusals.
+constexpr int32_t PROGRAMM_NICHT_VORHANDEN = 82;
+constexpr int32_t PROGRAMM_VERZEICHNIS_VOLL = 85;
+constexpr int32_t PROGRAMM_SPEICHER_VOLL = 'Y';
+// The program file could not be written or deleted; the store was left as it was.
+constexpr int32_t PROGRAMMDATEI_FEHLER = 90;
+// Room that an operation leaves free at the end of program memory.
+constexpr uint32_t PROGRAMMSPEICHER_RESERVE = 100;
+
+// Copies a text into a fixed field: at most groesse - 1 characters, the rest
+// of the field zero.
+void TextFeldSetzen(char* feld, size_t groesse, const char* text);
+
+// ---- addresses -----------------------------------------------------------------------------
+// Size of program memory in bytes.
+uint32_t ProgrammSpeicherGroesse();
+// Address of an offset in program memory.
+inline uint8_t* ProgrammSpeicherAdresse(uint32_t offset);
+// Offset of an address in program memory.
+uint32_t ProgrammSpeicherOffset(const void* adresse);
+
+// ---- checksums and counts --------------------------------------------------------------------
+// XOR of the 16-bit words erstes..letztes (both included).
+uint16_t XorPruefsumme16(const uint16_t* erstes, const uint16_t* letztes);
+// XOR of the bytes erstes..letztes (both included).
+uint8_t XorPruefsumme8(const uint8_t* erstes, const uint8_t* letztes);
+// XOR of the row's code words pCodeA..pCodeE.
+uint16_t ProgrammCodePruefsumme(int32_t zeile);
+// Number of CR bytes in erstes..letztes.
+uint32_t ZaehleZeilen(const uint8_t* erstes, const uint8_t* letztes);
+
+// ---- look-ups (the first row of that name, exact comparison) ---------------------------------
 // The code area of the first stored program of that name, or null when no
 // program has the name (the out arguments then stay untouched). `typIndex`
-// gets the row's type index, `zeile` its row in the directory.
+// gets the row's type index, `zeile` its row in the directory. A row without
+// code sets the out arguments and gives null.
 const uint8_t* SucheProgrammCode(const char* name, int32_t* typIndex, int32_t* zeile);
 // Size in bytes of the code area of a directory row (from its first code word
 // to its code end); 0 for a row without code or outside the directory.
 uint32_t ProgrammCodeGroesse(int32_t zeile);
+// Row of the name, or -1.
+int32_t SucheProgrammIndex(const char* name);
+// Text of the first row of that name whose cStatus is below 2, or null.
+const char* SucheProgrammText(const char* name);
+
+// ---- memory -------------------------------------------------------------------------------------
+// Bytes from the end of the last row to the end of program memory.
+uint32_t FreierProgrammSpeicher();
+// Sum of pAsciiE - pAsciiA over the rows with text.
+uint32_t SummeProgrammTexte();
+// Code words without the terminating 0 word, over the rows with code.
+uint32_t SummeProgrammCode();
+// First free offset in program memory, a multiple of 4.
+uint32_t NaechsteFreieAdresse();
+// Moves the row's code, then its text, n bytes towards the end of memory
+// (n a multiple of 4); refused (false) when it would leave program memory.
+bool ProgrammSpeicherSchiebenHoch(int32_t zeile, uint32_t n);
+// Moves the row's text, then its code, n bytes towards the start.
+void ProgrammSpeicherSchiebenRunter(int32_t zeile, uint32_t n);
+// Removes the row and closes the gap in memory and in the directory.
+void EntferneProgrammZeile(int32_t zeile);
+
+// ---- operations by name ------------------------------------------------------------------------
+// Deletes the program file and the metadata file and removes the row: 0;
+// 82 when no row has the name; PROGRAMMDATEI_FEHLER when the program file
+// stays (the row is kept then).
+int32_t LoescheProgramm(const char* name);
+// Cuts the name at its first blank and upper-cases it: 0 valid, 1 invalid.
+int32_t PruefeProgrammName(char* name);
+// Appends a copy of the source under the new name and writes its program
+// file: 0; 82 no source; 85 directory full; 'Y' memory short;
+// PROGRAMMDATEI_FEHLER when the file could not be written (no copy is kept).
+int32_t KopiereProgramm(const char* quelle, const char* neuerName);
+// Renames the row and moves its program file to the new name: 0; 82 no such
+// program; PROGRAMMDATEI_FEHLER when the new file could not be written (the
+// old name and file stay).
+int32_t BenenneProgrammUm(const char* alterName, const char* neuerName);
+// Deletes the program file and turns the row into a DEL row named after the
+// local time: 0; 82 no such program; PROGRAMMDATEI_FEHLER when the file stays.
+int32_t LoescheProgrammMitZeitstempel(const char* name);
+// 1 when a slot in use runs the program or has it on its call stack.
+int32_t ProgrammNameInBenutzung(const char* name);
+
+// ---- sorted lists --------------------------------------------------------------------------------
+// Fills and sorts ProgrammIndexListe with the rows of a type (-1: every type
+// but ZDR and DEL); the count, or -1 when there is none.
+int32_t ErzeugeProgrammListe(int32_t typ);
+void SortiereProgrammListe();
+// 1 when a sorts before b or equals it (signed bytes), else 0.
+int32_t NameSortiertVor(const char* a, const char* b);
+// Rebuilds the ZNX list and resets the list states of the remote console and
+// of the panel's program-list page.
+void InitZNXProgrammListe();
+// Points the PC protocol's receive descriptor into free program memory;
+// returns NaechsteFreieAdresse.
+uint32_t SetzeAntwortPufferFrei();
+
+// ---- inline ------------------------------------------------------------------------------------------
+#include "core/runtime_init.h"
+inline uint8_t* ProgrammSpeicherAdresse(uint32_t offset) { return pProgrammSpeicherAnfang + offset; }

@@ -1,10 +1,156 @@
 // Services of the program store that later work fills in.
 #include "axes/parameter_sets.h"
+#include "checker/checker.h"
+#include "programs/compile_handlers.h"
+#include "programs/registration.h"
 #include "programs/store.h"
-
-std::atomic<int32_t> lAnzahlProgramme{0};
 
 void LoescheProgrammAnzahl() { lAnzahlProgramme = 0; }
 
-const uint8_t* SucheProgrammCode(const char*, int32_t*, int32_t*) { return nullptr; }
-uint32_t ProgrammCodeGroesse(int32_t) { return 0; }
+// The message-text and symbol programs.
+int32_t UebersetzeMeldungstexte(int32_t, int32_t) { return 0; }
+void UebersetzeSymbolProgramm() {}
+
+// Compile handlers of the statement families still to come: their statements
+// end the compilation with error 53.
+namespace {
+void KeinKompilerHandler() { lKompilerFehler = KF_UNBEKANNTER_BEFEHL; }
+}  // namespace
+
+void Kompiliere_SUB() { KeinKompilerHandler(); }
+void Kompiliere_DEC() { KeinKompilerHandler(); }
+void Kompiliere_INC() { KeinKompilerHandler(); }
+void Kompiliere_CASE_JMP() { KeinKompilerHandler(); }
+void Kompiliere_CASE_Programmaufruf(uint16_t) { KeinKompilerHandler(); }
+void Kompiliere_RUN_SLEEP_CANCEL(int32_t) { KeinKompilerHandler(); }
+void Kompiliere_STORE() { KeinKompilerHandler(); }
+void Kompiliere_EinfachBefehl(uint16_t) { KeinKompilerHandler(); }
+void Kompiliere_G21() { KeinKompilerHandler(); }
+void Kompiliere_G22() { KeinKompilerHandler(); }
+void Kompiliere_G401_1() { KeinKompilerHandler(); }
+void Kompiliere_G421_1() { KeinKompilerHandler(); }
+void Kompiliere_G422_G423(uint16_t, uint16_t) { KeinKompilerHandler(); }
+void Kompiliere_A() { KeinKompilerHandler(); }
+void Kompiliere_FA() { KeinKompilerHandler(); }
+void Kompiliere_G25_A() { KeinKompilerHandler(); }
+void Kompiliere_G26_A() { KeinKompilerHandler(); }
+void Kompiliere_G29_A() { KeinKompilerHandler(); }
+void Kompiliere_G90_A() { KeinKompilerHandler(); }
+void Kompiliere_G91_A() { KeinKompilerHandler(); }
+void Kompiliere_G100() { KeinKompilerHandler(); }
+void Kompiliere_G110() { KeinKompilerHandler(); }
+void Kompiliere_G111() { KeinKompilerHandler(); }
+void Kompiliere_START() { KeinKompilerHandler(); }
+void Kompiliere_STOP() { KeinKompilerHandler(); }
+void Kompiliere_SSI() { KeinKompilerHandler(); }
+void Kompiliere_ON() { KeinKompilerHandler(); }
+void Kompiliere_OFF() { KeinKompilerHandler(); }
+void Kompiliere_ABORT() { KeinKompilerHandler(); }
+void Kompiliere_G140_A() { KeinKompilerHandler(); }
+void Kompiliere_G141_A() { KeinKompilerHandler(); }
+void Kompiliere_G142_A() { KeinKompilerHandler(); }
+void Kompiliere_G143_A() { KeinKompilerHandler(); }
+void Kompiliere_G210_A() { KeinKompilerHandler(); }
+void Kompiliere_G213_A() { KeinKompilerHandler(); }
+void Kompiliere_G211_A() { KeinKompilerHandler(); }
+void Kompiliere_G212_A() { KeinKompilerHandler(); }
+void Kompiliere_G221() { KeinKompilerHandler(); }
+void Kompiliere_G222() { KeinKompilerHandler(); }
+void Kompiliere_G230() { KeinKompilerHandler(); }
+void Kompiliere_G231_A() { KeinKompilerHandler(); }
+void Kompiliere_FB() { KeinKompilerHandler(); }
+void Kompiliere_IPOEND() { KeinKompilerHandler(); }
+void Kompiliere_G11() { KeinKompilerHandler(); }
+void Kompiliere_G123(int32_t) { KeinKompilerHandler(); }
+void Kompiliere_G01(const uint8_t*) { KeinKompilerHandler(); }
+void Kompiliere_G16x(int32_t) { KeinKompilerHandler(); }
+void Kompiliere_G182() { KeinKompilerHandler(); }
+void Kompiliere_G183() { KeinKompilerHandler(); }
+void Kompiliere_G144() { KeinKompilerHandler(); }
+void Kompiliere_G145() { KeinKompilerHandler(); }
+void Kompiliere_G190() { KeinKompilerHandler(); }
+void Kompiliere_G191() { KeinKompilerHandler(); }
+void Kompiliere_G192() { KeinKompilerHandler(); }
+void Kompiliere_RA() { KeinKompilerHandler(); }
+void Kompiliere_PARAMETER_LT() { KeinKompilerHandler(); }
+void Kompiliere_PARAMETER_S2() { KeinKompilerHandler(); }
+void Kompiliere_G101() { KeinKompilerHandler(); }
+void Kompiliere_N() { KeinKompilerHandler(); }
+void Kompiliere_R() { KeinKompilerHandler(); }
+void Kompiliere_S() { KeinKompilerHandler(); }
+void Kompiliere_PUT() { KeinKompilerHandler(); }
+void Kompiliere_PUTI() { KeinKompilerHandler(); }
+void Kompiliere_G600() { KeinKompilerHandler(); }
+void Kompiliere_G601() { KeinKompilerHandler(); }
+void Kompiliere_G602() { KeinKompilerHandler(); }
+void Kompiliere_G603() { KeinKompilerHandler(); }
+void Kompiliere_G604() { KeinKompilerHandler(); }
+void Kompiliere_G170_G171(int32_t) { KeinKompilerHandler(); }
+void Kompiliere_G172_G173(int32_t) { KeinKompilerHandler(); }
+void Kompiliere_DATA() { KeinKompilerHandler(); }
+void Kompiliere_LD() { KeinKompilerHandler(); }
+void Kompiliere_AND() { KeinKompilerHandler(); }
+void Kompiliere_OR() { KeinKompilerHandler(); }
+void Kompiliere_OUT() { KeinKompilerHandler(); }
+void Kompiliere_NOT() { KeinKompilerHandler(); }
+void Kompiliere_SET() { KeinKompilerHandler(); }
+void Kompiliere_RES() { KeinKompilerHandler(); }
+void Kompiliere_XOR() { KeinKompilerHandler(); }
+void Kompiliere_I() { KeinKompilerHandler(); }
+void Kompiliere_O() { KeinKompilerHandler(); }
+void Kompiliere_M() { KeinKompilerHandler(); }
+void Kompiliere_SM() { KeinKompilerHandler(); }
+void Kompiliere_T() { KeinKompilerHandler(); }
+void Kompiliere_CNT() { KeinKompilerHandler(); }
+void Kompiliere_DA() { KeinKompilerHandler(); }
+void Kompiliere_G70x(uint16_t) { KeinKompilerHandler(); }
+void Kompiliere_G711() { KeinKompilerHandler(); }
+void Kompiliere_G721() { KeinKompilerHandler(); }
+void Kompiliere_G722() { KeinKompilerHandler(); }
+void Kompiliere_G730() { KeinKompilerHandler(); }
+void Kompiliere_G731() { KeinKompilerHandler(); }
+void Kompiliere_G74x(uint16_t) { KeinKompilerHandler(); }
+void Kompiliere_G75x(uint16_t) { KeinKompilerHandler(); }
+void Kompiliere_G500() { KeinKompilerHandler(); }
+void Kompiliere_G501() { KeinKompilerHandler(); }
+void Kompiliere_G502() { KeinKompilerHandler(); }
+void Kompiliere_G503() { KeinKompilerHandler(); }
+void Kompiliere_G504() { KeinKompilerHandler(); }
+void Kompiliere_G510_G511(int32_t) { KeinKompilerHandler(); }
+void Kompiliere_G512() { KeinKompilerHandler(); }
+void Kompiliere_G515() { KeinKompilerHandler(); }
+void Kompiliere_G520_G521(int32_t) { KeinKompilerHandler(); }
+void Kompiliere_G531() { KeinKompilerHandler(); }
+void Kompiliere_G532() { KeinKompilerHandler(); }
+void Kompiliere_G533() { KeinKompilerHandler(); }
+void Kompiliere_G534() { KeinKompilerHandler(); }
+void Kompiliere_G535() { KeinKompilerHandler(); }
+void Kompiliere_G540() { KeinKompilerHandler(); }
+void Kompiliere_G541() { KeinKompilerHandler(); }
+void Kompiliere_G542() { KeinKompilerHandler(); }
+void Kompiliere_TCPL() { KeinKompilerHandler(); }
+void Kompiliere_G301() { KeinKompilerHandler(); }
+void Kompiliere_G302() { KeinKompilerHandler(); }
+void Kompiliere_G303() { KeinKompilerHandler(); }
+void Kompiliere_G304() { KeinKompilerHandler(); }
+void Kompiliere_G311() { KeinKompilerHandler(); }
+void Kompiliere_G312() { KeinKompilerHandler(); }
+void Kompiliere_G313() { KeinKompilerHandler(); }
+void Kompiliere_G314() { KeinKompilerHandler(); }
+void Kompiliere_G321() { KeinKompilerHandler(); }
+void Kompiliere_G322() { KeinKompilerHandler(); }
+void Kompiliere_G323() { KeinKompilerHandler(); }
+void Kompiliere_G324() { KeinKompilerHandler(); }
+void Kompiliere_G331() { KeinKompilerHandler(); }
+void Kompiliere_G332() { KeinKompilerHandler(); }
+void Kompiliere_G333() { KeinKompilerHandler(); }
+void Kompiliere_G334() { KeinKompilerHandler(); }
+void Kompiliere_G390() { KeinKompilerHandler(); }
+void Kompiliere_G300_ERROR() { KeinKompilerHandler(); }
+void Kompiliere_RFID() { KeinKompilerHandler(); }
+void Kompiliere_SCREEN() { KeinKompilerHandler(); }
+void Kompiliere_MESSAGE() { KeinKompilerHandler(); }
+void Kompiliere_SCREENPW() { KeinKompilerHandler(); }
+void Kompiliere_FILE_USB() { KeinKompilerHandler(); }
+void Kompiliere_MSG_HISTORY() { KeinKompilerHandler(); }
+void Kompiliere_ENVELOPE() { KeinKompilerHandler(); }

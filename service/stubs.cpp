@@ -6,3 +6,4 @@ uint32_t ThreadPcSchnittstelle(void*) {
     for (;;) Sleep(1000);
 }
 void PcProtokollInitialisieren() {}
+void PcEmpfangsBereichSetzen(uint8_t*, uint8_t*) {}

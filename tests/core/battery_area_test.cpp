@@ -15,9 +15,11 @@
 #include "core/battery_area.h"
 #include "core/config.h"
 #include "core/cycle.h"
+#include "core/history.h"
 #include "platform/cp3api.h"
 #include "platform/display.h"
 #include "platform/files.h"
+#include "platform/platform.h"
 #include "platform/registry.h"
 #include "platform/shared.h"
 
@@ -172,9 +174,9 @@ TEST_F(BatterieBereichTest, DataTableDescriptors) {
     }
 }
 
-// The stored operating seconds survive a process that is killed without any
-// chance to write them back.
-TEST_F(BatterieBereichTest, OperatingSecondsSurviveAKilledProcess) {
+// Registers, markers, strings, the error history and the operating seconds counted by the cycle
+// survive a process that is killed without any chance to write them back.
+TEST_F(BatterieBereichTest, RetainedDataSurviveAKilledProcess) {
     int rohr[2];
     ASSERT_EQ(pipe(rohr), 0);
     const pid_t kind = fork();
@@ -182,7 +184,20 @@ TEST_F(BatterieBereichTest, OperatingSecondsSurviveAKilledProcess) {
     if (kind == 0) {
         close(rohr[0]);
         if (InitSpeicher() != 1) _exit(2);
-        Speichere(*pBetriebssekundenGespeichert, 987654u);
+        Speichere(*pBetriebssekundenGespeichert, 987650u);
+        ZyklusZaehler.Betriebssekunden.store(987650u);
+        NRegister[0] = -123456;
+        NRegister[8191] = 77;
+        RRegister[4096] = 2.5f;
+        Merker[511] = 0x8001;
+        std::strcpy(StringVariablen[63], "bleibt");
+        HistorienPruefen();
+        FehlerHistorieEintragen(318, 1, 2, 3);
+        // Four seconds of the control cycle: the 1-s work stores each second.
+        InitZyklusZaehler();
+        SimulationStarten(ZyklusDurchlauf);
+        Sleep(4000);
+        SimulationBeenden();
         const char bereit = 'x';
         if (write(rohr[1], &bereit, 1) != 1) _exit(3);
         for (;;) pause();
@@ -200,6 +215,15 @@ TEST_F(BatterieBereichTest, OperatingSecondsSurviveAKilledProcess) {
     ASSERT_EQ(InitSpeicher(), 1);
     EXPECT_EQ(ZyklusZaehler.Betriebssekunden.load(), 987654u);
     EXPECT_EQ(*pBetriebssekundenGespeichert, 987654u);
+    EXPECT_EQ(NRegister[0], -123456);
+    EXPECT_EQ(NRegister[8191], 77);
+    EXPECT_EQ(RRegister[4096], 2.5f);
+    EXPECT_EQ(Merker[511], 0x8001);
+    EXPECT_STREQ(StringVariablen[63], "bleibt");
+    HistorienPruefen();
+    const int32_t neuester = (*pFehlerHistorieIndex + HISTORIE_LAENGE - 1) % HISTORIE_LAENGE;
+    EXPECT_EQ(FehlerHistorie[neuester].lFehlernummer, 318);
+    EXPECT_EQ(FehlerHistorie[neuester].lWert3, 3);
 }
 
 TEST_F(BatterieBereichTest, AxisBlocksByIndex) {

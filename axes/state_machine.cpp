@@ -1,0 +1,1226 @@
+// The axis state machine: one pass over one axis record.
+//
+// A pass runs seven steps: the coupling output of a gantry master, the intake
+// of at most one request (a switch on the state before the step; the first
+// non-zero request of the state's list is the one handled, also when it is
+// refused and stays pending), the state history, the work of the state (a
+// switch on the state after the intake), the status outputs, the mirror of
+// the state into the group's state table, and the history again.
+//
+// The drive module answers a raised command byte by writing the result state
+// into lStatus; the machine never times out such a wait itself.
+//
+// Request bytes are consumed with a compare-and-clear: when a producer writes
+// a new code between our read and our clear, the new code stays pending for
+// the next pass instead of being lost.
+#include "axes/state_machine.h"
+
+#include <cmath>
+#include <functional>
+
+#include "axes/axis_services.h"
+#include "core/battery_area.h"
+#include "core/config.h"
+#include "core/cycle.h"
+#include "core/errors.h"
+#include "core/operating_mode.h"
+#include "core/process_image.h"
+#include "platform/shared.h"
+
+namespace {
+
+constexpr int32_t MELDUNG_VERSCHOBEN = 582;         // axis displaced while off (sequence message)
+constexpr int32_t FEHLER_IN_POSITIONS_FENSTER = 376; // axis not in the in-position window
+constexpr int32_t IN_POSITIONS_DURCHLAEUFE = 1000;   // passes of the in-position window check
+
+// ---- per-axis pass lock ---------------------------------------------------------------------
+
+std::atomic_flag AchsBelegt[ANZAHL_ACHS_RECORDS];
+
+// Index of a record inside atA, or -1 for a record elsewhere.
+int IndexInAtA(const AchsData& a) {
+    const std::less<const AchsData*> kleiner;
+    if (kleiner(&a, &atA[0]) || !kleiner(&a, &atA[0] + ANZAHL_ACHS_RECORDS)) return -1;
+    return static_cast<int>(&a - &atA[0]);
+}
+
+// ---- small terms of the tables ------------------------------------------------------------------
+
+// The axis index the per-axis services take.
+int Index(const AchsData& a) {
+    const int i = IndexInAtA(a);
+    return i >= 0 ? i : a.lAchsIndex;
+}
+
+uint32_t Zaehler10ms() { return ZyklusZaehler.lZaehler10ms.load(); }
+
+// stamp
+void Stempel(AchsData& a) { a.lStatusZeitstempel = Zaehler10ms(); }
+
+// "after D": (10-ms counter - stamp) > D, compared signed.
+bool Nach(const AchsData& a, int32_t d) {
+    return static_cast<int32_t>(Zaehler10ms() - a.lStatusZeitstempel.load()) > d;
+}
+
+// The entry of bOffDurch / bGestopptDurch that a reason code indexes. A code
+// outside 0..7 (a faulty writer) uses the spare entry 0 instead of reading or
+// writing beside the arrays.
+int Grund(int8_t code) { return (code >= 0 && code < 8) ? code : 0; }
+
+void Gehe(AchsData& a, int32_t status) { a.lStatus = status; }
+
+// (r): remembers the state being left, while the history is active.
+void Merke(AchsData& a) {
+    if (a.bHistorieAktiv.load() != 0) {
+        a.lStatusVorVorher = a.lStatusVorher.load();
+        a.lStatusVorher = a.lStatus.load();
+    }
+}
+
+// (r) followed by the new state.
+void Wechsle(AchsData& a, int32_t status) {
+    Merke(a);
+    Gehe(a, status);
+}
+
+// Clears a request that was read as `code`; a newer code written meanwhile stays.
+void Loesche(std::atomic<int8_t>& anforderung, int8_t code) { anforderung.compare_exchange_strong(code, 0); }
+
+bool StopGruendeFrei(const AchsData& a) {
+    for (int i = 1; i <= 5; ++i)
+        if (a.bGestopptDurch[i].load() != 0) return false;
+    return true;
+}
+
+bool OffGruendeFrei(const AchsData& a) {
+    return a.bOffDurch[1].load() == 0 && a.bOffDurch[3].load() == 0 && a.bOffDurch[5].load() == 0;
+}
+
+// on-check(X): the request's own off reason is cleared and the request consumed;
+// X runs when reasons 1, 3 and 5 are clear, else the switch-on is refused.
+template <typename F>
+void EinPruefung(AchsData& a, std::atomic<int8_t>& anforderung, int8_t code, F&& x) {
+    a.bOffDurch[Grund(code)] = 0;
+    Loesche(anforderung, code);
+    if (OffGruendeFrei(a))
+        x();
+    else
+        a.bEinschaltenAbgelehnt = 1;
+}
+
+// release(X): the request's own stop reason is cleared; X runs when reasons
+// 1..5 are clear, else the start is refused.
+template <typename F>
+void Freigabe(AchsData& a, int8_t code, F&& x) {
+    a.bGestopptDurch[Grund(code)] = 0;
+    if (StopGruendeFrei(a))
+        x();
+    else
+        a.bStartAbgelehnt = 1;
+}
+
+// stop-mark
+void StopMarke(AchsData& a, int8_t code) {
+    a.bGestopptDurch[Grund(code)] = 1;
+    Loesche(a.bStoppeAchse, code);
+}
+
+// off-mark
+void OffMarke(AchsData& a, int8_t code) {
+    a.bOffDurch[Grund(code)] = 1;
+    Loesche(a.bSchalteAus, code);
+}
+
+// take-over: the drive position becomes actual and target position.
+void Uebernahme(AchsData& a) { AchseUebernehmeIstPosition(Index(a)); }
+
+// The actual position in user units with the offset.
+float IstMitOffset(AchsData& a) { return AchseHoleIstPosition(Index(a)); }
+
+// The coupling partners of the axis (either may be null).
+AchsData* Master(const AchsData& a) { return a.pGantryMaster.load(); }
+AchsData* Slave(const AchsData& a) { return a.pGantrySlave.load(); }
+
+// bGantryReferenziert := wert on the axis and on both coupling partners.
+void GantryReferenziertSetzen(AchsData& a, int8_t wert) {
+    a.bGantryReferenziert = wert;
+    if (AchsData* m = Master(a)) m->bGantryReferenziert = wert;
+    if (AchsData* s = Slave(a)) s->bGantryReferenziert = wert;
+}
+
+// clear-ref
+void ReferenzLoeschen(AchsData& a) {
+    for (AchsData* p : {&a, Master(a), Slave(a)}) {
+        if (p == nullptr) continue;
+        p->bReferenziert = 0;
+        p->bReferenzGespeichert = 0;
+        p->bGantryReferenziert = 0;
+    }
+}
+
+// arm: both input-stop channels that are in use are armed for the move.
+void Scharf(AchsData& a) {
+    if (a.lEingangsStop1Modus.load() != 0) a.lEingangsStop1Modus = 2;
+    if (a.lEingangsStop2Modus.load() != 0) a.lEingangsStop2Modus = 2;
+}
+
+// The two kinoTAR S2 flags cleared at every switch-on and at the end of homing.
+void S2FlagsLoeschen(AchsData& a) {
+    a.bSperreCode688 = 0;
+    a.bSperreCode689 = 0;
+}
+
+// Writes a status bit: as a marker when the axis's control inputs are markers,
+// else as an output. A bit number outside 1..8192 writes nothing.
+void StatusBitSchreiben(const AchsData& a, int32_t nummer, char zeichen) {
+    if (nummer <= 0) return;
+    if (a.bSteuerEingaengeAusMerkern.load() != 0)
+        MerkerSetzenAscii(static_cast<uint32_t>(nummer), zeichen);
+    else
+        AusgangSetzenAscii(static_cast<uint32_t>(nummer), zeichen);
+}
+
+void SafeAusgang(const AchsData& a, char zeichen) { StatusBitSchreiben(a, a.lSafeAusgang.load(), zeichen); }
+
+// ---- step 1: coupling output of a gantry master -----------------------------------------------
+
+bool KopplungsEingangGesetzt(const AchsData& a) {
+    return (LeseAchsWort(a.pKopplungsEingangWort.load()) & a.wKopplungsEingangMaske.load()) != 0;
+}
+
+void KopplungsAusgangSchreiben(const AchsData& a, char zeichen) {
+    const int32_t n = a.lKopplungsAusgang.load();
+    if (n > 0) AusgangSetzenAscii(static_cast<uint32_t>(n), zeichen);
+}
+
+void KopplungsAusgang(AchsData& a) {
+    if (a.bGantryMaster.load() == 0) return;
+    AchsData* s = Slave(a);
+    const uint16_t v = (KopplungsEingangGesetzt(a) && s != nullptr && KopplungsEingangGesetzt(*s)) ? 1 : 0;
+    if (v == a.wKopplungsAusgangAlt.load()) return;
+    a.wKopplungsAusgangAlt = v;
+    const char wert = v != 0 ? '1' : '0';
+    switch (a.lGantryPhase.load()) {
+        case 0:
+            KopplungsAusgangSchreiben(a, '1');
+            if (s != nullptr) KopplungsAusgangSchreiben(*s, '1');
+            break;
+        case 1:
+            KopplungsAusgangSchreiben(a, wert);
+            if (s != nullptr) KopplungsAusgangSchreiben(*s, '1');
+            break;
+        case 2:
+            if (s != nullptr) KopplungsAusgangSchreiben(*s, wert);
+            KopplungsAusgangSchreiben(a, '1');
+            break;
+        default:
+            break;
+    }
+}
+
+// ---- step 2: request intake ----------------------------------------------------------------------
+
+// Requests of the at-rest states 13, 20, 34, 104 and 128.
+void AnforderungenInRuhe(AchsData& a) {
+    int8_t c;
+    if ((c = a.bStoppeAchse.load()) != 0) {
+        if (a.bStopNachKopplung.load() == 0) {
+            StopMarke(a, c);
+            a.fGespeichertePosition = IstMitOffset(a);
+            Gehe(a, 26);
+            a.lStatusGestoppt = 26;
+        } else {
+            Loesche(a.bStoppeAchse, c);
+        }
+    } else if ((c = a.bSchalteAus.load()) != 0) {
+        OffMarke(a, c);
+        Stempel(a);
+        Wechsle(a, 38);
+    } else if ((c = a.bUebernehmePositionUndEin.load()) != 0) {
+        Loesche(a.bUebernehmePositionUndEin, c);
+        Wechsle(a, 52);
+    } else if ((c = a.bStarteAchse.load()) != 0) {
+        // A refused start stays pending and so holds back the requests below.
+        Freigabe(a, c, [&] {
+            Loesche(a.bStarteAchse, c);
+            Scharf(a);
+            a.bNeuStart = 1;
+            Wechsle(a, 14);
+        });
+    } else if ((c = a.bJogPositiv.load()) != 0) {
+        Loesche(a.bJogPositiv, c);
+        Freigabe(a, c, [&] { Wechsle(a, 53); });
+    } else if ((c = a.bJogNegativ.load()) != 0) {
+        Loesche(a.bJogNegativ, c);
+        Freigabe(a, c, [&] { Wechsle(a, 54); });
+    } else if ((c = a.bSollGeladenWerden.load()) != 0) {
+        a.bKVLLadeZielPosition = 1;
+        Loesche(a.bSollGeladenWerden, c);
+        Gehe(a, 15);
+    } else if ((c = a.bReferenzfahrt.load()) != 0) {
+        // The request stays set: state 29 clears it.
+        Freigabe(a, c, [&] { Wechsle(a, 29); });
+    } else if (a.bSetzeReferenzpunkt.load() != 0) {
+        ReferenzLoeschen(a);
+        Gehe(a, 51);
+    } else if (a.bReset.load() != 0) {
+        Gehe(a, 76);
+    } else if ((c = a.bSchalteEin.load()) != 0) {
+        a.bOffDurch[Grund(c)] = 0;
+        Loesche(a.bSchalteEin, c);
+    } else if ((c = a.bFortsetzen.load()) != 0) {
+        a.bGestopptDurch[Grund(c)] = 0;
+        Loesche(a.bFortsetzen, c);
+    } else if ((c = a.bMessmodeEin.load()) != 0) {
+        Stempel(a);
+        Gehe(a, 59);
+        Loesche(a.bMessmodeEin, c);
+    } else if ((c = a.bMessmodeAus.load()) != 0) {
+        Gehe(a, 65);
+        Loesche(a.bMessmodeAus, c);
+    } else if ((c = a.bIpoStart.load()) != 0) {
+        Gehe(a, 80);
+        a.lCountdown = 0;
+        a.bKVLIpoStart = 1;
+        Loesche(a.bIpoStart, c);
+    }
+}
+
+// With FreigabeMode 3 the axis switches itself on in the disabled and safe
+// states while the operating state is below 10.
+bool SelbstEinschalten(AchsData& a, int32_t ziel) {
+    if (Betriebsart.load() >= 10 || a.FreigabeMode.load() != 3) return false;
+    a.bSchalteEin = 1;
+    Stempel(a);
+    Gehe(a, ziel);
+    return true;
+}
+
+// State 7, disabled.
+void AnforderungenDisabled(AchsData& a) {
+    int8_t c;
+    if (SelbstEinschalten(a, 8)) return;
+    if ((c = a.bUebernehmePositionUndEin.load()) != 0) {
+        // Only the position is taken over here.
+        Uebernahme(a);
+        Loesche(a.bUebernehmePositionUndEin, c);
+        Merke(a);
+    } else if ((c = a.bSchalteEin.load()) != 0) {
+        EinPruefung(a, a.bSchalteEin, c, [&] {
+            Stempel(a);
+            Gehe(a, 8);
+        });
+    } else if (a.bReset.load() != 0) {
+        Gehe(a, 76);
+    } else if ((c = a.bSchalteAus.load()) != 0) {
+        OffMarke(a, c);
+    } else if ((c = a.bMessmodeEin.load()) != 0) {
+        Gehe(a, 67);
+        Loesche(a.bMessmodeEin, c);
+    } else if ((c = a.bStoppeAchse.load()) != 0) {
+        StopMarke(a, c);
+    }
+}
+
+// State 44, safe.
+void AnforderungenSafe(AchsData& a) {
+    int8_t c;
+    if (SelbstEinschalten(a, 45)) return;
+    if ((c = a.bSchalteEin.load()) != 0) {
+        EinPruefung(a, a.bSchalteEin, c, [&] {
+            Stempel(a);
+            Gehe(a, 45);
+        });
+    } else if ((c = a.bMessmodeEin.load()) != 0) {
+        Gehe(a, 68);
+        Loesche(a.bMessmodeEin, c);
+    } else if ((c = a.bSchalteAus.load()) != 0) {
+        OffMarke(a, c);
+    } else if (a.bReset.load() != 0) {
+        Gehe(a, 76);
+    } else if ((c = a.bStoppeAchse.load()) != 0) {
+        StopMarke(a, c);
+    }
+}
+
+void Anforderungen(AchsData& a) {
+    int8_t c;
+    switch (a.lStatus.load()) {
+        case 1:  // HARDWAREKONFIGURATION_NACH_POWER_ON
+            if (a.bParameterUebernommen.load() == 0) break;
+            [[fallthrough]];
+        case 2:  // IST_IN_HARDWAREKONFIGURATION
+            Gehe(a, 3);
+            a.bKVLMacheZuruecksetzenFreigabe = 1;
+            a.bKVLPruefeObSlaveDa = 1;
+            break;
+
+        case 4:  // ACHSE_IST_VORHANDEN
+            if (a.bParameterUebernommen.load() == 0) break;
+            Gehe(a, 5);
+            a.bKVLStarteHoleSlaveDeviceType = 1;
+            a.bKVLStarteInitialisierung = 1;
+            break;
+
+        case 7:  // IST_DISABLED
+            AnforderungenDisabled(a);
+            break;
+
+        case 8:   // SOLL_ON_GESCHALTET_WERDEN_WARTEZEIT
+        case 9:   // ACHSE_SOLL_ON_GESCHALTET_WERDEN
+        case 10:  // ACHSE_WIRD_ON_GESCHALTET
+            if ((c = a.bSchalteAus.load()) != 0) {
+                OffMarke(a, c);
+                a.bSchalteEin = 0;
+                Stempel(a);
+                Wechsle(a, 38);
+            } else if ((c = a.bSchalteEin.load()) != 0) {
+                a.bOffDurch[Grund(c)] = 0;
+                Loesche(a.bSchalteEin, c);
+            } else if ((c = a.bStoppeAchse.load()) != 0) {
+                StopMarke(a, c);
+            }
+            break;
+
+        case 11: {  // ACHSE_WURDE_ON_GESCHALTET: on by coupling kind
+            const uint8_t art = a.cKopplungsArt.load();
+            if (art == 0)
+                Gehe(a, 12);
+            else if (art >= 1 && art <= 4)
+                Gehe(a, a.bGantryMaster.load() != 0 ? 108 : 98);
+            else if (art == 8 || (art >= 20 && art <= 22))
+                Gehe(a, 99);
+            else if (art == 10 || art == 11 || art == 12 || art == 15 || art == 16 || art == 17 || art == 19 ||
+                     art == 24 || (art >= 28 && art <= 32))
+                Gehe(a, 13);
+            break;
+        }
+
+        case 13:   // ACHSE_IST_ON
+        case 20:   // ACHSE_IST_IN_POSITION
+        case 34:   // ACHSE_REFERENZFAHRT_FERTIG
+        case 104:  // SGANTRY_REFERENZFAHRT_FERTIG
+        case 128:  // GANTRY_REFERENZFAHRT_FERTIG
+            AnforderungenInRuhe(a);
+            break;
+
+        case 15:  // ACHSE_IST_GELADEN
+        case 16:  // ACHSE_IST_GELADEN_UND_GESTOPPT
+            if ((c = a.bGeladeneAchseSollGestartetWerden.load()) != 0) {
+                a.bGestopptDurch[Grund(c)] = 0;
+                Loesche(a.bGeladeneAchseSollGestartetWerden, c);
+                Scharf(a);
+                if (StopGruendeFrei(a)) {
+                    a.bNeuStart = 1;
+                    Wechsle(a, 17);
+                    a.bKVLStarteGeladeneAchse = 1;
+                } else {
+                    a.bStartAbgelehnt = 1;
+                }
+            } else if ((c = a.bFortsetzen.load()) != 0) {
+                a.bGestopptDurch[Grund(c)] = 0;
+                Loesche(a.bFortsetzen, c);
+                if (StopGruendeFrei(a)) {
+                    a.lStatusGestoppt = 0;
+                    Gehe(a, 15);
+                } else {
+                    a.bStartAbgelehnt = 1;
+                }
+            } else if ((c = a.bStoppeAchse.load()) != 0) {
+                a.bGestopptDurch[Grund(c)] = 1;
+                Loesche(a.bStoppeAchse, c);
+                a.lStatusGestoppt = 15;
+                Gehe(a, 16);
+            } else if ((c = a.bSchalteAus.load()) != 0) {
+                OffMarke(a, c);
+                Stempel(a);
+                Wechsle(a, 38);
+            } else if ((c = a.bUebernehmePositionUndEin.load()) != 0) {
+                Loesche(a.bUebernehmePositionUndEin, c);
+                Wechsle(a, 52);
+            }
+            break;
+
+        case 18:  // ACHSE_LAEUFT
+            if ((c = a.bSchalteEin.load()) != 0) {
+                a.bOffDurch[Grund(c)] = 0;
+                Loesche(a.bSchalteEin, c);
+            } else if ((c = a.bStoppeAchse.load()) != 0) {
+                Gehe(a, 21);
+                a.bGestopptDurch[Grund(c)] = 1;
+                a.bKVLSollGestopptWerden = c;
+                Loesche(a.bStoppeAchse, c);
+            }
+            break;
+
+        case 25:  // IST_GESTOPPT_MIT_FAHRAUFTRAG
+        case 37:  // ACHSE_REFERENZFAHRT_IST_GESTOPPT
+            if ((c = a.bStoppeAchse.load()) != 0) {
+                StopMarke(a, c);
+            } else if ((c = a.bSchalteAus.load()) != 0) {
+                OffMarke(a, c);
+                Stempel(a);
+                Wechsle(a, 38);
+            } else if ((c = a.bUebernehmePositionUndEin.load()) != 0) {
+                Loesche(a.bUebernehmePositionUndEin, c);
+                Wechsle(a, 52);
+            } else if ((c = a.bFortsetzen.load()) != 0) {
+                a.bGestopptDurch[Grund(c)] = 0;
+                Loesche(a.bFortsetzen, c);
+                Freigabe(a, c, [&] {
+                    a.bWiederanlauf = 1;
+                    Wechsle(a, 14);
+                });
+            } else if ((c = a.bStarteAchse.load()) != 0) {
+                a.bGestopptDurch[Grund(c)] = 0;
+                Loesche(a.bStarteAchse, c);
+                Scharf(a);
+                Freigabe(a, c, [&] {
+                    a.bNeuStart = 1;
+                    Wechsle(a, 14);
+                });
+            } else if ((c = a.bSollGeladenWerden.load()) != 0) {
+                a.bKVLLadeZielPosition = 1;
+                Loesche(a.bSollGeladenWerden, c);
+                Gehe(a, 15);
+            } else if ((c = a.bReferenzfahrt.load()) != 0) {
+                Freigabe(a, c, [&] { Wechsle(a, 29); });
+            } else if ((c = a.bReferenzfahrtFortsetzen.load()) != 0) {
+                Freigabe(a, c, [&] {
+                    Wechsle(a, a.bKVLReferenzfahrtArt.load() == 2 ? 51 : 29);
+                    Loesche(a.bReferenzfahrtFortsetzen, c);
+                    a.bWiederanlauf = 1;
+                });
+            } else if (a.bSetzeReferenzpunkt.load() != 0) {
+                ReferenzLoeschen(a);
+                Gehe(a, 51);
+            } else if ((c = a.bSchalteEin.load()) != 0) {
+                a.bOffDurch[Grund(c)] = 0;
+                Loesche(a.bSchalteEin, c);
+            } else if (a.bReset.load() != 0) {
+                Gehe(a, 76);
+            } else if (a.bStopNachKopplung.load() != 0) {
+                a.bStopNachKopplung = 0;
+                Uebernahme(a);
+                a.bGestopptDurch[2] = 0;
+                Wechsle(a, 13);
+            }
+            break;
+
+        case 26:  // IST_GESTOPPT_OHNE_FAHRAUFTRAG
+            if ((c = a.bStoppeAchse.load()) != 0) {
+                StopMarke(a, c);
+            } else if ((c = a.bSchalteAus.load()) != 0) {
+                OffMarke(a, c);
+                Stempel(a);
+                Wechsle(a, 38);
+            } else if ((c = a.bUebernehmePositionUndEin.load()) != 0) {
+                Loesche(a.bUebernehmePositionUndEin, c);
+                Wechsle(a, 52);
+            } else if ((c = a.bFortsetzen.load()) != 0) {
+                a.bGestopptDurch[Grund(c)] = 0;
+                Loesche(a.bFortsetzen, c);
+                Freigabe(a, c, [&] {
+                    a.bWiederanlauf = 1;
+                    Wechsle(a, 14);
+                });
+            } else if ((c = a.bStarteAchse.load()) != 0) {
+                a.bGestopptDurch[Grund(c)] = 0;
+                Loesche(a.bStarteAchse, c);
+                Freigabe(a, c, [&] { Wechsle(a, 13); });
+            } else if ((c = a.bJogPositiv.load()) != 0) {
+                Loesche(a.bJogPositiv, c);
+                Freigabe(a, c, [&] { Wechsle(a, 53); });
+            } else if ((c = a.bJogNegativ.load()) != 0) {
+                Loesche(a.bJogNegativ, c);
+                Freigabe(a, c, [&] { Wechsle(a, 54); });
+            } else if ((c = a.bSollGeladenWerden.load()) != 0) {
+                a.bKVLLadeZielPosition = 1;
+                Loesche(a.bSollGeladenWerden, c);
+                Gehe(a, 15);
+            } else if ((c = a.bReferenzfahrt.load()) != 0) {
+                Freigabe(a, c, [&] { Wechsle(a, 29); });
+            } else if ((c = a.bReferenzfahrtFortsetzen.load()) != 0) {
+                Freigabe(a, c, [&] {
+                    Wechsle(a, 29);
+                    Loesche(a.bReferenzfahrtFortsetzen, c);
+                    a.bWiederanlauf = 1;
+                });
+            } else if (a.bSetzeReferenzpunkt.load() != 0) {
+                ReferenzLoeschen(a);
+                Gehe(a, 51);
+            } else if ((c = a.bSchalteEin.load()) != 0) {
+                a.bOffDurch[Grund(c)] = 0;
+                Loesche(a.bSchalteEin, c);
+            } else if (a.bReset.load() != 0) {
+                Gehe(a, 76);
+            } else if ((c = a.bMessmodeEin.load()) != 0) {
+                Stempel(a);
+                Gehe(a, 59);
+                Loesche(a.bMessmodeEin, c);
+            }
+            break;
+
+        case 31:  // ACHSE_REFERENZFAHRT_LAEUFT
+            if ((c = a.bSchalteEin.load()) != 0) {
+                a.bOffDurch[Grund(c)] = 0;
+                Loesche(a.bSchalteEin, c);
+            } else if ((c = a.bStoppeAchse.load()) != 0 && a.bKVLReferenzfahrtArt.load() != 2) {
+                StopMarke(a, c);
+                Gehe(a, 35);
+                a.bKVLSollGestopptWerden = 1;
+            } else if (a.cKopplungsArt.load() == 1) {
+                if (a.bGantrySlave.load() != 0)
+                    Gehe(a, 102);
+                else if (a.bGantryMaster.load() != 0 && a.bGantryReferenzfahrt.load() != 0)
+                    Gehe(a, 116);
+            }
+            break;
+
+        case 32:  // REFERENZFAHRT_REFERENZPUNKT_ERREICHT
+        case 33:  // ACHSE_REFERENZFAHRT_BEENDET
+            if (a.cKopplungsArt.load() == 1) {
+                const bool erreicht = a.lStatus.load() == 32;
+                if (a.bGantrySlave.load() != 0)
+                    Gehe(a, erreicht ? 103 : 104);
+                else if (a.bGantryMaster.load() != 0 && a.bGantryReferenzfahrt.load() != 0)
+                    Gehe(a, erreicht ? 117 : 118);
+            }
+            break;
+
+        case 44:  // ACHSE_IST_SAFE
+            AnforderungenSafe(a);
+            break;
+
+        case 48:  // ACHSE_IST_GESTOERT
+        case 50:  // ACHSE_IST_AUF_NOT_HALT
+            if ((c = a.bStoppeAchse.load()) != 0) {
+                StopMarke(a, c);
+            } else if ((c = a.bSchalteAus.load()) != 0) {
+                // The request stays set until state 39 or 43 clears it.
+                a.bOffDurch[Grund(c)] = 1;
+                Stempel(a);
+                Wechsle(a, 38);
+            } else if (a.bReset.load() != 0) {
+                Gehe(a, 76);
+            }
+            break;
+
+        case 56:  // ACHSE_JOG_LAEUFT
+            if ((c = a.bStoppeAchse.load()) != 0) {
+                a.bGestopptDurch[Grund(c)] = 1;
+                Loesche(a.bStoppeAchse, c);
+                Gehe(a, 57);
+                a.bKVLSollGestopptWerden = 1;
+            }
+            break;
+
+        case 62:  // ACHSE_MESSMODE_AKTIV
+            if ((c = a.bMessmodeAus.load()) != 0) {
+                Gehe(a, 63);
+                Loesche(a.bMessmodeAus, c);
+            } else if ((c = a.bMessmodeBeenden.load()) != 0) {
+                Gehe(a, 7);
+                Loesche(a.bMessmodeBeenden, c);
+            } else if ((c = a.bStoppeAchse.load()) != 0) {
+                StopMarke(a, c);
+                Gehe(a, 66);
+                a.lStatusGestoppt = 26;
+            } else if ((c = a.bStarteAchse.load()) != 0) {
+                a.bGestopptDurch[Grund(c)] = 0;
+                Loesche(a.bStarteAchse, c);
+            } else if ((c = a.bSchalteAus.load()) != 0) {
+                OffMarke(a, c);
+                Stempel(a);
+                Wechsle(a, a.lSafeAusgang.load() != 0 ? 72 : 67);
+            } else if ((c = a.bSchalteEin.load()) != 0) {
+                a.bOffDurch[Grund(c)] = 0;
+                Loesche(a.bSchalteEin, c);
+            } else if ((c = a.bMessmodeEin.load()) != 0) {
+                Loesche(a.bMessmodeEin, c);
+            }
+            break;
+
+        case 66:  // ACHSE_MESSMODE_AKTIV_GESTOPPT
+            if ((c = a.bMessmodeBeenden.load()) != 0) {
+                Gehe(a, 7);
+                Loesche(a.bMessmodeBeenden, c);
+            } else if ((c = a.bStoppeAchse.load()) != 0) {
+                StopMarke(a, c);
+            } else if ((c = a.bSchalteAus.load()) != 0) {
+                OffMarke(a, c);
+                Wechsle(a, a.lSafeAusgang.load() != 0 ? 72 : 67);
+            } else if ((c = a.bStarteAchse.load()) != 0) {
+                a.bGestopptDurch[Grund(c)] = 0;
+                Loesche(a.bStarteAchse, c);
+                Freigabe(a, c, [&] { Wechsle(a, 62); });
+            } else if ((c = a.bUebernehmePositionUndEin.load()) != 0) {
+                a.bGestopptDurch[Grund(c)] = 0;
+                Loesche(a.bUebernehmePositionUndEin, c);
+                if (StopGruendeFrei(a)) Wechsle(a, 62);
+            } else if ((c = a.bFortsetzen.load()) != 0) {
+                a.bGestopptDurch[Grund(c)] = 0;
+                Loesche(a.bFortsetzen, c);
+                Freigabe(a, c, [&] { Wechsle(a, 62); });
+            } else if ((c = a.bMessmodeEin.load()) != 0) {
+                Loesche(a.bMessmodeEin, c);
+            }
+            break;
+
+        case 67:  // ACHSE_MESSMODE_AKTIV_DISABLED
+            if ((c = a.bMessmodeBeenden.load()) != 0) {
+                Gehe(a, 7);
+                Loesche(a.bMessmodeBeenden, c);
+            } else if ((c = a.bSchalteEin.load()) != 0) {
+                EinPruefung(a, a.bSchalteEin, c, [&] {
+                    Stempel(a);
+                    Gehe(a, 71);
+                });
+            } else if ((c = a.bStoppeAchse.load()) != 0) {
+                StopMarke(a, c);
+            } else if ((c = a.bSchalteAus.load()) != 0) {
+                OffMarke(a, c);
+            } else if ((c = a.bMessmodeEin.load()) != 0) {
+                Loesche(a.bMessmodeEin, c);
+            }
+            break;
+
+        case 68:  // ACHSE_MESSMODE_AKTIV_SAFE
+            if ((c = a.bMessmodeBeenden.load()) != 0) {
+                Gehe(a, 44);
+                Loesche(a.bMessmodeBeenden, c);
+            } else if ((c = a.bSchalteEin.load()) != 0) {
+                EinPruefung(a, a.bSchalteEin, c, [&] { Gehe(a, 69); });
+            } else if ((c = a.bMessmodeEin.load()) != 0) {
+                Loesche(a.bMessmodeEin, c);
+            } else if ((c = a.bStoppeAchse.load()) != 0) {
+                StopMarke(a, c);
+            }
+            break;
+
+        case 79:  // ACHSE_WARTE_VOR_IST_ON
+            if ((c = a.bUebernehmePositionUndEin.load()) != 0) {
+                Loesche(a.bUebernehmePositionUndEin, c);
+                Wechsle(a, 52);
+            } else if ((c = a.bFortsetzen.load()) != 0) {
+                a.bGestopptDurch[Grund(c)] = 0;
+                Loesche(a.bFortsetzen, c);
+                Freigabe(a, c, [&] {
+                    a.bWiederanlauf = 1;
+                    Wechsle(a, 14);
+                });
+            }
+            break;
+
+        default:
+            // The interpolation and gantry states 80..134 take their requests
+            // with the coupling work; the other states take none.
+            break;
+    }
+}
+
+// ---- steps 3 and 7: state history ------------------------------------------------------------------
+
+void Historie(AchsData& a) {
+    if (a.bHistorieAktiv.load() == 0) return;
+    const int32_t status = a.lStatus.load();
+    const uint8_t niedrig = static_cast<uint8_t>(status & 0xFF);
+    if (a.cStatus[0].load() == niedrig) return;
+    for (int i = 15; i > 0; --i) {
+        a.cStatus[i] = a.cStatus[i - 1].load();
+        a.lStatusZeit[i] = a.lStatusZeit[i - 1].load();
+    }
+    a.cStatus[0] = niedrig;
+    a.lStatusZeit[0] = ZyklusZaehler.lZyklusTick.load();
+}
+
+// ---- step 4: work of the state -------------------------------------------------------------------------
+
+// State 12: the displacement check after a completed switch-on.
+void EingeschaltetPruefen(AchsData& a) {
+    a.bEinschaltenAbgelehnt = 0;
+    a.bVerschoben = 0;
+    float d;
+    if (a.bErsteEinschaltung.load() == 0) {
+        d = IstMitOffset(a) - a.fGespeichertePosition.load();
+    } else {
+        a.fGespeichertePosition = IstMitOffset(a);
+        d = 0.0f;
+        a.bErsteEinschaltung = 0;
+    }
+    d = std::fabs(d);
+    const bool verschoben = d > a.fVerschiebungsFenster.load();
+    const auto weiter = [&] {
+        const int32_t gestoppt = a.lStatusGestoppt.load();
+        Gehe(a, gestoppt != 0 ? gestoppt : 13);
+    };
+    switch (a.Einschaltverfahrmode.load()) {
+        case 0:
+        case 1:
+        case 2:
+            weiter();
+            break;
+        case 3:
+            if (verschoben) {
+                if (bAntriebsfehlerInAchse.load() != 0)
+                    a.lKVLFehlerNummer = MELDUNG_VERSCHOBEN;
+                else
+                    SetzeAblaufFehler(MELDUNG_VERSCHOBEN, Index(a));
+                a.bVerschoben = 1;
+                Gehe(a, 47);
+            } else {
+                weiter();
+            }
+            break;
+        case 4:
+            if (verschoben) {
+                a.bVerschoben = 1;
+                if (std::atomic<uint8_t>* sperre = a.pGruppenSperre.load()) *sperre = 1;
+                Uebernahme(a);
+            }
+            weiter();
+            break;
+        default:
+            break;
+    }
+    a.bSchalteEin = 0;
+}
+
+// State 18: the input stop of a running move.
+void EingangsStopPruefen(AchsData& a) {
+    const int32_t modus2 = a.lEingangsStop2Modus.load();
+    const int32_t modus1 = a.lEingangsStop1Modus.load();
+    if (modus2 < 2 && modus1 <= 1) return;
+    const uint8_t bit = BitImWortTesten(a.pEingangsStopWort.load(), a.cEingangsStopBit.load());
+    if (bit == static_cast<uint8_t>(a.cEingangsStopPegel.load())) return;
+    Wechsle(a, 21);
+    a.bGestopptDurch[2] = 1;
+    if (modus2 >= 2) {
+        a.bKVLSollGestopptWerden2 = 1;
+        a.lEingangsStop2Modus = 4;
+    } else {
+        a.bKVLSollGestopptWerden = 1;
+        a.lEingangsStop1Modus = 4;
+    }
+    a.bEingangsStopAusgeloest = 1;
+}
+
+// State 24: how a completed stop ends.
+void GestopptAuswerten(AchsData& a) {
+    int8_t c;
+    if (a.bNeuStart.load() != 0) a.fGespeichertePosition = IstMitOffset(a);
+    if ((c = a.bSchalteAus.load()) != 0) {
+        OffMarke(a, c);
+        Stempel(a);
+        Merke(a);
+        a.lStatusGestoppt = 25;
+        Gehe(a, 38);
+    } else if (a.lEingangsStop1Modus.load() == 4 || a.lEingangsStop2Modus.load() == 4) {
+        Uebernahme(a);
+        a.lEingangsStop1Modus = 0;
+        a.lEingangsStop2Modus = 0;
+        a.bGestopptDurch[2] = 0;
+        Wechsle(a, 13);
+    } else if (a.bStopNachKopplung.load() == 0) {
+        Wechsle(a, 25);
+        a.lStatusGestoppt = 25;
+    } else {
+        a.bStopNachKopplung = 0;
+        Uebernahme(a);
+        a.bGestopptDurch[2] = 0;
+        Wechsle(a, 13);
+    }
+    a.bWiederanlauf = 0;
+}
+
+// State 29: start of a homing run.
+void ReferenzfahrtStarten(AchsData& a) {
+    const int8_t anforderung = a.bReferenzfahrt.load();
+    if (a.cKopplungsArt.load() == 1 && a.bGantryMaster.load() != 0 && anforderung < 3) {
+        Gehe(a, 113);
+        a.bGantryReferenzfahrt = 1;
+        Loesche(a.bReferenzfahrt, anforderung);
+        return;
+    }
+    if (a.bGantryMaster.load() != 0) a.lGantryPhase = 1;
+    if (a.bGantrySlave.load() != 0) {
+        if (AchsData* m = Master(a)) m->lGantryPhase = 2;
+    }
+    a.bGantryReferenzfahrt = 0;
+    Loesche(a.bReferenzfahrt, anforderung);
+    Wechsle(a, 30);
+    a.bStartAbgelehnt = 0;
+    a.bReferenziert = 0;
+    ReferenzLoeschen(a);
+    a.bReferenzfahrtGestartet = 1;
+    a.bReferenzfahrtFertig = 0;
+    a.lStatusGestoppt = 0;
+    a.bKVLReferenzfahrtArt = 1;
+    a.bKVLMacheReferenzfahrt = 1;
+}
+
+// State 135: the in-position window check after the target-reached answer.
+void InPositionsFensterPruefen(AchsData& a) {
+    const int32_t vorher = a.lCountdown.fetch_sub(1);
+    if (vorher < 1) {
+        FehlerMitWertNummer(FEHLER_IN_POSITIONS_FENSTER, Index(a) + 1);
+        Gehe(a, 47);
+        return;
+    }
+    if (a.bKVLNeueIstPosition.load() == 0) return;
+    a.bKVLNeueIstPosition = 0;
+    const int64_t ziel = a.lZielPosition.load();
+    const int64_t fenster = a.lInPositionsFenster.load();
+    const int64_t ist = a.lKVLIstPosition.load();
+    if (ziel - fenster < ist && ist < ziel + fenster) {
+        a.bWiederanlauf = 0;
+        a.bNeuStart = 0;
+        Wechsle(a, 20);
+    }
+}
+
+void Arbeit(AchsData& a) {
+    const int32_t status = a.lStatus.load();
+    if (!AchsStatusGueltig(status)) {
+        // A value no state has (a faulty writer): the axis counts as faulted
+        // and goes where a drive fault leads, so that a reset recovers it.
+        Gehe(a, 47);
+        return;
+    }
+    switch (status) {
+        case 6: {  // ACHSE_IST_INITIALISIERT
+            const bool absolut = a.bAbsolutGeber.load() != 0;
+            Speichere(HoleAntriebsParameterBlock(Index(a))->fP[72], absolut ? 1.0f : 0.0f);
+            if (!absolut) a.bCommObj548Bit7Loeschen = 0;
+            if (a.bReferenzErhalten.load() != 0 && a.bReferenzGespeichert.load() != 0) {
+                a.bReferenziert = 1;
+                a.bPositionGueltig = 1;
+                GantryReferenziertSetzen(a, 0);
+            }
+            if (absolut) {
+                a.bReferenziert = 1;
+                a.bPositionGueltig = 1;
+                GantryReferenziertSetzen(a, 1);
+            }
+            if (a.lSafeAusgang.load() == 0) {
+                Gehe(a, 7);
+            } else {
+                SafeAusgang(a, '1');
+                Gehe(a, 44);
+            }
+            break;
+        }
+
+        case 8: {  // SOLL_ON_GESCHALTET_WERDEN_WARTEZEIT
+            if (!Nach(a, a.lEinschaltVerzoegerung.load())) break;
+            const uint8_t art = a.cKopplungsArt.load();
+            if (art == 0)
+                Gehe(a, 9);
+            else if ((art >= 1 && art <= 4) || art == 6 || art == 7)
+                Gehe(a, a.bGantryMaster.load() != 0 ? 106 : 97);
+            else if (art == 8 || art == 9 || art == 10 || (art >= 12 && art <= 15) || (art >= 17 && art <= 20) ||
+                     (art >= 22 && art <= 37))
+                Gehe(a, 9);
+            break;
+        }
+
+        case 9:  // ACHSE_SOLL_ON_GESCHALTET_WERDEN
+            S2FlagsLoeschen(a);
+            Gehe(a, 10);
+            a.bKVLMacheFreigabe = 1;
+            break;
+
+        case 12:  // WURDE_ON_GESCHALTET_SW_EIN-MODE
+            EingeschaltetPruefen(a);
+            break;
+
+        case 14:  // ACHSE_SOLL_GESTARTET_WERDEN
+            a.bStartAbgelehnt = 0;
+            Gehe(a, 17);
+            a.bKVLStarteAchse = 1;
+            break;
+
+        case 18:  // ACHSE_LAEUFT
+            EingangsStopPruefen(a);
+            break;
+
+        case 19:  // ACHSE_HAT_ZIELPOSITION_ERREICHT
+            if (a.lEingangsStop1Modus.load() > 1) a.lEingangsStop1Modus = 0;
+            if (a.lEingangsStop2Modus.load() > 1) a.lEingangsStop2Modus = 0;
+            if (a.bInPositionsFensterPruefen.load() == 0) {
+                a.bWiederanlauf = 0;
+                a.bNeuStart = 0;
+                Wechsle(a, 20);
+            } else {
+                a.lCountdown = IN_POSITIONS_DURCHLAEUFE;
+                a.bKVLNeueIstPosition = 0;
+                Gehe(a, 135);
+            }
+            break;
+
+        case 22:  // ACHSE_WURDE_GESTOPPT
+            Gehe(a, 24);
+            break;
+
+        case 24:  // ACHSE_WURDE_GESTOPPT2
+            GestopptAuswerten(a);
+            break;
+
+        case 29:  // REFERENZFAHRT_SOLL_GESTARTET_WERDEN
+            ReferenzfahrtStarten(a);
+            break;
+
+        case 33: {  // ACHSE_REFERENZFAHRT_BEENDET
+            a.fPositionsOffset = 0.0f;
+            Uebernahme(a);
+            a.bPositionGueltig = 1;
+            a.bReferenziert = 1;
+            a.bWiederanlauf = 0;
+            a.bNeuStart = 0;
+            S2FlagsLoeschen(a);
+            const bool gantrySlave = a.cKopplungsArt.load() == 1 && a.bGantrySlave.load() != 0;
+            Gehe(a, gantrySlave ? 104 : 34);
+            break;
+        }
+
+        case 36:  // ACHSE_REFERENZFAHRT_WURDE_GESTOPPT
+            a.fGespeichertePosition = IstMitOffset(a);
+            if (a.cKopplungsArt.load() == 1 && a.bGantrySlave.load() != 0) {
+                a.lStatusGestoppt = 0;
+                Gehe(a, 105);
+            } else {
+                a.lStatusGestoppt = 37;
+                Gehe(a, 37);
+            }
+            a.bWiederanlauf = 0;
+            break;
+
+        case 38:  // ACHSE_SOLL_DISABLED_WERDEN
+            if (!Nach(a, a.lAusschaltVerzoegerung.load())) break;
+            a.fGespeichertePosition = IstMitOffset(a);
+            Gehe(a, 58);
+            a.bKVLMacheZuruecksetzenFreigabe = 1;
+            break;
+
+        case 39:  // ACHSE_WURDE_DISABLED
+            if (a.lSafeAusgang.load() == 0) {
+                Gehe(a, 7);
+                a.bSchalteAus = 0;
+            } else {
+                Gehe(a, 40);
+            }
+            break;
+
+        case 40:  // ACHSE_WIRD_SAFE_GESCHALTET
+            Stempel(a);
+            Gehe(a, 41);
+            break;
+
+        case 41:  // ACHSE_WIRD_SAFE_WARTEZEIT_BREMSE
+            if (Nach(a, a.lBremsVerzoegerung.load())) Gehe(a, 42);
+            break;
+
+        case 42:  // ACHSE_WIRD_SAFE_SET_AUSGANG
+            SafeAusgang(a, '1');
+            Stempel(a);
+            Gehe(a, 43);
+            break;
+
+        case 43:  // WIRD_SAFE_WARTEZEIT_ANLAUFSPERRE
+            if (Nach(a, 20)) {
+                Gehe(a, 44);
+                a.bSchalteAus = 0;
+            }
+            break;
+
+        case 45:  // ACHSE_WIRD_UNSAFE_RESET_AUSGANG
+            if (Nach(a, a.lEinschaltVerzoegerung.load())) {
+                SafeAusgang(a, '0');
+                Stempel(a);
+                Gehe(a, 46);
+            }
+            break;
+
+        case 46:  // WIRD_UNSAFE_WARTEZEIT_ANLAUFSPERRE
+            if (Nach(a, 10)) Gehe(a, 9);
+            break;
+
+        case 47:  // ACHSE_STOERUNG_ERKANNT
+            Gehe(a, 48);
+            break;
+
+        case 49:  // ACHSE_WURDE_AUF_NOT_HALT_GESCHALTET
+            Gehe(a, 50);
+            break;
+
+        case 51:  // ACHSE_G26_WURDE_GESTARTET
+            a.bReferenziert = 0;
+            ReferenzLoeschen(a);
+            a.bReferenzfahrtGestartet = 1;
+            a.bReferenzfahrtFertig = 0;
+            Wechsle(a, 30);
+            a.bSetzeReferenzpunkt = 0;
+            a.bKVLReferenzfahrtArt = 2;
+            a.bKVLMacheReferenzfahrt = 2;
+            break;
+
+        case 52: {  // UEBERNEHME_MOTORPOS_UND_MACHE_ON
+            Uebernahme(a);
+            const uint8_t art = a.cKopplungsArt.load();
+            const bool master = a.bGantryMaster.load() != 0;
+            if (art == 0 || art == 3 || art == 4 || art == 5)
+                Gehe(a, 79);
+            else if (art == 1)
+                Gehe(a, master ? 111 : 99);
+            else if (art == 2 && master)
+                Gehe(a, 111);
+            break;
+        }
+
+        case 53:  // SOLL_JOG_POSITIV_GESTARTET_WERDEN
+            Gehe(a, 55);
+            a.bKVLJogPositiv = 1;
+            break;
+
+        case 54:  // SOLL_JOG_NEGATIV_GESTARTET_WERDEN
+            Gehe(a, 55);
+            a.bKVLJogNegativ = 1;
+            break;
+
+        case 56:  // ACHSE_JOG_LAEUFT
+            a.bJogPositiv = 0;
+            a.bJogNegativ = 0;
+            break;
+
+        case 59:  // ACHSE_MESSMODE_SOLL_AKTIVIERT_WERDEN
+            if (Nach(a, a.lAusschaltVerzoegerung.load())) {
+                Gehe(a, 60);
+                a.bKVLMacheZuruecksetzenFreigabe = 2;
+            }
+            break;
+
+        case 61:  // ACHSE_MESSMODE_WURDE_AKTIVIERT
+            Gehe(a, 62);
+            break;
+
+        case 63:  // ACHSE_MESSMODE_SOLL_DEAKTIVIERT_WERDEN
+            Gehe(a, 64);
+            a.bKVLMacheFreigabe = 2;
+            break;
+
+        case 65:  // ACHSE_MESSMODE_WURDE_DEAKTIVIERT
+            Uebernahme(a);
+            a.bVerschoben = 0;
+            Wechsle(a, 13);
+            break;
+
+        case 69:  // MESSMO_AKTIV_WIRD_UNSAFE_RESET_AUSGANG
+            SafeAusgang(a, '0');
+            Stempel(a);
+            Gehe(a, 70);
+            break;
+
+        case 70:  // MMA_WIRD_UNSAFE_WARTEZEIT_ANLAUFSPERRE
+            if (Nach(a, 10)) {
+                Stempel(a);
+                Gehe(a, 71);
+            }
+            break;
+
+        case 71:  // MESSMODE_AKTIV_ON_VERZOEGRUNGSZEIT
+            if (Nach(a, a.lEinschaltVerzoegerung.load())) Gehe(a, 62);
+            break;
+
+        case 72:  // MESSMODE_WIRD_SAFE_GESCHALTET
+            Stempel(a);
+            Gehe(a, 73);
+            break;
+
+        case 73:  // MESSMODE_WIRD_SAFE_WARTEZEIT_BREMSE
+            if (Nach(a, 100)) Gehe(a, 74);
+            break;
+
+        case 74:  // MESSMODE_WIRD_SAFE_SET_AUSGANG
+            SafeAusgang(a, '1');
+            Stempel(a);
+            Gehe(a, 75);
+            break;
+
+        case 75:  // MESSMO_WIRD_SAFE_WARTEZEIT_ANLAUFSPERRE
+            if (Nach(a, 20)) Gehe(a, 68);
+            break;
+
+        case 76:  // MACHE_RESET_LEISTUNGSTEIL
+            a.bReset = 0;
+            Gehe(a, 77);
+            a.bKVLMacheResetLeistungsteil = 1;
+            break;
+
+        case 77:  // MACHE_RESET_LEISTUNGSTEIL_WARTE_BIS_OK
+            a.bReset = 0;
+            break;
+
+        case 78:  // MACHE_RESET_LEISTUNGSTEIL_IST_OK
+            a.lKVLFehlerNummer = 0;
+            Gehe(a, 39);
+            break;
+
+        case 79:  // A_STATUS_ACHSE_WARTE_VOR_IST_ON
+            Gehe(a, 13);
+            break;
+
+        case 135:  // A_STATUS_PRUEFE_IN_POSITIONS_FENSTER
+            InPositionsFensterPruefen(a);
+            break;
+
+        default:
+            // The waiting states wait for the drive module's answer; the
+            // interpolation and gantry states 80..134 do their work with the
+            // coupling work.
+            break;
+    }
+}
+
+// ---- step 5: status outputs ----------------------------------------------------------------------------
+
+void StatusAusgang(const AchsData& a, int32_t nummer, bool blinken, uint8_t eigenschaft) {
+    if (nummer == 0) return;
+    if (!blinken) {
+        StatusBitSchreiben(a, nummer, eigenschaft != 0 ? '1' : '0');
+    } else if (nummer > 0) {
+        // Bit 3 of the 10-ms counter: 80 ms on, 80 ms off; always an output.
+        AusgangSetzenAscii(static_cast<uint32_t>(nummer), (Zaehler10ms() & 8u) != 0 ? '1' : '0');
+    }
+}
+
+void StatusAusgaenge(const AchsData& a) {
+    const int32_t status = a.lStatus.load();
+    StatusAusgang(a, a.lGestopptAusgang.load(), a.bStopAnzeigeBlinken.load() != 0,
+                  AchsStatusEigenschaft(status, ASE_GESTOPPT));
+    StatusAusgang(a, a.lAusAusgang.load(), a.bAusAnzeigeBlinken.load() != 0, AchsStatusEigenschaft(status, ASE_AUS));
+}
+
+}  // namespace
+
+bool AchseBelegen(const AchsData& achse) {
+    const int i = IndexInAtA(achse);
+    if (i < 0) return true;
+    return !AchsBelegt[i].test_and_set(std::memory_order_acquire);
+}
+
+void AchseFreigeben(const AchsData& achse) {
+    const int i = IndexInAtA(achse);
+    if (i >= 0) AchsBelegt[i].clear(std::memory_order_release);
+}
+
+void AchseZustandsmaschine(AchsData& a) {
+    AchsBelegung belegung(a);
+    if (!belegung) return;  // another thread runs this axis now; the next pass takes it
+    KopplungsAusgang(a);
+    Anforderungen(a);
+    Historie(a);
+    Arbeit(a);
+    StatusAusgaenge(a);
+    if (std::atomic<int32_t>* slot = a.pGruppenStatus.load()) *slot = a.lStatus.load();
+    Historie(a);
+}

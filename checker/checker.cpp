@@ -1,1 +1,0 @@
-// The syntax checker; built by later work.

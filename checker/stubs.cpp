@@ -1,0 +1,108 @@
+// Placeholders of the statement checks that later work builds. Each refuses its
+// statement with error 53, the error of a statement without a check handler;
+// the family that builds a check removes its placeholder here.
+#include "checker/checker.h"
+#include "checker/statement_checks.h"
+
+namespace {
+void OhnePruefung() { lKompilerFehler = KF_UNBEKANNTER_BEFEHL; }
+}  // namespace
+
+void Pruefe_SUB() { OhnePruefung(); }
+void Pruefe_RUN_SLEEP_CANCEL(int32_t) { OhnePruefung(); }
+void Pruefe_G21_G22(int32_t) { OhnePruefung(); }
+void Pruefe_T() { OhnePruefung(); }
+void Pruefe_INC() { OhnePruefung(); }
+void Pruefe_DEC() { OhnePruefung(); }
+void Pruefe_CASE() { OhnePruefung(); }
+void Pruefe_CaseZeile() { OhnePruefung(); }
+void Pruefe_ELSE() { OhnePruefung(); }
+void Pruefe_G421_G422_G423(int32_t) { OhnePruefung(); }
+void Pruefe_I() { OhnePruefung(); }
+void Pruefe_O() { OhnePruefung(); }
+void Pruefe_M() { OhnePruefung(); }
+void Pruefe_Logik(int32_t) { OhnePruefung(); }
+void Pruefe_OUT_NOT(int32_t) { OhnePruefung(); }
+void Pruefe_SET_RES(int32_t) { OhnePruefung(); }
+void Pruefe_G600_G604(int32_t) { OhnePruefung(); }
+void Pruefe_A() { OhnePruefung(); }
+void Pruefe_FA() { OhnePruefung(); }
+void Pruefe_START_STOP(int32_t) { OhnePruefung(); }
+void Pruefe_G25_A() { OhnePruefung(); }
+void Pruefe_G29_A() { OhnePruefung(); }
+void Pruefe_G90_G91(int32_t) { OhnePruefung(); }
+void Pruefe_G100() { OhnePruefung(); }
+void Pruefe_G101() { OhnePruefung(); }
+void Pruefe_G123_A(int32_t) { OhnePruefung(); }
+void Pruefe_G140_G143(int32_t) { OhnePruefung(); }
+void Pruefe_G210_G213(int32_t) { OhnePruefung(); }
+void Pruefe_G211_G212(int32_t) { OhnePruefung(); }
+void Pruefe_G221_G222_G230(int32_t) { OhnePruefung(); }
+void Pruefe_G500() { OhnePruefung(); }
+void Pruefe_G512() { OhnePruefung(); }
+void Pruefe_G515() { OhnePruefung(); }
+void Pruefe_G520_G521(int32_t) { OhnePruefung(); }
+void Pruefe_G531() { OhnePruefung(); }
+void Pruefe_G532() { OhnePruefung(); }
+void Pruefe_G533_G535(int32_t) { OhnePruefung(); }
+void Pruefe_G534() { OhnePruefung(); }
+void Pruefe_N() { OhnePruefung(); }
+void Pruefe_R() { OhnePruefung(); }
+void Pruefe_S() { OhnePruefung(); }
+void Pruefe_G01() { OhnePruefung(); }
+void Pruefe_FB() { OhnePruefung(); }
+void Pruefe_RA() { OhnePruefung(); }
+void Pruefe_G26_A() { OhnePruefung(); }
+void Pruefe_IPOEND() { OhnePruefung(); }
+void Pruefe_G231_A() { OhnePruefung(); }
+void Pruefe_G110_G111() { OhnePruefung(); }
+void Pruefe_ON() { OhnePruefung(); }
+void Pruefe_OFF() { OhnePruefung(); }
+void Pruefe_ABORT() { OhnePruefung(); }
+void Pruefe_SSI() { OhnePruefung(); }
+void Pruefe_PARAMETER_LT(uint32_t) { OhnePruefung(); }
+void Pruefe_PARAMETER_S2() { OhnePruefung(); }
+void Pruefe_G160_G161_usw() { OhnePruefung(); }
+void Pruefe_G144_G145() { OhnePruefung(); }
+void Pruefe_G182_G183() { OhnePruefung(); }
+void Pruefe_G701_G702_usw() { OhnePruefung(); }
+void Pruefe_G711() { OhnePruefung(); }
+void Pruefe_G721_G722(int32_t) { OhnePruefung(); }
+void Pruefe_G730() { OhnePruefung(); }
+void Pruefe_G731() { OhnePruefung(); }
+void Pruefe_G741_G742_usw() { OhnePruefung(); }
+void Pruefe_G190() { OhnePruefung(); }
+void Pruefe_G191() { OhnePruefung(); }
+void Pruefe_G192() { OhnePruefung(); }
+void Pruefe_PUT_PUTI() { OhnePruefung(); }
+void Pruefe_STORE() { OhnePruefung(); }
+void Pruefe_G301_G311() { OhnePruefung(); }
+void Pruefe_G302_G312() { OhnePruefung(); }
+void Pruefe_G303_G313() { OhnePruefung(); }
+void Pruefe_G304() { OhnePruefung(); }
+void Pruefe_G314() { OhnePruefung(); }
+void Pruefe_G321() { OhnePruefung(); }
+void Pruefe_G322() { OhnePruefung(); }
+void Pruefe_G323() { OhnePruefung(); }
+void Pruefe_G324() { OhnePruefung(); }
+void Pruefe_G331() { OhnePruefung(); }
+void Pruefe_G332() { OhnePruefung(); }
+void Pruefe_G333() { OhnePruefung(); }
+void Pruefe_G334() { OhnePruefung(); }
+void Pruefe_G390() { OhnePruefung(); }
+void Pruefe_RFID() { OhnePruefung(); }
+void Pruefe_TCPL() { OhnePruefung(); }
+void Pruefe_FILE_USB() { OhnePruefung(); }
+void Pruefe_G170_G171() { OhnePruefung(); }
+void Pruefe_G172_G173() { OhnePruefung(); }
+void Pruefe_MSG_HISTORY() { OhnePruefung(); }
+void Pruefe_G300_ERROR() { OhnePruefung(); }
+void Pruefe_SCREEN() { OhnePruefung(); }
+void Pruefe_SCREENPW() { OhnePruefung(); }
+void Pruefe_MESSAGE() { OhnePruefung(); }
+void Pruefe_ENVELOPE() { OhnePruefung(); }
+void Pruefe_DA() { OhnePruefung(); }
+void Pruefe_DATA() { OhnePruefung(); }
+void Pruefe_CNT() { OhnePruefung(); }
+void Pruefe_G11() { OhnePruefung(); }
+void Pruefe_SM() { OhnePruefung(); }

@@ -1,0 +1,16 @@
+// State machines of the CiA-402 drive modules. One step per call, never
+// waiting; called by the node cycle and by the per-axis drive step
+// AchsenBearbeiteAntriebe with node record i and axis record i. Each consumes
+// and clears the axis command bytes it supports and answers by writing a
+// result state into the axis record's lStatus.
+#pragma once
+
+struct tMCSD;
+struct AchsData;
+
+void orbiDyn_Zustandsmaschine(tMCSD& knoten, AchsData& achse);     // type 16
+void Skarnavel_Zustandsmaschine(tMCSD& knoten, AchsData& achse);   // type 12
+void EPOS_Zustandsmaschine(tMCSD& knoten, AchsData& achse);        // type 22
+void RQ3_Zustandsmaschine(tMCSD& knoten, AchsData& achse);         // types 30, 31
+void vennaFLUX_Zustandsmaschine(tMCSD& knoten, AchsData& achse);   // type 32
+void QJRT_Zustandsmaschine(tMCSD& knoten, AchsData& achse);        // type 34

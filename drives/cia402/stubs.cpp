@@ -1,0 +1,27 @@
+// Placeholders of the CiA-402 drive modules; the modules fill them in. Until
+// then a received frame is taken and nothing is stored.
+#include "drives/cia402/modules.h"
+#include "drives/cia402/parsers.h"
+
+void Skarnavel_TPDO1Empfangen(uint32_t, const tCanEmpfangsTelegramm*) {}
+void Skarnavel_TPDO2Empfangen(uint32_t, const tCanEmpfangsTelegramm*) {}
+void Skarnavel_EmergencyEmpfangen(uint32_t, const tCanEmpfangsTelegramm*) {}
+void orbiDyn_TPDO1Empfangen(uint32_t, const tCanEmpfangsTelegramm*) {}
+void orbiDyn_TPDO2Empfangen(uint32_t, const tCanEmpfangsTelegramm*) {}
+void orbiDyn_EmergencyEmpfangen(uint32_t, const tCanEmpfangsTelegramm*) {}
+void EPOS_TPDO1Empfangen(uint32_t, const tCanEmpfangsTelegramm*) {}
+void EPOS_TPDO2Empfangen(uint32_t, const tCanEmpfangsTelegramm*) {}
+void EPOS_EmergencyEmpfangen(uint32_t, const tCanEmpfangsTelegramm*) {}
+void RQ3_TPDO1Empfangen(uint32_t, const tCanEmpfangsTelegramm*) {}
+void RQ3_EmergencyEmpfangen(uint32_t, const tCanEmpfangsTelegramm*) {}
+void vennaFLUX_TPDO1Empfangen(uint32_t, const tCanEmpfangsTelegramm*) {}
+void vennaFLUX_EmergencyEmpfangen(uint32_t, const tCanEmpfangsTelegramm*) {}
+void QJRT_TPDO1Empfangen(uint32_t, const tCanEmpfangsTelegramm*) {}
+
+// Drive module steps: until a module exists its axis gets no answer.
+void orbiDyn_Zustandsmaschine(tMCSD&, AchsData&) {}
+void Skarnavel_Zustandsmaschine(tMCSD&, AchsData&) {}
+void EPOS_Zustandsmaschine(tMCSD&, AchsData&) {}
+void RQ3_Zustandsmaschine(tMCSD&, AchsData&) {}
+void vennaFLUX_Zustandsmaschine(tMCSD&, AchsData&) {}
+void QJRT_Zustandsmaschine(tMCSD&, AchsData&) {}

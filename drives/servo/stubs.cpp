@@ -1,0 +1,24 @@
+// Placeholders of the servo and linear-motor drive modules; the modules fill
+// them in. Until then a received frame is taken and nothing is stored.
+#include "drives/servo/modules.h"
+#include "drives/servo/parsers.h"
+
+void LinMotE1100_TPDO1Empfangen(uint32_t, const tCanEmpfangsTelegramm*) {}
+void LinMotE1100_TPDO2Empfangen(uint32_t, const tCanEmpfangsTelegramm*) {}
+void LinMotE1100_EmergencyEmpfangen(uint32_t, const tCanEmpfangsTelegramm*) {}
+void LinMotB1100_TPDO1Empfangen(uint32_t, const tCanEmpfangsTelegramm*) {}
+void LinMotB1100_TPDO2Empfangen(uint32_t, const tCanEmpfangsTelegramm*) {}
+void LinMotB1100_EmergencyEmpfangen(uint32_t, const tCanEmpfangsTelegramm*) {}
+void kinoTARS2_TPDO1Empfangen(uint32_t, const tCanEmpfangsTelegramm*) {}
+void kinoTARS2_TPDO2Empfangen(uint32_t, const tCanEmpfangsTelegramm*) {}
+void kinoTARS2_TPDO3Empfangen(uint32_t, const tCanEmpfangsTelegramm*) {}
+void kinoTARS2_TPDO4Empfangen(uint32_t, const tCanEmpfangsTelegramm*) {}
+void kinoTARS2_EmergencyEmpfangen(uint32_t, const tCanEmpfangsTelegramm*) {}
+
+// Drive module steps: until a module exists its axis gets no answer.
+void LinMotE1100_Zustandsmaschine(tMCSD&, AchsData&) {}
+void LinMotB1100_Zustandsmaschine(tMCSD&, AchsData&) {}
+void kinoTARS2_Zustandsmaschine(tMCSD&, AchsData&) {}
+void VIRTUELL_Zustandsmaschine(tMCSD&, AchsData&) {}
+// No motor-variant text can be read yet: nothing is requested.
+int32_t kinoTARS2_LeseMotypAnparaDatei(int) { return 0; }

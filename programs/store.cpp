@@ -1,0 +1,490 @@
+// The program directory and program memory: look-ups, checksums, moving and
+// removing rows, copy, rename, soft delete, the name rules and sorted lists.
+#include "programs/store.h"
+
+#include <cstring>
+
+#include "core/config.h"
+#include "core/texts.h"
+#include "devices/devices.h"
+#include "interpreter/sequence.h"
+#include "modbus/servers.h"
+#include "platform/platform.h"
+#include "platform/shared.h"
+#include "programs/program_files.h"
+#include "service/pc_server.h"
+
+std::atomic<int32_t> lAnzahlProgramme{0};
+tTVXProgramm TVXProgramme[MAX_PROGRAMME];
+uint32_t ProgrammIndexListe[MAX_PROGRAMME];
+std::atomic<int32_t> lAnzahlIndexListe{0};
+std::recursive_mutex mtxProgrammAenderung;
+std::recursive_mutex mtxProgrammSpeicher;
+std::atomic<int32_t> lZeileInAnmeldung{-1};
+
+const char ProgrammTypen[ANZAHL_PROGRAMMTYPEN][32] = {"ZNC", "ZTX", "ZAB", "ZNX", "ZAD", "ZDR", "ZXM", "DEL"};
+
+namespace {
+
+using Sperre = std::lock_guard<std::recursive_mutex>;
+
+// Names are compared over at most the 22 bytes of the Name field.
+bool NameGleich(const char* feld, const char* name) {
+    return std::strncmp(feld, name, sizeof(TVXProgramme[0].Name)) == 0 &&
+           std::strlen(name) < sizeof(TVXProgramme[0].Name);
+}
+
+// A row that look-ups by name may find.
+bool Sichtbar(int32_t zeile) { return zeile != lZeileInAnmeldung.load(); }
+
+int32_t SucheSichtbar(const char* name) {
+    if (name == nullptr) return -1;
+    const int32_t anzahl = lAnzahlProgramme.load();
+    for (int32_t i = 0; i < anzahl; ++i) {
+        if (Sichtbar(i) && NameGleich(TVXProgramme[i].Name, name)) return i;
+    }
+    return -1;
+}
+
+bool ZeileGueltig(int32_t zeile) { return zeile >= 0 && zeile < lAnzahlProgramme.load(); }
+
+// Last byte of a row's area (the terminating 0 word counts with its first byte).
+uint32_t ZeilenEnde(const tTVXProgramm& z) { return z.bCode ? z.pCodeE : z.pAsciiE; }
+
+void NameSetzen(char (&feld)[22], const char* name) { TextFeldSetzen(feld, sizeof feld, name); }
+
+void LokaleLoeschen(tTVXProgramm& z) {
+    std::memset(z.abLokaleMerker, 0, sizeof z.abLokaleMerker);
+    std::memset(z.alLokaleN, 0, sizeof z.alLokaleN);
+    std::memset(z.afLokaleR, 0, sizeof z.afLokaleR);
+}
+
+bool IstNamensZeichen(char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '-';
+}
+
+}  // namespace
+
+void TextFeldSetzen(char* feld, size_t groesse, const char* text) {
+    if (groesse == 0) return;
+    std::memset(feld, 0, groesse);
+    if (text != nullptr) std::memcpy(feld, text, strnlen(text, groesse - 1));
+}
+
+// ---- addresses ----------------------------------------------------------------------------------
+
+uint32_t ProgrammSpeicherGroesse() {
+    if (pProgrammSpeicherAnfang == nullptr || pProgrammSpeicherEnde == nullptr) return 0;
+    return static_cast<uint32_t>(pProgrammSpeicherEnde - pProgrammSpeicherAnfang);
+}
+
+uint32_t ProgrammSpeicherOffset(const void* adresse) {
+    return static_cast<uint32_t>(static_cast<const uint8_t*>(adresse) - pProgrammSpeicherAnfang);
+}
+
+// ---- checksums and counts -----------------------------------------------------------------------
+
+uint16_t XorPruefsumme16(const uint16_t* erstes, const uint16_t* letztes) {
+    uint16_t summe = 0;
+    for (const uint16_t* p = erstes; p <= letztes; ++p) summe ^= *p;
+    return summe;
+}
+
+uint8_t XorPruefsumme8(const uint8_t* erstes, const uint8_t* letztes) {
+    uint8_t summe = 0;
+    for (const uint8_t* p = erstes; p <= letztes; ++p) summe ^= *p;
+    return summe;
+}
+
+uint16_t ProgrammCodePruefsumme(int32_t zeile) {
+    if (zeile < 0 || zeile >= MAX_PROGRAMME) return 0;
+    const tTVXProgramm& z = TVXProgramme[zeile];
+    if (!z.bCode || z.pCodeE < z.pCodeA || z.pCodeE + 2 > ProgrammSpeicherGroesse()) return 0;
+    return XorPruefsumme16(reinterpret_cast<const uint16_t*>(ProgrammSpeicherAdresse(z.pCodeA)),
+                           reinterpret_cast<const uint16_t*>(ProgrammSpeicherAdresse(z.pCodeE)));
+}
+
+uint32_t ZaehleZeilen(const uint8_t* erstes, const uint8_t* letztes) {
+    uint32_t zeilen = 0;
+    for (const uint8_t* p = erstes; p <= letztes; ++p) zeilen += (*p == '\r');
+    return zeilen;
+}
+
+// ---- look-ups -------------------------------------------------------------------------------------
+
+const uint8_t* SucheProgrammCode(const char* name, int32_t* typIndex, int32_t* zeile) {
+    Sperre sperre(mtxProgrammSpeicher);
+    const int32_t r = SucheSichtbar(name);
+    if (r < 0) return nullptr;
+    const tTVXProgramm& z = TVXProgramme[r];
+    if (typIndex != nullptr) *typIndex = static_cast<int32_t>(z.lTypIndex);
+    if (zeile != nullptr) *zeile = r;
+    if (!z.bCode) return nullptr;
+    return ProgrammSpeicherAdresse(z.pCodeA);
+}
+
+uint32_t ProgrammCodeGroesse(int32_t zeile) {
+    Sperre sperre(mtxProgrammSpeicher);
+    if (!ZeileGueltig(zeile)) return 0;
+    const tTVXProgramm& z = TVXProgramme[zeile];
+    if (!z.bCode || z.pCodeE < z.pCodeA) return 0;
+    return z.pCodeE - z.pCodeA;
+}
+
+int32_t SucheProgrammIndex(const char* name) {
+    Sperre sperre(mtxProgrammSpeicher);
+    return SucheSichtbar(name);
+}
+
+const char* SucheProgrammText(const char* name) {
+    Sperre sperre(mtxProgrammSpeicher);
+    if (name == nullptr) return nullptr;
+    const int32_t anzahl = lAnzahlProgramme.load();
+    for (int32_t i = 0; i < anzahl; ++i) {
+        const tTVXProgramm& z = TVXProgramme[i];
+        if (Sichtbar(i) && z.cStatus < 2 && NameGleich(z.Name, name)) {
+            return reinterpret_cast<const char*>(ProgrammSpeicherAdresse(z.pAsciiA));
+        }
+    }
+    return nullptr;
+}
+
+// ---- memory ----------------------------------------------------------------------------------------
+
+uint32_t FreierProgrammSpeicher() {
+    Sperre sperre(mtxProgrammSpeicher);
+    const uint32_t groesse = ProgrammSpeicherGroesse();
+    const int32_t anzahl = lAnzahlProgramme.load();
+    if (anzahl <= 0) return groesse;
+    const uint32_t ende = ZeilenEnde(TVXProgramme[anzahl - 1]);
+    return ende < groesse ? groesse - ende : 0;
+}
+
+uint32_t SummeProgrammTexte() {
+    Sperre sperre(mtxProgrammSpeicher);
+    uint32_t summe = 0;
+    const int32_t anzahl = lAnzahlProgramme.load();
+    for (int32_t i = 0; i < anzahl; ++i) {
+        if (TVXProgramme[i].bText) summe += TVXProgramme[i].pAsciiE - TVXProgramme[i].pAsciiA;
+    }
+    return summe;
+}
+
+uint32_t SummeProgrammCode() {
+    Sperre sperre(mtxProgrammSpeicher);
+    uint32_t summe = 0;
+    const int32_t anzahl = lAnzahlProgramme.load();
+    for (int32_t i = 0; i < anzahl; ++i) {
+        if (TVXProgramme[i].bCode) summe += (TVXProgramme[i].pCodeE - TVXProgramme[i].pCodeA) / 2;
+    }
+    return summe;
+}
+
+uint32_t NaechsteFreieAdresse() {
+    Sperre sperre(mtxProgrammSpeicher);
+    const int32_t anzahl = lAnzahlProgramme.load();
+    if (anzahl <= 0) return 0;
+    uint32_t a = ZeilenEnde(TVXProgramme[anzahl - 1]) + 1;
+    a = (a + 1) & ~1u;
+    a = (a + 3) & ~3u;
+    return a;
+}
+
+bool ProgrammSpeicherSchiebenHoch(int32_t zeile, uint32_t n) {
+    tProgrammAenderungsSperre sperre;
+    if (zeile < 0 || zeile >= MAX_PROGRAMME) return false;
+    tTVXProgramm& z = TVXProgramme[zeile];
+    const uint32_t groesse = ProgrammSpeicherGroesse();
+    const uint32_t ende = (z.bCode ? z.pCodeE + 2 : z.pAsciiE + 1);
+    if (ende > groesse || n > groesse - ende) return false;
+    const uint32_t w = n / 2 * 2;
+    if (z.bCode) {
+        std::memmove(ProgrammSpeicherAdresse(z.pCodeA + w), ProgrammSpeicherAdresse(z.pCodeA), z.pCodeE + 2 - z.pCodeA);
+        z.pCodeA += w;
+        z.pCodeE += w;
+    }
+    if (z.bText) {
+        std::memmove(ProgrammSpeicherAdresse(z.pAsciiA + n), ProgrammSpeicherAdresse(z.pAsciiA),
+                     z.pAsciiE + 1 - z.pAsciiA);
+        z.pAsciiA += n;
+        z.pAsciiE += n;
+    }
+    return true;
+}
+
+void ProgrammSpeicherSchiebenRunter(int32_t zeile, uint32_t n) {
+    tProgrammAenderungsSperre sperre;
+    if (zeile < 0 || zeile >= MAX_PROGRAMME) return;
+    tTVXProgramm& z = TVXProgramme[zeile];
+    const uint32_t w = n / 2 * 2;
+    if (z.bText && n <= z.pAsciiA) {
+        std::memmove(ProgrammSpeicherAdresse(z.pAsciiA - n), ProgrammSpeicherAdresse(z.pAsciiA),
+                     z.pAsciiE + 1 - z.pAsciiA);
+        z.pAsciiA -= n;
+        z.pAsciiE -= n;
+    }
+    if (z.bCode && w <= z.pCodeA) {
+        std::memmove(ProgrammSpeicherAdresse(z.pCodeA - w), ProgrammSpeicherAdresse(z.pCodeA), z.pCodeE + 2 - z.pCodeA);
+        z.pCodeA -= w;
+        z.pCodeE -= w;
+    }
+}
+
+void EntferneProgrammZeile(int32_t zeile) {
+    tProgrammAenderungsSperre sperre;
+    const int32_t anzahl = lAnzahlProgramme.load();
+    if (zeile < 0 || zeile >= anzahl) return;
+    if (zeile + 1 < anzahl) {
+        const uint32_t luecke = TVXProgramme[zeile + 1].pAsciiA - TVXProgramme[zeile].pAsciiA;
+        for (int32_t i = zeile + 1; i < anzahl; ++i) ProgrammSpeicherSchiebenRunter(i, luecke);
+    }
+    lAnzahlProgramme = anzahl - 1;
+    if (zeile + 1 < anzahl) {
+        std::memmove(&TVXProgramme[zeile], &TVXProgramme[zeile + 1],
+                     sizeof(tTVXProgramm) * static_cast<size_t>(anzahl - 1 - zeile));
+    }
+    TVXProgramme[anzahl - 1].Name[0] = 0;
+    TVXProgramme[anzahl - 1].Typ[0] = 0;
+}
+
+// ---- operations by name --------------------------------------------------------------------------
+
+int32_t LoescheProgramm(const char* name) {
+    tProgrammAenderungsSperre sperre;
+    const int32_t r = SucheSichtbar(name);
+    if (r < 0) return PROGRAMM_NICHT_VORHANDEN;
+    if (LoescheProgrammDatei(r) != 0) return PROGRAMMDATEI_FEHLER;
+    LoescheMetadatenDatei(r);
+    EntferneProgrammZeile(r);
+    return 0;
+}
+
+int32_t PruefeProgrammName(char* name) {
+    if (name == nullptr) return 1;
+    if (std::strlen(name) > static_cast<size_t>(PROGRAMMNAME_MAX)) return 1;
+    bool gueltig = true;
+    for (char* p = name; *p != 0; ++p) {
+        if (*p == ' ') {
+            *p = 0;
+            break;
+        }
+        if (!gueltig) continue;
+        if (IstNamensZeichen(*p)) {
+            if (*p >= 'a' && *p <= 'z') *p = static_cast<char>(*p - 'a' + 'A');
+        } else {
+            gueltig = false;
+        }
+    }
+    if (name[0] == 0) return 1;
+    return gueltig ? 0 : 1;
+}
+
+int32_t KopiereProgramm(const char* quelle, const char* neuerName) {
+    tProgrammAenderungsSperre sperre;
+    const int32_t s = SucheSichtbar(quelle);
+    if (s < 0) return PROGRAMM_NICHT_VORHANDEN;
+    const int32_t n = lAnzahlProgramme.load();
+    if (n >= MAX_PROGRAMME) return PROGRAMM_VERZEICHNIS_VOLL;
+
+    const tTVXProgramm& q = TVXProgramme[s];
+    const uint32_t groesse = ProgrammSpeicherGroesse();
+    // Text up to its first NUL, then a NUL and zero bytes up to pAsciiE.
+    const uint8_t* text = ProgrammSpeicherAdresse(q.pAsciiA);
+    const uint32_t textLaenge =
+        static_cast<uint32_t>(strnlen(reinterpret_cast<const char*>(text), q.pAsciiE - q.pAsciiA + 1));
+    const uint32_t t = NaechsteFreieAdresse();
+    const uint32_t asciiE = (t + textLaenge) | 3u;
+    const bool mitCode = q.bCode && q.pCodeE >= q.pCodeA;
+    const uint32_t codeBytes = mitCode ? q.pCodeE - q.pCodeA : 0;
+    const uint32_t bedarfEnde = mitCode ? asciiE + 1 + codeBytes + 2 : asciiE + 1;
+    if (groesse < PROGRAMMSPEICHER_RESERVE || bedarfEnde > groesse - PROGRAMMSPEICHER_RESERVE) {
+        return PROGRAMM_SPEICHER_VOLL;
+    }
+
+    tTVXProgramm& z = TVXProgramme[n];
+    NameSetzen(z.Name, neuerName);
+    std::memcpy(z.Typ, q.Typ, sizeof z.Typ);
+    z.bText = q.bText;
+    z.cStatus = q.cStatus;
+    z.lTextBytes = q.lTextBytes;
+    z.lZeilen = q.lZeilen;
+    z.lTypIndex = q.lTypIndex;
+    z.bCode = 0;
+    LokaleLoeschen(z);
+
+    z.pAsciiA = t;
+    std::memcpy(ProgrammSpeicherAdresse(t), text, textLaenge);
+    std::memset(ProgrammSpeicherAdresse(t + textLaenge), 0, asciiE - (t + textLaenge) + 1);
+    z.pAsciiE = asciiE;
+    z.cTextPruefsumme = XorPruefsumme8(ProgrammSpeicherAdresse(z.pAsciiA), ProgrammSpeicherAdresse(z.pAsciiE));
+
+    if (mitCode) {
+        const uint32_t c = asciiE + 1;
+        std::memcpy(ProgrammSpeicherAdresse(c), ProgrammSpeicherAdresse(q.pCodeA), codeBytes);
+        std::memset(ProgrammSpeicherAdresse(c + codeBytes), 0, 2);
+        z.bCode = 1;
+        z.pCodeA = c;
+        z.pCodeE = c + codeBytes;
+    } else {
+        z.pCodeA = 0;
+        z.pCodeE = 0;
+    }
+    lAnzahlProgramme = n + 1;
+    z.wCodePruefsumme = mitCode ? ProgrammCodePruefsumme(n) : 0;
+
+    if (SchreibeProgrammDatei(n) != 0) {
+        EntferneProgrammZeile(n);
+        return PROGRAMMDATEI_FEHLER;
+    }
+    return 0;
+}
+
+int32_t BenenneProgrammUm(const char* alterName, const char* neuerName) {
+    tProgrammAenderungsSperre sperre;
+    const int32_t r = SucheSichtbar(alterName);
+    if (r < 0) return PROGRAMM_NICHT_VORHANDEN;
+    tTVXProgramm& z = TVXProgramme[r];
+    char alt[sizeof z.Name];
+    std::memcpy(alt, z.Name, sizeof alt);
+    // The file of the new name is written before the old one goes, so a failure
+    // on the way never leaves the program without a file.
+    NameSetzen(z.Name, neuerName);
+    if (std::strncmp(alt, z.Name, sizeof alt) == 0) return SchreibeProgrammDatei(r) == 0 ? 0 : PROGRAMMDATEI_FEHLER;
+    if (SchreibeProgrammDatei(r) != 0) {
+        std::memcpy(z.Name, alt, sizeof alt);
+        return PROGRAMMDATEI_FEHLER;
+    }
+    char neu[sizeof z.Name];
+    std::memcpy(neu, z.Name, sizeof neu);
+    std::memcpy(z.Name, alt, sizeof alt);
+    if (LoescheProgrammDatei(r) != 0) {
+        std::memcpy(z.Name, neu, sizeof neu);
+        LoescheProgrammDatei(r);
+        std::memcpy(z.Name, alt, sizeof alt);
+        return PROGRAMMDATEI_FEHLER;
+    }
+    std::memcpy(z.Name, neu, sizeof neu);
+    return 0;
+}
+
+int32_t LoescheProgrammMitZeitstempel(const char* name) {
+    tProgrammAenderungsSperre sperre;
+    SYSTEMTIME zeit{};
+    GetLocalTime(&zeit);
+    char stempel[32];
+    TextFormatieren(stempel, sizeof stempel, "%04d%02d%02d_%02d%02d%02d",
+                    {static_cast<int32_t>(zeit.wYear), static_cast<int32_t>(zeit.wMonth),
+                     static_cast<int32_t>(zeit.wDay), static_cast<int32_t>(zeit.wHour),
+                     static_cast<int32_t>(zeit.wMinute), static_cast<int32_t>(zeit.wSecond)});
+    const int32_t r = SucheSichtbar(name);
+    if (r < 0) return PROGRAMM_NICHT_VORHANDEN;
+    if (LoescheProgrammDatei(r) != 0) return PROGRAMMDATEI_FEHLER;
+    tTVXProgramm& z = TVXProgramme[r];
+    NameSetzen(z.Name, stempel);
+    std::memcpy(z.Typ, ProgrammTypen[PROGRAMMTYP_DEL], sizeof z.Typ);
+    z.lTypIndex = PROGRAMMTYP_DEL;
+    return 0;
+}
+
+int32_t ProgrammNameInBenutzung(const char* name) {
+    if (name == nullptr) return 0;
+    auto gleich = [name](const tAblaufKontext& k) {
+        char feld[sizeof k.acProgrammName + 1];
+        std::memcpy(feld, k.acProgrammName, sizeof k.acProgrammName);
+        feld[sizeof k.acProgrammName] = 0;
+        return std::strcmp(feld, name) == 0;
+    };
+    for (int a = 0; a < ANZAHL_ABLAEUFE; ++a) {
+        if (!atAblauf[a].bBelegt.load()) continue;
+        if (gleich(atAblaufKontext[a])) return 1;
+        int tiefe = atAblauf[a].cAufrufTiefe.load();
+        if (tiefe > AUFRUF_STAPEL_TIEFE) tiefe = AUFRUF_STAPEL_TIEFE;
+        for (int k = 0; k < tiefe; ++k) {
+            if (gleich(atAufrufStapel[a][k])) return 1;
+        }
+    }
+    return 0;
+}
+
+// ---- sorted lists --------------------------------------------------------------------------------------
+
+int32_t NameSortiertVor(const char* a, const char* b) {
+    for (size_t i = 0; i < sizeof(TVXProgramme[0].Name); ++i) {
+        if (a[i] == 0) return 1;
+        if (b[i] == 0) return 0;
+        const auto ca = static_cast<signed char>(a[i]);
+        const auto cb = static_cast<signed char>(b[i]);
+        if (ca != cb) return ca < cb ? 1 : 0;
+    }
+    return 1;
+}
+
+void SortiereProgrammListe() {
+    Sperre sperre(mtxProgrammSpeicher);
+    const int32_t n = lAnzahlIndexListe.load();
+    for (int32_t i = 0; i < n; ++i) {
+        int32_t j = i;
+        for (int32_t k = i + 1; k < n; ++k) {
+            if (NameSortiertVor(TVXProgramme[ProgrammIndexListe[k]].Name, TVXProgramme[ProgrammIndexListe[j]].Name)) {
+                j = k;
+            }
+        }
+        const uint32_t tausch = ProgrammIndexListe[i];
+        ProgrammIndexListe[i] = ProgrammIndexListe[j];
+        ProgrammIndexListe[j] = tausch;
+    }
+}
+
+int32_t ErzeugeProgrammListe(int32_t typ) {
+    Sperre sperre(mtxProgrammSpeicher);
+    const int32_t anzahl = lAnzahlProgramme.load();
+    if (anzahl <= 0) return -1;
+    int32_t n = 0;
+    for (int32_t i = 0; i < anzahl; ++i) {
+        const char* t = TVXProgramme[i].Typ;
+        bool nehmen;
+        if (typ == -1) {
+            nehmen = std::strncmp(t, "ZDR", 4) != 0 && std::strncmp(t, "DEL", 4) != 0;
+        } else {
+            nehmen = typ >= 0 && typ < ANZAHL_PROGRAMMTYPEN && std::strncmp(t, ProgrammTypen[typ], 4) == 0;
+        }
+        if (nehmen) ProgrammIndexListe[n++] = static_cast<uint32_t>(i);
+    }
+    lAnzahlIndexListe = n;
+    if (n == 0) return -1;
+    SortiereProgrammListe();
+    return n;
+}
+
+void InitZNXProgrammListe() {
+    const int32_t n = Lade(AllgParameter[28]) != 0 ? ErzeugeProgrammListe(PROGRAMMTYP_ZNX) : -1;
+    if (n > 0) {
+        ZNXListenZustand.lAnzahl = static_cast<uint32_t>(n);
+        ZNXListenZustand.lErsteZeile = 0;
+        ZNXListenZustand.lAnzahlMarkiert = 0;
+        std::memset(ZNXListenZustand.abMarkiert, 0, sizeof ZNXListenZustand.abMarkiert);
+        std::memset(ZNXListenZustand.acSuchText, 0, sizeof ZNXListenZustand.acSuchText);
+        bZNXListeGueltig = 1;
+        VaduvProgrammListe.wAnzahl = static_cast<uint16_t>(n);
+        VaduvProgrammListe.wErsteZeile = 0;
+        VaduvProgrammListe.wAnzahlMarkiert = 0;
+        std::memset(VaduvProgrammListe.abMarkiert, 0, sizeof VaduvProgrammListe.abMarkiert);
+        std::memset(VaduvProgrammListe.acSuchBuchstaben, 0, sizeof VaduvProgrammListe.acSuchBuchstaben);
+    } else {
+        bZNXListeGueltig = 0;
+        ZNXListenZustand.lAnzahl = 0;
+        ZNXListenZustand.lErsteZeile = 0;
+        ZNXListenZustand.lAnzahlMarkiert = 0;
+        VaduvProgrammListe.wAnzahl = 0;
+        VaduvProgrammListe.wErsteZeile = 0;
+        VaduvProgrammListe.wAnzahlMarkiert = 0;
+    }
+}
+
+uint32_t SetzeAntwortPufferFrei() {
+    const uint32_t a = NaechsteFreieAdresse();
+    const uint32_t groesse = ProgrammSpeicherGroesse();
+    const uint32_t anfang = a + 636 < groesse ? a + 636 : groesse;
+    PcEmpfangsBereichSetzen(ProgrammSpeicherAdresse(anfang), pProgrammSpeicherEnde);
+    return a;
+}

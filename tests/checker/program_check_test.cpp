@@ -1,0 +1,166 @@
+// The whole-program check: line after line, END present, the line limit, labels
+// defined once, the CASE block structure, and the messages of each.
+#include <string>
+
+#include "checker_fixture.h"
+#include "interpreter/sequence.h"
+
+namespace {
+
+class ProgrammPruefung : public CheckerTest {};
+
+TEST_F(ProgrammPruefung, GueltigesProgramm) {
+    MaschinenSteuerblock.lGrundstellungsStarterZustand = 0;
+    MaschinenSteuerblock.lGrundstellungsStarterVerzoegerung = 0;
+    const char* position = "irgendwo";
+    SetzeText("$LOOP\rJMP LOOP ; back\r  JMP-LINE.N5\rJMP ENDE\r\r; comment\r$ENDE END\r");
+    pQuellPosition = position;
+    EXPECT_EQ(SyntaxPruefungProgramm(), 1);
+    EXPECT_EQ(lKompilerFehler, 0);
+    EXPECT_STREQ(acKompilerFehlerText, "");
+    // The position and the flags are restored; the basic-position program is held.
+    EXPECT_EQ(pQuellPosition, position);
+    EXPECT_EQ(bSprungzielPruefen, 0);
+    EXPECT_EQ(bProgrammPruefungLaeuft, 0);
+    EXPECT_EQ(bEndGefunden, 1);
+    EXPECT_EQ(MaschinenSteuerblock.lGrundstellungsStarterZustand, 8u);
+    EXPECT_EQ(MaschinenSteuerblock.lGrundstellungsStarterVerzoegerung, 20u);
+}
+
+// A jump to a name that is no label: error 38, the "+" under the first
+// character of the name, the line number of the jump.
+TEST_F(ProgrammPruefung, SprungzielFehlt) {
+    EXPECT_EQ(Programm("END\r$LOOP\rJMP NOPE\r"), 0);
+    EXPECT_EQ(lKompilerFehler, 38);
+    EXPECT_EQ(Meldung(), "TEST\n3\nJMP NOPE\r\n----+\nBranch mark not found");
+    AllgParameter[0] = 1;
+    EXPECT_EQ(Programm("END\rJMP LOO\r$LOOP\r"), 0);
+    EXPECT_EQ(Meldung(), "TEST\n2\nJMP LOO\r\n----+\nSprungmarke nicht gefunden");
+    // The label may stand anywhere in a line, but not behind a ";" or a TAB.
+    EXPECT_EQ(Programm("JMP A\rJMP B\rEND $A ; $B\r"), 0);
+    EXPECT_EQ(Meldung(), "TEST\n2\nJMP B\r\n----+\nSprungmarke nicht gefunden");
+    EXPECT_EQ(Programm("JMP A\rEND\t$A\r"), 0);
+    EXPECT_EQ(lKompilerFehler, 38);
+    // The program check stops at the first faulty line.
+    EXPECT_EQ(Programm("END\rXYZ\rJMP NOPE\r"), 0);
+    EXPECT_EQ(lKompilerFehler, 16);
+    EXPECT_EQ(Meldung(), "TEST\n2\nXYZ\r\n+\nBefehl nicht bekannt");
+}
+
+TEST_F(ProgrammPruefung, EndFehlt) {
+    EXPECT_EQ(Programm("$LOOP\rJMP LOOP\r; END\r"), 0);
+    EXPECT_EQ(lKompilerFehler, 41);
+    EXPECT_EQ(Meldung(), "TEST\n\n\n\nEnd command is missing");
+    AllgParameter[0] = 1;
+    EXPECT_EQ(Programm(""), 0);
+    EXPECT_EQ(Meldung(), "TEST\n\n\n\nEndbefehl im Programm fehlt");
+    // Checked outside the program check, END records nothing.
+    bEndGefunden = 0;
+    EXPECT_EQ(Zeile("END"), 1);
+    EXPECT_EQ(bEndGefunden, 0);
+}
+
+TEST_F(ProgrammPruefung, HoechstensNeuntausendNeunhundertNeunzigZeilen) {
+    std::string text = "END\r";
+    for (int i = 1; i < 9990; ++i) text += ";\r";
+    EXPECT_EQ(Programm(text), 1);
+    EXPECT_EQ(Programm(text + "\r"), 0);
+    EXPECT_EQ(lKompilerFehler, 1);
+    EXPECT_EQ(Meldung(), "TEST\n\n\n\nmore then 9990 lines");
+    AllgParameter[0] = 1;
+    EXPECT_EQ(Programm(text + ";\r"), 0);
+    EXPECT_EQ(Meldung(), "TEST\n\n\n\nmehr als 9990 Programmzeilen");
+}
+
+TEST_F(ProgrammPruefung, DoppelteSprungmarke) {
+    EXPECT_EQ(Programm("$LOOP\rEND\r$LOOP\r"), 0);
+    EXPECT_EQ(Meldung(), "TEST\n1, 3\n$LOOP\n-+\nDouble branch mark");
+    EXPECT_EQ(lKompilerFehler, 0);  // the label scan leaves the error code alone
+    AllgParameter[0] = 1;
+    EXPECT_EQ(Programm("END\r\r$A $B\r$B\r"), 0);
+    EXPECT_EQ(Meldung(), "TEST\n3, 4\n$B\n-+\nSprungmarke doppelt");
+    // A TAB ends a name for the comparison but not for the message.
+    AllgParameter[0] = 0;
+    EXPECT_EQ(Programm("$LOOP\t; x\r$LOOP\rEND\r"), 0);
+    EXPECT_EQ(Meldung(), "TEST\n1, 2\n$LOOP\t\n-+\nDouble branch mark");
+
+    EXPECT_EQ(Programm("$LOOP\r$LOOP2\r$LOO\rEND\r"), 1);
+    EXPECT_EQ(Programm("$LOOP\r; $LOOP\rEND ; $LOOP\r"), 1);
+}
+
+TEST_F(ProgrammPruefung, SucheDoppelteSprungmarke) {
+    SetzeText("$AB\r;$AB\r\r $AB;x\r$ABC\r");
+    // From behind the first definition: the second stands on line 4.
+    EXPECT_EQ(SucheDoppelteSprungmarke(pQuelltextAnfang + 1, pQuelltextAnfang + 1, 1), 4);
+    // Counting from another line number.
+    EXPECT_EQ(SucheDoppelteSprungmarke(pQuelltextAnfang + 1, pQuelltextAnfang + 1, 10), 13);
+    // "$ABC" is another label.
+    const char* abc = pQuelltextAnfang + 18;
+    ASSERT_EQ(std::string(abc, 3), "ABC");
+    EXPECT_EQ(SucheDoppelteSprungmarke(abc, abc, 5), 0);
+    // A ";" before the start of the search does not hide a "$" behind it.
+    SetzeText("$A;x $A\r$A\r");
+    EXPECT_EQ(SucheDoppelteSprungmarke(pQuelltextAnfang + 4, pQuelltextAnfang + 1, 1), 1);
+    EXPECT_EQ(SucheDoppelteSprungmarke(pQuelltextAnfang + 1, pQuelltextAnfang + 1, 1), 2);
+}
+
+struct tStrukturFall {
+    const char* text;
+    int32_t fehler;      // 0 = passes
+    int32_t zeile;
+    const char* rest;    // the rest of the line shown in the message
+};
+
+TEST_F(ProgrammPruefung, CaseStruktur) {
+    const tStrukturFall faelle[] = {
+        {"CASE.JMP.N1\r(A)\r(B)\rELSE C\rEND\r", 0, 0, ""},
+        {"CASE.JMP.N1\r  (A)\r  (B)\r  ELSE C\r", 0, 0, ""},
+        {"CASE.JMP.N1\r(A)\rELSE X\rCASE.SUB.N2\r(P)\rELSE Q\r", 0, 0, ""},
+        {"N1:=1 CASE.RUN.N2\r(P)\rELSE Q END\r", 0, 0, ""},
+        {"G21 I1.1 CASE.\rEND\r", 0, 0, ""},
+        {"; CASE.\rEND ; ELSE X\r", 0, 0, ""},
+        {"ELSEX\r", 0, 0, ""},
+        // quoted texts are not looked at
+        {"S1:=\"CASE.\"\rS2:=\"ELSE \"\rEND\r", 0, 0, ""},
+        {"S1:=\"A\" CASE.JMP.N1\r(A)\r", 48, 3, ""},
+        // faults
+        {"CASE.JMP.N1\r(A)\r\r(B)\rELSE C\r", 49, 3, ""},
+        {"CASE.JMP.N1\r(A)\r; c\r(B)\rELSE C\r", 49, 3, "; c"},
+        {"CASE.JMP.N1\r\t(A)\rELSE C\r", 49, 2, "\t(A)"},
+        {"CASE.JMP.N1\r  X (A)\rELSE C\r", 49, 2, "X (A)"},
+        {"CASE.JMP.N1\r(A)\rEND\r", 48, 3, "END"},
+        {"CASE.JMP.N1\r(A)\rELSX\r", 48, 3, "ELSX"},
+        {"CASE.JMP.N1\r(A)\r", 48, 3, ""},
+        {"CASE.JMP.N1", 48, 2, ""},
+        {"N1:=1\rELSE X\r", 47, 2, "ELSE X"},
+        {"END\rN1:=1 ELSE X\r", 47, 2, "ELSE X"},
+    };
+    for (const auto& f : faelle) {
+        SetzeText(f.text);
+        lKompilerFehler = 0;
+        acKompilerFehlerText[0] = 0;
+        const int32_t ergebnis = SyntaxPruefungCaseStruktur();
+        EXPECT_EQ(ergebnis, f.fehler == 0 ? 1 : 0) << f.text;
+        EXPECT_EQ(lKompilerFehler, f.fehler) << f.text;
+        if (f.fehler != 0) {
+            const std::string text = KompilerFehlerTexte[f.fehler].acEnglisch;
+            EXPECT_EQ(Meldung(), "TEST\n" + std::to_string(f.zeile) + "\n" + f.rest + "\n+\n" + text) << f.text;
+        }
+    }
+    EXPECT_STREQ(KompilerFehlerTexte[47].acEnglisch, "CASE cmd opening is missing");
+    EXPECT_STREQ(KompilerFehlerTexte[48].acDeutsch, "CASE-Befehl Elsezweig fehlt");
+}
+
+// The program check runs the structure scan after the label scan.
+TEST_F(ProgrammPruefung, ReihenfolgeDerGanztextPruefungen) {
+    // END missing comes before the line count, duplicate labels before the structure.
+    EXPECT_EQ(Programm("$A\r$A\r"), 0);
+    EXPECT_EQ(lKompilerFehler, 41);
+    EXPECT_EQ(SyntaxPruefungSprungmarken(), 0);
+    EXPECT_EQ(Meldung(), "TEST\n1, 2\n$A\n-+\nDouble branch mark");
+    EXPECT_EQ(SyntaxPruefungSprungmarken(), 0);
+    SetzeText("$A\r$B\rEND\r");
+    EXPECT_EQ(SyntaxPruefungSprungmarken(), 1);
+}
+
+}  // namespace
