@@ -9,6 +9,7 @@
 #include "can/node_record.h"
 #include "can/routing.h"
 #include "core/config.h"
+#include "platform/can_chip.h"
 #include "platform/shared.h"
 
 std::atomic<uint8_t> bSyncAngefordert{0};
@@ -222,5 +223,7 @@ int CanMasterStarten() {
     // step in simulation).
     CanStarteMitBaudrate();
     Speichere(Systemkonfiguration.bCanProzessdaten, 1);
-    return 0;
+    // A CAN interface that was named but cannot be opened leaves the
+    // controller without a bus: the start-up ends rather than run blind.
+    return Can82527TransportVerfuegbar() ? 0 : 1;
 }

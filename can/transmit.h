@@ -61,6 +61,7 @@ extern std::atomic<uint32_t> lBaudrateTelegrammZaehler;
 
 // Starts the master: routing table, node records, controller, interrupt thread
 // (real time only), process data on. Always 0.
+// 0 started; 1 when the CAN interface named for this run cannot be opened.
 int CanMasterStarten();
 // Requests transmission of object 9 (SYNC, COB-ID 0x080). Always 0.
 int CanSyncAnfordern();

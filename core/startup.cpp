@@ -24,6 +24,7 @@
 #include "core/texts.h"
 #include "interpreter/sequence.h"
 #include "modbus/servers.h"
+#include "platform/can_chip.h"
 #include "platform/cp3api.h"
 #include "platform/files.h"
 #include "platform/platform.h"
@@ -144,8 +145,14 @@ int HauptfensterStartschritte() {
     InitLaufzeitdaten();
     // 5. Hardware options.
     LeseHardwareOptionen();
-    // 6. CANopen master.
-    CanMasterStarten();
+    // 6. CANopen master. Without the bus that was named for this run the
+    //    controller does not start.
+    if (CanMasterStarten() != 0) {
+        char text[400];
+        TextKopieren(text, sizeof text, "CAN-Schnittstelle nicht verf\xFC" "gbar\n", Can82527TransportFehler());
+        MeldungsfensterZeigen(text, "TORVEX - Fehler / Error");
+        return -1;
+    }
     // 7. Stored version and configuration.
     PruefeVersionUndLadeKonfiguration();
     // 8. The consoles' network addresses.

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <string>
 
 #include "platform/cp3api.h"
 #include "platform/socketcan.h"
@@ -400,6 +401,8 @@ uint8_t RegisterLesen(Chip& c, uint32_t adresse) {
 // A transport is chosen on first use. Transports take no lock of their own
 // when the controller calls them, so this may run while the caller holds the
 // interrupt lock.
+std::atomic<const char*> transportFehler{nullptr};
+
 CanTransport* TransportWaehlen() {
     CanTransport* t = transportAktiv.load(std::memory_order_acquire);
     if (t != nullptr) return t;
@@ -412,6 +415,8 @@ CanTransport* TransportWaehlen() {
         if (t == nullptr) {
             static KeinTransport kein;
             t = &kein;
+            static const std::string fehler = SocketCanLetzterFehler();
+            transportFehler.store(fehler.c_str());
         }
     } else {
         t = SimCanBusTransport();
@@ -518,6 +523,17 @@ bool Can82527InterruptLeitung() {
 // ---- transport ------------------------------------------------------------------
 
 CanTransport* Can82527Transport() { return TransportWaehlen(); }
+
+bool Can82527TransportVerfuegbar() {
+    TransportWaehlen();
+    return transportFehler.load() == nullptr;
+}
+
+const char* Can82527TransportFehler() {
+    TransportWaehlen();
+    const char* fehler = transportFehler.load();
+    return fehler != nullptr ? fehler : "";
+}
 
 void Can82527TransportSetzen(CanTransport* transport) {
     std::lock_guard<std::mutex> wahl(transportMutex);

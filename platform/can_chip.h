@@ -131,6 +131,11 @@ bool Can82527InterruptLeitung();
 // The transport in use. On first use the controller picks SocketCAN on the
 // interface named by TVX_CAN, else the simulated bus.
 CanTransport* Can82527Transport();
+// False when the transport named by TVX_CAN could not be opened; the
+// controller then has no bus. Can82527TransportFehler tells why (naming the
+// interface).
+bool Can82527TransportVerfuegbar();
+const char* Can82527TransportFehler();
 // Replaces the transport (tests, benchmarks); null returns to the default
 // choice. The caller keeps ownership.
 void Can82527TransportSetzen(CanTransport* transport);

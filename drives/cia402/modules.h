@@ -4,6 +4,7 @@
 // and clears the axis command bytes it supports and answers by writing a
 // result state into the axis record's lStatus.
 #pragma once
+#include <cstdint>
 
 struct tMCSD;
 struct AchsData;
@@ -14,3 +15,8 @@ void EPOS_Zustandsmaschine(tMCSD& knoten, AchsData& achse);        // type 22
 void RQ3_Zustandsmaschine(tMCSD& knoten, AchsData& achse);         // types 30, 31
 void vennaFLUX_Zustandsmaschine(tMCSD& knoten, AchsData& achse);   // type 32
 void QJRT_Zustandsmaschine(tMCSD& knoten, AchsData& achse);        // type 34
+
+// Digital outputs of an EPOS drive: the first output word of axis `achse`
+// (0..15) on COB-ID 0x500 + node id, DLC 2, high byte first. 0 queued, 1 not
+// queued (no transmit object); the output flush keeps its change flag on 1.
+int EPOS_SendeDigitaleAusgaenge(uint32_t achse);

@@ -25,3 +25,7 @@ void EPOS_Zustandsmaschine(tMCSD&, AchsData&) {}
 void RQ3_Zustandsmaschine(tMCSD&, AchsData&) {}
 void vennaFLUX_Zustandsmaschine(tMCSD&, AchsData&) {}
 void QJRT_Zustandsmaschine(tMCSD&, AchsData&) {}
+
+// Until the EPOS module exists nothing is queued, so the output flush keeps
+// the axis's change flag.
+int EPOS_SendeDigitaleAusgaenge(uint32_t) { return 1; }

@@ -460,6 +460,18 @@ TEST(TorvexProgramm, TooLittleBatteryRamEndsTheProgramWithItsMessage) {
     EXPECT_FALSE(std::filesystem::exists(ordner + "/FlashDrv/TORVEX/PROGRAMMEMETADATEN"));
 }
 
+TEST(TorvexProgramm, ANamedCanInterfaceThatCannotBeOpenedEndsTheStartUp) {
+    const std::string ordner = KindOrdner("programm_ohne_can");
+    Kind kind;
+    kind.Starten({"TVX_DATA=" + ordner, "TVX_CAN=tvxnocan0", PortBasis(), "TVX_PANEL=none"});
+    const int status = kind.Warten(30);
+    ASSERT_NE(status, -1) << "the program did not end";
+    kind.LesenBis([] { return false; }, 1);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_NE(kind.errText.find("\"tvxnocan0\""), std::string::npos) << kind.errText;
+    EXPECT_EQ(kind.ausText.find(TITEL), std::string::npos);
+}
+
 TEST(TorvexProgramm, StartsUpAndEndsOnSigint) {
     const std::string ordner = KindOrdner("programm_normal");
     Kind kind;
