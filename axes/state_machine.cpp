@@ -715,6 +715,7 @@ void Anforderungen(AchsData& a) {
         default:
             // The interpolation and gantry states 80..134 take their requests
             // with the coupling work; the other states take none.
+            if (const int32_t s = a.lStatus.load(); s >= 80 && s <= 134) AchseAnforderungenIpoGantry(a);
             break;
     }
 }
@@ -1177,6 +1178,7 @@ void Arbeit(AchsData& a) {
             // The waiting states wait for the drive module's answer; the
             // interpolation and gantry states 80..134 do their work with the
             // coupling work.
+            if (status >= 80 && status <= 134) AchseArbeitIpoGantry(a);
             break;
     }
 }

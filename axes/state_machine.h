@@ -221,6 +221,12 @@ inline uint8_t AchsStatusMaske(int32_t s) { return AchsStatusEigenschaft(s, ASE_
 // drive step) of another thread skips the axis this time.
 void AchseZustandsmaschine(AchsData& achse);
 
+// The interpolation and gantry states 80..134 (axes/state_machine_ipo.cpp):
+// their rows of the request intake (step 2) and of the work (step 4) of a
+// pass. A state outside those rows does nothing.
+void AchseAnforderungenIpoGantry(AchsData& achse);
+void AchseArbeitIpoGantry(AchsData& achse);
+
 // ---- the per-axis pass lock ------------------------------------------------------------------------
 
 // Takes the axis for one pass or drive step without waiting; false when

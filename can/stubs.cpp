@@ -9,15 +9,10 @@
 #include "can/transmit.h"
 #include "can/user_channels.h"
 
-void CanZyklusAntriebsknoten() {}
-void CanZyklusIoKnoten() {}
-void CanKnotenUeberwachen() {}
 void CanKanaeleInitialisieren() {}
 void CanKanalGeraeteProfilAnzeigen() {}
-void CanZaehlerDatenInitialisieren() {}
 
 // Records of the PDO senders and the user channels that the receive path
 // fills; they move to their own files with that work.
-tCntDaten atCntDaten[ANZAHL_ZAEHLER_KANAELE];
 tCanKanal CanKanalData[ANZAHL_CAN_KANAELE];
 std::atomic<uint16_t> CanNodeGuardAnstehend{0};

@@ -1,4 +1,44 @@
-// Once-per-second node supervision and the I/O configuration check.
+// Node supervision while the bus runs, the SDO trace of a failed exchange,
+// and the start-up check of the I/O side of the bus against the stored
+// configuration (counter terminals and block counts).
 #pragma once
+#include <cstdint>
 
-void CanKnotenUeberwachen();
+struct tMCSD;
+struct CanTelegrammVorlage;
+
+// Once per second (control cycle), only if a SYNC was requested since the
+// last call: runs the answer supervision of each drive module and counts down
+// the heartbeat of every I/O node, RFID unit and safety relay in operation; a
+// node whose heartbeat stays away raises system error 378 with its CAN-ID.
+// Returns 0.
+int CanKnotenUeberwachen();
+
+// Keeps a copy of the node's last SDO request (request value most significant
+// byte first) and of its answer for the diagnostics dumps.
+void SdoTraceSichern(tMCSD& knoten);
+
+// Counter terminal types of the bus couplers.
+constexpr uint16_t ZAEHLER_KLEMME_5101 = 5101;
+constexpr uint16_t ZAEHLER_KLEMME_5111 = 5111;
+// The query frames that set a counter terminal up for counting (control bytes
+// 0x80, 0xDF with the code word 0x1235 for register writes, 0xE0, 0x00, 0x04,
+// 0x00), in the 11-byte template format; the I/O module sends them on the
+// terminal's own COB-ID.
+constexpr int ANZAHL_ZAEHLER_ABFRAGE_TELEGRAMME = 6;
+extern const CanTelegrammVorlage CanZaehlerAbfrageTelegramme[ANZAHL_ZAEHLER_ABFRAGE_TELEGRAMME];
+
+// Checks the counter terminals of the bus couplers on the records 16..31:
+// in compare mode (bSpeichern 0) a changed terminal type raises 160 per
+// record; in both modes every counter terminal of a BK5120 is numbered as
+// counter channel 2 x (record - 16) (+1 for the second terminal), stored in
+// the configuration and routed; compare mode also requests its query frames.
+// Store mode stores the number of channels found. Returns 160 when compare
+// mode found a change, else 0.
+int CanIoKonfigurationPruefen(uint8_t bSpeichern);
+
+// Store mode (bSpeichern not 0): stores the block counts the nodes reported
+// and schedules the configuration save (a Festo FB14 with too many inputs
+// raises 167). Compare mode: the first changed count of a node raises 162 to
+// 165. Returns the last error raised, else 0.
+int CanIoKonfigurationUebernehmen(uint8_t bSpeichern);

@@ -16,7 +16,7 @@ constexpr uint32_t GRUNDSTELLUNG_VERZOEGERUNG = 20;
 // Holds the basic-position program off while the text is checked; it starts
 // again about 200 ms after the last line.
 void GrundstellungAnhalten() {
-    MaschinenSteuerblock.lGrundstellungsStarterZustand = GRUNDSTELLUNG_ENDZUSTAND;
+    MaschinenSteuerblock.lGrundstellungZustand = GRUNDSTELLUNG_ENDZUSTAND;
     MaschinenSteuerblock.lGrundstellungsStarterVerzoegerung = GRUNDSTELLUNG_VERZOEGERUNG;
 }
 

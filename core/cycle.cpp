@@ -158,7 +158,7 @@ void KnotenArbeit() {
     }
 }
 
-void StarterBeenden() { MaschinenSteuerblock.lGrundstellungsStarterZustand = STARTERZUSTAND_ENDE; }
+void StarterBeenden() { MaschinenSteuerblock.lGrundstellungZustand = STARTERZUSTAND_ENDE; }
 
 // The per-state part of the 10-ms work: axis state machines, console watchdog
 // and the basic-position program starter.
@@ -244,8 +244,8 @@ void Arbeit10ms() {
 
     for (tAblauf& ablauf : atAblauf) {
         if (ablauf.bLaeuft.load() != 0) {
-            AbwaertsZaehlen(ablauf.lWarteZaehler10ms);
-            AbwaertsZaehlen(ablauf.lWatchdogZaehler10ms);
+            AbwaertsZaehlen(ablauf.lZaehler10ms);
+            AbwaertsZaehlen(ablauf.lWatchdogZeit);
         }
     }
 

@@ -54,7 +54,3 @@ void SlaveEndeBearbeiten() {
     ZeigeStatuszeile1(" ");
     ZeigeStatuszeile2(" ");
 }
-
-// The analogue inputs of the process image (filled by the CAN receive path).
-#include "core/process_image.h"
-std::atomic<int16_t> AnalogEingaenge[ANZAHL_ANALOG_WORTE];

@@ -28,3 +28,23 @@ extern tZNXListenZustand ZNXListenZustand;
 
 void CanServerInitialisieren();
 void InitRFIDGeraetData();
+
+// ---- device module steps (node cycle, I/O pass) -------------------------------------
+// One step of the node's machine per call, never waiting; argument the node
+// record (16..48).
+struct tMCSD;
+void CANIO_Zustandsmaschine(tMCSD& knoten);  // I/O module types 1..6, 9, 11, 13
+void KsVarioKnoten(tMCSD& knoten);           // type 7
+void PnozMultiKnoten(tMCSD& knoten);         // type 10, the safety relay
+void DtmZustandsmaschine(tMCSD& knoten);     // type 12, RFID units
+
+// ---- object server --------------------------------------------------------------------
+// One context per remote console, context k for CAN-ID 63 - k.
+struct tCanServerKontext {
+    std::atomic<int32_t> lServerStatus;  // 0 idle, 1 request to work on, 2 answer to send
+};
+constexpr int ANZAHL_CAN_SERVER_KONTEXTE = 4;
+extern tCanServerKontext CanServerData[ANZAHL_CAN_SERVER_KONTEXTE];
+// One step of a context whose state is not 0; called by the node cycle after
+// node record 48. Always 0.
+int CanServerBearbeiten(tCanServerKontext& kontext);

@@ -26,3 +26,13 @@ void DtmDaten2Empfangen(uint32_t, const tCanEmpfangsTelegramm*) {}
 void DtmUidEmpfangen(uint32_t, const tCanEmpfangsTelegramm*) {}
 void CanServerAnfrageEmpfangen(uint32_t, const tCanEmpfangsTelegramm*) {}
 void CanServerEmergencyEmpfangen(const tCanEmpfangsTelegramm*) {}
+
+// Device module steps; until a module exists its node gets no answer.
+void CANIO_Zustandsmaschine(tMCSD&) {}
+void KsVarioKnoten(tMCSD&) {}
+void PnozMultiKnoten(tMCSD&) {}
+void DtmZustandsmaschine(tMCSD&) {}
+
+// Object-server contexts; until the server exists a busy context stays as it is.
+tCanServerKontext CanServerData[ANZAHL_CAN_SERVER_KONTEXTE];
+int CanServerBearbeiten(tCanServerKontext&) { return 0; }

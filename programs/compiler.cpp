@@ -276,7 +276,7 @@ bool IstLangerSprungOpcode(uint16_t opcode) {
 }
 
 void GrundstellungsStarterHalten() {
-    MaschinenSteuerblock.lGrundstellungsStarterZustand = 8;
+    MaschinenSteuerblock.lGrundstellungZustand = 8;
     MaschinenSteuerblock.lGrundstellungsStarterVerzoegerung = 20;
 }
 

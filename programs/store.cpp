@@ -234,6 +234,10 @@ void EntferneProgrammZeile(int32_t zeile) {
     tProgrammAenderungsSperre sperre;
     const int32_t anzahl = lAnzahlProgramme.load();
     if (zeile < 0 || zeile >= anzahl) return;
+    // The area of the row: from its text to the text of the next row (or the
+    // first free address). Running slots are moved along with the memory.
+    const uint32_t anfang = TVXProgramme[zeile].pAsciiA;
+    const uint32_t ende = zeile + 1 < anzahl ? TVXProgramme[zeile + 1].pAsciiA : NaechsteFreieAdresse();
     if (zeile + 1 < anzahl) {
         const uint32_t luecke = TVXProgramme[zeile + 1].pAsciiA - TVXProgramme[zeile].pAsciiA;
         for (int32_t i = zeile + 1; i < anzahl; ++i) ProgrammSpeicherSchiebenRunter(i, luecke);
@@ -245,6 +249,7 @@ void EntferneProgrammZeile(int32_t zeile) {
     }
     TVXProgramme[anzahl - 1].Name[0] = 0;
     TVXProgramme[anzahl - 1].Typ[0] = 0;
+    AblaeufeNachProgrammEntfernung(zeile, anfang, ende);
 }
 
 // ---- operations by name --------------------------------------------------------------------------
@@ -389,9 +394,9 @@ int32_t LoescheProgrammMitZeitstempel(const char* name) {
 int32_t ProgrammNameInBenutzung(const char* name) {
     if (name == nullptr) return 0;
     auto gleich = [name](const tAblaufKontext& k) {
-        char feld[sizeof k.acProgrammName + 1];
-        std::memcpy(feld, k.acProgrammName, sizeof k.acProgrammName);
-        feld[sizeof k.acProgrammName] = 0;
+        char feld[sizeof k.acName + 1];
+        std::memcpy(feld, k.acName, sizeof k.acName);
+        feld[sizeof k.acName] = 0;
         return std::strcmp(feld, name) == 0;
     };
     for (int a = 0; a < ANZAHL_ABLAEUFE; ++a) {

@@ -764,7 +764,7 @@ void CanOpenSlave::SdoBearbeiten(const CanTelegramm& t) {
             const bool letztes = anzahl == rest;
             uint8_t a[8] = {static_cast<uint8_t>(toggle << 4 | (7 - anzahl) << 1 | (letztes ? 1 : 0)), f, f, f, f, f, f,
                             f};
-            std::memcpy(a + 1, transferDaten_.data() + transferPosition_, anzahl);
+            if (anzahl != 0) std::memcpy(a + 1, transferDaten_.data() + transferPosition_, anzahl);
             transferPosition_ += anzahl;
             transferToggle_ ^= 1;
             if (letztes) transfer_ = SdoTransfer::Keiner;

@@ -20,3 +20,14 @@ void QJRT_Zustandsmaschine(tMCSD& knoten, AchsData& achse);        // type 34
 // (0..15) on COB-ID 0x500 + node id, DLC 2, high byte first. 0 queued, 1 not
 // queued (no transmit object); the output flush keeps its change flag on 1.
 int EPOS_SendeDigitaleAusgaenge(uint32_t achse);
+
+// Answer supervisions, called once per second by the node supervision with
+// (node record, axis index); each counts the calls since the drive's last
+// position PDO and, after too many, puts the node into its SYNC time-out
+// state. QJRT_PruefePdoTimeout supervises the node's heartbeat. Return 0.
+int32_t Skarnavel_PruefeSyncAntwort(tMCSD& knoten, int achse);
+int32_t orbiDyn_PruefeSyncAntwort(tMCSD& knoten, int achse);
+int32_t EPOS_PruefeSyncAntwort(tMCSD& knoten, int achse);
+int32_t RQ3_PruefeSyncAntwort(tMCSD& knoten, int achse);
+int32_t vennaFLUX_PruefeSyncAntwort(tMCSD& knoten, int achse);
+int32_t QJRT_PruefePdoTimeout(tMCSD& knoten, int achse);

@@ -29,3 +29,11 @@ void QJRT_Zustandsmaschine(tMCSD&, AchsData&) {}
 // Until the EPOS module exists nothing is queued, so the output flush keeps
 // the axis's change flag.
 int EPOS_SendeDigitaleAusgaenge(uint32_t) { return 1; }
+
+// Answer supervisions: until a module exists nothing is supervised.
+int32_t Skarnavel_PruefeSyncAntwort(tMCSD&, int) { return 0; }
+int32_t orbiDyn_PruefeSyncAntwort(tMCSD&, int) { return 0; }
+int32_t EPOS_PruefeSyncAntwort(tMCSD&, int) { return 0; }
+int32_t RQ3_PruefeSyncAntwort(tMCSD&, int) { return 0; }
+int32_t vennaFLUX_PruefeSyncAntwort(tMCSD&, int) { return 0; }
+int32_t QJRT_PruefePdoTimeout(tMCSD&, int) { return 0; }

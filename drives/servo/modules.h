@@ -18,3 +18,16 @@ void VIRTUELL_Zustandsmaschine(tMCSD& knoten, AchsData& achse);     // type 15
 // the kinoTAR S2 module clears once the parameters are in the drive.
 // Returns 0, or the error raised (155, 156, 157).
 int32_t kinoTARS2_LeseMotypAnparaDatei(int achse);
+
+// Builds the axis's CommObj list inside its AchsDatenblock for the node's
+// parameter-set version and keeps the axis's drive settings with the
+// configuration (re-initialisation, once per kinoTAR S2 axis).
+void kinoTARS2_LadeCommObjListe(AchsData& achse);
+
+// Answer supervisions, called once per second by the node supervision with
+// (node record, axis index); each counts the calls since the drive's last
+// position PDO and, after three, puts the node into its SYNC time-out state.
+// Return 0.
+int32_t LinMotE1100_PruefeSyncAntwort(tMCSD& knoten, int achse);
+int32_t LinMotB1100_PruefeSyncAntwort(tMCSD& knoten, int achse);
+int32_t kinoTARS2_PruefeSyncAntwort(tMCSD& knoten, int achse);

@@ -22,3 +22,10 @@ void kinoTARS2_Zustandsmaschine(tMCSD&, AchsData&) {}
 void VIRTUELL_Zustandsmaschine(tMCSD&, AchsData&) {}
 // No motor-variant text can be read yet: nothing is requested.
 int32_t kinoTARS2_LeseMotypAnparaDatei(int) { return 0; }
+// No CommObj list can be built yet: the axis keeps the list it has.
+void kinoTARS2_LadeCommObjListe(AchsData&) {}
+
+// Answer supervisions: until a module exists nothing is supervised.
+int32_t LinMotE1100_PruefeSyncAntwort(tMCSD&, int) { return 0; }
+int32_t LinMotB1100_PruefeSyncAntwort(tMCSD&, int) { return 0; }
+int32_t kinoTARS2_PruefeSyncAntwort(tMCSD&, int) { return 0; }

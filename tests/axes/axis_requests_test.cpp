@@ -405,7 +405,9 @@ TEST_F(AxisRequests, EndOfInterpolationIsNonBlocking) {
     EXPECT_EQ(AchsenBeendeIpoUndWarte(3), 1);
     EXPECT_EQ(atA[0].bIpoAbbrechen.load(), 1);
     EXPECT_EQ(atA[1].bIpoAbbrechen.load(), 0);
-    EXPECT_EQ(atA[2].bIpoAbbrechen.load(), 1);
+    // A stopped interpolation takes the abort at once and hands it to its drive.
+    EXPECT_EQ(atA[2].lStatus.load(), 87);
+    EXPECT_EQ(atA[2].bKVLIpoAbbrechen.load(), 1);
     EXPECT_EQ(atA[3].bIpoAbbrechen.load(), 0) << "beyond the first n axes";
     ZyklusZaehler.lZyklusTick += 5;
     EXPECT_EQ(AchsenBeendeIpoUndWarte(3), 1);

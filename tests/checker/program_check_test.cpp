@@ -10,7 +10,7 @@ namespace {
 class ProgrammPruefung : public CheckerTest {};
 
 TEST_F(ProgrammPruefung, GueltigesProgramm) {
-    MaschinenSteuerblock.lGrundstellungsStarterZustand = 0;
+    MaschinenSteuerblock.lGrundstellungZustand = 0;
     MaschinenSteuerblock.lGrundstellungsStarterVerzoegerung = 0;
     const char* position = "irgendwo";
     SetzeText("$LOOP\rJMP LOOP ; back\r  JMP-LINE.N5\rJMP ENDE\r\r; comment\r$ENDE END\r");
@@ -23,7 +23,7 @@ TEST_F(ProgrammPruefung, GueltigesProgramm) {
     EXPECT_EQ(bSprungzielPruefen, 0);
     EXPECT_EQ(bProgrammPruefungLaeuft, 0);
     EXPECT_EQ(bEndGefunden, 1);
-    EXPECT_EQ(MaschinenSteuerblock.lGrundstellungsStarterZustand, 8u);
+    EXPECT_EQ(MaschinenSteuerblock.lGrundstellungZustand, 8u);
     EXPECT_EQ(MaschinenSteuerblock.lGrundstellungsStarterVerzoegerung, 20u);
 }
 

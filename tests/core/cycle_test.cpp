@@ -39,8 +39,8 @@ void SichtenVergessen() {
 void AblaeufeLeeren() {
     for (tAblauf& a : atAblauf) {
         a.bLaeuft = 0;
-        a.lWarteZaehler10ms = 0;
-        a.lWatchdogZaehler10ms = 0;
+        a.lZaehler10ms = 0;
+        a.lWatchdogZeit = 0;
     }
 }
 
@@ -73,7 +73,7 @@ protected:
         lVaduvLebenszeichenMinimum = 100;
         lIdentifikationsKnoten = 0;
         lBaudrateTelegrammZaehler = 0;
-        MaschinenSteuerblock.lGrundstellungsStarterZustand = 0;
+        MaschinenSteuerblock.lGrundstellungZustand = 0;
         AblaeufeLeeren();
         Speichere(Systemkonfiguration.bCanProzessdaten, 0);
         Speichere(Systemkonfiguration.bSyncFreigabe, 0);
@@ -86,7 +86,7 @@ protected:
         Startsequenzschritt = 1;
         FehlerZustandLoeschen();
         AblaeufeLeeren();
-        MaschinenSteuerblock.lGrundstellungsStarterZustand = 0;
+        MaschinenSteuerblock.lGrundstellungZustand = 0;
         VaduvLebenszeichen = 0;
         lVaduvLebenszeichenMinimum = 100;
         InitZyklusZaehler();
@@ -160,14 +160,14 @@ TEST_F(ZyklusTest, CountdownsStopAtTheLowestValueInsteadOfWrapping) {
     ZyklusZaehler.WarteZaehler10ms = INT32_MIN + 1;
     VaduvLebenszeichen = INT32_MIN + 1;
     atAblauf[5].bLaeuft = 1;
-    atAblauf[5].lWarteZaehler10ms = INT32_MIN;
-    atAblauf[5].lWatchdogZaehler10ms = INT32_MIN + 2;
+    atAblauf[5].lZaehler10ms = INT32_MIN;
+    atAblauf[5].lWatchdogZeit = INT32_MIN + 2;
     Sleep(50);
     EXPECT_EQ(ZyklusZaehler.WarteZaehler10ms.load(), INT32_MIN);
     EXPECT_EQ(VaduvLebenszeichen.load(), INT32_MIN);
     EXPECT_EQ(lVaduvLebenszeichenMinimum.load(), INT32_MIN);
-    EXPECT_EQ(atAblauf[5].lWarteZaehler10ms.load(), INT32_MIN);
-    EXPECT_EQ(atAblauf[5].lWatchdogZaehler10ms.load(), INT32_MIN);
+    EXPECT_EQ(atAblauf[5].lZaehler10ms.load(), INT32_MIN);
+    EXPECT_EQ(atAblauf[5].lWatchdogZeit.load(), INT32_MIN);
     EXPECT_EQ(Fehlernummer.load(), 100);  // the silent console is still seen
 }
 
@@ -272,13 +272,13 @@ TEST_F(ZyklusTest, ConsoleWatchdogAndStarterByOperatingState) {
         Startsequenzschritt = 1;
         VaduvLebenszeichen = 0;  // a silent console
         lVaduvLebenszeichenMinimum = 100;
-        MaschinenSteuerblock.lGrundstellungsStarterZustand = 3;
+        MaschinenSteuerblock.lGrundstellungZustand = 3;
         InitZyklusZaehler();
         Sleep(10);
 
         EXPECT_EQ(Fehlernummer.load(), waechter ? 100 : 0);
         EXPECT_EQ(VaduvLebenszeichen.load(), waechter ? -1 : 0);
-        EXPECT_EQ(MaschinenSteuerblock.lGrundstellungsStarterZustand.load(), starterBeendet ? 8u : 3u);
+        EXPECT_EQ(MaschinenSteuerblock.lGrundstellungZustand.load(), starterBeendet ? 8u : 3u);
     }
 }
 
@@ -362,26 +362,26 @@ TEST_F(ZyklusTest, OperatingSecondsSurviveARestartOfTheArea) {
 
 TEST_F(ZyklusTest, RunningSlotsCountDownEveryTenMilliseconds) {
     atAblauf[0].bLaeuft = 1;
-    atAblauf[0].lWarteZaehler10ms = 5;
-    atAblauf[0].lWatchdogZaehler10ms = 7;
+    atAblauf[0].lZaehler10ms = 5;
+    atAblauf[0].lWatchdogZeit = 7;
     atAblauf[64].bLaeuft = 1;
-    atAblauf[1].lWarteZaehler10ms = 5;  // not running
-    atAblauf[1].lWatchdogZaehler10ms = 5;
+    atAblauf[1].lZaehler10ms = 5;  // not running
+    atAblauf[1].lWatchdogZeit = 5;
     Sleep(10);
-    EXPECT_EQ(atAblauf[0].lWarteZaehler10ms.load(), 4);
-    EXPECT_EQ(atAblauf[0].lWatchdogZaehler10ms.load(), 6);
-    EXPECT_EQ(atAblauf[64].lWarteZaehler10ms.load(), -1);
-    EXPECT_EQ(atAblauf[64].lWatchdogZaehler10ms.load(), -1);
-    EXPECT_EQ(atAblauf[1].lWarteZaehler10ms.load(), 5);
-    EXPECT_EQ(atAblauf[1].lWatchdogZaehler10ms.load(), 5);
+    EXPECT_EQ(atAblauf[0].lZaehler10ms.load(), 4);
+    EXPECT_EQ(atAblauf[0].lWatchdogZeit.load(), 6);
+    EXPECT_EQ(atAblauf[64].lZaehler10ms.load(), -1);
+    EXPECT_EQ(atAblauf[64].lWatchdogZeit.load(), -1);
+    EXPECT_EQ(atAblauf[1].lZaehler10ms.load(), 5);
+    EXPECT_EQ(atAblauf[1].lWatchdogZeit.load(), 5);
     Sleep(9);
-    EXPECT_EQ(atAblauf[0].lWarteZaehler10ms.load(), 4);
+    EXPECT_EQ(atAblauf[0].lZaehler10ms.load(), 4);
     Sleep(1);
-    EXPECT_EQ(atAblauf[0].lWarteZaehler10ms.load(), 3);
-    EXPECT_EQ(atAblauf[0].lWatchdogZaehler10ms.load(), 5);
+    EXPECT_EQ(atAblauf[0].lZaehler10ms.load(), 3);
+    EXPECT_EQ(atAblauf[0].lWatchdogZeit.load(), 5);
     atAblauf[0].bLaeuft = 0;
     Sleep(50);
-    EXPECT_EQ(atAblauf[0].lWarteZaehler10ms.load(), 3);
+    EXPECT_EQ(atAblauf[0].lZaehler10ms.load(), 3);
 }
 
 TEST_F(ZyklusTest, ThreadLoopRunsOnePassPerTickAndWatchesEachPass) {

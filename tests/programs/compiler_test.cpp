@@ -175,7 +175,7 @@ TEST_F(KompilerTest, DriverPausesEveryThousandAndFirstPass) {
         takte = 0;
         ASSERT_EQ(KompiliereProgramm(0, 0), 1) << acKompilerFehlerText;
         EXPECT_EQ(takte, f.pausen + 1) << f.leerzeilen;  // + the link pass's one record
-        EXPECT_EQ(MaschinenSteuerblock.lGrundstellungsStarterZustand.load(), 8u);
+        EXPECT_EQ(MaschinenSteuerblock.lGrundstellungZustand.load(), 8u);
         EXPECT_EQ(MaschinenSteuerblock.lGrundstellungsStarterVerzoegerung.load(), 20u);
     }
 }

@@ -90,8 +90,8 @@ protected:
         for (int a = 0; a < ANZAHL_ABLAEUFE; ++a) {
             atAblauf[a].bBelegt = 0;
             atAblauf[a].cAufrufTiefe = 0;
-            std::memset(atAblaufKontext[a].acProgrammName, 0, sizeof atAblaufKontext[a].acProgrammName);
-            for (auto& k : atAufrufStapel[a]) std::memset(k.acProgrammName, 0, sizeof k.acProgrammName);
+            std::memset(atAblaufKontext[a].acName, 0, sizeof atAblaufKontext[a].acName);
+            for (auto& k : atAufrufStapel[a]) std::memset(k.acName, 0, sizeof k.acName);
         }
     }
 

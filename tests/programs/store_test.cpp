@@ -213,11 +213,11 @@ TEST_F(VerzeichnisTest, SoftDeleteNamesTheRowAfterTheTime) {
 
 // A program is in use when a slot in use runs it or has it on its call stack.
 TEST_F(VerzeichnisTest, ProgramOnACallStackIsInUse) {
-    std::strcpy(atAblaufKontext[7].acProgrammName, "UNTER");
-    std::strcpy(atAufrufStapel[7][0].acProgrammName, "HAUPT");
-    std::strcpy(atAufrufStapel[7][1].acProgrammName, "MITTE");
-    std::strcpy(atAufrufStapel[7][2].acProgrammName, "TIEF");
-    std::strcpy(atAufrufStapel[7][3].acProgrammName, "NICHT");
+    std::strcpy(atAblaufKontext[7].acName, "UNTER");
+    std::strcpy(atAufrufStapel[7][0].acName, "HAUPT");
+    std::strcpy(atAufrufStapel[7][1].acName, "MITTE");
+    std::strcpy(atAufrufStapel[7][2].acName, "TIEF");
+    std::strcpy(atAufrufStapel[7][3].acName, "NICHT");
     atAblauf[7].cAufrufTiefe = 3;
     EXPECT_EQ(ProgrammNameInBenutzung("TIEF"), 0);  // the slot is not in use
     atAblauf[7].bBelegt = 1;

@@ -1,0 +1,717 @@
+// The axis state machine in the states 80..134: interpolation of several
+// axes driven together by the kinoTAR S2 modules, and the coupled gantry
+// pairs (coupled switch-on, coupled homing, coupled stop).
+//
+// These are the rows of the two switch steps of a pass (request intake and
+// work) for those states; AchseZustandsmaschine calls them with the same
+// terms as its other states. A master drives its slave through the record
+// pGantrySlave points to: "the slave goes to n" writes that record's lStatus.
+// A master without a linked slave (a coupling kind set without a pair) never
+// touches a slave: its waits for the slave simply do not end.
+#include <atomic>
+#include <functional>
+
+#include "axes/axis_record.h"
+#include "axes/axis_services.h"
+#include "axes/state_machine.h"
+#include "core/cycle.h"
+#include "interpreter/sequence.h"
+
+namespace {
+
+// Pause of the master between its homing and the reversed coupling (10-ms units).
+constexpr int32_t GANTRY_WARTEZEIT = 5;
+// Written to wKopplungsAusgangAlt so that the next pass writes the coupling output.
+constexpr uint16_t KOPPLUNGSAUSGANG_NEU = 0xFF;
+
+// Gantry orders to the modules of a pair.
+constexpr int8_t AUFTRAG_NORMAL_MASTER = 2;     // normal coupling: the master ...
+constexpr int8_t AUFTRAG_NORMAL_SLAVE = 11;     // ... and its slave
+constexpr int8_t AUFTRAG_UMKEHR_MASTER = 12;    // reversed coupling while the slave homes
+constexpr int8_t AUFTRAG_UMKEHR_SLAVE = 2;
+
+// ---- terms of the tables --------------------------------------------------------------------------
+
+int Index(const AchsData& a) {
+    const std::less<const AchsData*> kleiner;
+    if (!kleiner(&a, &atA[0]) && kleiner(&a, &atA[0] + ANZAHL_ACHS_RECORDS)) return static_cast<int>(&a - &atA[0]);
+    return a.lAchsIndex;
+}
+
+uint32_t Zaehler10ms() { return ZyklusZaehler.lZaehler10ms.load(); }
+
+void Stempel(AchsData& a) { a.lStatusZeitstempel = Zaehler10ms(); }
+
+bool Nach(const AchsData& a, int32_t d) {
+    return static_cast<int32_t>(Zaehler10ms() - a.lStatusZeitstempel.load()) > d;
+}
+
+int Grund(int8_t code) { return (code >= 0 && code < 8) ? code : 0; }
+
+void Gehe(AchsData& a, int32_t status) { a.lStatus = status; }
+
+// (r)
+void Merke(AchsData& a) {
+    if (a.bHistorieAktiv.load() != 0) {
+        a.lStatusVorVorher = a.lStatusVorher.load();
+        a.lStatusVorher = a.lStatus.load();
+    }
+}
+
+void Wechsle(AchsData& a, int32_t status) {
+    Merke(a);
+    Gehe(a, status);
+}
+
+// Clears a request read as `code`; a newer code written meanwhile stays pending.
+void Loesche(std::atomic<int8_t>& anforderung, int8_t code) { anforderung.compare_exchange_strong(code, 0); }
+
+bool StopGruendeFrei(const AchsData& a) {
+    for (int i = 1; i <= 5; ++i)
+        if (a.bGestopptDurch[i].load() != 0) return false;
+    return true;
+}
+
+bool OffGruendeFrei(const AchsData& a) {
+    return a.bOffDurch[1].load() == 0 && a.bOffDurch[3].load() == 0 && a.bOffDurch[5].load() == 0;
+}
+
+// on-check(X)
+template <typename F>
+void EinPruefung(AchsData& a, int8_t code, F&& x) {
+    a.bOffDurch[Grund(code)] = 0;
+    Loesche(a.bSchalteEin, code);
+    if (OffGruendeFrei(a))
+        x();
+    else
+        a.bEinschaltenAbgelehnt = 1;
+}
+
+// release(X)
+template <typename F>
+void Freigabe(AchsData& a, int8_t code, F&& x) {
+    a.bGestopptDurch[Grund(code)] = 0;
+    if (StopGruendeFrei(a))
+        x();
+    else
+        a.bStartAbgelehnt = 1;
+}
+
+// stop-mark
+void StopMarke(AchsData& a, int8_t code) {
+    a.bGestopptDurch[Grund(code)] = 1;
+    Loesche(a.bStoppeAchse, code);
+}
+
+// off-mark
+void OffMarke(AchsData& a, int8_t code) {
+    a.bOffDurch[Grund(code)] = 1;
+    Loesche(a.bSchalteAus, code);
+}
+
+// off-mark, stamp, (r), go to 38: the switch-off of an on state.
+void Ausschalten(AchsData& a, int8_t code) {
+    OffMarke(a, code);
+    Stempel(a);
+    Wechsle(a, 38);
+}
+
+void Uebernahme(AchsData& a) { AchseUebernehmeIstPosition(Index(a)); }
+
+float IstMitOffset(AchsData& a) { return AchseHoleIstPosition(Index(a)); }
+
+AchsData* Master(const AchsData& a) { return a.pGantryMaster.load(); }
+AchsData* Slave(const AchsData& a) { return a.pGantrySlave.load(); }
+
+// The slave is in one of the states.
+bool SlaveIn(const AchsData& a, std::initializer_list<int32_t> zustaende) {
+    const AchsData* s = Slave(a);
+    if (s == nullptr) return false;
+    const int32_t status = s->lStatus.load();
+    for (int32_t z : zustaende)
+        if (status == z) return true;
+    return false;
+}
+
+// Both modules of the pair have carried out their gantry orders.
+bool GantryAuftraegeErledigt(const AchsData& a) {
+    const AchsData* s = Slave(a);
+    return a.bKVLGantryAuftrag.load() == 0 && (s == nullptr || s->bKVLGantryAuftrag.load() == 0);
+}
+
+// Gantry orders of master and slave, and which side follows the other.
+void GantryAuftrag(AchsData& a, int8_t master, int8_t slave) {
+    a.bKVLGantryAuftrag = master;
+    if (AchsData* s = Slave(a)) s->bKVLGantryAuftrag = slave;
+}
+
+void GantryFolger(AchsData& a, uint8_t master, uint8_t slave) {
+    a.bGantryFolger = master;
+    if (AchsData* s = Slave(a)) s->bGantryFolger = slave;
+}
+
+// clear-ref
+void ReferenzLoeschen(AchsData& a) {
+    for (AchsData* p : {&a, Master(a), Slave(a)}) {
+        if (p == nullptr) continue;
+        p->bReferenziert = 0;
+        p->bReferenzGespeichert = 0;
+        p->bGantryReferenziert = 0;
+    }
+}
+
+// arm
+void Scharf(AchsData& a) {
+    if (a.lEingangsStop1Modus.load() != 0) a.lEingangsStop1Modus = 2;
+    if (a.lEingangsStop2Modus.load() != 0) a.lEingangsStop2Modus = 2;
+}
+
+// Every axis of IpoAchsenTabelle is none or on. An entry outside 0..15 names
+// no axis and counts as none.
+bool IpoAchsenEin() {
+    for (const std::atomic<int32_t>& eintrag : IpoAchsenTabelle) {
+        const int32_t i = eintrag.load();
+        if (i < 0 || i >= ANZAHL_ACHS_RECORDS) continue;
+        if (AchseEigenschaft(atA[i], ASE_EIN) == 0) return false;
+    }
+    return true;
+}
+
+// ---- request intake -----------------------------------------------------------------------------
+
+// State 112, gantry axes on: the requests of the at-rest state 13, but a stop
+// always leads to 26 and there is no interpolation start.
+void AnforderungenGantryEin(AchsData& a) {
+    int8_t c;
+    if ((c = a.bStoppeAchse.load()) != 0) {
+        StopMarke(a, c);
+        a.fGespeichertePosition = IstMitOffset(a);
+        Gehe(a, 26);
+        a.lStatusGestoppt = 26;
+    } else if ((c = a.bSchalteAus.load()) != 0) {
+        Ausschalten(a, c);
+    } else if ((c = a.bUebernehmePositionUndEin.load()) != 0) {
+        Loesche(a.bUebernehmePositionUndEin, c);
+        Wechsle(a, 52);
+    } else if ((c = a.bStarteAchse.load()) != 0) {
+        // A refused start stays pending and holds back the requests below.
+        Freigabe(a, c, [&] {
+            Loesche(a.bStarteAchse, c);
+            Scharf(a);
+            a.bNeuStart = 1;
+            Wechsle(a, 14);
+        });
+    } else if ((c = a.bJogPositiv.load()) != 0) {
+        Loesche(a.bJogPositiv, c);
+        Freigabe(a, c, [&] { Wechsle(a, 53); });
+    } else if ((c = a.bJogNegativ.load()) != 0) {
+        Loesche(a.bJogNegativ, c);
+        Freigabe(a, c, [&] { Wechsle(a, 54); });
+    } else if ((c = a.bSollGeladenWerden.load()) != 0) {
+        a.bKVLLadeZielPosition = 1;
+        Loesche(a.bSollGeladenWerden, c);
+        Gehe(a, 15);
+    } else if ((c = a.bReferenzfahrt.load()) != 0) {
+        // The request stays set: state 29 clears it.
+        Freigabe(a, c, [&] { Wechsle(a, 29); });
+    } else if (a.bSetzeReferenzpunkt.load() != 0) {
+        ReferenzLoeschen(a);
+        Gehe(a, 51);
+    } else if (a.bReset.load() != 0) {
+        Gehe(a, 76);
+    } else if ((c = a.bSchalteEin.load()) != 0) {
+        a.bOffDurch[Grund(c)] = 0;
+        Loesche(a.bSchalteEin, c);
+    } else if ((c = a.bFortsetzen.load()) != 0) {
+        a.bGestopptDurch[Grund(c)] = 0;
+        Loesche(a.bFortsetzen, c);
+    } else if ((c = a.bMessmodeEin.load()) != 0) {
+        Stempel(a);
+        Gehe(a, 59);
+        Loesche(a.bMessmodeEin, c);
+    } else if ((c = a.bMessmodeAus.load()) != 0) {
+        Gehe(a, 65);
+        Loesche(a.bMessmodeAus, c);
+    }
+}
+
+// State 99, gantry slave on.
+void AnforderungenSlaveEin(AchsData& a) {
+    int8_t c;
+    if ((c = a.bSchalteAus.load()) != 0) {
+        Ausschalten(a, c);
+    } else if ((c = a.bStoppeAchse.load()) != 0) {
+        a.bGestopptDurch[Grund(c)] = 1;
+        Gehe(a, 100);
+        a.lStatusGestoppt = 100;
+        Loesche(a.bStoppeAchse, c);
+        a.lCountdown = 0;
+    } else if ((c = a.bFortsetzen.load()) != 0) {
+        Loesche(a.bFortsetzen, c);
+    } else if ((c = a.bSchalteEin.load()) != 0) {
+        a.bOffDurch[Grund(c)] = 0;
+        Loesche(a.bSchalteEin, c);
+    } else if ((c = a.bUebernehmePositionUndEin.load()) != 0) {
+        Loesche(a.bUebernehmePositionUndEin, c);
+        a.lStatusGestoppt = 0;
+        Wechsle(a, 52);
+    } else if ((c = a.bReferenzfahrt.load()) != 0) {
+        // The request stays set: state 29 clears it.
+        Freigabe(a, c, [&] { Wechsle(a, 29); });
+    } else if (a.bSetzeReferenzpunkt.load() != 0) {
+        ReferenzLoeschen(a);
+        Gehe(a, 51);
+    }
+}
+
+// State 100, gantry slave stopped.
+void AnforderungenSlaveGestoppt(AchsData& a) {
+    int8_t c;
+    if ((c = a.bStoppeAchse.load()) != 0) {
+        a.bGestopptDurch[Grund(c)] = 1;
+        Loesche(a.bStoppeAchse, c);
+        a.lStatusGestoppt = 100;
+    } else if ((c = a.bFortsetzen.load()) != 0) {
+        Gehe(a, 99);
+        Loesche(a.bFortsetzen, c);
+        a.lStatusGestoppt = 0;
+    } else if ((c = a.bReferenzfahrt.load()) != 0) {
+        a.bGestopptDurch[Grund(c)] = 0;
+        if (StopGruendeFrei(a)) {
+            Gehe(a, 99);
+            Loesche(a.bReferenzfahrt, c);
+            a.lStatusGestoppt = 0;
+        } else {
+            a.bStartAbgelehnt = 1;
+        }
+    } else if ((c = a.bSchalteAus.load()) != 0) {
+        Ausschalten(a, c);
+    } else if ((c = a.bUebernehmePositionUndEin.load()) != 0) {
+        Loesche(a.bUebernehmePositionUndEin, c);
+        Wechsle(a, 52);
+    }
+}
+
+// ---- work ----------------------------------------------------------------------------------------
+
+// State 108: the master is enabled; its slave is enabled as gantry partner.
+void MasterEingeschaltet(AchsData& a) {
+    a.bEinschaltenAbgelehnt = 0;
+    a.bVerschoben = 0;
+    if (a.bErsteEinschaltung.load() != 0) {
+        // The first switch-on only records the position (no displacement check).
+        a.fGespeichertePosition = IstMitOffset(a);
+        a.bErsteEinschaltung = 0;
+    }
+    if (AchsData* s = Slave(a)) s->bKVLMacheFreigabe = 3;
+    Gehe(a, 109);
+}
+
+// State 110: a referenced pair moves the slave onto the master's drive position.
+void SlaveEingeschaltet(AchsData& a) {
+    AchsData* s = Slave(a);
+    if (a.bGantryReferenziert.load() == 0 || s == nullptr || s->bGantryReferenziert.load() == 0) {
+        Gehe(a, 111);
+        return;
+    }
+    Gehe(a, 129);
+    s->lKVLZielPosition = a.lKVLIstPosition.load();
+    s->bKVLStarteAchse = 3;
+}
+
+// State 114: the pair is coupled normally; the master's homing starts.
+void MasterReferenzfahrtStarten(AchsData& a) {
+    if (!GantryAuftraegeErledigt(a)) return;
+    AchsData* s = Slave(a);
+    a.wKopplungsAusgangAlt = KOPPLUNGSAUSGANG_NEU;
+    a.lGantryPhase = 1;
+    Wechsle(a, 115);
+    a.bStartAbgelehnt = 0;
+    a.bReferenziert = 0;
+    a.bGantryReferenziert = 0;
+    if (s != nullptr) {
+        s->bReferenziert = 0;
+        s->bGantryReferenziert = 0;
+    }
+    a.bReferenzGespeichert = 0;
+    a.bReferenzfahrtGestartet = 1;
+    a.bReferenzfahrtFertig = 0;
+    a.bKVLReferenzfahrtArt = 1;
+    a.bKVLMacheReferenzfahrt = 1;
+    a.lStatusGestoppt = 0;
+}
+
+// State 118: the master has homed.
+void MasterReferenziert(AchsData& a) {
+    a.fPositionsOffset = 0.0f;
+    Uebernahme(a);
+    a.bPositionGueltig = 1;
+    a.bReferenziert = 1;
+    a.bWiederanlauf = 0;
+    a.bNeuStart = 0;
+    Stempel(a);
+    Gehe(a, 119);
+}
+
+// State 119: after the pause the coupling is reversed for the slave's homing.
+void KopplungUmkehren(AchsData& a) {
+    if (!Nach(a, GANTRY_WARTEZEIT)) return;
+    GantryAuftrag(a, AUFTRAG_UMKEHR_MASTER, AUFTRAG_UMKEHR_SLAVE);
+    Gehe(a, 120);
+}
+
+// State 120: with the coupling reversed the slave homes.
+void SlaveReferenzfahrtStarten(AchsData& a) {
+    if (!GantryAuftraegeErledigt(a)) return;
+    GantryFolger(a, 1, 0);
+    a.wKopplungsAusgangAlt = KOPPLUNGSAUSGANG_NEU;
+    a.lGantryPhase = 2;
+    if (AchsData* s = Slave(a)) s->bReferenzfahrt = 1;
+    Gehe(a, 121);
+}
+
+// States 121..123: the slave has homed; it is on again and the master goes on.
+void SlaveReferenziertPruefen(AchsData& a) {
+    if (!SlaveIn(a, {104})) return;
+    Gehe(a, 124);
+    Slave(a)->lStatus = 99;
+}
+
+// State 124: back to the normal coupling.
+void KopplungZurueck(AchsData& a) {
+    GantryAuftrag(a, AUFTRAG_NORMAL_MASTER, AUFTRAG_NORMAL_SLAVE);
+    GantryFolger(a, 0, 1);
+    Gehe(a, 125);
+    a.wKopplungsAusgangAlt = KOPPLUNGSAUSGANG_NEU;
+    a.lGantryPhase = 0;
+    Stempel(a);
+}
+
+// State 125: the slave's correction move onto the master's drive position.
+void SlaveKorrekturStarten(AchsData& a) {
+    if (!Nach(a, GANTRY_WARTEZEIT) || !GantryAuftraegeErledigt(a)) return;
+    if (AchsData* s = Slave(a)) {
+        s->lKVLZielPosition = a.lKVLIstPosition.load();
+        s->bKVLStarteAchse = 1;
+    }
+    Gehe(a, 126);
+}
+
+// State 127: the slave stands on the master's position; the pair is referenced.
+// The slave's homing start cleared the reference on both axes (clear-ref on the
+// partners) and the slave's own end of homing is taken over by the coupling
+// (33 -> 104), so both axes get their reference back here; without it a
+// completed gantry homing would leave the pair unreferenced.
+void PaarReferenziert(AchsData& a) {
+    for (AchsData* p : {&a, Slave(a)}) {
+        if (p == nullptr) continue;
+        p->bGantryReferenziert = 1;
+        p->bReferenziert = 1;
+        p->bPositionGueltig = 1;
+    }
+}
+
+// State 133: the stopped slave homing ends with the pair coupled normally.
+void GestoppteSlaveReferenzfahrtBeenden(AchsData& a) {
+    if (!GantryAuftraegeErledigt(a)) return;
+    if (AchsData* s = Slave(a)) {
+        s->lStatus = 100;
+        s->lStatusGestoppt = 0;
+    }
+    Gehe(a, 37);
+    a.lStatusGestoppt = 37;
+}
+
+// Work of 116 and 117: a stop of the master's homing.
+void MasterReferenzfahrtStop(AchsData& a) {
+    const int8_t c = a.bStoppeAchse.load();
+    if (c == 0) return;
+    StopMarke(a, c);
+    a.bKVLSollGestopptWerden = 1;
+    Gehe(a, 35);
+}
+
+}  // namespace
+
+void AchseAnforderungenIpoGantry(AchsData& a) {
+    int8_t c;
+    switch (a.lStatus.load()) {
+        case 81:  // IPO_LAEUFT
+            if ((c = a.bIpoBeenden.load()) != 0) {
+                Gehe(a, 85);
+                a.bKVLIpoBeenden = 1;
+                Loesche(a.bIpoBeenden, c);
+            } else if ((c = a.bStoppeAchse.load()) != 0) {
+                a.bGestopptDurch[Grund(c)] = 1;
+                Gehe(a, 82);
+                a.bKVLIpoStop = 1;
+                Loesche(a.bStoppeAchse, c);
+                a.lCountdown = 0;
+            }
+            break;
+
+        case 84:  // IPO_IST_GESTOPPT
+            if ((c = a.bStoppeAchse.load()) != 0) {
+                StopMarke(a, c);
+            } else if ((c = a.bFortsetzen.load()) != 0) {
+                // Resumed only when every axis that interpolates together is on;
+                // until then the request stays pending.
+                if (IpoAchsenEin()) {
+                    a.lCountdown = a.lIpoNeustartVerzoegerung.load();
+                    Gehe(a, 134);
+                    Loesche(a.bFortsetzen, c);
+                }
+            } else if ((c = a.bIpoAbbrechen.load()) != 0) {
+                Gehe(a, 87);
+                a.bKVLIpoAbbrechen = 1;
+                Loesche(a.bIpoAbbrechen, c);
+            } else if ((c = a.bSchalteAus.load()) != 0) {
+                OffMarke(a, c);
+                Stempel(a);
+                Wechsle(a, 89);
+            }
+            break;
+
+        case 89:  // IPO_ACHSE_SOLL_DISABLED_WERDEN
+        case 90:  // IPO_ACHSE_WARTE_WAEHREND_DISABLED_WIRD
+        case 91:  // IPO_ACHSE_WURDE_DISABLED
+        case 92:  // IPO_ACHSE_IST_DISABLED
+            if ((c = a.bSchalteEin.load()) != 0) {
+                EinPruefung(a, c, [&] {
+                    Stempel(a);
+                    Gehe(a, 93);
+                });
+            } else if ((c = a.bIpoAbbrechen.load()) != 0) {
+                Gehe(a, 87);
+                a.bKVLIpoAbbrechen = 1;
+                Loesche(a.bIpoAbbrechen, c);
+            } else if ((c = a.bStoppeAchse.load()) != 0) {
+                StopMarke(a, c);
+            } else if ((c = a.bSchalteAus.load()) != 0) {
+                OffMarke(a, c);
+            }
+            break;
+
+        case 97:  // SGANTRY_SLAVE_SOLL_ON_GESCHA-WERDEN
+            if ((c = a.bSchalteAus.load()) != 0)
+                Ausschalten(a, c);
+            else if ((c = a.bStoppeAchse.load()) != 0)
+                StopMarke(a, c);
+            break;
+
+        case 98:  // SGANTRY_SLAVE_WURDE_ON_GESCHALTET
+            if ((c = a.bSchalteAus.load()) != 0) {
+                Ausschalten(a, c);
+            } else if ((c = a.bStoppeAchse.load()) != 0) {
+                a.bGestopptDurch[Grund(c)] = 1;
+                Gehe(a, 100);
+                Loesche(a.bStoppeAchse, c);
+                a.lCountdown = 0;
+            }
+            break;
+
+        case 99:  // SGANTRY_IST_ON
+            AnforderungenSlaveEin(a);
+            break;
+
+        case 100:  // SGANTRY_IST_GESTOPPT
+            AnforderungenSlaveGestoppt(a);
+            break;
+
+        case 102:  // SGANTRY_REFERENZFAHRT_LAEUFT
+        case 116:  // GANTRY_MAS_REF_LAEUFT
+            if ((c = a.bSchalteEin.load()) != 0) {
+                a.bOffDurch[Grund(c)] = 0;
+                Loesche(a.bSchalteEin, c);
+            } else if ((c = a.bStoppeAchse.load()) != 0) {
+                StopMarke(a, c);
+                a.bKVLSollGestopptWerden = 1;
+                Gehe(a, 35);
+            }
+            break;
+
+        case 106:  // GANTRY_SOLL_ON_GESCHALTET_WERDEN
+        case 109:  // SLAVE_SOLL_ON_GESCHALTET_WERDEN
+            if ((c = a.bStoppeAchse.load()) != 0)
+                StopMarke(a, c);
+            else if ((c = a.bSchalteAus.load()) != 0)
+                Ausschalten(a, c);
+            break;
+
+        case 112:  // GANTRY_ACHSEN_SIND_ON
+            AnforderungenGantryEin(a);
+            break;
+
+        case 117:  // GANTRY_MAS_REF_REFERENZPUNKT_ERREICHT
+        case 118:  // GANTRY_MAS_REF_BEENDET
+        case 121:  // GANTRY_SLA_REF_WURDE_GESTARTET
+            if (SlaveIn(a, {102, 103, 104})) Gehe(a, 122);
+            break;
+
+        case 122:  // GANTRY_SLA_REF_LAEUFT
+            if ((c = a.bSchalteEin.load()) != 0) {
+                a.bOffDurch[Grund(c)] = 0;
+                Loesche(a.bSchalteEin, c);
+            } else if ((c = a.bStoppeAchse.load()) != 0) {
+                StopMarke(a, c);
+                if (AchsData* s = Slave(a)) s->bKVLSollGestopptWerden = 1;
+                Gehe(a, 131);
+            }
+            break;
+
+        case 126:  // GANTRY_REF_KORREKTURFAHRT_SLA_LAEUFT
+        case 129:  // GA_SL_POS_KOR_NACH_ON_WURDE_GESTARTET
+            // The master follows a faulted slave.
+            if (SlaveIn(a, {48})) Gehe(a, 48);
+            break;
+
+        case 131:  // GA_SL_REF-FAHRT_SOLL_GESTOPPT_WERDEN
+            if (SlaveIn(a, {105, 48})) Gehe(a, 132);
+            break;
+
+        default:
+            break;
+    }
+}
+
+void AchseArbeitIpoGantry(AchsData& a) {
+    switch (a.lStatus.load()) {
+        case 83:  // IPO_WURDE_GESTOPPT
+            a.lStatusGestoppt = 84;
+            Gehe(a, 84);
+            break;
+
+        case 86:  // IPO_WURDE_BEENDET
+        case 88:  // IPO_WURDE_ABGEBROCHEN
+            Wechsle(a, 20);
+            break;
+
+        case 89:  // IPO_ACHSE_SOLL_DISABLED_WERDEN
+            if (!Nach(a, a.lAusschaltVerzoegerung.load())) break;
+            a.fGespeichertePosition = IstMitOffset(a);
+            Gehe(a, 90);
+            a.bKVLMacheZuruecksetzenFreigabe = 1;
+            break;
+
+        case 91:  // IPO_ACHSE_WURDE_DISABLED
+            Gehe(a, 92);
+            a.bSchalteAus = 0;
+            break;
+
+        case 93:  // IPO_A_SOLL_ON_GESCHALTET_W_WARTEZEIT
+            if (Nach(a, a.lEinschaltVerzoegerung.load())) Gehe(a, 94);
+            break;
+
+        case 94:  // IPO_ACHSE_SOLL_ON_GESCHALTET_WERDEN
+            a.bKVLMacheFreigabe = 1;
+            Gehe(a, 95);
+            break;
+
+        case 96:  // IPO_ACHSE_WURDE_ON_GESCHALTET
+            Gehe(a, 84);
+            break;
+
+        case 106:  // GANTRY_SOLL_ON_GESCHALTET_WERDEN
+            a.bKVLMacheFreigabe = 1;
+            Gehe(a, 107);
+            break;
+
+        case 108:  // GANTRY_MASTER_WURDE_ON_GESCHALTET
+            MasterEingeschaltet(a);
+            break;
+
+        case 109:  // SLAVE_SOLL_ON_GESCHALTET_WERDEN
+            if (SlaveIn(a, {98})) {
+                Slave(a)->lStatus = 99;
+                Gehe(a, 110);
+            }
+            break;
+
+        case 110:  // GANTRY_SLAVE_WURDE_ON_GESCHALTET
+            SlaveEingeschaltet(a);
+            break;
+
+        case 111:  // GANTRY_ACHSEN_WARTE_VOR_IST_ON
+            Gehe(a, a.bGantryReferenziert.load() != 0 ? 12 : 13);
+            break;
+
+        case 112:  // GANTRY_ACHSEN_SIND_ON
+            Gehe(a, 13);
+            break;
+
+        case 113:  // GANTRY_MAS_REF_SOLL_GESTARTET_WERDEN
+            GantryAuftrag(a, AUFTRAG_NORMAL_MASTER, AUFTRAG_NORMAL_SLAVE);
+            GantryFolger(a, 0, 1);
+            Gehe(a, 114);
+            break;
+
+        case 114:  // GANTRY_MAS_REF_WURDE_GESTARTET
+            MasterReferenzfahrtStarten(a);
+            break;
+
+        case 116:  // GANTRY_MAS_REF_LAEUFT
+        case 117:  // GANTRY_MAS_REF_REFERENZPUNKT_ERREICHT
+            MasterReferenzfahrtStop(a);
+            break;
+
+        case 118:  // GANTRY_MAS_REF_BEENDET
+            MasterReferenziert(a);
+            KopplungUmkehren(a);  // the work of 119 in the same pass
+            break;
+
+        case 119:  // GANTRY_MASTER_REF_WARTEZEIT
+            KopplungUmkehren(a);
+            break;
+
+        case 120:  // GANTRY_AKTIVIERE_UMKEHRUNG_MAS_SLA
+            SlaveReferenzfahrtStarten(a);
+            break;
+
+        case 121:  // GANTRY_SLA_REF_WURDE_GESTARTET
+        case 122:  // GANTRY_SLA_REF_LAEUFT
+        case 123:  // GANTRY_SLA_REF_REFERENZPUNKT_ERREICHT
+            SlaveReferenziertPruefen(a);
+            break;
+
+        case 124:  // GANTRY_SLA_REF_BEENDET
+            KopplungZurueck(a);
+            break;
+
+        case 125:  // GANTRY_DEAKTIVIERE_UMKEHRUNG_MAS_SLA
+            SlaveKorrekturStarten(a);
+            break;
+
+        case 127:  // GANTRY_REF_KORREKTURFAHRT_SLA_FERTIG
+            PaarReferenziert(a);
+            Gehe(a, 128);
+            break;
+
+        case 130:  // GA_SL_POS_KORREKTUR_NACH_ON_IST_OK
+            Gehe(a, 111);
+            break;
+
+        case 132:  // GA_SLAVE_REFERENZFAHRT_IST_GESTOPPT
+            GantryAuftrag(a, AUFTRAG_NORMAL_MASTER, AUFTRAG_NORMAL_SLAVE);
+            Gehe(a, 133);
+            break;
+
+        case 133:  // GA_STOPREF_DEAKTI_UMKEHRUNG_MAS_SLA
+            GestoppteSlaveReferenzfahrtBeenden(a);
+            break;
+
+        case 134: {  // STATUS_ACHSE_IPO_STARTE_NACH_STOP_WARTEZEIT
+            const int32_t vorher = a.lCountdown.fetch_sub(1);
+            if (vorher < 1) {
+                a.bKVLIpoFortsetzen = 1;
+                Gehe(a, 80);
+            }
+            break;
+        }
+
+        default:
+            // 80, 82, 85, 87, 90, 95, 107, 115 wait for the drive module's
+            // answer; 97, 98, 101..105, 126, 128, 129, 131 for the slave or
+            // the master.
+            break;
+    }
+}

@@ -1,0 +1,102 @@
+// Readiness waits of the start sequence (operating-mode thread).
+#include "can/readiness.h"
+
+#include "axes/axis_record.h"
+#include "axes/state_machine.h"
+#include "can/node_record.h"
+#include "core/config.h"
+#include "core/cycle.h"
+#include "core/errors.h"
+#include "platform/platform.h"
+
+namespace {
+
+constexpr int ERSTER_IO_KNOTEN = 16;  // node records 16..48
+// Each pass waits at least 1 ms, so a wait whose 10-ms counter does not move
+// at all (the cycle stalled, or the wait was called inside a simulated cycle
+// pass, where Sleep returns at once) still ends, after twice its time.
+constexpr uint32_t MAX_DURCHLAEUFE = BEREITSCHAFT_WARTEZEIT_10MS * 10 * 2;
+
+// The wait's own deadline on the running 10-ms counter: time is left while at
+// most 2000 ticks have passed since the start (the shared down-counter, loaded
+// with 2000 and tested for >= 0, gave the same).
+class Frist {
+public:
+    Frist() : m_start(ZyklusZaehler.lZaehler10ms.load()) {}
+    bool ZeitUebrig() const {
+        const uint32_t vergangen = ZyklusZaehler.lZaehler10ms.load() - m_start;
+        return vergangen <= BEREITSCHAFT_WARTEZEIT_10MS && m_durchlaeufe < MAX_DURCHLAEUFE;
+    }
+    void Durchlauf() { ++m_durchlaeufe; }
+
+private:
+    uint32_t m_start;
+    uint32_t m_durchlaeufe = 0;
+};
+
+// The common loop: `nichtBereit(i)` tells whether element i still works,
+// `fehlerWert(i)` the value of its error 321.
+template <typename NichtBereit, typename FehlerWert>
+void Warten(int von, int bis, NichtBereit nichtBereit, FehlerWert fehlerWert) {
+    Frist frist;
+    bool zeitUebrig = true;
+    bool alleBereit = true;
+    do {
+        zeitUebrig = frist.ZeitUebrig();
+        alleBereit = true;
+        for (int i = von; i < bis; ++i) {
+            if (!nichtBereit(i)) continue;
+            if (zeitUebrig)
+                alleBereit = false;
+            else
+                FehlerMitWertNummer(FEHLER_NICHT_ALLE_KNOTEN_BEREIT, fehlerWert(i));
+        }
+        // Hands the processor to the cycle (in simulation: runs it) between passes.
+        Sleep(1);
+        frist.Durchlauf();
+    } while (zeitUebrig && !alleBereit);
+}
+
+}  // namespace
+
+bool IstIoWarteTyp(int32_t typ) {
+    switch (typ) {
+        case 1:
+        case 2:
+        case 3:
+        case 4:
+        case 5:
+        case 6:
+        case 7:
+        case 9:
+        case 10:
+        case 11:
+        case 12:
+        case 13:
+            return true;
+        default:
+            return false;
+    }
+}
+
+void WarteBisAchsenBereit() {
+    Warten(
+        0, AnzahlKonfigurierteAchsen(),
+        [](int a) {
+            const AchsData& achse = atA[a];
+            return achse.lAntriebstyp.load() != 0 && !AchsStatusIstStabil(achse.lStatus.load());
+        },
+        [](int a) { return a + 1; });
+}
+
+void WarteBisCanIoModuleBereit() {
+    Warten(
+        ERSTER_IO_KNOTEN, ANZAHL_KNOTEN,
+        [](int i) {
+            const tMCSD& k = atMCSD[i];
+            if (!IstIoWarteTyp(k.lType.load())) return false;
+            return k.bPruefeObSlaveDa.load() != 0 || k.bStarteInitialisierung.load() != 0 ||
+                   k.bInitialisierungLaeuft.load() != 0;
+        },
+        [](int i) { return static_cast<int32_t>(KnotenIdVonIndex(i)); });
+}

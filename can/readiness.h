@@ -1,0 +1,28 @@
+// Readiness waits of the start sequence: after the nodes have been given their
+// identification and initialisation requests, the operating-mode thread waits
+// here until the drives and the I/O-type nodes have finished.
+//
+// Each wait lasts at most 20 s (2000 ticks of the 10-ms counter) and polls
+// with Sleep(1) between its passes, so the control cycle (in simulation: the
+// Sleep itself) runs the node machines and the axis state machines meanwhile.
+// The 20 s are counted on a deadline of the wait's own, taken from the running
+// counter lZaehler10ms, not by reloading the shared WarteZaehler10ms, which
+// other waiting threads reload for their own waits. After the time-out the
+// last pass raises system error 321 once for every axis (value: axis number
+// 1..16) or node (value: node id) that is still not ready; the wait then
+// returns and the start sequence decides what follows.
+#pragma once
+#include <cstdint>
+
+constexpr uint32_t BEREITSCHAFT_WARTEZEIT_10MS = 2000;  // 20 s
+constexpr int32_t FEHLER_NICHT_ALLE_KNOTEN_BEREIT = 321;
+
+// Waits until every configured axis with a drive type is in a settled state
+// (property byte 14 of its lStatus).
+void WarteBisAchsenBereit();
+// Waits until no node record 16..48 of an I/O-type node (types 1..7, 9..13)
+// has bPruefeObSlaveDa, bStarteInitialisierung or bInitialisierungLaeuft set.
+void WarteBisCanIoModuleBereit();
+
+// True for the node types the node wait waits for.
+bool IstIoWarteTyp(int32_t typ);

@@ -1,0 +1,275 @@
+// Simulated device personalities on top of the CANopen slave core: the
+// identity each device family answers (0x1000 device type, 0x1008 name,
+// 0x100A software version, 0x6510:A9/AA/AD firmware words, 0x1018 vendor,
+// product and serial number), its default heartbeat, and what the master
+// reads of it at start-up (the block counts and counter terminals of the I/O
+// couplers, the safety relay's fixed PDOs).
+//
+// Every constructor attaches the device to the simulated bus and powers it on
+// (boot-up after the boot delay, 300 ms unless changed), so that a whole bus is
+// populated with one line per device:
+//
+//     SimEpos antrieb1(1);
+//     SimSkarnavel antrieb2(2);
+//     SimBk5120 koppler(17);
+//     SimPnoz relais;            // CAN-ID 53
+//
+// SimBusBestuecken builds the same from a text ("epos:1 sk4080c1:2 bk5120:17
+// pnoz:53") for runs of the whole controller.
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "sim/canopen_slave.h"
+
+// Device types (object 0x1000) of the families.
+constexpr uint32_t SIM_GERAETETYP_SERVO = 0x00020192;    // profile 402, type byte 2 (servo drive)
+constexpr uint32_t SIM_GERAETETYP_RQ = 0x00040192;       // profile 402, type byte 4
+constexpr uint32_t SIM_GERAETETYP_IO = 0x00000191;       // profile 401, type byte in bits 16..23
+
+// Common base: a slave with a default heartbeat.
+class SimCanGeraet : public CanOpenSlave {
+public:
+    SimCanGeraet(uint8_t knotenId, std::string name);
+    // Heartbeat period the producer starts with after power-on and every
+    // reset (0 = off); the master may change it through 0x1017.
+    void HeartbeatStandardSetzen(uint16_t ms);
+};
+
+// ---- drives -----------------------------------------------------------------------------------
+
+// A CiA-402 drive: profile 402 with the given type byte, name, vendor, product
+// code and serial number.
+class SimCia402Antrieb : public SimCanGeraet {
+public:
+    SimCia402Antrieb(uint8_t knotenId, std::string_view name, uint32_t hersteller, uint32_t produkt,
+                     uint32_t seriennummer = 0, uint32_t geraeteTyp = SIM_GERAETETYP_SERVO,
+                     std::string_view softwareVersion = "V1.0");
+};
+
+// maxon EPOS (type 22): vendor 251, name "EPOS" (expedited) or "EPOS2" (segmented).
+class SimEpos : public SimCia402Antrieb {
+public:
+    explicit SimEpos(uint8_t knotenId, bool epos2 = false);
+};
+
+// Skarnavel (type 12): recognised by one of its 13 names, whatever its vendor.
+class SimSkarnavel : public SimCia402Antrieb {
+public:
+    explicit SimSkarnavel(uint8_t knotenId, std::string_view name = "SK4080C1", uint32_t hersteller = 154);
+};
+
+// orbiDYN (type 16): vendor 313 or 599.
+class SimOrbiDyn : public SimCia402Antrieb {
+public:
+    explicit SimOrbiDyn(uint8_t knotenId, uint32_t hersteller = 313);
+};
+
+// vennaFLUX (type 32): vendor 453.
+class SimVennaFlux : public SimCia402Antrieb {
+public:
+    explicit SimVennaFlux(uint8_t knotenId);
+};
+
+// kinoTAR S2 (types 17..21, 24, 25, 27..29, 33 by product code): vendor 228,
+// a segmented software version text (so the master also reads the firmware
+// words 0x6510:A9/AA/AD), the serial number in 0x1018:4. Product codes:
+// 8197 S2102, 8198 S2105, 8201 S2302, 8202 S2305, 8203 S2310, 8204 S2320,
+// 8261, 8262, 8265, 8266, 8267 the FS variants; 8263 is the 108 FS that the
+// master does not know.
+class SimKinoTarS2 : public SimCia402Antrieb {
+public:
+    explicit SimKinoTarS2(uint8_t knotenId, uint32_t produkt = 8197, uint32_t seriennummer = 100000);
+};
+
+// LinMot drives: device type 0, vendor 342, name "2861" or "8661" (E1100,
+// type 11) or "8371" (B1100, type 23).
+class SimLinMot : public SimCanGeraet {
+public:
+    SimLinMot(uint8_t knotenId, std::string_view name);
+};
+class SimLinMotE1100 : public SimLinMot {
+public:
+    explicit SimLinMotE1100(uint8_t knotenId, std::string_view name = "2861") : SimLinMot(knotenId, name) {}
+};
+class SimLinMotB1100 : public SimLinMot {
+public:
+    explicit SimLinMotB1100(uint8_t knotenId) : SimLinMot(knotenId, "8371") {}
+};
+
+// RQ3 / RQ8 command drives (types 30, 31): vendor 0, name "RQ3-24", "RQ3-80"
+// or "RQ8-80".
+class SimRq : public SimCanGeraet {
+public:
+    SimRq(uint8_t knotenId, std::string_view name);
+};
+class SimRq3 : public SimRq {
+public:
+    explicit SimRq3(uint8_t knotenId, std::string_view name = "RQ3-80") : SimRq(knotenId, name) {}
+};
+class SimRq8 : public SimRq {
+public:
+    explicit SimRq8(uint8_t knotenId) : SimRq(knotenId, "RQ8-80") {}
+};
+
+// QJRT (type 34): vendor 728; heartbeat 500 ms.
+class SimQjrt : public SimCanGeraet {
+public:
+    explicit SimQjrt(uint8_t knotenId);
+};
+
+// ---- I/O couplers -------------------------------------------------------------------------------
+
+// Block counts an I/O coupler reports (objects 0x6000:0, 0x6100:0, 0x6200:0,
+// 0x6300:0, 0x6401:0, 0x6411:0; the special terminals 0x2C00:0).
+struct SimIoBloecke {
+    uint8_t digitalEin = 1;  // 8-bit digital input blocks
+    uint8_t digitalAus = 1;  // 8-bit digital output blocks
+    uint8_t ein16Bit = 0;
+    uint8_t aus16Bit = 0;
+    uint8_t analogEin = 0;
+    uint8_t analogAus = 0;
+};
+
+// A CiA-401 coupler: profile 401 with a type byte, its block counts with the
+// I/O objects behind them (0x6000:n, 0x6200:n bytes, 0x6100:n, 0x6300:n,
+// 0x6401:n, 0x6411:n words), TPDO1 / RPDO1 on the first eight digital
+// blocks, heartbeat 400 ms. Up to two 6-byte special terminals (A, B) answer
+// the master's register and process frames on 0x300 / 0x400 + id + 48 on
+// 0x280 / 0x380 + id + 48 while the coupler is operational; the counter
+// terminals 5101 and 5111 count.
+class SimIoKoppler : public SimCanGeraet {
+public:
+    SimIoKoppler(uint8_t knotenId, std::string_view name, uint8_t typByte = 0x0F, SimIoBloecke bloecke = {},
+                 uint32_t hersteller = 2, uint32_t produkt = 0);
+    // Types of the special terminals A and B (0 = none); 0x2C00:0 := their number.
+    void SonderklemmenSetzen(uint16_t typA, uint16_t typB = 0);
+    // Count of counter terminal 1 (A) or 2 (B).
+    void ZaehlerstandSetzen(int klemme, uint16_t wert);
+    uint16_t Zaehlerstand(int klemme) const;
+    // A register of special terminal 1 or 2 (register 8 is its type).
+    uint16_t KlemmenRegister(int klemme, int registerNummer) const;
+
+protected:
+    bool BeimTelegramm(const CanTelegramm& telegramm) override;
+
+private:
+    struct Klemme {
+        uint16_t typ = 0;
+        uint16_t reg[64] = {};
+        uint16_t zaehler = 0;
+        uint8_t status = 0;
+    };
+    Klemme klemmen_[2];
+};
+
+class SimBk5120 : public SimIoKoppler {  // type 1
+public:
+    explicit SimBk5120(uint8_t knotenId, SimIoBloecke bloecke = {}, uint8_t typByte = 0x0F)
+        : SimIoKoppler(knotenId, "BK5120", typByte, bloecke, 2, 0x14005120) {}
+};
+class SimLc5100 : public SimIoKoppler {  // type 11
+public:
+    explicit SimLc5100(uint8_t knotenId, SimIoBloecke bloecke = {}, uint8_t typByte = 0x0F)
+        : SimIoKoppler(knotenId, "LC5100", typByte, bloecke, 2, 0x13EC5100) {}
+};
+class SimBk5150 : public SimIoKoppler {  // type 4
+public:
+    explicit SimBk5150(uint8_t knotenId, SimIoBloecke bloecke = {}, uint8_t typByte = 0x0F)
+        : SimIoKoppler(knotenId, "BK5150", typByte, bloecke, 2, 0x14005150) {}
+};
+class SimIl2301 : public SimIoKoppler {  // type 5 (needs a type byte)
+public:
+    explicit SimIl2301(uint8_t knotenId, SimIoBloecke bloecke = {}, uint8_t typByte = 0x0F)
+        : SimIoKoppler(knotenId, "IL2301-B510", typByte, bloecke, 2, 0x08FD2301) {}
+};
+class SimIp1001 : public SimIoKoppler {  // type 9 (needs a type byte)
+public:
+    explicit SimIp1001(uint8_t knotenId, SimIoBloecke bloecke = {}, uint8_t typByte = 0x0F)
+        : SimIoKoppler(knotenId, "IP1001-B518", typByte, bloecke, 2, 0x03E91001) {}
+};
+class SimFestoCpv : public SimIoKoppler {  // type 3: "CO2" or "CO3" (needs a type byte)
+public:
+    explicit SimFestoCpv(uint8_t knotenId, std::string_view name = "CO2", SimIoBloecke bloecke = {},
+                         uint8_t typByte = 0x0F)
+        : SimIoKoppler(knotenId, name, typByte, bloecke, 0x1D, 0x0000C002) {}
+};
+class SimFestoFb14 : public SimIoKoppler {  // type 6 (needs a type byte)
+public:
+    explicit SimFestoFb14(uint8_t knotenId, SimIoBloecke bloecke = {}, uint8_t typByte = 0x0F)
+        : SimIoKoppler(knotenId, "FB14", typByte, bloecke, 0x1D, 0x0000FB14) {}
+};
+class SimFestoCteu : public SimIoKoppler {  // type 13 (needs a type byte)
+public:
+    explicit SimFestoCteu(uint8_t knotenId, SimIoBloecke bloecke = {}, uint8_t typByte = 0x0F)
+        : SimIoKoppler(knotenId, "CTEU-CO", typByte, bloecke, 0x1D, 0x0000C7E0) {}
+};
+class SimMurrMbm : public SimIoKoppler {  // type 2 (needs a type byte)
+public:
+    explicit SimMurrMbm(uint8_t knotenId, SimIoBloecke bloecke = {}, uint8_t typByte = 0x0F)
+        : SimIoKoppler(knotenId, "Murrelektronik MBM-C CANopen", typByte, bloecke, 0x4F, 0x00000B0C) {}
+};
+
+// ---- further I/O devices --------------------------------------------------------------------------
+
+// PMA KSvario process controller (type 7): profile 401 with type byte 0, name
+// "KSvario", heartbeat 400 ms; a parameter object 0x2000..0x5FFF of any
+// subindex comes into being with its first SDO access (4 bytes, 0 at first,
+// read back as written).
+class SimKsVario : public SimCanGeraet {
+public:
+    explicit SimKsVario(uint8_t knotenId);
+
+protected:
+    bool BeimTelegramm(const CanTelegramm& telegramm) override;
+};
+
+// PILZ PNOZmulti safety relay (type 10) on CAN-ID 53: device type 0, vendor
+// 393, name "PNOZ m ES CANopen" (or "PNOZmulti mc6p CANopen"), heartbeat
+// 402 ms; TPDO1..4 on 0x1B5..0x4B5 (8 bytes each, sent on change) carry its
+// inputs 0x2000:1..4, RPDO1..4 on 0x235..0x535 its outputs 0x2100:1..4. By
+// default the relay mirrors each received output PDO into its input PDO.
+class SimPnoz : public SimCanGeraet {
+public:
+    explicit SimPnoz(uint8_t knotenId = 53, bool mc6p = false);
+    // The relay's input bytes of TPDO n (1..4).
+    void EingaengeSetzen(int nummer, uint64_t wert);
+    uint64_t Ausgaenge(int nummer) const;
+    // Mirroring the outputs into the inputs on (default) or off.
+    void SpiegelnSetzen(bool spiegeln);
+
+protected:
+    void BeimRpdo(int nummer, const uint8_t* daten, uint8_t laenge) override;
+
+private:
+    bool spiegeln_ = true;
+};
+
+// ifm DTM425 RFID unit (type 12, CAN-IDs 33..48): device type 0, vendor
+// 0x0069666D, name "DTM425" (segmented), heartbeat 450 ms.
+class SimDtm425 : public SimCanGeraet {
+public:
+    explicit SimDtm425(uint8_t knotenId);
+};
+
+// ---- a whole bus -------------------------------------------------------------------------------------
+
+// Creates and powers on the devices of a description: entries
+// "family[/variant]:id" separated by blanks, commas or semicolons. Families:
+// epos, epos2, skarnavel[/name] or the name itself (sk4080c1, sk4090c1/24),
+// orbidyn[/vendor], vennaflux, kinotar[/product],
+// linmot-e1100[/name], linmot-b1100, rq3[/name], rq8, qjrt, bk5120, lc5100,
+// bk5150, il2301, ip1001, cpv[/CO2|CO3], fb14, cteu, mbm, ksvario, pnoz
+// (id defaults to 53), dtm425. Entries that cannot be read are reported in
+// `fehler` (one line each) and skipped.
+std::vector<std::unique_ptr<CanOpenSlave>> SimBusBestuecken(std::string_view beschreibung,
+                                                             std::string* fehler = nullptr);
+
+// For runs of the whole controller on the simulated bus: builds the bus that
+// the environment variable TVX_SIM_BUS describes (as above) and keeps its
+// devices for the rest of the process; unreadable entries go to the debug
+// output. Returns the number of devices created (0 without the variable).
+int SimBusAusUmgebungBestuecken();
