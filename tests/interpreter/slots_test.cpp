@@ -381,11 +381,8 @@ TEST_F(Ablaeufe, SlotsFollowTheirProgramsWhenAnEarlierRowIsRemoved) {
     MaschinenSteuerblock.lGrundstellungCodeAnfang = TVXProgramme[2].pCodeA;
     TVXProgramme[2].alLokaleN[1] = 21;
 
-    const uint32_t anfang = TVXProgramme[1].pAsciiA;
-    const uint32_t ende = TVXProgramme[2].pAsciiA;
     const uint32_t erstesCode = TVXProgramme[0].pCodeA;
-    EntferneProgrammZeile(1);
-    AblaeufeNachProgrammEntfernung(1, anfang, ende);
+    EntferneProgrammZeile(1);  // the store moves the slots along
 
     ASSERT_STREQ(TVXProgramme[1].Name, "DRITTES");
     const tTVXProgramm& z = TVXProgramme[1];
