@@ -110,7 +110,8 @@ bool KonfigurationPruefen(tKonfigurationsBlock& k) {
         if (typ > GROESSTER_TYPCODE) return Abgelehnt("RfidTypInKonfiguration");
     }
     // 1-based node record of the process controller, 0 = none.
-    if (s.lCanIdProzessregler > static_cast<uint32_t>(ANZAHL_KNOTEN)) return Abgelehnt("lCanIdProzessregler");
+    // A CAN-ID of a node record: 1..48, or 53 for the last record (0 = none).
+    if (s.lCanIdProzessregler > 48 && s.lCanIdProzessregler != 53) return Abgelehnt("lCanIdProzessregler");
 
     for (tCanKnotenEintrag& eintrag : s.CanKnotenEintrag) Abschliessen(eintrag.acGeraeteName);
     for (tProgrammNamensSlot& slot : k.ProgrammNamen) {

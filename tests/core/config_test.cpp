@@ -222,7 +222,9 @@ TEST_F(KonfigurationTest, OutOfRangeFieldsRejectTheWholeFile) {
         {"I/O type", [](tKonfigurationsBlock& k) { k.System.CanIoTypInKonfiguration[48] = 0xFFFFFFFFu; }, 9001},
         {"RFID type", [](tKonfigurationsBlock& k) { k.System.RfidTypInKonfiguration[3] = 1000; }, 9001},
         {"controller 50", [](tKonfigurationsBlock& k) { k.System.lCanIdProzessregler = 50; }, 9001},
-        {"controller 49", [](tKonfigurationsBlock& k) { k.System.lCanIdProzessregler = 49; }, 0},
+        {"controller 49", [](tKonfigurationsBlock& k) { k.System.lCanIdProzessregler = 49; }, 9001},
+        {"controller 48", [](tKonfigurationsBlock& k) { k.System.lCanIdProzessregler = 48; }, 0},
+        {"controller 53", [](tKonfigurationsBlock& k) { k.System.lCanIdProzessregler = 53; }, 0},
     };
     for (const auto& f : faelle) {
         SCOPED_TRACE(f.name);
