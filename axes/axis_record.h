@@ -42,6 +42,9 @@
 // pGantrySlaveAchse = pGantryMaster / pGantrySlave, bWerteAlsFloat =
 // bSkalierungAusWahl, lDigitalAusgaengeMaske = lDigitalAusgangMaske,
 // pCommObjListe = lCommObjListeOffset (an offset, see below).
+// lReferenzPosition = lReferenzpunkt (home position in increments);
+// bAchsInitFreigabe = bParameterUebernommen (a drive is initialised only once
+// the axis's parameter set has been applied).
 #pragma once
 #include <atomic>
 #include <cstdint>
@@ -464,6 +467,7 @@ struct AchsData {
     std::atomic<int32_t> TorqueActualValue;
     std::atomic<uint32_t> lDigitalAusgangMaske;   // digital-output mask of the drive
     tKvlStatusEintrag KvlStatus[20];              // drive state history, newest first
+    std::atomic<uint8_t> bProfilTyp;              // motion profile type sent as 0x6086 (0 trapezoidal)
 };
 
 extern AchsData atA[ANZAHL_ACHS_RECORDS];

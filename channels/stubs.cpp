@@ -1,5 +1,6 @@
 // The communication channels; later work fills them in.
 #include "channels/channels.h"
+#include "core/automatic.h"
 #include "platform/platform.h"
 
 uint32_t ThreadClientModbusTcpVerwaltung(void*) {
@@ -9,3 +10,5 @@ uint32_t ThreadTcplVerwaltung(void*) {
     for (;;) Sleep(1000);
 }
 void SerielleEmpfangAlleLoeschen() {}
+// The serial report channel sends nothing until it is built.
+void MeldekanalStatusSenden() {}

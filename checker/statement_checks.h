@@ -29,6 +29,12 @@ void Pruefe_ELSE();
 void Pruefe_G421_G422_G423(int32_t befehl);     // codes 101, 102, 103
 // Input bit I{1..8192}.0/.1 and the separator (the I statement and a bit operand).
 void Pruefe_I();
+// The TC form of T (writing a process-controller parameter); called by the T
+// check with pcKompilerQuelle on the "T" and pcBefehlsEnde behind "TC".
+void Pruefe_TC();
+// The RFID bit operand of the bit statements and of G21/G22, from its "R" on,
+// ending with its separator check: 1 when it passed.
+int32_t PruefeRfidBit();
 
 // ---- bit logic and process image ---------------------------------------------------------
 void Pruefe_O();

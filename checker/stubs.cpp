@@ -8,17 +8,11 @@ namespace {
 void OhnePruefung() { lKompilerFehler = KF_UNBEKANNTER_BEFEHL; }
 }  // namespace
 
-void Pruefe_SUB() { OhnePruefung(); }
-void Pruefe_RUN_SLEEP_CANCEL(int32_t) { OhnePruefung(); }
-void Pruefe_G21_G22(int32_t) { OhnePruefung(); }
-void Pruefe_T() { OhnePruefung(); }
-void Pruefe_INC() { OhnePruefung(); }
-void Pruefe_DEC() { OhnePruefung(); }
-void Pruefe_CASE() { OhnePruefung(); }
-void Pruefe_CaseZeile() { OhnePruefung(); }
-void Pruefe_ELSE() { OhnePruefung(); }
-void Pruefe_G421_G422_G423(int32_t) { OhnePruefung(); }
-void Pruefe_I() { OhnePruefung(); }
+void Pruefe_TC() { OhnePruefung(); }
+int32_t PruefeRfidBit() {
+    OhnePruefung();
+    return 0;
+}
 void Pruefe_O() { OhnePruefung(); }
 void Pruefe_M() { OhnePruefung(); }
 void Pruefe_Logik(int32_t) { OhnePruefung(); }
@@ -75,7 +69,6 @@ void Pruefe_G190() { OhnePruefung(); }
 void Pruefe_G191() { OhnePruefung(); }
 void Pruefe_G192() { OhnePruefung(); }
 void Pruefe_PUT_PUTI() { OhnePruefung(); }
-void Pruefe_STORE() { OhnePruefung(); }
 void Pruefe_G301_G311() { OhnePruefung(); }
 void Pruefe_G302_G312() { OhnePruefung(); }
 void Pruefe_G303_G313() { OhnePruefung(); }

@@ -15,17 +15,6 @@ void StartsequenzDurchlauf() {
     ZeigeBetriebsart();
 }
 
-void AutomatikStartBearbeiten() {
-    Betriebsart = 1;
-    ZeigeBetriebsart();
-}
-
-void AutomatikBearbeiten() {
-    AutomatikAktiv = 0;
-    Betriebsart = 1;
-    ZeigeBetriebsart();
-}
-
 // A program that cannot be started consumes its request and leaves the state.
 void StarteBegleitprogramm(int programm) {
     if (programm == BEGLEITPROGRAMM_TOOL)

@@ -137,6 +137,9 @@ void Kompiliere_SM();
 
 // ---- timer, controller parameters, counters, analog outputs -------------------------------------
 void Kompiliere_T();
+// The TC form of T (a process-controller parameter write), reached through the
+// handler of T with pcKompilerQuelle on the "T" and pcBefehlsEnde behind "TC".
+void Kompiliere_TC();
 void Kompiliere_CNT();
 void Kompiliere_DA();
 

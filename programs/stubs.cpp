@@ -17,19 +17,7 @@ namespace {
 void KeinKompilerHandler() { lKompilerFehler = KF_UNBEKANNTER_BEFEHL; }
 }  // namespace
 
-void Kompiliere_SUB() { KeinKompilerHandler(); }
-void Kompiliere_DEC() { KeinKompilerHandler(); }
-void Kompiliere_INC() { KeinKompilerHandler(); }
-void Kompiliere_CASE_JMP() { KeinKompilerHandler(); }
-void Kompiliere_CASE_Programmaufruf(uint16_t) { KeinKompilerHandler(); }
-void Kompiliere_RUN_SLEEP_CANCEL(int32_t) { KeinKompilerHandler(); }
-void Kompiliere_STORE() { KeinKompilerHandler(); }
-void Kompiliere_EinfachBefehl(uint16_t) { KeinKompilerHandler(); }
-void Kompiliere_G21() { KeinKompilerHandler(); }
-void Kompiliere_G22() { KeinKompilerHandler(); }
-void Kompiliere_G401_1() { KeinKompilerHandler(); }
-void Kompiliere_G421_1() { KeinKompilerHandler(); }
-void Kompiliere_G422_G423(uint16_t, uint16_t) { KeinKompilerHandler(); }
+void Kompiliere_TC() { KeinKompilerHandler(); }
 void Kompiliere_A() { KeinKompilerHandler(); }
 void Kompiliere_FA() { KeinKompilerHandler(); }
 void Kompiliere_G25_A() { KeinKompilerHandler(); }
@@ -100,7 +88,6 @@ void Kompiliere_I() { KeinKompilerHandler(); }
 void Kompiliere_O() { KeinKompilerHandler(); }
 void Kompiliere_M() { KeinKompilerHandler(); }
 void Kompiliere_SM() { KeinKompilerHandler(); }
-void Kompiliere_T() { KeinKompilerHandler(); }
 void Kompiliere_CNT() { KeinKompilerHandler(); }
 void Kompiliere_DA() { KeinKompilerHandler(); }
 void Kompiliere_G70x(uint16_t) { KeinKompilerHandler(); }

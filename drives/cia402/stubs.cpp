@@ -9,9 +9,6 @@ void Skarnavel_EmergencyEmpfangen(uint32_t, const tCanEmpfangsTelegramm*) {}
 void orbiDyn_TPDO1Empfangen(uint32_t, const tCanEmpfangsTelegramm*) {}
 void orbiDyn_TPDO2Empfangen(uint32_t, const tCanEmpfangsTelegramm*) {}
 void orbiDyn_EmergencyEmpfangen(uint32_t, const tCanEmpfangsTelegramm*) {}
-void EPOS_TPDO1Empfangen(uint32_t, const tCanEmpfangsTelegramm*) {}
-void EPOS_TPDO2Empfangen(uint32_t, const tCanEmpfangsTelegramm*) {}
-void EPOS_EmergencyEmpfangen(uint32_t, const tCanEmpfangsTelegramm*) {}
 void RQ3_TPDO1Empfangen(uint32_t, const tCanEmpfangsTelegramm*) {}
 void RQ3_EmergencyEmpfangen(uint32_t, const tCanEmpfangsTelegramm*) {}
 void vennaFLUX_TPDO1Empfangen(uint32_t, const tCanEmpfangsTelegramm*) {}
@@ -21,19 +18,13 @@ void QJRT_TPDO1Empfangen(uint32_t, const tCanEmpfangsTelegramm*) {}
 // Drive module steps: until a module exists its axis gets no answer.
 void orbiDyn_Zustandsmaschine(tMCSD&, AchsData&) {}
 void Skarnavel_Zustandsmaschine(tMCSD&, AchsData&) {}
-void EPOS_Zustandsmaschine(tMCSD&, AchsData&) {}
 void RQ3_Zustandsmaschine(tMCSD&, AchsData&) {}
 void vennaFLUX_Zustandsmaschine(tMCSD&, AchsData&) {}
 void QJRT_Zustandsmaschine(tMCSD&, AchsData&) {}
 
-// Until the EPOS module exists nothing is queued, so the output flush keeps
-// the axis's change flag.
-int EPOS_SendeDigitaleAusgaenge(uint32_t) { return 1; }
-
 // Answer supervisions: until a module exists nothing is supervised.
 int32_t Skarnavel_PruefeSyncAntwort(tMCSD&, int) { return 0; }
 int32_t orbiDyn_PruefeSyncAntwort(tMCSD&, int) { return 0; }
-int32_t EPOS_PruefeSyncAntwort(tMCSD&, int) { return 0; }
 int32_t RQ3_PruefeSyncAntwort(tMCSD&, int) { return 0; }
 int32_t vennaFLUX_PruefeSyncAntwort(tMCSD&, int) { return 0; }
 int32_t QJRT_PruefePdoTimeout(tMCSD&, int) { return 0; }

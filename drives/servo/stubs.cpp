@@ -19,7 +19,7 @@ void kinoTARS2_EmergencyEmpfangen(uint32_t, const tCanEmpfangsTelegramm*) {}
 void LinMotE1100_Zustandsmaschine(tMCSD&, AchsData&) {}
 void LinMotB1100_Zustandsmaschine(tMCSD&, AchsData&) {}
 void kinoTARS2_Zustandsmaschine(tMCSD&, AchsData&) {}
-void VIRTUELL_Zustandsmaschine(tMCSD&, AchsData&) {}
+// VIRTUELL_Zustandsmaschine: drives/servo/virtual_axis.cpp.
 // No motor-variant text can be read yet: nothing is requested.
 int32_t kinoTARS2_LeseMotypAnparaDatei(int) { return 0; }
 // No CommObj list can be built yet: the axis keeps the list it has.

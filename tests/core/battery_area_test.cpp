@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <cstring>
-#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -22,37 +21,19 @@
 #include "platform/platform.h"
 #include "platform/registry.h"
 #include "platform/shared.h"
+#include "support/temp_data_folder.h"
 
 namespace {
 
 const char* const MELDUNG_ZUTEILUNG = "falsche RAM-PLC/Visu Zuteilung\nwrong RAM PLC/Visu";
 const char* const MELDUNG_ZU_WENIG = "zu wenig batteriegepuffertes RAM\nnot enough RAM with battery";
 
-void SichtenVergessen() {
-    RemanentBereich = nullptr;
-    NRegister = nullptr;
-    RRegister = nullptr;
-    Merker = nullptr;
-    StringVariablen = nullptr;
-    pBetriebssekundenGespeichert = nullptr;
-    pFehlerHistorieIndex = nullptr;
-    FehlerHistorie = nullptr;
-    pMeldungsHistorieIndex = nullptr;
-    MeldungsHistorie = nullptr;
-    std::memset(DatenTabellen, 0, sizeof DatenTabellen);
-}
-
 class BatterieBereichTest : public ::testing::Test {
 protected:
     void SetUp() override {
         Cp3Freigeben();
         SichtenVergessen();
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        ordner = std::string(TVX_TEST_TMP) + "/" + info->test_suite_name() + "_" + info->name();
-        std::filesystem::remove_all(ordner);
-        std::filesystem::create_directories(ordner);
-        DatenordnerSetzen(ordner);
-        RegistryVergessen();
+        ordner = FrischerDatenordner();
         Cp3AnteileSetzen(REMANENT_GROESSE, 131072);
         ZyklusZaehler.Betriebssekunden.store(0);
     }

@@ -20,21 +20,9 @@
 #include "platform/files.h"
 #include "platform/platform.h"
 #include "platform/shared.h"
+#include "support/temp_data_folder.h"
 
 namespace {
-
-void SichtenVergessen() {
-    RemanentBereich = nullptr;
-    NRegister = nullptr;
-    RRegister = nullptr;
-    Merker = nullptr;
-    StringVariablen = nullptr;
-    pBetriebssekundenGespeichert = nullptr;
-    pFehlerHistorieIndex = nullptr;
-    FehlerHistorie = nullptr;
-    pMeldungsHistorieIndex = nullptr;
-    MeldungsHistorie = nullptr;
-}
 
 void AblaeufeLeeren() {
     for (tAblauf& a : atAblauf) {

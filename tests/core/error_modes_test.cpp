@@ -24,6 +24,7 @@
 #include "platform/platform.h"
 #include "platform/registry.h"
 #include "platform/shared.h"
+#include "support/temp_data_folder.h"
 
 namespace {
 
@@ -45,12 +46,7 @@ class FehlerUndBetriebsart : public ::testing::Test {
 protected:
     void SetUp() override {
         Cp3Freigeben();
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        ordner = std::string(TVX_TEST_TMP) + "/" + info->test_suite_name() + "_" + info->name();
-        std::filesystem::remove_all(ordner);
-        std::filesystem::create_directories(ordner);
-        DatenordnerSetzen(ordner);
-        RegistryVergessen();
+        ordner = FrischerDatenordner();
         DatenordnerVorbereiten();
         Cp3AnteileSetzen(262144, 131072);
         ASSERT_EQ(InitSpeicher(), 1);

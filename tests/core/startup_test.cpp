@@ -27,6 +27,7 @@
 #include "platform/process.h"
 #include "platform/registry.h"
 #include "platform/shared.h"
+#include "support/temp_data_folder.h"
 
 extern char** environ;
 
@@ -57,19 +58,6 @@ std::string Feld(AnzeigeFeld feld) {
     char text[512];
     AnzeigeTextHolen(feld, text, sizeof text);
     return text;
-}
-
-void SichtenVergessen() {
-    RemanentBereich = nullptr;
-    NRegister = nullptr;
-    RRegister = nullptr;
-    Merker = nullptr;
-    StringVariablen = nullptr;
-    pBetriebssekundenGespeichert = nullptr;
-    pFehlerHistorieIndex = nullptr;
-    FehlerHistorie = nullptr;
-    pMeldungsHistorieIndex = nullptr;
-    MeldungsHistorie = nullptr;
 }
 
 class StartTest : public ::testing::Test {

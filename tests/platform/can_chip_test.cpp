@@ -14,8 +14,11 @@
 #include "platform/cp3api.h"
 #include "platform/platform.h"
 #include "platform/socketcan.h"
+#include "support/can_frames.h"
 
 namespace {
+
+using namespace cantest;
 
 // A transport whose frames the test takes and confirms itself.
 class HandTransport : public CanTransport {
@@ -26,9 +29,6 @@ public:
     std::atomic<int> angefordert{0};
     std::atomic<uint32_t> bitrate{0};
 };
-
-void W(uint32_t adresse, uint8_t wert) { Can82527Schreiben(adresse, wert); }
-uint8_t R(uint32_t adresse) { return Can82527Lesen(adresse); }
 
 // The controller set-up the driver performs, register by register.
 void ControllerEinrichten(uint8_t bt0 = 0x00, uint8_t bt1 = 0x1C) {
@@ -93,37 +93,6 @@ void ControllerEinrichten(uint8_t bt0 = 0x00, uint8_t bt1 = 0x1C) {
         W(b, 0xBF);
     }
     W(0x00, 0x0A);
-}
-
-// The register sequence by which the master queues a frame into a general
-// transmit object.
-void ObjektSenden(uint32_t n, uint16_t cobId, std::initializer_list<uint8_t> daten) {
-    uint32_t b = 0x10 * n;
-    W(b, 0x55);
-    W(b + 1, 0xD9);
-    W(b + 2, static_cast<uint8_t>(cobId >> 3));
-    W(b + 3, static_cast<uint8_t>((cobId & 7) << 5));
-    W(b, 0x95);
-    W(b + 1, 0xDA);
-    uint32_t i = 0;
-    for (uint8_t d : daten) W(b + 7 + i++, d);
-    W(b + 6, static_cast<uint8_t>(daten.size() * 16 + 8));
-    W(b + 1, 0xE7);
-}
-
-uint8_t TxRqst(uint32_t n) { return (R(0x10 * n + 1) >> 4) & 3; }
-
-uint16_t CobId(uint32_t n) {
-    return static_cast<uint16_t>(R(0x10 * n + 2) * 8 + R(0x10 * n + 3) / 32);
-}
-
-CanTelegramm Telegramm(uint32_t id, std::initializer_list<uint8_t> daten) {
-    CanTelegramm t;
-    t.id = id;
-    t.laenge = static_cast<uint8_t>(daten.size());
-    uint8_t i = 0;
-    for (uint8_t d : daten) t.daten[i++] = d;
-    return t;
 }
 
 class Chip82527 : public ::testing::Test {

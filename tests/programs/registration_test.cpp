@@ -200,9 +200,9 @@ TEST_F(RegistrierungTest, FailedCheckOrCompilationRemovesTheRow) {
     EXPECT_EQ(lAnzahlProgramme.load(), 1);
     EXPECT_EQ(NaechsteFreieAdresse(), frei);
 
-    // BREAK passes the check; its family has no compile handler yet.
-    EXPECT_EQ(Anmelden("P1", "ZNC", "BREAK\rEND\r"), 'Q');
-    EXPECT_STREQ(acKompilerFehlerText, "P1\n1\nBREAK\n+\nCompiler meldet unbekannter Befehl");
+    // G510. passes the check; its family has no compile handler yet.
+    EXPECT_EQ(Anmelden("P1", "ZNC", "G510.\rEND\r"), 'Q');
+    EXPECT_STREQ(acKompilerFehlerText, "P1\n1\nG510.\n+\nCompiler meldet unbekannter Befehl");
     EXPECT_EQ(lAnzahlProgramme.load(), 1);
     EXPECT_EQ(NaechsteFreieAdresse(), frei);
     EXPECT_EQ(SucheProgrammIndex("P1"), -1);

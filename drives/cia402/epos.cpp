@@ -1,0 +1,1023 @@
+// EPOS / EPOS2 drive module (drive type 22).
+#include "drives/cia402/epos.h"
+
+#include <cstring>
+
+#include "axes/axis_record.h"
+#include "can/node_record.h"
+#include "can/sdo.h"
+#include "can/transmit.h"
+#include "core/battery_area.h"
+#include "core/config.h"
+#include "core/process_image.h"
+#include "drives/cia402/frame.h"
+#include "drives/cia402/modules.h"
+#include "drives/cia402/parsers.h"
+#include "platform/shared.h"
+
+// ---- constant data ---------------------------------------------------------------------------
+
+const char EPOS_ZustandsNamen[EPOS_ANZAHL_ZUSTANDSNAMEN][80] = {
+    "0 IST_IN_GRUNDSTELLUNG",
+    "1 HOLE_VOM_SLAVE_DEVICE_TYPE",
+    "2 PRUEFE_OB_DEVICE_TYPE_DA",
+    "3 ERKANNT",
+    "4 SET_ENTER_PREOPERATIONAL_NODE",
+    "5 WARTEZEIT_NACH_SET_ENTER_PREOPERATIONAL_NODE",
+    "6 SET_PDO_MAPPING",
+    "7 RESET_NODE",
+    "8 WARTEZEIT_NACH_RESET_NODE",
+    "9 EPOS_SET_START_NODE",
+    "10 EPOS_WARTEZEIT_NACH_SET_START_NODE",
+    "11 EPOS_LESE_DRIVE_DATA_ENCODER_PULSE_NUMBER",
+    "12 EPOS_IST_KONFIGURIERT",
+    "13 IST_INITIALISIERT",
+    "14 MACHE_FREIGABE_DER_ACHSE",
+    "15 IST_EINGESCHALTET",
+    "16 MACHE_ZURUECKSETZEN_FREIGABE_DER_ACHSE",
+    "17 LADE_PARAMETER_FUER_REFERENZFAHRT",
+    "18 MACHE_REFERENZFAHRT",
+    "19 STOPPE_REFERENZFAHRT",
+    "20 MOVE_ACHSE",
+    "21 STOPPE_ACHSE",
+    "22 JOG_MOVE_ACHSE",
+    "23 SDO_TIME_OUT_ERROR_ERKANNT",
+    "24 SDO_TIME_OUT_ERROR",
+    "25 SDO_KOMMUNIKATIONS_ERROR_ERKANNT",
+    "26 SDO_KOMMUNIKATIONS_ERROR",
+    "27 KOMMUNIKATIONS_TIME_OUT_ERROR_ERKANNT",
+    "28 KOMMUNIKATIONS_TIME_OUT_ERROR",
+    "29 FEHLER_LEISTUNGSTEIL_ERKANNT",
+    "30 FEHLER_LEISTUNGSTEIL",
+    "31 CONTROLWORT_TIME_OUT_ERROR_ERKANNT",
+    "32 CONTROLWORT_TIME_OUT_ERROR",
+    "33 MACHE_RESET_LEISTUNGSTEIL",
+    "34 TIME_OUT_BEI_SYNC_MESSAGE_ERKANNT",
+    "35 TIME_OUT_BEI_SYNC_MESSAGE",
+    "36 LEISTUNGSTEIL_HOLE_ERROR_CODE",
+    "37 UEBERTRAGE_NEUE_ACHSWERTE",
+    "38 F_LEISTUNGSTEIL_ERKANNT_NO_REMOTE",
+    "39 INIT_DO_KOMMUNIKATIONS_ERROR_ERKANNT",
+    "40 INIT_SDO_KOMMUNIKATIONS_ERROR",
+    "41 MOVE_ACHSE_POSITION_ERREICHT",
+    "42 FEHLER_REMOTE_GESPERRT_ERKANNT",
+    "43 FEHLER_REMOTE_GESPERRT",
+    "44 QUICKSTOPP_ACHSE",
+    "45 QUICKSTOPP_WARTE_BIS_ACHSE_STEHT",
+};
+
+const char* EPOS_ZustandsName(int32_t zustand) {
+    return zustand >= 0 && zustand < EPOS_ANZAHL_ZUSTANDSNAMEN ? EPOS_ZustandsNamen[zustand] : nullptr;
+}
+
+#define EPOS_E(index, sub, groesse, wert) {index, sub, 0, wert, groesse, 0, {}}
+const tSDOListenEintrag EPOS_MappingTabelle[EPOS_ANZAHL_MAPPING] = {
+    EPOS_E(0x1800, 2, 1, 0xFF),       EPOS_E(0x1800, 3, 2, 0),          EPOS_E(0x1A00, 0, 1, 0),
+    EPOS_E(0x1A00, 1, 4, 0x60410010), EPOS_E(0x1A00, 2, 4, 0x20710110), EPOS_E(0x1A00, 3, 4, 0x60610008),
+    EPOS_E(0x1A00, 0, 1, 3),          EPOS_E(0x1801, 2, 1, 1),          EPOS_E(0x1801, 3, 2, 0),
+    EPOS_E(0x1A01, 0, 1, 0),          EPOS_E(0x1A01, 1, 4, 0x60640020), EPOS_E(0x1A01, 2, 4, 0),
+    EPOS_E(0x1A01, 0, 1, 1),          EPOS_E(0x1A02, 0, 1, 0),          EPOS_E(0x1A03, 0, 1, 0),
+    EPOS_E(0x1400, 2, 1, 0xFF),       EPOS_E(0x1600, 0, 1, 0),          EPOS_E(0x1600, 1, 4, 0x60400010),
+    EPOS_E(0x1600, 2, 4, 0x60600008), EPOS_E(0x1600, 0, 1, 2),          EPOS_E(0x1401, 2, 1, 0xFF),
+    EPOS_E(0x1601, 0, 1, 0),          EPOS_E(0x1601, 1, 4, 0x607A0020), EPOS_E(0x1601, 2, 4, 0x60810020),
+    EPOS_E(0x1601, 0, 1, 2),          EPOS_E(0x1403, 2, 1, 0xFF),       EPOS_E(0x1603, 0, 1, 0),
+    EPOS_E(0x1603, 1, 4, 0x20780110), EPOS_E(0x1603, 0, 1, 1),          EPOS_E(0x6040, 0, 2, 0x8006),
+    EPOS_E(0x1017, 0, 2, 0),          EPOS_E(0x607D, 1, 4, 0x80000000), EPOS_E(0x607D, 2, 4, 0x7FFFFFFF),
+    EPOS_E(0x100C, 0, 2, 0),          EPOS_E(0x100D, 0, 1, 0),          EPOS_E(0x1017, 0, 2, 0),
+};
+#undef EPOS_E
+
+const int32_t EPOS_FamilienGrenzen[7] = {0x7FFFFF, 1, 1, 0x199999, 0x7FFFFF, 1, 1};
+
+namespace {
+
+constexpr uint8_t MODUS_PP = 1;
+constexpr uint8_t MODUS_HOMING = 6;
+constexpr uint32_t HERSTELLER_EPOS = 251;
+
+// Statusword bits and patterns.
+constexpr uint16_t SW_FEHLER = 0x0008;
+constexpr uint16_t SW_SOLLWERT_QUITTUNG = 0x1000;
+constexpr uint16_t SW_SPANNUNG = 0x0010;
+
+int Cw(const tMCSD& k, uint16_t cw, uint8_t modus = MODUS_PP) {
+    return EPOS_SendeControlword(k.lKnotenIndex, cw, modus);
+}
+
+uint16_t Sw(const AchsData& a) { return a.sKVLStatus.load(); }
+bool Fehler(const AchsData& a) { return a.bKVLFehler.load() != 0; }
+uint8_t Modus(const AchsData& a) { return a.bKVLModesOfOperation.load(); }
+bool IstStopAnforderung(int8_t s) { return s != 0; }
+bool IstQuickStop(int8_t s) { return s == 3 || s == 5 || s == 7; }
+
+// Loads `anzahl` entries built into the inline list area.
+void InlineListe(tMCSD& k, int anzahl) { CanSdoListeSetzen(k, k.atSDOListe, anzahl); }
+
+// A := value x fSkalierung x 60 / encoder increments (float), saturated.
+bool Umrechnen(const AchsData& a, float wert, int32_t& ergebnis) {
+    const int32_t inkremente = a.lInkrementeProUmdrehung.load();
+    if (inkremente == 0) return false;
+    const float f = wert * a.fSkalierung.load() * 60.0f / static_cast<float>(inkremente);
+    ergebnis = SaettigeZuInt32(f);
+    return true;
+}
+
+void HomingGeschwindigkeitSetzen(AchsData& a) {
+    const int32_t inkremente = a.lInkrementeProUmdrehung.load();
+    if (inkremente == 0) return;  // keep the previous value
+    const int64_t v = static_cast<int64_t>(a.lGeschwindigkeit.load()) * 60 / inkremente;
+    a.lKVLAktuellFrequenz = SaettigeInt64ZuInt32(v);
+}
+
+// ---- list states ---------------------------------------------------------------------------
+// Runs one step of the current list; time-out -> 23, abort -> 25. True when done.
+bool ListeSchritt(tMCSD& k) {
+    switch (CanSdoListeBearbeiten(k)) {
+        case SDO_LISTE_FERTIG:
+            return true;
+        case SDO_LISTE_ABBRUCH:
+            AntriebZustand(k, EPOS_SDO_FEHLER_ERKANNT);
+            return false;
+        case SDO_LISTE_ZEITUEBERSCHREITUNG:
+            AntriebZustand(k, EPOS_SDO_TIMEOUT_ERKANNT);
+            return false;
+        default:
+            return false;
+    }
+}
+
+// A parameter list taken by a role: saves state (and sub-step) and enters 37.
+void ListeStarten(tMCSD& k, int32_t subStepSichern) {
+    k.lSDOSubStepAlt = subStepSichern;
+    k.lAktionUndKommunikationStatusGespeichert = k.lAktionUndKommunikationStatus.load();
+    k.lAktionUndKommunikationStatus = EPOS_NEUE_ACHSWERTE;
+}
+
+void ParameterListeNehmen(tMCSD& k, AchsData& a, int32_t subStep) {
+    a.bKVLNeueAchsparameter = 0;
+    a.bKVLNeueRampenBeimFahren = 0;
+    EPOS_LadeBeschleunigungen(k, a);
+    ListeStarten(k, subStep);
+}
+
+void RampenListeNehmen(tMCSD& k, AchsData& a, int32_t subStep) {
+    EPOS_LadeProfilBeschleunigung(k, a);
+    ListeStarten(k, subStep);
+}
+
+// ---- intake ----------------------------------------------------------------------------------
+
+bool NimmIdentifizierenOderPruefen(tMCSD& k, AchsData& a) {
+    if (a.bKVLStarteHoleSlaveDeviceType.load() != 0) {
+        k.lSchrittTimeout = 0;
+        k.lAktionUndKommunikationStatusGespeichert = k.lAktionUndKommunikationStatus.load();
+        AntriebZustand(k, EPOS_HOLE_DEVICE_TYPE);
+        return true;
+    }
+    if (a.bKVLPruefeObSlaveDa.load() != 0) {
+        k.lSDOListenPosition = 0;
+        k.lAktionUndKommunikationStatusGespeichert = k.lAktionUndKommunikationStatus.load();
+        AntriebZustand(k, EPOS_PRUEFE_DEVICE_TYPE);
+        return true;
+    }
+    return false;
+}
+
+bool NimmReset(tMCSD& k, AchsData& a) {
+    if (a.bKVLMacheResetLeistungsteil.load() == 0) return false;
+    a.bKVLMacheResetLeistungsteil = 0;
+    AntriebZustand(k, EPOS_RESET_LEISTUNGSTEIL);
+    return true;
+}
+
+// Disable where the drive is not enabled: 39 at once, the byte cleared.
+bool NimmDisableSofort(AchsData& a) {
+    const uint8_t d = a.bKVLMacheZuruecksetzenFreigabe.load();
+    if (d == 0) return false;
+    if (d == 1 || d == 2) a.lStatus = ANTW_DISABLED;
+    a.bKVLMacheZuruecksetzenFreigabe = 0;
+    return true;
+}
+
+bool NimmDisable(tMCSD& k, AchsData& a) {
+    if (a.bKVLMacheZuruecksetzenFreigabe.load() == 0) return false;
+    AntriebZustandMitSicherung(k, EPOS_ZURUECKSETZEN_FREIGABE);
+    return true;
+}
+
+void Annahme(tMCSD& k, AchsData& a) {
+    const int32_t zustand = k.lAktionUndKommunikationStatus.load();
+    switch (zustand) {
+        case EPOS_GRUNDSTELLUNG:
+            NimmIdentifizierenOderPruefen(k, a);
+            break;
+        case EPOS_ERKANNT:
+            if (NimmIdentifizierenOderPruefen(k, a)) break;
+            if (a.bKVLStarteInitialisierung.load() != 0) {
+                a.bKVLStarteInitialisierung = 0;
+                AntriebZustandMitSicherung(k, EPOS_PREOPERATIONAL);
+            }
+            break;
+        case EPOS_INITIALISIERT:
+            if (a.bKVLMacheFreigabe.load() != 0) {
+                AntriebZustandMitSicherung(k, EPOS_FREIGABE);
+            } else if (NimmDisableSofort(a) || NimmReset(k, a)) {
+            } else if (a.bKVLStarteInitialisierung.load() != 0) {
+                a.bKVLStarteInitialisierung = 0;
+            } else if (a.bKVLPruefeObSlaveDa.load() != 0) {
+                a.bKVLPruefeObSlaveDa = 0;
+            } else if (a.bKVLNeueRampen.load() != 0) {
+                a.bKVLNeueRampen = 0;
+                RampenListeNehmen(k, a, 0);
+            } else if (a.bKVLNeueAchsparameter.load() != 0) {
+                ParameterListeNehmen(k, a, 0);
+            }
+            break;
+        case EPOS_FREIGABE:
+            if (!NimmDisable(k, a)) NimmReset(k, a);
+            break;
+        case EPOS_EINGESCHALTET:
+            if (NimmDisable(k, a) || NimmReset(k, a)) break;
+            if (a.bKVLStarteAchse.load() != 0 || a.bKVLStarteGeladeneAchse.load() != 0) {
+                a.lKVLZielPosition = a.lZielPosition.load();
+                a.bKVLStarteAchse = 0;
+                a.bKVLStarteGeladeneAchse = 0;
+                AntriebZustand(k, EPOS_MOVE);
+            } else if (a.bKVLMacheReferenzfahrt.load() != 0) {
+                if (a.bKVLMacheReferenzfahrt.load() == 2)
+                    EPOS_LadeReferenzpunktSetzen(k, a);
+                else
+                    EPOS_LadeReferenzfahrtParameter(k, a);
+                a.bKVLMacheReferenzfahrt = 0;
+                AntriebZustand(k, EPOS_LADE_REFERENZFAHRT);
+            } else if (a.bKVLNeueRampen.load() != 0) {
+                a.bKVLNeueRampen = 0;
+                RampenListeNehmen(k, a, 0);
+            } else if (a.bKVLNeueAchsparameter.load() != 0) {
+                ParameterListeNehmen(k, a, 0);
+            }
+            break;
+        case EPOS_REFERENZFAHRT:
+            if (IstStopAnforderung(a.bKVLSollGestopptWerden.load())) {
+                a.bKVLSollGestopptWerden = 0;
+                AntriebZustand(k, EPOS_STOPPE_REFERENZFAHRT);
+            }
+            break;
+        case EPOS_MOVE:
+        case EPOS_POSITION_ERREICHT: {
+            const int8_t stop = a.bKVLSollGestopptWerden.load();
+            if (zustand == EPOS_MOVE && IstStopAnforderung(stop)) {
+                a.bKVLSollGestopptWerden = 0;
+                AntriebZustand(k, IstQuickStop(stop) ? EPOS_QUICKSTOPP : EPOS_STOPPE_ACHSE);
+            } else if (a.bKVLNeueAchsparameter.load() != 0) {
+                // The move resumes where it was interrupted.
+                ParameterListeNehmen(k, a, k.lSDOSubStep.load());
+            } else if (a.bKVLNeueRampenBeimFahren.load() != 0) {
+                a.bKVLNeueRampenBeimFahren = 0;
+                RampenListeNehmen(k, a, k.lSDOSubStep.load());
+                a.bKVLNeueGeschwindigkeit = 1;
+            }
+            break;
+        }
+        case EPOS_SDO_TIMEOUT:
+        case EPOS_SDO_FEHLER:
+        case EPOS_KOMM_TIMEOUT:
+        case EPOS_FEHLER:
+        case EPOS_CW_TIMEOUT:
+        case EPOS_SYNC_TIMEOUT:
+            if (NimmReset(k, a) || NimmDisableSofort(a)) break;
+            if (a.bKVLMacheFreigabe.load() != 0) {
+                a.bKVLMacheFreigabe = 0;
+                AntriebZustandMitSicherung(k, EPOS_FEHLER_ERKANNT);
+            } else if (a.bKVLPruefeObSlaveDa.load() != 0) {
+                k.lSDOListenPosition = 0;
+                AntriebZustandMitSicherung(k, EPOS_PRUEFE_DEVICE_TYPE);
+            }
+            break;
+        case EPOS_INIT_SDO_FEHLER:
+            if (a.bKVLPruefeObSlaveDa.load() != 0) {
+                k.lSDOListenPosition = 0;
+                k.lAktionUndKommunikationStatusGespeichert = EPOS_ERKANNT;
+                AntriebZustand(k, EPOS_PRUEFE_DEVICE_TYPE);
+            }
+            break;
+        default:
+            break;
+    }
+}
+
+// ---- work of the states ----------------------------------------------------------------------
+
+void ZuFehler(tMCSD& k) { AntriebZustand(k, EPOS_FEHLER_ERKANNT); }
+
+void FreigabeFehler(tMCSD& k, AchsData& a) {
+    a.bKVLMacheFreigabe = 0;
+    ZuFehler(k);
+}
+
+// A count of the enable handshake ran out before its condition.
+void FreigabeZeitAus(tMCSD& k, AchsData& a) {
+    if ((Sw(a) & SW_SPANNUNG) != 0)
+        FreigabeFehler(k, a);
+    else
+        k.lSDOSubStep = 0;
+}
+
+void Freigabe(tMCSD& k, AchsData& a) {
+    const uint16_t sw = Sw(a);
+    switch (k.lSDOSubStep.load()) {
+        case 0:
+            if ((sw & SW_FEHLER) == 0) {
+                k.lSDOSubStep = 3;
+            } else if (Cw(k, 0x86) == 0) {
+                AntriebTimerSetzen(k, 100);
+                k.lSDOSubStep = 1;
+            }
+            break;
+        case 1:
+            if (AntriebAntwortZeitAbgelaufen(k))
+                k.lSDOSubStep = 2;
+            else if ((sw & 0x24F) == 0x240)
+                k.lSDOSubStep = 3;
+            else
+                AntriebAntwortZeitZaehlen(k);
+            break;
+        case 2:
+            if (Cw(k, 6) == 0) FreigabeFehler(k, a);
+            break;
+        case 3:
+            if (Cw(k, 6) == 0) k.lSDOSubStep = 4;
+            break;
+        case 4:
+            if (Cw(k, 6) == 0) {
+                AntriebTimerSetzen(k, 100);
+                k.lSDOSubStep = 5;
+            }
+            break;
+        case 5:
+            if (Fehler(a))
+                FreigabeFehler(k, a);
+            else if ((sw & 0x6F) == 0x21)
+                k.lSDOSubStep = 6;
+            else if (AntriebVerzoegerungAbgelaufen(k))
+                FreigabeZeitAus(k, a);
+            break;
+        case 6:
+            if (Cw(k, 7) == 0) {
+                AntriebTimerSetzen(k, 100);
+                k.lSDOSubStep = 7;
+            }
+            break;
+        case 7:
+            if (Fehler(a)) {
+                FreigabeFehler(k, a);
+            } else if ((sw & 0x2B) == 0x23) {
+                if (Cw(k, 0x0F) == 0) {
+                    AntriebTimerSetzen(k, 500);
+                    k.lSDOSubStep = 8;
+                }
+            } else if (AntriebVerzoegerungAbgelaufen(k)) {
+                FreigabeZeitAus(k, a);
+            }
+            break;
+        case 8:
+            if (Fehler(a)) {
+                FreigabeFehler(k, a);
+            } else if ((sw & 0x6F) == 0x27) {
+                AntriebTimerSetzen(k, 10);
+                k.lSDOSubStep = 9;
+            } else if (AntriebVerzoegerungAbgelaufen(k)) {
+                FreigabeZeitAus(k, a);
+            }
+            break;
+        case 9:
+            if (Fehler(a)) {
+                FreigabeFehler(k, a);
+            } else if (AntriebVerzoegerungAbgelaufen(k)) {
+                a.lStatus = a.bKVLMacheFreigabe.load() == 2 ? ANTW_MESSMODE_DEAKTIVIERT : ANTW_EINGESCHALTET;
+                a.bKVLMacheFreigabe = 0;
+                AntriebZustand(k, EPOS_EINGESCHALTET);
+            }
+            break;
+        default:
+            k.lSDOSubStep = 0;
+            break;
+    }
+}
+
+void ZuruecksetzenFreigabe(tMCSD& k, AchsData& a) {
+    switch (k.lSDOSubStep.load()) {
+        case 0:
+            if (Cw(k, 6) == 0) {
+                AntriebTimerSetzen(k, 1000);
+                k.lSDOSubStep = 1;
+            }
+            break;
+        case 1:
+            if (Fehler(a))
+                ZuFehler(k);
+            else if (AntriebAntwortZeitAbgelaufen(k))
+                AntriebZustand(k, EPOS_KOMM_TIMEOUT_ERKANNT);
+            else if ((Sw(a) & 0x21) == 0x21)
+                k.lSDOSubStep = 2;
+            else
+                AntriebAntwortZeitZaehlen(k);
+            break;
+        case 2:
+            if (Cw(k, 6) == 0) {
+                a.lStatus = a.bKVLMacheZuruecksetzenFreigabe.load() == 2 ? ANTW_MESSMODE_AKTIVIERT : ANTW_DISABLED;
+                a.bKVLMacheZuruecksetzenFreigabe = 0;
+                AntriebZustand(k, EPOS_INITIALISIERT);
+            }
+            break;
+        default:
+            k.lSDOSubStep = 0;
+            break;
+    }
+}
+
+void ResetLeistungsteil(tMCSD& k, AchsData& a) {
+    switch (k.lSDOSubStep.load()) {
+        case 0:
+            if (Cw(k, 0) == 0) k.lSDOSubStep = 1;
+            break;
+        case 1:
+            if (Cw(k, 6) == 0) {
+                AntriebTimerSetzen(k, 50);
+                k.lSDOSubStep = 2;
+            }
+            break;
+        case 2:
+            if (AntriebVerzoegerungAbgelaufen(k)) k.lSDOSubStep = 3;
+            break;
+        case 3:
+            if (Cw(k, 0x86) == 0) {
+                AntriebTimerSetzen(k, 1000);
+                k.lSDOSubStep = 4;
+            }
+            break;
+        case 4:
+            // Goes on when the fault bit is clear or at the end of the count.
+            if ((Sw(a) & SW_FEHLER) == 0 || AntriebAntwortZeitAbgelaufen(k))
+                k.lSDOSubStep = 5;
+            else
+                AntriebAntwortZeitZaehlen(k);
+            break;
+        case 5:
+            if (Cw(k, 6) == 0) k.lSDOSubStep = 6;
+            break;
+        case 6:
+            if (Cw(k, 6) == 0) {
+                a.lStatus = ANTW_RESET_LEISTUNGSTEIL_OK;
+                AntriebZustand(k, EPOS_INITIALISIERT);
+            }
+            break;
+        default:
+            k.lSDOSubStep = 0;
+            break;
+    }
+}
+
+void Move(tMCSD& k, AchsData& a) {
+    const uint16_t sw = Sw(a);
+    const bool freigegeben = (sw & 0x2F) == 0x27;
+    switch (k.lSDOSubStep.load()) {
+        case 0:
+            if (Modus(a) == MODUS_PP) {
+                if (EPOS_SendeFahrauftrag(a) == 0) k.lSDOSubStep = 3;
+            } else if (Cw(k, 7) == 0) {
+                AntriebTimerSetzen(k, 100);
+                k.lSDOSubStep = 1;
+            }
+            break;
+        case 1:
+            if (AntriebAntwortZeitAbgelaufen(k))
+                AntriebZustand(k, EPOS_KOMM_TIMEOUT_ERKANNT);
+            else if (Modus(a) == MODUS_PP)
+                k.lSDOSubStep = 2;
+            else
+                AntriebAntwortZeitZaehlen(k);
+            break;
+        case 2:
+            if (EPOS_SendeFahrauftrag(a) == 0) k.lSDOSubStep = freigegeben ? 5 : 3;
+            break;
+        case 3:
+            if (freigegeben)
+                k.lSDOSubStep = 5;
+            else if (Cw(k, 0x0F) == 0)
+                k.lSDOSubStep = 4;
+            break;
+        case 4:
+            if (freigegeben) k.lSDOSubStep = 5;
+            break;
+        case 5:
+            if (Cw(k, 0x3F) == 0) {
+                AntriebTimerSetzen(k, 100);
+                k.lSDOSubStep = 6;
+            }
+            break;
+        case 6:
+            if ((sw & 0x1027) == 0x1027) {
+                a.lStatus = ANTW_LAEUFT;
+                k.lSDOSubStep = 7;
+            } else if (AntriebAntwortZeitAbgelaufen(k)) {
+                // Not acknowledged: the set-point is sent again.
+                if (Cw(k, 0x0F) == 0) {
+                    k.lAnzahlWiederholungen += 1;
+                    k.lSDOSubStep = 2;
+                }
+            } else {
+                AntriebAntwortZeitZaehlen(k);
+            }
+            break;
+        case 7:
+            if ((sw & 0x427) == 0x427) {
+                AntriebZustand(k, EPOS_POSITION_ERREICHT);
+            } else if (a.bKVLNeueGeschwindigkeit.load() != 0) {
+                a.bKVLNeueGeschwindigkeit = 0;
+                k.lSDOSubStep = 8;
+            }
+            break;
+        case 8:
+            if (EPOS_SendeFahrauftrag(a) == 0) k.lSDOSubStep = 9;
+            break;
+        case 9:
+            if (Cw(k, 0x2F) == 0) k.lSDOSubStep = 10;
+            break;
+        case 10:
+            if ((sw & SW_SOLLWERT_QUITTUNG) == 0) k.lSDOSubStep = 11;
+            break;
+        case 11:
+            if (Cw(k, 0x3F) == 0) k.lSDOSubStep = 12;
+            break;
+        case 12:
+            if ((sw & 0x1027) == 0x1027) k.lSDOSubStep = 7;
+            break;
+        default:
+            k.lSDOSubStep = 0;
+            break;
+    }
+}
+
+void PositionErreicht(tMCSD& k, AchsData& a) {
+    switch (k.lSDOSubStep.load()) {
+        case 0:
+            if (Cw(k, 0x0F) == 0) k.lSDOSubStep = 1;
+            break;
+        case 1:
+            if ((Sw(a) & SW_SOLLWERT_QUITTUNG) == 0) {
+                if (IstStopAnforderung(a.bKVLSollGestopptWerden.load())) {
+                    a.bKVLSollGestopptWerden = 0;
+                    a.lStatus = ANTW_GESTOPPT;
+                } else {
+                    a.lStatus = ANTW_ZIEL_ERREICHT;
+                }
+                k.lSDOSubStep = 2;
+            }
+            break;
+        default:
+            if (IstStopAnforderung(a.bKVLSollGestopptWerden.load())) {
+                a.bKVLSollGestopptWerden = 0;
+                a.lStatus = ANTW_GESTOPPT;
+            }
+            AntriebZustand(k, EPOS_EINGESCHALTET);
+            break;
+    }
+}
+
+void StoppeAchse(tMCSD& k, AchsData& a) {
+    switch (k.lSDOSubStep.load()) {
+        case 0:
+            if (Cw(k, 0x13F) == 0) k.lSDOSubStep = 1;
+            break;
+        case 1:
+            if ((Sw(a) & 0x427) == 0x427) k.lSDOSubStep = 2;
+            break;
+        default:
+            if (Cw(k, 0x0F) == 0) {
+                a.lStatus = ANTW_GESTOPPT;
+                AntriebZustand(k, EPOS_EINGESCHALTET);
+            }
+            break;
+    }
+}
+
+void Referenzfahrt(tMCSD& k, AchsData& a) {
+    switch (k.lSDOSubStep.load()) {
+        case 0:
+            a.lStatus = ANTW_REFERENZFAHRT_LAEUFT;
+            if (Modus(a) == MODUS_HOMING) {
+                k.lSDOSubStep = 2;
+            } else if (Cw(k, 0x0F, MODUS_HOMING) == 0) {
+                AntriebTimerSetzen(k, 1000);
+                k.lSDOSubStep = 1;
+            }
+            break;
+        case 1:
+            if (AntriebAntwortZeitAbgelaufen(k))
+                AntriebZustand(k, EPOS_KOMM_TIMEOUT_ERKANNT);
+            else if (Modus(a) == MODUS_HOMING)
+                k.lSDOSubStep = 2;
+            else
+                AntriebAntwortZeitZaehlen(k);
+            break;
+        case 2:
+            if (Cw(k, 0x3F, MODUS_HOMING) == 0) k.lSDOSubStep = 3;
+            break;
+        case 3:
+            if ((Sw(a) & 0x1400) == 0x1400) k.lSDOSubStep = 4;
+            break;
+        case 4:
+            if (Cw(k, 0x0F, MODUS_HOMING) == 0) {
+                AntriebTimerSetzen(k, 5);
+                k.lSDOSubStep = 5;
+            }
+            break;
+        case 5:
+            if (AntriebVerzoegerungAbgelaufen(k)) k.lSDOSubStep = 6;
+            break;
+        case 6:
+            if (Cw(k, 0x0F, MODUS_PP) == 0) {
+                AntriebTimerSetzen(k, 100);
+                k.lSDOSubStep = 7;
+            }
+            break;
+        case 7:
+            if (AntriebAntwortZeitAbgelaufen(k)) {
+                AntriebZustand(k, EPOS_KOMM_TIMEOUT_ERKANNT);
+            } else if (Modus(a) == MODUS_PP) {
+                HomingGeschwindigkeitSetzen(a);
+                a.lStatus = ANTW_REFERENZFAHRT_BEENDET;
+                AntriebZustand(k, EPOS_EINGESCHALTET);
+            } else {
+                AntriebAntwortZeitZaehlen(k);
+            }
+            break;
+        default:
+            k.lSDOSubStep = 0;
+            break;
+    }
+}
+
+void StoppeReferenzfahrt(tMCSD& k, AchsData& a) {
+    switch (k.lSDOSubStep.load()) {
+        case 0:
+            if (Cw(k, 0x11F, MODUS_HOMING) == 0) k.lSDOSubStep = 1;
+            break;
+        case 1:
+            if ((Sw(a) & 0x500) == 0x500) k.lSDOSubStep = 2;
+            break;
+        default:
+            if (Cw(k, 0x0F, MODUS_HOMING) == 0) {
+                HomingGeschwindigkeitSetzen(a);
+                a.lStatus = ANTW_REFERENZFAHRT_GESTOPPT;
+                AntriebZustand(k, EPOS_EINGESCHALTET);
+            }
+            break;
+    }
+}
+
+void IdentitaetTesten(tMCSD& k, AchsData& a) {
+    (void)a;
+    const bool profil = k.wGeraeteProfilNummer == PROFIL_CIA402 && k.cGeraeteProfilType == PROFIL_TYP_SERVO;
+    const bool name = std::strcmp(k.acDeviceName, "EPOS") == 0 || std::strcmp(k.acDeviceName, "EPOS2") == 0;
+    if (!profil || !name || k.lVendorID != HERSTELLER_EPOS) {
+        AntriebMeldeFalscherTyp(k);
+        AntriebZustand(k, EPOS_GRUNDSTELLUNG);
+        return;
+    }
+    if (CanSetEnterPreoperationalNode(static_cast<uint8_t>(k.wKnotenId)) == 0) {
+        AntriebTimerSetzen(k, 100);
+        AntriebZustand(k, EPOS_WARTE_PREOPERATIONAL);
+    }
+}
+
+void EncoderLesen(tMCSD& k, AchsData& a) {
+    if (k.lSDOSubStep.load() != 1) {
+        if (AntriebSdoLesenSenden(k, 0x2210, 1) == 0) k.lSDOSubStep = 1;
+        return;
+    }
+    switch (CanSdoWarten(k)) {
+        case SDO_ERFOLG: {
+            const uint32_t pulse = AntriebSdoAntwortWert(k);
+            AntriebsParameterBlock* block = HoleAntriebsParameterBlock(static_cast<int>(k.lKnotenIndex));
+            if (block != nullptr) Speichere(block->fP[25], static_cast<float>(pulse) * 4.0f);
+            a.lInkrementeProUmdrehung = static_cast<int32_t>(pulse * 4);
+            a.fInkrementeProUmdrehung = static_cast<float>(pulse) * 4.0f;
+            AntriebZustand(k, EPOS_KONFIGURIERT);
+            break;
+        }
+        case SDO_ABBRUCH:
+            AntriebZustand(k, EPOS_SDO_FEHLER_ERKANNT);
+            break;
+        case SDO_ZEITUEBERSCHREITUNG:
+            AntriebZustand(k, EPOS_SDO_TIMEOUT_ERKANNT);
+            break;
+        default:
+            break;
+    }
+}
+
+void FehlerCodeLesen(tMCSD& k, AchsData& a) {
+    if (k.lSDOSubStep.load() != 1) {
+        if (AntriebSdoLesenSenden(k, 0x1003, 1) == 0) k.lSDOSubStep = 1;
+        return;
+    }
+    const int r = CanSdoWarten(k);
+    if (r == SDO_WARTEN) return;
+    const uint16_t code = r == SDO_ERFOLG ? static_cast<uint16_t>(k.acSDOAntwort[4] | k.acSDOAntwort[5] << 8) : 0;
+    AntriebMeldeAntriebsfehler(k, a, EPOS_FEHLERNUMMER, code);
+    AntriebZustand(k, EPOS_FEHLER);
+    k.lAktionUndKommunikationStatusGespeichert = EPOS_INITIALISIERT;
+}
+
+bool FehlerPruefenVorher(int32_t zustand) {
+    return zustand == EPOS_EINGESCHALTET || zustand == EPOS_QUICKSTOPP_WARTE || zustand == EPOS_QUICKSTOPP_DISABLE;
+}
+bool FehlerPruefenNachher(int32_t zustand) {
+    return (zustand >= EPOS_REFERENZFAHRT && zustand <= EPOS_STOPPE_ACHSE) || zustand == EPOS_POSITION_ERREICHT;
+}
+
+void Ausfuehren(tMCSD& k, AchsData& a) {
+    switch (k.lAktionUndKommunikationStatus.load()) {
+        case EPOS_HOLE_DEVICE_TYPE:
+            AntriebIdentifizieren(k, a);
+            break;
+        case EPOS_PRUEFE_DEVICE_TYPE:
+            AntriebPruefen(k, a, EPOS_ERKANNT);
+            break;
+        case EPOS_PREOPERATIONAL:
+            IdentitaetTesten(k, a);
+            break;
+        case EPOS_WARTE_PREOPERATIONAL:
+            if (AntriebVerzoegerungAbgelaufen(k)) {
+                EPOS_LadeCobIds(k);
+                AntriebZustand(k, EPOS_COBIDS);
+            }
+            break;
+        case EPOS_COBIDS:
+            if (ListeSchritt(k)) {
+                EPOS_InitSdoTabelle(k);
+                k.lAktionUndKommunikationStatusGespeichert = EPOS_COBIDS;
+                AntriebZustand(k, EPOS_PDO_MAPPING);
+            }
+            break;
+        case EPOS_PDO_MAPPING:
+            switch (CanSdoListeBearbeiten(k)) {
+                case SDO_LISTE_FERTIG:
+                    AntriebZustand(k, EPOS_START_NODE);
+                    break;
+                case SDO_LISTE_ABBRUCH:
+                    AntriebZustand(k, EPOS_INIT_SDO_FEHLER_ERKANNT);
+                    break;
+                case SDO_LISTE_ZEITUEBERSCHREITUNG:
+                    // A time-out has no abort code to map: it is reported as such.
+                    AntriebZustand(k, EPOS_SDO_TIMEOUT_ERKANNT);
+                    break;
+                default:
+                    break;
+            }
+            break;
+        case EPOS_START_NODE:
+            if (CanSetStartNode(static_cast<uint8_t>(k.wKnotenId)) == 0) {
+                AntriebTimerSetzen(k, 50);
+                AntriebZustand(k, EPOS_WARTE_START_NODE);
+            }
+            break;
+        case EPOS_WARTE_START_NODE:
+            if (AntriebVerzoegerungAbgelaufen(k)) {
+                a.cKVLSyncZaehler = 0;
+                a.lKVLTrennzeit = 0;
+                AntriebZustand(k, EPOS_LESE_ENCODER);
+            }
+            break;
+        case EPOS_LESE_ENCODER:
+            EncoderLesen(k, a);
+            break;
+        case EPOS_KONFIGURIERT:
+            if (a.cKVLSyncZaehler.load() == 0 && Cw(k, 6) == 0) {
+                a.lStatus = ANTW_INITIALISIERT;
+                AntriebZustand(k, EPOS_INITIALISIERT);
+            }
+            break;
+        case EPOS_FREIGABE:
+            Freigabe(k, a);
+            break;
+        case EPOS_ZURUECKSETZEN_FREIGABE:
+            ZuruecksetzenFreigabe(k, a);
+            break;
+        case EPOS_LADE_REFERENZFAHRT:
+            a.lStatus = ANTW_REFERENZFAHRT_LAEUFT;
+            if (ListeSchritt(k)) AntriebZustand(k, EPOS_REFERENZFAHRT);
+            break;
+        case EPOS_REFERENZFAHRT:
+            Referenzfahrt(k, a);
+            break;
+        case EPOS_STOPPE_REFERENZFAHRT:
+            StoppeReferenzfahrt(k, a);
+            break;
+        case EPOS_MOVE:
+            Move(k, a);
+            break;
+        case EPOS_STOPPE_ACHSE:
+            StoppeAchse(k, a);
+            break;
+        case EPOS_POSITION_ERREICHT:
+            PositionErreicht(k, a);
+            break;
+        case EPOS_SDO_TIMEOUT_ERKANNT:
+            AntriebMeldeSdoTimeout(k, a);
+            AntriebZustand(k, EPOS_SDO_TIMEOUT);
+            break;
+        case EPOS_SDO_FEHLER_ERKANNT:
+            AntriebMeldeSdoAbbruch(k, a);
+            AntriebZustand(k, EPOS_SDO_FEHLER);
+            break;
+        case EPOS_INIT_SDO_FEHLER_ERKANNT:
+            AntriebMeldeSdoAbbruch(k, a);
+            AntriebZustand(k, EPOS_INIT_SDO_FEHLER);
+            break;
+        case EPOS_KOMM_TIMEOUT_ERKANNT:
+            AntriebMeldeKommunikationTimeout(k, a);
+            AntriebZustand(k, EPOS_KOMM_TIMEOUT);
+            break;
+        case EPOS_SYNC_TIMEOUT_ERKANNT:
+            AntriebMeldeSyncTimeout(k, a);
+            AntriebZustand(k, EPOS_SYNC_TIMEOUT);
+            break;
+        case EPOS_FEHLER_ERKANNT:
+            if (Cw(k, 6, 0) == 0) AntriebZustand(k, EPOS_FEHLER_NO_REMOTE);
+            break;
+        case EPOS_FEHLER_NO_REMOTE:
+            if (Cw(k, 6, 0) == 0) AntriebZustand(k, EPOS_HOLE_ERROR_CODE);
+            break;
+        case EPOS_HOLE_ERROR_CODE:
+            FehlerCodeLesen(k, a);
+            break;
+        case EPOS_RESET_LEISTUNGSTEIL:
+            ResetLeistungsteil(k, a);
+            break;
+        case EPOS_NEUE_ACHSWERTE:
+            if (ListeSchritt(k)) {
+                k.lAktionUndKommunikationStatus = k.lAktionUndKommunikationStatusGespeichert.load();
+                k.lSDOSubStep = k.lSDOSubStepAlt;
+            }
+            break;
+        case EPOS_QUICKSTOPP:
+            if (Cw(k, 0x0B) == 0) AntriebZustand(k, EPOS_QUICKSTOPP_WARTE);
+            break;
+        case EPOS_QUICKSTOPP_WARTE:
+            if ((Sw(a) & 0x43F) == 0x417 && Cw(k, 4) == 0) AntriebZustand(k, EPOS_QUICKSTOPP_DISABLE);
+            break;
+        case EPOS_QUICKSTOPP_DISABLE:
+            if ((Sw(a) & 0x24F) == 0x240 && Cw(k, 6) == 0) {
+                a.lStatus = ANTW_GESTOPPT;
+                AntriebZustand(k, EPOS_INITIALISIERT);
+            }
+            break;
+        default:
+            break;
+    }
+}
+
+}  // namespace
+
+// ---- list builders -----------------------------------------------------------------------------
+
+void EPOS_InitSdoTabelle(tMCSD& k) { CanSdoListeSetzen(k, EPOS_MappingTabelle, EPOS_ANZAHL_MAPPING); }
+
+void EPOS_LadeCobIds(tMCSD& k) {
+    const uint32_t id = k.wKnotenId;
+    const struct {
+        uint16_t index;
+        uint32_t wert;
+    } cobIds[8] = {
+        {0x1800, 0x40000180 + id}, {0x1801, 0x40000280 + id}, {0x1802, 0xC0000380 + id},
+        {0x1803, 0xC0000480 + id}, {0x1400, 0x40000200 + id}, {0x1401, 0x40000300 + id},
+        {0x1402, 0xC0000400 + id}, {0x1403, 0x40000500 + id},
+    };
+    for (int i = 0; i < 8; ++i) k.atSDOListe[i] = SdoListenEintrag(cobIds[i].index, 1, cobIds[i].wert, 4);
+    InlineListe(k, 8);
+}
+
+void EPOS_LadeReferenzfahrtParameter(tMCSD& k, const AchsData& a) {
+    k.atSDOListe[0] = SdoListenEintrag(0x6098, 0, static_cast<uint32_t>(a.lReferenzfahrtMethode.load()), 1);
+    k.atSDOListe[1] = SdoListenEintrag(0x607C, 0, static_cast<uint32_t>(a.lReferenzOffset.load()), 4);
+    k.atSDOListe[2] = SdoListenEintrag(0x2081, 0, static_cast<uint32_t>(a.lReferenzpunkt.load()), 4);
+    k.atSDOListe[3] = SdoListenEintrag(0x6099, 1, static_cast<uint32_t>(a.lKVLReferenzGeschwindigkeit1.load()), 4);
+    k.atSDOListe[4] = SdoListenEintrag(0x6099, 2, static_cast<uint32_t>(a.lKVLReferenzGeschwindigkeit2.load()), 4);
+    InlineListe(k, 5);
+}
+
+void EPOS_LadeReferenzpunktSetzen(tMCSD& k, const AchsData& a) {
+    const int32_t position = SaettigeZuInt32(static_cast<double>(a.fReferenzpunkt.load()) * a.fSkalierung.load());
+    k.atSDOListe[0] = SdoListenEintrag(0x6098, 0, 35, 1);
+    k.atSDOListe[1] = SdoListenEintrag(0x2081, 0, static_cast<uint32_t>(position), 4);
+    k.atSDOListe[2] = SdoListenEintrag(0x607C, 0, 0, 4);
+    InlineListe(k, 3);
+}
+
+void EPOS_LadeBeschleunigungen(tMCSD& k, const AchsData& a) {
+    int32_t beschleunigung = 0;
+    int32_t quickStop = 0;
+    const AntriebsParameterBlock* block = HoleAntriebsParameterBlock(static_cast<int>(k.lKnotenIndex));
+    const float p65 = block != nullptr ? Lade(block->fP[65]) : 0.0f;
+    if (!Umrechnen(a, a.fBeschleunigung.load(), beschleunigung) || !Umrechnen(a, p65, quickStop)) {
+        InlineListe(k, 0);
+        return;
+    }
+    k.atSDOListe[0] = SdoListenEintrag(0x6083, 0, static_cast<uint32_t>(beschleunigung), 4);
+    k.atSDOListe[1] = SdoListenEintrag(0x6084, 0, static_cast<uint32_t>(beschleunigung), 4);
+    k.atSDOListe[2] = SdoListenEintrag(0x6086, 0, a.bProfilTyp.load(), 2);
+    k.atSDOListe[3] = SdoListenEintrag(0x609A, 0, static_cast<uint32_t>(beschleunigung), 4);
+    k.atSDOListe[4] = SdoListenEintrag(0x6085, 0, static_cast<uint32_t>(quickStop), 4);
+    InlineListe(k, 5);
+}
+
+void EPOS_LadeProfilBeschleunigung(tMCSD& k, const AchsData& a) {
+    int32_t beschleunigung = 0;
+    if (!Umrechnen(a, a.fBeschleunigung.load(), beschleunigung)) {
+        InlineListe(k, 0);
+        return;
+    }
+    k.atSDOListe[0] = SdoListenEintrag(0x6083, 0, static_cast<uint32_t>(beschleunigung), 4);
+    k.atSDOListe[1] = SdoListenEintrag(0x6084, 0, static_cast<uint32_t>(beschleunigung), 4);
+    InlineListe(k, 2);
+}
+
+// ---- RPDO senders ------------------------------------------------------------------------------
+
+int EPOS_SendeControlword(uint32_t knotenIndex, uint16_t controlword, uint8_t modus) {
+    const uint8_t d[3] = {static_cast<uint8_t>(controlword & 0xFF), static_cast<uint8_t>(controlword >> 8), modus};
+    const int r = AntriebRpdoSenden(knotenIndex, 0x200, d, 3);
+    if (r == 0 && knotenIndex < static_cast<uint32_t>(ANZAHL_ACHS_RECORDS)) atA[knotenIndex].lKVLControlwort = controlword;
+    return r;
+}
+
+int EPOS_SendeFahrauftrag(const AchsData& a) {
+    const uint32_t ziel = static_cast<uint32_t>(a.lKVLZielPosition.load());
+    const uint32_t v = static_cast<uint32_t>(a.lKVLAktuellFrequenz.load());
+    uint8_t d[8];
+    for (int i = 0; i < 4; ++i) {
+        d[i] = static_cast<uint8_t>(ziel >> (8 * i));
+        d[4 + i] = static_cast<uint8_t>(v >> (8 * i));
+    }
+    return AntriebRpdoSenden(static_cast<uint32_t>(a.lKnotenIndex), 0x300, d, 8);
+}
+
+int EPOS_SendeDigitaleAusgaenge(uint32_t achse) {
+    if (achse >= static_cast<uint32_t>(ANZAHL_ACHS_RECORDS)) return 1;
+    const uint16_t wort = Ausgaenge[256 + 4 * achse].load();
+    // High byte first: byte 0 carries outputs 9..16 of the axis's group.
+    const uint8_t d[2] = {static_cast<uint8_t>(wort >> 8), static_cast<uint8_t>(wort & 0xFF)};
+    return AntriebRpdoSenden(achse, 0x500, d, 2);
+}
+
+// ---- parsers -------------------------------------------------------------------------------------
+
+void EPOS_TPDO1Empfangen(uint32_t achse, const tCanEmpfangsTelegramm* t) {
+    AchsData* a = AntriebAchseVonIndex(achse);
+    if (a == nullptr || t == nullptr) return;
+    const uint8_t* d = t->acDaten;
+    a->sKVLStatus = static_cast<uint16_t>(d[0] | d[1] << 8);
+    a->bKVLModesOfOperation = d[4];
+    a->bKVLInPosition = d[1] & 0x04;
+    a->bKVLFehler = d[0] & 0x08;
+    a->bKVLAntriebReferenziert = d[1] & 0x80;
+    a->bKVLEndschalterPositiv = d[2] & 0x02;
+    a->bKVLEndschalterNegativ = d[2] & 0x01;
+    Eingaenge[256 + 4 * achse] = static_cast<uint16_t>(d[2] | d[3] << 8);
+}
+
+void EPOS_TPDO2Empfangen(uint32_t achse, const tCanEmpfangsTelegramm* t) {
+    AchsData* a = AntriebAchseVonIndex(achse);
+    if (a == nullptr || t == nullptr) return;
+    AntriebPositionEmpfangen(*a, *t);
+}
+
+void EPOS_EmergencyEmpfangen(uint32_t achse, const tCanEmpfangsTelegramm* t) {
+    AchsData* a = AntriebAchseVonIndex(achse);
+    if (a == nullptr || t == nullptr) return;
+    AntriebEmcyEmpfangen(*a, *t);
+}
+
+// ---- SYNC-answer check and state machine -----------------------------------------------------------
+
+int32_t EPOS_PruefeSyncAntwort(tMCSD& k, int achse) {
+    AchsData* a = AntriebAchseVonIndex(static_cast<uint32_t>(achse));
+    if (a == nullptr) return 0;
+    static constexpr int32_t ausnahmen[] = {EPOS_SYNC_TIMEOUT, EPOS_INIT_SDO_FEHLER_ERKANNT, EPOS_INIT_SDO_FEHLER};
+    AntriebPruefeSyncAntwort(k, *a, EPOS_SYNC_GRENZE, ausnahmen, 3, EPOS_SYNC_TIMEOUT_ERKANNT);
+    return 0;
+}
+
+void EPOS_Zustandsmaschine(tMCSD& k, AchsData& a) {
+    Annahme(k, a);
+    const int32_t zustand = k.lAktionUndKommunikationStatus.load();
+    const bool fehler = Fehler(a);
+    if (fehler && FehlerPruefenVorher(zustand)) {
+        ZuFehler(k);
+    }
+    Ausfuehren(k, a);
+    if (fehler && FehlerPruefenNachher(zustand)) ZuFehler(k);
+}

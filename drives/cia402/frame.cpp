@@ -1,0 +1,274 @@
+// Common frame of the drive modules.
+#include "drives/cia402/frame.h"
+
+#include <cstring>
+
+#include "axes/axis_record.h"
+#include "can/node_record.h"
+#include "can/sdo.h"
+#include "can/supervision.h"
+#include "can/transmit.h"
+#include "core/errors.h"
+#include "core/history.h"
+#include "core/operating_mode.h"
+
+namespace {
+
+constexpr uint8_t SDO_HOCHLADEN = 0x40;
+
+// Sub-steps of the identification.
+enum : int32_t {
+    ID_1000_SENDEN = 0,
+    ID_1000_WARTEN = 1,
+    ID_NAME = 2,
+    ID_1018_SENDEN = 16,
+    ID_1018_WARTEN = 17,
+};
+
+uint8_t KnotenId(const tMCSD& k) { return static_cast<uint8_t>(k.wKnotenId); }
+
+void IdentifikationBeenden(tMCSD& k, AchsData& a) {
+    k.lSDOSubStep = 0;
+    k.lAktionUndKommunikationStatus = k.lAktionUndKommunikationStatusGespeichert.load();
+    a.bKVLStarteHoleSlaveDeviceType = 0;
+}
+
+void ProfilSpeichern(tMCSD& k) {
+    k.wGeraeteProfilNummer = static_cast<uint16_t>(k.acSDOAntwort[4] | k.acSDOAntwort[5] << 8);
+    k.cGeraeteProfilType = k.acSDOAntwort[6];
+    k.cGeraeteProfilZusatz = k.acSDOAntwort[7];
+}
+
+void ProfilLoeschen(tMCSD& k) {
+    k.wGeraeteProfilNummer = 0;
+    k.cGeraeteProfilType = 0;
+    k.cGeraeteProfilZusatz = 0;
+}
+
+}  // namespace
+
+// ---- step timer ----------------------------------------------------------------------------
+
+bool AntriebAntwortZeitAbgelaufen(const tMCSD& k) { return k.lSchrittTimeout < 1; }
+void AntriebAntwortZeitZaehlen(tMCSD& k) { --k.lSchrittTimeout; }
+bool AntriebVerzoegerungAbgelaufen(tMCSD& k) { return k.lSchrittTimeout-- < 0; }
+void AntriebTimerSetzen(tMCSD& k, int32_t wert) { k.lSchrittTimeout = wert; }
+
+// ---- node states ---------------------------------------------------------------------------
+
+void AntriebZustand(tMCSD& k, int32_t zustand) {
+    k.lAktionUndKommunikationStatus = zustand;
+    k.lSDOSubStep = 0;
+}
+
+void AntriebZustandMitSicherung(tMCSD& k, int32_t zustand) {
+    k.lAktionUndKommunikationStatusGespeichert = k.lAktionUndKommunikationStatus.load();
+    AntriebZustand(k, zustand);
+}
+
+int32_t AntriebZustandHolen(const tMCSD& k) { return k.lAktionUndKommunikationStatus.load(); }
+int32_t AntriebSubStep(const tMCSD& k) { return k.lSDOSubStep.load(); }
+void AntriebSubStepSetzen(tMCSD& k, int32_t schritt) { k.lSDOSubStep = schritt; }
+
+// ---- SDO helpers ---------------------------------------------------------------------------
+
+int AntriebSdoLesenSenden(tMCSD& k, uint16_t index, uint8_t sub) {
+    CanSdoAnfrageLaden(k, SDO_HOCHLADEN, index, sub, 0, 0, ANTRIEB_SDO_ZEITLIMIT);
+    return CanSendeSdoAnfrage(k);
+}
+
+uint32_t AntriebSdoAntwortWert(const tMCSD& k) { return SdoAbortCodeLesen(k.acSDOAntwort + 4); }
+
+int AntriebIdentifizieren(tMCSD& k, AchsData& a) {
+    switch (k.lSDOSubStep.load()) {
+        case ID_1000_SENDEN:
+            if (AntriebSdoLesenSenden(k, 0x1000, 0) == 0) k.lSDOSubStep = ID_1000_WARTEN;
+            return ANTRIEB_SEQUENZ_LAEUFT;
+        case ID_1000_WARTEN:
+            switch (CanSdoWarten(k)) {
+                case SDO_WARTEN:
+                    return ANTRIEB_SEQUENZ_LAEUFT;
+                case SDO_ERFOLG:
+                    ProfilSpeichern(k);
+                    CanSdoHochladenZuruecksetzen(k);
+                    k.lSDOSubStep = ID_NAME;
+                    return ANTRIEB_SEQUENZ_LAEUFT;
+                default:
+                    ProfilLoeschen(k);
+                    IdentifikationBeenden(k, a);
+                    return ANTRIEB_SEQUENZ_FERTIG;
+            }
+        case ID_NAME: {
+            // The name: expedited or segmented; at most 59 characters are kept.
+            char name[KNOTEN_TEXT_LAENGE] = {};
+            uint32_t laenge = 0;
+            const int r = CanSdoHochladen(k, 0x1008, 0, reinterpret_cast<uint8_t*>(name), KNOTEN_TEXT_LAENGE - 1,
+                                          &laenge, ANTRIEB_SDO_ZEITLIMIT);
+            if (r == SDO_WARTEN) return ANTRIEB_SEQUENZ_LAEUFT;
+            std::memset(k.acDeviceName, 0, sizeof(k.acDeviceName));
+            if (r == SDO_ERFOLG) {
+                const uint32_t n = laenge < KNOTEN_TEXT_LAENGE - 1 ? laenge : KNOTEN_TEXT_LAENGE - 1;
+                std::memcpy(k.acDeviceName, name, n);
+                k.lSDOSubStep = ID_1018_SENDEN;
+            } else if (r == SDO_ZEITUEBERSCHREITUNG) {
+                k.lSDOSubStep = ID_1018_SENDEN;  // no name, but the vendor is still read
+            } else {
+                IdentifikationBeenden(k, a);
+                return ANTRIEB_SEQUENZ_FERTIG;
+            }
+            return ANTRIEB_SEQUENZ_LAEUFT;
+        }
+        case ID_1018_SENDEN:
+            if (AntriebSdoLesenSenden(k, 0x1018, 1) == 0) k.lSDOSubStep = ID_1018_WARTEN;
+            return ANTRIEB_SEQUENZ_LAEUFT;
+        case ID_1018_WARTEN: {
+            const int r = CanSdoWarten(k);
+            if (r == SDO_WARTEN) return ANTRIEB_SEQUENZ_LAEUFT;
+            k.lVendorID = r == SDO_ERFOLG ? AntriebSdoAntwortWert(k) : 0;
+            IdentifikationBeenden(k, a);
+            return ANTRIEB_SEQUENZ_FERTIG;
+        }
+        default:
+            k.lSDOSubStep = ID_1000_SENDEN;
+            return ANTRIEB_SEQUENZ_LAEUFT;
+    }
+}
+
+int AntriebPruefen(tMCSD& k, AchsData& a, int32_t erkannt) {
+    if (k.lSDOSubStep.load() != 1) {
+        if (AntriebSdoLesenSenden(k, 0x1000, 0) == 0) k.lSDOSubStep = 1;
+        return ANTRIEB_SEQUENZ_LAEUFT;
+    }
+    switch (CanSdoWarten(k)) {
+        case SDO_WARTEN:
+            return ANTRIEB_SEQUENZ_LAEUFT;
+        case SDO_ERFOLG:
+            ProfilSpeichern(k);
+            if (k.wGeraeteProfilNummer == PROFIL_CIA402 && k.cGeraeteProfilType == PROFIL_TYP_SERVO) {
+                AntriebZustand(k, erkannt);
+                a.lStatus = ANTW_ACHSE_VORHANDEN;
+                a.bKVLPruefeObSlaveDa = 0;
+            } else {
+                AntriebZustand(k, 0);
+            }
+            return ANTRIEB_SEQUENZ_FERTIG;
+        default:
+            AntriebZustand(k, k.lAktionUndKommunikationStatusGespeichert.load());
+            return ANTRIEB_SEQUENZ_FERTIG;
+    }
+}
+
+// ---- error reports -------------------------------------------------------------------------
+
+void AntriebMeldeSdoTimeout(tMCSD& k, AchsData& a) {
+    Fehlernummer = FEHLER_SDO_TIMEOUT;
+    FehlerMitDreiWerten(KnotenId(k), k.wSDOIndex, k.cSDOSubIndex);
+    lFehlerKnoten = KnotenId(k);
+    lFehlerAchse = KnotenId(k) - 1;
+    a.lStatus = ANTW_STOERUNG;
+}
+
+void AntriebMeldeSdoAbbruch(tMCSD& k, AchsData& a) {
+    SdoAbortZuFehlernummer(k.acSDOAntwort + 4);
+    FehlerMitDreiWerten(KnotenId(k), k.wSDOIndex, k.cSDOSubIndex);
+    SdoTraceSichern(k);
+    lFehlerKnoten = KnotenId(k);
+    a.bKVLPruefeObSlaveDa = 0;
+    a.bKVLStarteInitialisierung = 0;
+    a.lStatus = ANTW_STOERUNG;
+}
+
+void AntriebMeldeKommunikationTimeout(tMCSD& k, AchsData& a) {
+    Fehlernummer = FEHLER_KOMMUNIKATION_TIMEOUT;
+    FehlerMitDreiWerten(KnotenId(k), k.wSDOIndex, k.cSDOSubIndex);
+    SdoTraceSichern(k);
+    lFehlerKnoten = KnotenId(k);
+    lFehlerAchse = KnotenId(k) - 1;
+    a.bKVLPruefeObSlaveDa = 0;
+    a.bKVLStarteInitialisierung = 0;
+    a.lStatus = ANTW_STOERUNG;
+}
+
+void AntriebMeldeSyncTimeout(tMCSD& k, AchsData& a) {
+    Fehlernummer = FEHLER_SYNC_TIMEOUT;
+    FehlerMitWert(KnotenId(k));
+    lFehlerKnoten = KnotenId(k);
+    lFehlerAchse = KnotenId(k) - 1;
+    a.lStatus = ANTW_STOERUNG;
+}
+
+void AntriebMeldeAntriebsfehler(tMCSD& k, AchsData& a, int32_t fehlernummer, uint16_t code) {
+    a.cErrorcode = code;
+    if (bAntriebsfehlerInAchse.load() != 0) {
+        a.lKVLFehlerNummer = code;
+        FehlerHistorieEintragenWerte(fehlernummer, KnotenId(k), code, 0);
+    } else {
+        Fehlernummer = fehlernummer;
+        lFehlerKnoten = KnotenId(k);
+        lFehlerAchse = KnotenId(k) - 1;
+        FehlerAntrieb(KnotenId(k), code);
+    }
+    a.lStatus = ANTW_STOERUNG;
+}
+
+void AntriebMeldeFalscherTyp(tMCSD& k) {
+    Fehlernummer = FEHLER_ACHSTYP_FALSCH;
+    FehlerMitWert(KnotenId(k));
+    lFehlerKnoten = KnotenId(k);
+    lFehlerAchse = KnotenId(k) - 1;
+}
+
+// ---- SYNC-answer supervision -------------------------------------------------------------------
+
+void AntriebPruefeSyncAntwort(tMCSD& k, AchsData& a, int8_t grenze, const int32_t* ausnahmen,
+                              int anzahlAusnahmen, int32_t zielZustand) {
+    const int8_t zaehler = static_cast<int8_t>(a.cKVLSyncZaehler.load() + 1);
+    a.cKVLSyncZaehler = zaehler;
+    if (zaehler < grenze) return;
+    const int32_t zustand = k.lAktionUndKommunikationStatus.load();
+    bool ausgenommen = false;
+    for (int i = 0; i < anzahlAusnahmen; ++i) ausgenommen = ausgenommen || ausnahmen[i] == zustand;
+    a.cKVLSyncZaehler = 0;
+    if (a.lStatus.load() > ANTW_ACHSE_VORHANDEN && !ausgenommen) {
+        a.bKVLSyncTimeout = 1;
+        AntriebZustandMitSicherung(k, zielZustand);
+    }
+}
+
+// ---- receive parsers -------------------------------------------------------------------------
+
+AchsData* AntriebAchseVonIndex(uint32_t achse) {
+    return achse < static_cast<uint32_t>(ANZAHL_ACHS_RECORDS) ? &atA[achse] : nullptr;
+}
+
+void AntriebEmcyEmpfangen(AchsData& a, const tCanEmpfangsTelegramm& t) {
+    a.sEmergencyErrorCode = static_cast<uint16_t>(t.acDaten[0] | t.acDaten[1] << 8);
+    a.cErrorRegister = t.acDaten[2];
+    a.cKategorieError = t.acDaten[3];
+    a.bEmergencyEmpfangen = 1;
+}
+
+void AntriebPositionEmpfangen(AchsData& a, const tCanEmpfangsTelegramm& t) {
+    a.lKVLIstPosition = static_cast<int32_t>(SdoAbortCodeLesen(t.acDaten));
+    a.cKVLSyncZaehler = 0;
+    a.bKVLNeueIstPosition = 1;
+}
+
+// ---- RPDO sender ---------------------------------------------------------------------------------
+
+int AntriebRpdoSenden(uint32_t knotenIndex, uint16_t basis, const uint8_t* daten, uint8_t laenge) {
+    if (knotenIndex >= static_cast<uint32_t>(ANZAHL_ACHS_RECORDS)) return 1;
+    const tMCSD& k = atMCSD[knotenIndex];
+    if (laenge > 8) laenge = 8;
+    tCanSendeRahmen r{};
+    r.acSchluessel[0] = k.acArbitration[0];
+    r.acSchluessel[1] = k.acArbitration[1];
+    // The function code sits in the identifier's upper bits: 0x080 per 0x10 of
+    // the first arbitration byte.
+    r.acArbitration[0] = static_cast<uint8_t>(k.acArbitration[0] + (basis >> 3));
+    r.acArbitration[1] = k.acArbitration[1];
+    std::memcpy(r.acDaten, daten, laenge);
+    r.cDatenAnzahl = laenge;
+    r.cKonfiguration = static_cast<uint8_t>(laenge << 4 | 8);
+    return CanRahmenSenden(r, CanSendeFolge::Allgemein);
+}

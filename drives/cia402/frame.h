@@ -1,0 +1,133 @@
+// Common frame of the drive modules: what every drive module of the CiA-402
+// family (and the servo modules that reuse it) shares.
+//
+// A module is a state machine over node record i and axis record i, called
+// once per 1-ms control cycle; it keeps nothing of its own between calls.
+// Waits count calls in the node record's step timer (lSchrittTimeout) in one
+// of two forms:
+//   - answer wait: the sending sub-step sets the timer to N; the waiting
+//     sub-step tests "timer < 1" (time-out) before it decrements, so N calls
+//     are allowed (AntriebAntwortZeitAbgelaufen);
+//   - delay: the timer is set to N and each call decrements it; the step goes
+//     on in the call in which the value before decrementing is below 0, i.e.
+//     after N + 1 calls (AntriebVerzoegerungAbgelaufen).
+// SDO exchanges run as even (send) / odd (wait) sub-steps through the SDO
+// client of can/sdo.h. The helpers below also hold the identification and
+// check sub-sequences, the error reports of the SDO and supervision states,
+// the drive-fault report, the SYNC-answer supervision, the receive parsers'
+// shared parts and the RPDO sender.
+#pragma once
+#include <cstdint>
+
+#include "can/receive.h"
+
+struct tMCSD;
+struct AchsData;
+
+// ---- axis states a drive module answers with (lStatus) --------------------------------
+enum : int32_t {
+    ANTW_ACHSE_VORHANDEN = 4,
+    ANTW_INITIALISIERT = 6,
+    ANTW_EINGESCHALTET = 11,
+    ANTW_LAEUFT = 18,
+    ANTW_ZIEL_ERREICHT = 19,
+    ANTW_GESTOPPT = 22,
+    ANTW_REFERENZFAHRT_LAEUFT = 31,
+    ANTW_REFERENZFAHRT_BEENDET = 33,
+    ANTW_REFERENZFAHRT_GESTOPPT = 36,
+    ANTW_DISABLED = 39,
+    ANTW_STOERUNG = 47,
+    ANTW_MESSMODE_AKTIVIERT = 61,
+    ANTW_MESSMODE_DEAKTIVIERT = 65,
+    ANTW_RESET_LEISTUNGSTEIL_OK = 78,
+};
+
+// ---- system errors raised by the frame -----------------------------------------------
+constexpr int32_t FEHLER_ACHSTYP_FALSCH = 109;
+constexpr int32_t FEHLER_SDO_TIMEOUT = 301;
+constexpr int32_t FEHLER_SYNC_TIMEOUT = 305;
+constexpr int32_t FEHLER_KOMMUNIKATION_TIMEOUT = 310;
+
+// CiA-402 profile number and the servo-drive type byte of object 0x1000.
+constexpr uint16_t PROFIL_CIA402 = 402;
+constexpr uint8_t PROFIL_TYP_SERVO = 2;
+
+constexpr int32_t ANTRIEB_SDO_ZEITLIMIT = 1000;
+
+// ---- step timer ------------------------------------------------------------------------
+// Answer-wait test of the waiting sub-step: true at the time-out; otherwise
+// the caller tests its condition and calls AntriebAntwortZeitZaehlen when it
+// is not met.
+bool AntriebAntwortZeitAbgelaufen(const tMCSD& knoten);
+void AntriebAntwortZeitZaehlen(tMCSD& knoten);
+// Delay form: decrements the timer; true once the value before decrementing
+// was below 0.
+bool AntriebVerzoegerungAbgelaufen(tMCSD& knoten);
+void AntriebTimerSetzen(tMCSD& knoten, int32_t wert);
+
+// ---- node states -----------------------------------------------------------------------
+// New node state with sub-step 0.
+void AntriebZustand(tMCSD& knoten, int32_t zustand);
+// The same, saving the current state first.
+void AntriebZustandMitSicherung(tMCSD& knoten, int32_t zustand);
+int32_t AntriebZustandHolen(const tMCSD& knoten);
+int32_t AntriebSubStep(const tMCSD& knoten);
+void AntriebSubStepSetzen(tMCSD& knoten, int32_t schritt);
+
+// ---- SDO helpers -----------------------------------------------------------------------
+// Queues an upload request of index:sub (time-out 1000). 0 queued, 1 not.
+int AntriebSdoLesenSenden(tMCSD& knoten, uint16_t index, uint8_t sub);
+// The value bytes 4..7 of the last answer (little-endian).
+uint32_t AntriebSdoAntwortWert(const tMCSD& knoten);
+
+// Results of the identification and check sub-sequences.
+enum : int {
+    ANTRIEB_SEQUENZ_LAEUFT = 0,
+    ANTRIEB_SEQUENZ_FERTIG = 1,
+};
+// Identification (node state entered by the identify request): 0x1000,
+// 0x1008 (expedited or segmented, at most 59 characters), 0x1018:1. At the
+// end the node returns to its saved state and the identify byte is cleared.
+int AntriebIdentifizieren(tMCSD& knoten, AchsData& achse);
+// Check: 0x1000 of profile 402 type 2 -> state `erkannt` with lStatus 4 and
+// the check byte cleared; another profile -> state 0, byte kept; no answer ->
+// the saved state, byte kept.
+int AntriebPruefen(tMCSD& knoten, AchsData& achse, int32_t erkannt);
+
+// ---- error reports (each ends with lStatus 47) ------------------------------------------
+// 301 with (node id, SDO index, sub-index).
+void AntriebMeldeSdoTimeout(tMCSD& knoten, AchsData& achse);
+// The abort of the last answer through the general abort mapping; the check
+// and initialise bytes are cleared.
+void AntriebMeldeSdoAbbruch(tMCSD& knoten, AchsData& achse);
+// 310 with (node id, index, sub-index); check and initialise bytes cleared.
+void AntriebMeldeKommunikationTimeout(tMCSD& knoten, AchsData& achse);
+// 305 with the node id.
+void AntriebMeldeSyncTimeout(tMCSD& knoten, AchsData& achse);
+// Drive fault with the drive's code: cErrorcode := code; while
+// bAntriebsfehlerInAchse is set only lKVLFehlerNummer and a history entry,
+// otherwise the system error `fehlernummer` formatted with the code.
+void AntriebMeldeAntriebsfehler(tMCSD& knoten, AchsData& achse, int32_t fehlernummer, uint16_t code);
+// Identity mismatch: 109 with the node id.
+void AntriebMeldeFalscherTyp(tMCSD& knoten);
+
+// ---- SYNC-answer supervision (once per second) --------------------------------------------
+// Counts one second without position PDO; at `grenze`, with lStatus above 4
+// and the node state not among `ausnahmen`, the node goes to `zielZustand`
+// (saving its state) and bKVLSyncTimeout is set.
+void AntriebPruefeSyncAntwort(tMCSD& knoten, AchsData& achse, int8_t grenze, const int32_t* ausnahmen,
+                              int anzahlAusnahmen, int32_t zielZustand);
+
+// ---- receive parsers --------------------------------------------------------------------
+// The axis record of a route index; null when out of range.
+AchsData* AntriebAchseVonIndex(uint32_t achse);
+// EMCY: code, error register, first manufacturer byte, received flag.
+void AntriebEmcyEmpfangen(AchsData& achse, const tCanEmpfangsTelegramm& telegramm);
+// Position PDO: bytes 0..3 as actual position; clears the SYNC counter.
+void AntriebPositionEmpfangen(AchsData& achse, const tCanEmpfangsTelegramm& telegramm);
+
+// ---- RPDO sender ---------------------------------------------------------------------------
+// One frame on COB-ID `basis` + node id of node record `knotenIndex` (0..15),
+// keyed by the node's arbitration bytes so that the node's frames leave in
+// order. 0 queued, 1 no transmit object free (an index out of range: 1).
+int AntriebRpdoSenden(uint32_t knotenIndex, uint16_t basis, const uint8_t* daten, uint8_t laenge);

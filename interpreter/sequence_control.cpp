@@ -1,0 +1,743 @@
+// The sequence control of the automatic, the start checks and the runner of
+// the basic-position program.
+#include "interpreter/sequence_control.h"
+
+#include <algorithm>
+#include <cstring>
+#include <mutex>
+
+#include "axes/axis_record.h"
+#include "axes/axis_requests.h"
+#include "axes/axis_services.h"
+#include "axes/gantry.h"
+#include "axes/parameter_apply.h"
+#include "can/configuration.h"
+#include "can/node_record.h"
+#include "core/config.h"
+#include "core/cycle.h"
+#include "core/errors.h"
+#include "core/history.h"
+#include "core/operating_mode.h"
+#include "core/process_image.h"
+#include "core/startup.h"
+#include "interpreter/sequence.h"
+#include "platform/platform.h"
+#include "platform/shared.h"
+#include "programs/store.h"
+
+std::atomic<uint8_t> bStartPruefungFehler{0};
+
+const TextSatzZweisprachig StoerungsTexte[ANZAHL_STOERUNGS_TEXTE] = {
+    {0, "St\xF6rung", "Error"},
+};
+
+namespace {
+
+tMaschinenSteuerblock& M() { return MaschinenSteuerblock; }
+
+uint32_t AnzahlAchsen() { return std::min<uint32_t>(MaschinenSteuerblock.lAnzahlAchsen.load(), ANZAHL_ACHS_RECORDS); }
+int AchsZahl() { return static_cast<int>(AnzahlAchsen()); }
+
+bool FehlerAnstehend() { return lAblaufFehlernummer.load() != 0 || Fehlernummer.load() != 0; }
+
+// Reads input n (1-based) as '0'/'1'; n outside 1..8192 reads '0'.
+char EingangZeichen(uint32_t n) {
+    if (n < 1 || n > 8192) return '0';
+    return EingangLesenAscii(n);
+}
+
+// The start input edge: armed while the input does not read '1'; with the
+// input at '1' and the latch armed the edge is there.
+bool StartEingangFlanke() {
+    const uint32_t n = M().lQuittEingang.load();
+    if (n == 0) return false;
+    if (EingangZeichen(n) != '1') {
+        M().bQuittGemerkt = 1;
+        return false;
+    }
+    return M().bQuittGemerkt.load() != 0;
+}
+
+bool StopUrsacheGesetzt() {
+    for (auto& b : M().abStopUrsache)
+        if (b.load() != 0) return true;
+    return false;
+}
+
+// A restart of a stopped automatic is asked for (states 6 and 11).
+bool NeustartAngefordert() {
+    if (M().abStopMerker[STOPMERKER_KONSOLE_START].load() != 0) return true;
+    if (M().bStartAnforderung.load() != 0) return true;
+    if (cAutomatikStartAnforderung.load() != 0) return true;
+    return StartEingangFlanke() && StopEingangAus() == 0;
+}
+
+bool Slot64Laeuft() { return atAblauf[ABLAUF_SONDERPROGRAMME].bLaeuft.load() != 0; }
+
+void SetzeBetriebsart(uint32_t art) { Betriebsart = art; }
+
+// Halts every slot in use whose type is not spared: running := 0 and, when
+// `schlafendeAuslassen`, held := 1 unless it sleeps.
+void AblaeufeAnhalten(bool zabVerschonen, bool schlafendeAuslassen) {
+    for (tAblauf& s : atAblauf) {
+        if (s.bBelegt.load() == 0) continue;
+        const uint8_t typ = s.cProgrammTyp.load();
+        if (typ == PROGRAMMTYP_ZAD) continue;
+        if (zabVerschonen && typ == PROGRAMMTYP_ZAB) continue;
+        s.bLaeuft = 0;
+        if (!schlafendeAuslassen || s.bSchlaeft.load() == 0) s.bGestoppt = 1;
+    }
+}
+
+bool NameLeer(const char* name) { return name[0] == 0; }
+
+// The program walk of PruefeProgrammBefehle over a code area [a, e).
+int32_t ErsterVerbotenerBefehl(uint32_t a, uint32_t e, int32_t* zeile) {
+    if (pProgrammSpeicherAnfang == nullptr) return 0;
+    const uint32_t groesse = ProgrammSpeicherGroesse();
+    if (e > groesse) e = groesse;
+    uint32_t p = a;
+    while (p + 6 <= e) {
+        const auto* w = reinterpret_cast<const uint16_t*>(ProgrammSpeicherAdresse(p));
+        const uint16_t opcode = w[0];
+        const uint16_t laenge = w[1];
+        if (opcode == 0 || laenge < 3) break;  // end of code (or damaged code: nothing more to see)
+        if (IstVerbotenerSonderBefehl(opcode)) {
+            *zeile = static_cast<int16_t>(w[2]);
+            return 1;
+        }
+        p += uint32_t{laenge} * 2;
+    }
+    return 0;
+}
+
+}  // namespace
+
+// ---- inputs and the quit -----------------------------------------------------------------------
+
+int32_t StopEingangAus() {
+    const uint32_t n = M().lStopEingang.load();
+    return (n != 0 && EingangZeichen(n) == '0') ? 1 : 0;
+}
+
+int32_t QuittEingangEin() {
+    const uint32_t n = M().lQuittEingang.load();
+    return (n != 0 && EingangZeichen(n) == '1') ? 1 : 0;
+}
+
+int32_t QuittungPruefen() {
+    if (M().abStopUrsache[STOPURSACHE_PC_QUITT].load() != 0) return 1;
+    if (M().abStopUrsache[STOPURSACHE_ENDE].load() != 0) return 1;
+    if (bAblaufQuittierAnforderung.load() != 0) return 1;
+    if (StartEingangFlanke() && StopEingangAus() != 0) return 1;
+    return 0;
+}
+
+// ---- special programs in slot 64 -------------------------------------------------------------------
+
+void SonderprogrammName(int index, char* ziel) {
+    if (index < 0 || index >= 7) {
+        ziel[0] = 0;
+        return;
+    }
+    for (int i = 0; i < ABLAUF_NAME_GROESSE; ++i) ziel[i] = Lade(ProgrammNamen[index].acName[i]);
+    ziel[ABLAUF_NAME_ZEICHEN] = 0;
+}
+
+bool SonderprogrammStarten(const char* name, bool lokaleLoeschen) {
+    tAblaufKontext& k = atAblaufKontext[ABLAUF_SONDERPROGRAMME];
+    if (!KontextProgrammSetzen(k, name, lokaleLoeschen, true)) return false;
+    tAblauf& s = atAblauf[ABLAUF_SONDERPROGRAMME];
+    // No main program name: RUN, SLEEP and CANCEL never find a special program,
+    // and it is not counted among the running sequences.
+    Speichere(s.acProgrammName[0], 0);
+    s.cProgrammTyp = Lade(k.cTypIndex);
+    s.cAufrufTiefe = 0;
+    s.LogikAkku = 0;
+    s.bGestoppt = 0;
+    s.bSchlaeft = 0;
+    s.bBelegt = 1;
+    s.bLaeuft = 1;
+    return true;
+}
+
+namespace {
+bool SonderprogrammVorhanden(const char* name) {
+    if (NameLeer(name)) return false;
+    int32_t typ = 0;
+    int32_t zeile = 0;
+    return SucheProgrammCode(name, &typ, &zeile) != nullptr;
+}
+}  // namespace
+
+// ---- showing the error ------------------------------------------------------------------------------
+
+void FehlerAnzeigen() {
+    char text[256];
+    HoleFehlermeldungstext(text, sizeof text);
+    if (text[0] == 0) {
+        AblaufFehlertextBearbeiten();
+        HoleFehlermeldungstext(text, sizeof text);
+    }
+    ZeigeTabellenText(StoerungsTexte, 0, ANZAHL_STOERUNGS_TEXTE);
+    char zeile[400];
+    if (text[0] == 0 || (text[0] == ' ' && text[1] == 0)) {
+        char ablaufText[256];
+        HoleAblaufFehlerText(ablaufText, sizeof ablaufText);
+        const int32_t achse = lFehlerAchse.load();
+        if (achse >= 0)
+            TextFormatieren(zeile, sizeof zeile, "E : %03d - A : %d : %s",
+                            {lAblaufFehlernummer.load(), achse + 1, static_cast<const char*>(ablaufText)});
+        else
+            TextFormatieren(zeile, sizeof zeile, "E : %03d - %s",
+                            {lAblaufFehlernummer.load(), static_cast<const char*>(ablaufText)});
+    } else {
+        TextFormatieren(zeile, sizeof zeile, "E%03d : %s", {Fehlernummer.load(), static_cast<const char*>(text)});
+    }
+    ZeigeStatuszeile2(zeile);
+}
+
+// ---- the stop machine ------------------------------------------------------------------------------
+
+void AblaeufeStoppen() {
+    tMaschinenSteuerblock& m = M();
+    const int n = AchsZahl();
+    char name[ABLAUF_NAME_GROESSE];
+    switch (m.lStopZustand.load()) {
+        case 1:
+            bAutomatikStopAnforderung = 0;
+            m.bQuittGemerkt = 0;
+            AchsenSetzeStopAnforderung(n, 1);
+            SetzeBetriebsart(12);
+            // ZAB and ZAD programs go on; a sleeping program is halted but not
+            // marked, so the restart leaves it asleep.
+            AblaeufeAnhalten(true, true);
+            m.lStopZustand = 2;
+            break;
+        case 2:
+            if (AchsenAlleStehen(n) != 0) {
+                AchsenSchalteProgrammAchsenAus();
+                m.lStopZustand = 3;
+            }
+            break;
+        case 3:
+            SonderprogrammName(PN_STOP, name);
+            if (!SonderprogrammVorhanden(name)) {
+                m.lStopZustand = 5;
+                break;
+            }
+            SetzeBetriebsart(13);
+            m.lStopZustand = SonderprogrammStarten(name, true) ? 4 : 5;
+            break;
+        case 4:
+            if (QuittungPruefen() != 0) {
+                m.lStopZustand = 10;
+            } else if (!Slot64Laeuft()) {
+                SetzeBetriebsart(15);
+                m.lStopZustand = 12;
+            }
+            break;
+        case 12:
+            if (AchsenProgrammAchsenSindAus() != 0) m.lStopZustand = 5;
+            break;
+        case 5:
+            SetzeBetriebsart(15);
+            m.abStopUrsache[STOPURSACHE_KONSOLE] = 0;
+            m.lStopZustand = 6;
+            break;
+        case 6:
+            if (QuittungPruefen() != 0 || NeustartAngefordert()) m.lStopZustand = 11;
+            break;
+        case 11:
+            if (QuittungPruefen() != 0)
+                m.lStopZustand = 10;
+            else if (NeustartAngefordert())
+                m.lStopZustand = 7;
+            break;
+        case 7:
+            cAutomatikStartAnforderung = 0;
+            bAutomatikStopAnforderung = 0;
+            SonderprogrammName(PN_START_NACH_STOP, name);
+            if (NameLeer(name)) {
+                AchsenSchalteProgrammAchsenEin();
+                m.lStopZustand = 13;
+            } else if (SonderprogrammVorhanden(name)) {
+                SetzeBetriebsart(16);
+                m.lStopZustand = SonderprogrammStarten(name, false) ? 8 : 9;
+            } else {
+                m.lStopZustand = 9;
+            }
+            break;
+        case 8:
+            if (QuittungPruefen() != 0) {
+                m.lStopZustand = 10;
+            } else if (!Slot64Laeuft()) {
+                AchsenSchalteProgrammAchsenEin();
+                m.lStopZustand = 13;
+            }
+            break;
+        case 13:
+            if (AchsenProgrammAchsenSindEin() != 0) m.lStopZustand = 9;
+            break;
+        case 9:
+            AchsenFortsetzenNachStop();
+            for (tAblauf& s : atAblauf) {
+                if (s.bBelegt.load() != 0 && s.bGestoppt.load() != 0) {
+                    s.bLaeuft = 1;
+                    s.bGestoppt = 0;
+                }
+            }
+            SetzeBetriebsart(11);
+            m.abStopMerker[STOPMERKER_KONSOLE_START] = 0;
+            m.bStartAnforderung = 0;
+            m.lStopUrsache = 0;
+            m.lStopZustand = 0;
+            break;
+        case 10:
+            // The end of interpolation is waited for cycle by cycle: the control
+            // cycle must not wait.
+            if (AchsenBeendeIpoUndWarte(n) == 0) {
+                m.bStopBeendet = 1;
+                m.lStopZustand = 0;
+            }
+            break;
+        default:
+            m.lStopZustand = 0;
+            break;
+    }
+}
+
+// ---- the error reaction ----------------------------------------------------------------------------
+
+void FehlerReaktion() {
+    tMaschinenSteuerblock& m = M();
+    const int n = AchsZahl();
+    char name[ABLAUF_NAME_GROESSE];
+    switch (m.lFehlerReaktionZustand.load()) {
+        case 0:
+        case 1:
+            m.bQuittGemerkt = 0;
+            if (m.bAblaufAngehalten.load() != 0) {
+                m.lFehlerReaktionZustand = 5;
+                break;
+            }
+            SetzeBetriebsart(17);
+            AchsenSetzeStopAnforderung(n, 1);
+            AblaeufeAnhalten(false, false);
+            m.lFehlerReaktionZustand = 2;
+            break;
+        case 2:
+            if (AchsenAlleStehen(n) != 0) {
+                FehlerAnzeigen();
+                SetzeBetriebsart(18);
+                m.lFehlerReaktionZustand = 3;
+            }
+            break;
+        case 3:
+            SonderprogrammName(PN_STOERUNG, name);
+            if (!SonderprogrammVorhanden(name)) {
+                m.lFehlerReaktionZustand = 5;
+                break;
+            }
+            SetzeBetriebsart(18);
+            m.lFehlerReaktionZustand = SonderprogrammStarten(name, false) ? 4 : 5;
+            break;
+        case 4:
+            if (QuittungPruefen() != 0)
+                m.lFehlerReaktionZustand = 7;
+            else if (!Slot64Laeuft())
+                m.lFehlerReaktionZustand = 5;
+            break;
+        case 5:
+            SetzeBetriebsart(19);
+            FehlerAnzeigen();
+            m.lFehlerReaktionZustand = 6;
+            break;
+        case 6: {
+            const auto ausgang = static_cast<uint32_t>(Lade(AllgParameter[6]));
+            const auto ausgang2 = static_cast<uint32_t>(Lade(AllgParameter[5]));
+            if (ausgang >= 1 && ausgang <= 8192) AusgangSetzenAscii(ausgang, '1');
+            if (ausgang2 >= 1 && ausgang2 <= 8192) AusgangSetzenAscii(ausgang2, '0');
+            if (QuittungPruefen() != 0) {
+                ZeigeStatuszeile1(" ");
+                ZeigeStatuszeile2(" ");
+                m.abStopUrsache[STOPURSACHE_KONSOLE] = 0;
+                m.lFehlerReaktionZustand = 7;
+            }
+            break;
+        }
+        case 7:
+            if (AchsenBeendeIpoUndWarte(n) == 0) {
+                m.bFehlerReaktionBeendet = 1;
+                m.lFehlerReaktionZustand = 0;
+            }
+            break;
+        default:
+            m.lFehlerReaktionZustand = 0;
+            break;
+    }
+}
+
+// ---- the step of the automatic -----------------------------------------------------------------------
+
+void AblaufZyklus() {
+    tMaschinenSteuerblock& m = M();
+    if (FehlerAnstehend()) {
+        FehlerReaktion();
+        AchsenBearbeiteZustandsmaschine();
+    } else {
+        if (m.lStopZustand.load() == 0) {
+            if (bAutomatikStopAnforderung.load() != 0) {
+                m.lStopZustand = 1;
+                m.lStopUrsache = STOPGRUND_ANFORDERUNG;
+            }
+            const uint32_t stopEingang = m.lStopEingang.load();
+            if (stopEingang != 0 && EingangZeichen(stopEingang) != '1') {
+                m.lStopZustand = 1;
+                m.lStopUrsache = STOPGRUND_STOPEINGANG;
+            }
+            if (StopUrsacheGesetzt()) m.lStopZustand = 1;
+        }
+        if (m.lStopZustand.load() != 0) {
+            AblaeufeStoppen();
+            AchsenBearbeiteZustandsmaschine();
+        }
+    }
+    if (m.bAblaufAngehalten.load() == 0) {
+        AblaufInterpreterSchritt();
+        HuellkurvenZyklus();
+        AchsenBearbeiteZustandsmaschine();
+        AchsenPruefeSteuerEingaenge();
+    }
+    AusgaengeAnModuleSenden();
+    if (m.bAblauf0Beendet.load() != 0 || m.bStopBeendet.load() != 0 || m.bFehlerReaktionBeendet.load() != 0)
+        AutomatikAktiv = 0;
+}
+
+// ---- start checks ------------------------------------------------------------------------------------
+
+bool IstVerbotenerSonderBefehl(int opcode) {
+    // Sub-program calls, program starts and axis moves. 87 (the G22 call on an
+    // input at 0) belongs with the other G22 calls.
+    static constexpr int VERBOTEN[] = {14,  15,  87,  88,  89,  90,  91,  92,  150, 151, 154,
+                                       155, 157, 180, 181, 202, 203, 212, 213, 272, 274, 275,
+                                       276, 277, 327, 328, 331, 380, 381, 382};
+    for (int o : VERBOTEN)
+        if (o == opcode) return true;
+    return false;
+}
+
+int32_t PruefeProgrammBefehle(const char* name, int32_t* zeile, int32_t fehlend, int32_t verboten) {
+    std::lock_guard<std::recursive_mutex> sperre(mtxProgrammSpeicher);
+    const int32_t r = SucheProgrammIndex(name);
+    if (r < 0 || r >= MAX_PROGRAMME) return fehlend;
+    const tTVXProgramm& p = TVXProgramme[r];
+    if (p.bCode == 0 || p.pCodeA == 0) return fehlend;
+    int32_t z = 0;
+    if (ErsterVerbotenerBefehl(p.pCodeA, p.pCodeE + 2, &z) != 0) {
+        *zeile = z;
+        return verboten;
+    }
+    return 0;
+}
+
+int32_t PruefeSonderprogramme() {
+    struct Pruefung {
+        int index;
+        int32_t fehlend;
+        int32_t verboten;
+    };
+    static constexpr Pruefung PRUEFUNGEN[] = {
+        {PN_STOP, FEHLER_STOPPROGRAMM_FEHLT, FEHLER_STOPPROGRAMM_BEFEHL},
+        {PN_START_NACH_STOP, FEHLER_STARTNACHSTOP_FEHLT, FEHLER_STARTNACHSTOP_BEFEHL},
+        {PN_STOERUNG, FEHLER_STOERUNGSPROGRAMM_FEHLT, FEHLER_STOERUNGSPROGRAMM_BEFEHL},
+    };
+    for (const Pruefung& p : PRUEFUNGEN) {
+        char name[ABLAUF_NAME_GROESSE];
+        SonderprogrammName(p.index, name);
+        if (NameLeer(name)) continue;
+        int32_t zeile = 0;
+        const int32_t fehler = PruefeProgrammBefehle(name, &zeile, p.fehlend, p.verboten);
+        if (fehler != 0) {
+            SetzeAblaufFehler(fehler, -1);
+            lAblaufFehlerWert = zeile;
+            return fehler;
+        }
+    }
+    return 0;
+}
+
+int32_t StarteAutomatikProgramm() {
+    tMaschinenSteuerblock& m = M();
+    if (PruefeSonderprogramme() != 0) {
+        m.bAblaufAngehalten = 1;
+        return 0;
+    }
+    char name[ABLAUF_NAME_GROESSE];
+    SonderprogrammName(PN_AUTOMATIK, name);
+    if (NameLeer(name)) {
+        SetzeAblaufFehler(FEHLER_STARTPROGRAMM_NICHT_DEFINIERT, -1);
+        m.bAblaufAngehalten = 1;
+        return 0;
+    }
+    tAblaufKontext& k = atAblaufKontext[0];
+    if (!KontextProgrammSetzen(k, name, true, true)) {
+        SetzeAblaufFehler(FEHLER_STARTPROGRAMM_FEHLT, -1);
+        m.bAblaufAngehalten = 1;
+        return 0;
+    }
+    tAblauf& s = atAblauf[0];
+    AblaufNameSetzen(s.acProgrammName, ABLAUF_NAME_GROESSE, name);
+    s.cProgrammTyp = Lade(k.cTypIndex);
+    s.cAufrufTiefe = 0;
+    s.bBelegt = 1;
+    s.bLaeuft = 1;
+    s.bZeilenAnzeigeErlaubt = 1;
+    s.bZeilenAnzeige = 1;
+    {
+        std::lock_guard<std::recursive_mutex> sperre(mtxProgrammSpeicher);
+        const char* text = SucheProgrammText(name);
+        if (text != nullptr) {
+            s.pZeilenText = ProgrammSpeicherOffset(text);
+            s.bZeilenTextGefunden = 1;
+        } else {
+            s.pZeilenText = KEINE_ADRESSE;
+            s.bZeilenTextGefunden = 0;
+        }
+    }
+    s.lAngezeigteZeile = 0;
+    lAnzahlLaufendeAblaeufe = 1;
+    return 0;
+}
+
+int32_t AbfrageSteuerModus() { return M().lStartModus.load() == 1 ? 1 : 0; }
+
+int32_t PruefeAntriebsParameter() {
+    tMaschinenSteuerblock& m = M();
+    const int n = std::min<int>(static_cast<int>(Lade(Systemkonfiguration.lAnzahlAchsen)), ANZAHL_ACHS_RECORDS);
+    bool alleOk = true;
+    for (int a = 0; a < n; ++a) {
+        if (atA[a].lAntriebstyp.load() == 0) continue;
+        PruefeAntriebsDateiDatum(a);
+        const int32_t ergebnis = UebernehmeAchsParameter(a);
+        if (ergebnis == 0) {
+            AchseUebernehmeIstPosition(a);
+            continue;
+        }
+        const int32_t meldung = lAblaufFehlernummer.load();
+        if (meldung == 0) continue;  // a drive type without family record changes nothing
+        // The first failing axis is reported; the later ones are not checked,
+        // so its message is not overwritten.
+        lFehlerAblauf = -1;
+        lFehlerAchse = a;
+        FehlerMitWertNummer(meldung, a + 1);
+        m.bAblaufAngehalten = 1;
+        bStartPruefungFehler = 1;
+        alleOk = false;
+        break;
+    }
+    if (alleOk && PruefeAchsKopplung() != 0) {
+        const int32_t meldung = lAblaufFehlernummer.load();
+        FehlerAntriebNummer(meldung, lFehlerAchse.load() + 1, static_cast<uint32_t>(lAblaufFehlerWert.load() + 1));
+        m.bAblaufAngehalten = 1;
+        bStartPruefungFehler = 1;
+    }
+    return 0;
+}
+
+namespace {
+// Waits `ticks` periods of the 10-ms counter, yielding with Sleep(1).
+void Warte10ms(uint32_t ticks) {
+    const uint32_t start = ZyklusZaehler.lZaehler10ms.load();
+    while (ZyklusZaehler.lZaehler10ms.load() - start < ticks) Sleep(1);
+}
+// More than `ticks` periods have passed since `start`.
+bool Abgelaufen(uint32_t start, uint32_t ticks) { return ZyklusZaehler.lZaehler10ms.load() - start > ticks; }
+
+void StartPruefungErgebnis(bool fehler) {
+    M().bAblaufAngehalten = fehler ? 1 : 0;
+    bStartPruefungFehler = fehler ? 1 : 0;
+}
+}  // namespace
+
+// The waits keep a deadline of their own on the running 10-ms counter rather
+// than reloading the shared WarteZaehler10ms, which other waiting threads use.
+int32_t WarteBisAchsenInitialisiert() {
+    Warte10ms(10);
+    const uint32_t start = ZyklusZaehler.lZaehler10ms.load();
+    const int n = std::min<int>(static_cast<int>(Lade(Systemkonfiguration.lAnzahlAchsen)), ANZAHL_ACHS_RECORDS);
+    bool fehler = false;
+    for (;;) {
+        int nichtBereit = -1;
+        for (int a = 0; a < n; ++a) {
+            const int32_t bereit = AchseIstBereit(a);
+            if (bereit != 1 && bereit != 2) nichtBereit = a;
+        }
+        if (nichtBereit < 0) break;
+        if (Abgelaufen(start, 1000)) {
+            if (Betriebsart.load() < 20) {
+                SetzeAblaufFehler(FEHLER_ACHSEN_NICHT_INITIALISIERT, nichtBereit);
+                lFehlerAblauf = -1;
+            } else {
+                lFehlerAchse = nichtBereit;
+                FehlerMitWertNummer(FEHLER_ACHSEN_NICHT_INITIALISIERT, nichtBereit + 1);
+            }
+            fehler = true;
+            break;
+        }
+        if (Fehlernummer.load() != 0) {
+            fehler = true;
+            break;
+        }
+        Sleep(5);
+    }
+    StartPruefungErgebnis(fehler);
+    return 0;
+}
+
+namespace {
+bool IstCanIoStartTyp(int32_t typ) { return (typ >= 1 && typ <= 7) || typ == 10 || typ == 13; }
+}  // namespace
+
+int32_t WarteBisCanIoInitialisiert() {
+    CanIoInitialisierungAnfordern();
+    Warte10ms(10);
+    const uint32_t start = ZyklusZaehler.lZaehler10ms.load();
+    bool fehler = false;
+    for (;;) {
+        bool alle = true;
+        for (int k = 16; k <= 48 && k < ANZAHL_KNOTEN; ++k) {
+            if (!IstCanIoStartTyp(atMCSD[k].lType.load())) continue;
+            if (atMCSD[k].lAktionUndKommunikationStatus.load() != CANIO_IST_INITIALISIERT) alle = false;
+        }
+        if (alle) break;
+        if (Abgelaufen(start, 3500)) {
+            SetzeAblaufFehler(FEHLER_CANIO_NICHT_INITIALISIERT, -1);
+            lFehlerAblauf = -1;
+            fehler = true;
+            break;
+        }
+        if (Fehlernummer.load() != 0) {
+            fehler = true;
+            break;
+        }
+        Sleep(5);
+    }
+    StartPruefungErgebnis(fehler);
+    return 0;
+}
+
+void AlleAusgaengeAus() {
+    for (uint32_t n = 1; n <= 8192; ++n) AusgangSetzenAscii(n, '0');
+}
+
+// ---- the basic-position runner ----------------------------------------------------------------------
+
+void GrundstellungsStarterAnhalten() {
+    M().lGrundstellungsStarterVerzoegerung = GRUNDSTELLUNG_VERZOEGERUNG_SPEICHER;
+    M().lGrundstellungZustand = GRUNDSTELLUNG_ENDE;
+}
+
+void StarteProgrammPerName() {
+    tMaschinenSteuerblock& m = M();
+    char name[ABLAUF_NAME_GROESSE];
+    SonderprogrammName(PN_GRUNDSTELLUNG, name);
+    switch (m.lGrundstellungZustand.load()) {
+        case GRUNDSTELLUNG_WARTET:
+            if (!NameLeer(name)) {
+                m.lGrundstellungStartZeit = ZyklusZaehler.lZaehler10ms.load();
+                m.lGrundstellungZustand = GRUNDSTELLUNG_VERZOEGERUNG;
+            }
+            break;
+        case GRUNDSTELLUNG_VERZOEGERUNG:
+            if (Abgelaufen(m.lGrundstellungStartZeit.load(), m.lGrundstellungsStarterVerzoegerung.load()))
+                m.lGrundstellungZustand =
+                    m.bGrundstellungStarten.load() != 0 ? GRUNDSTELLUNG_SUCHEN : GRUNDSTELLUNG_WARTET;
+            break;
+        case GRUNDSTELLUNG_SUCHEN: {
+            std::lock_guard<std::recursive_mutex> sperre(mtxProgrammSpeicher);
+            const int32_t r = SucheProgrammIndex(name);
+            if (r < 0 || r >= MAX_PROGRAMME || TVXProgramme[r].bCode == 0 || TVXProgramme[r].pCodeA == 0) {
+                m.lGrundstellungZustand = GRUNDSTELLUNG_WARTET;
+                break;
+            }
+            m.lGrundstellungZeile = r;
+            m.lGrundstellungCodeAnfang = TVXProgramme[r].pCodeA;
+            m.lGrundstellungCodeEnde = TVXProgramme[r].pCodeE;
+            m.lGrundstellungTyp = TVXProgramme[r].lTypIndex;
+            m.lGrundstellungZustand = GRUNDSTELLUNG_PRUEFEN;
+            break;
+        }
+        case GRUNDSTELLUNG_PRUEFEN: {
+            int32_t zeile = 0;
+            if (PruefeProgrammBefehle(name, &zeile, 0, FEHLER_GRUNDSTELLUNG_BEFEHL) != 0) {
+                SetzeAblaufFehler(FEHLER_GRUNDSTELLUNG_BEFEHL, -1);
+                lAblaufFehlerWert = zeile;
+                AblaufFehlertextBearbeiten();
+                m.lGrundstellungZustand = GRUNDSTELLUNG_FEHLER;
+            } else {
+                m.lGrundstellungZustand = GRUNDSTELLUNG_INITIALISIEREN;
+            }
+            break;
+        }
+        case GRUNDSTELLUNG_INITIALISIEREN:
+            MaschinenSteuerblockInit(10);
+            AblaufStringsLoeschen();
+            AblaeufeInitialisieren();
+            m.lGrundstellungsStarterVerzoegerung = 0;
+            m.lGrundstellungZustand = GRUNDSTELLUNG_STARTEN;
+            break;
+        case GRUNDSTELLUNG_STARTEN: {
+            tAblaufKontext& k = atAblaufKontext[0];
+            // The program may have gone meanwhile: then nothing is started.
+            if (!KontextProgrammSetzen(k, name, false, true)) {
+                m.lGrundstellungZustand = GRUNDSTELLUNG_ENDE;
+                break;
+            }
+            tAblauf& s = atAblauf[0];
+            AblaufNameSetzen(s.acProgrammName, ABLAUF_NAME_GROESSE, name);
+            s.cProgrammTyp = Lade(k.cTypIndex);
+            s.cAufrufTiefe = 0;
+            s.bZeilenAnzeigeErlaubt = 0;
+            s.bBelegt = 1;
+            s.bLaeuft = 1;
+            lAnzahlLaufendeAblaeufe = 1;
+            m.lGrundstellungZustand = GRUNDSTELLUNG_LAEUFT;
+            break;
+        }
+        case GRUNDSTELLUNG_LAEUFT:
+            if (atAblauf[0].bLaeuft.load() == 0) {
+                m.bGrundstellungBeendet = 1;
+                m.lGrundstellungZustand = GRUNDSTELLUNG_ENDE;
+                break;
+            }
+            AblaufInterpreterSchritt();
+            if (FehlerAnstehend()) {
+                char text[4];
+                HoleFehlermeldungstext(text, sizeof text);
+                if (text[0] == 0) AblaufFehlertextBearbeiten();
+            }
+            break;
+        case GRUNDSTELLUNG_FEHLER:
+            if (Fehlernummer.load() == 0) {
+                {
+                    auto sperre = FehlerSperreHolen();
+                    lAblaufFehlernummer = 0;
+                    lAblaufFehlerWert = 0;
+                    acAblaufFehlerText[0] = 0;
+                    lFehlerAchse = -1;
+                }
+                m.lGrundstellungZustand = GRUNDSTELLUNG_ENDE;
+            }
+            break;
+        case GRUNDSTELLUNG_ENDE:
+        default:
+            m.lGrundstellungZustand = GRUNDSTELLUNG_WARTET;
+            if (Betriebsart.load() < 10) {
+                // Not in use and so not running either: a slot that runs is always in use.
+                atAblauf[0].bLaeuft = 0;
+                atAblauf[0].bBelegt = 0;
+            }
+            break;
+    }
+}

@@ -1,0 +1,279 @@
+// Simulated CiA-402 servo drive.
+#include "sim/cia402_drive.h"
+
+#include <cmath>
+#include <mutex>
+
+namespace {
+
+using Sperre = std::lock_guard<std::recursive_mutex>;
+
+constexpr uint8_t MODUS_PP = 1;
+constexpr uint8_t MODUS_HOMING = 6;
+
+// Controlword bits.
+constexpr uint16_t CW_NEUER_SOLLWERT = 0x0010;
+constexpr uint16_t CW_FEHLER_RESET = 0x0080;
+constexpr uint16_t CW_HALT = 0x0100;
+
+}  // namespace
+
+Cia402Persoenlichkeit EposPersoenlichkeit(bool epos2) {
+    Cia402Persoenlichkeit p;
+    p.name = epos2 ? "EPOS2" : "EPOS";
+    p.hersteller = 251;
+    p.produkt = epos2 ? 0x63500000u : 0x20010000u;
+    p.softwareVersion = "2010h";
+    p.heartbeatMs = 0;
+    p.faktorZaehler = 4.0;
+    p.faktorNenner = 60.0;
+    p.geberPulse = 500;
+    p.geberObjekt = true;
+    p.homePositionAus2081 = true;
+    p.quickStopBleibt = true;
+    p.remoteImmer = true;
+    return p;
+}
+
+SimCia402Antriebssim::SimCia402Antriebssim(uint8_t knotenId, Cia402Persoenlichkeit persoenlichkeit)
+    : SimCanGeraet(knotenId, persoenlichkeit.name), p_(std::move(persoenlichkeit)) {
+    IdentitaetSetzen(p_.geraeteTyp, p_.name, p_.hersteller, p_.produkt, 1, 0, "HW1", p_.softwareVersion);
+    HeartbeatStandardSetzen(p_.heartbeatMs);
+    ObjekteAnlegen();
+    Einschalten();
+}
+
+void SimCia402Antriebssim::ObjekteAnlegen() {
+    ObjektAnlegen(0x6040, 0, Zugriff::LesenSchreiben, 2, 0, true);
+    ObjektAnlegen(0x6041, 0, Zugriff::NurLesen, 2, 0x0240, true);
+    ObjektAnlegen(0x6060, 0, Zugriff::LesenSchreiben, 1, 0, true);
+    ObjektAnlegen(0x6061, 0, Zugriff::NurLesen, 1, 0, true);
+    ObjektAnlegen(0x607A, 0, Zugriff::LesenSchreiben, 4, 0, true);
+    ObjektAnlegen(0x6081, 0, Zugriff::LesenSchreiben, 4, 0, true);
+    ObjektAnlegen(0x6064, 0, Zugriff::NurLesen, 4, 0, true);
+    ObjektAnlegen(0x6063, 0, Zugriff::NurLesen, 4, 0, true);
+    ObjektAnlegen(0x6067, 0, Zugriff::LesenSchreiben, 4, 0, false);
+    ObjektAnlegen(0x6083, 0, Zugriff::LesenSchreiben, 4, 10000, false);
+    ObjektAnlegen(0x6084, 0, Zugriff::LesenSchreiben, 4, 10000, false);
+    ObjektAnlegen(0x6085, 0, Zugriff::LesenSchreiben, 4, 10000, false);
+    ObjektAnlegen(0x6086, 0, Zugriff::LesenSchreiben, 2, 0, false);
+    ObjektAnlegen(0x609A, 0, Zugriff::LesenSchreiben, 4, 10000, false);
+    ObjektAnlegen(0x6098, 0, Zugriff::LesenSchreiben, 1, 35, false);
+    ObjektAnlegen(0x607C, 0, Zugriff::LesenSchreiben, 4, 0, false);
+    ObjektAnlegen(0x6099, 0, Zugriff::NurLesen, 1, 2, false);
+    ObjektAnlegen(0x6099, 1, Zugriff::LesenSchreiben, 4, 100, false);
+    ObjektAnlegen(0x6099, 2, Zugriff::LesenSchreiben, 4, 10, false);
+    ObjektAnlegen(0x607D, 0, Zugriff::NurLesen, 1, 2, false);
+    ObjektAnlegen(0x607D, 1, Zugriff::LesenSchreiben, 4, 0x80000000u, false);
+    ObjektAnlegen(0x607D, 2, Zugriff::LesenSchreiben, 4, 0x7FFFFFFFu, false);
+    if (p_.homePositionAus2081) ObjektAnlegen(0x2081, 0, Zugriff::LesenSchreiben, 4, 0, false);
+    if (p_.geberObjekt) {
+        ObjektAnlegen(0x2210, 0, Zugriff::NurLesen, 1, 1, false);
+        ObjektAnlegen(0x2210, 1, Zugriff::LesenSchreiben, 4, p_.geberPulse, false);
+    }
+    ObjektAnlegen(0x2071, 0, Zugriff::NurLesen, 1, 1, false);
+    ObjektAnlegen(0x2071, 1, Zugriff::NurLesen, 2, 0, true);
+    ObjektAnlegen(0x2078, 0, Zugriff::NurLesen, 1, 1, false);
+    ObjektAnlegen(0x2078, 1, Zugriff::LesenSchreiben, 2, 0, true);
+}
+
+// ---- observation and injection --------------------------------------------------------------
+
+SimCia402Antriebssim::Geraetezustand SimCia402Antriebssim::Zustand402() const {
+    Sperre lock(SimBus().Mutex());
+    return zustand_;
+}
+
+int32_t SimCia402Antriebssim::Position() const {
+    Sperre lock(SimBus().Mutex());
+    return static_cast<int32_t>(std::lround(position_));
+}
+
+uint16_t SimCia402Antriebssim::Statuswort() const { return static_cast<uint16_t>(Wert(0x6041, 0)); }
+uint16_t SimCia402Antriebssim::DigitaleAusgaenge() const { return static_cast<uint16_t>(Wert(0x2078, 1)); }
+
+void SimCia402Antriebssim::FehlerAusloesen(uint16_t code) {
+    Sperre lock(SimBus().Mutex());
+    if (code == 0x8611) schleppfehler_ = true;
+    bewegt_ = false;
+    zustand_ = Geraetezustand::FehlerReaktion;
+    fehlerReaktionMs_ = 2;
+    EmcySenden(code, 0x01);
+    StatusSchreiben();
+}
+
+void SimCia402Antriebssim::EingaengeSetzen(uint16_t eingaenge) { WertSetzen(0x2071, 1, eingaenge); }
+
+void SimCia402Antriebssim::SpannungSetzen(bool vorhanden) {
+    Sperre lock(SimBus().Mutex());
+    spannung_ = vorhanden;
+}
+
+void SimCia402Antriebssim::ReferenzSchalterSetzen(int32_t position) {
+    Sperre lock(SimBus().Mutex());
+    referenzSchalter_ = position;
+}
+
+void SimCia402Antriebssim::PositionSetzen(int32_t position) {
+    Sperre lock(SimBus().Mutex());
+    position_ = position;
+    ziel_ = position;
+    StatusSchreiben();
+}
+
+// ---- device behaviour ------------------------------------------------------------------------
+
+void SimCia402Antriebssim::BeimReset(bool nurKommunikation) {
+    if (nurKommunikation) return;
+    zustand_ = Geraetezustand::EinschaltenGesperrt;
+    cwAlt_ = 0;
+    bewegt_ = false;
+    quittung_ = false;
+    referenzLaeuft_ = false;
+    ziel_ = position_;
+    StatusSchreiben();
+}
+
+double SimCia402Antriebssim::InkrementeProSekunde(uint32_t wert) const {
+    const double v = static_cast<double>(static_cast<int32_t>(wert));
+    if (p_.faktorNenner == 0.0) return 0.0;
+    return std::fabs(v * p_.faktorZaehler * p_.geberPulse / p_.faktorNenner);
+}
+
+int32_t SimCia402Antriebssim::HomePosition() const {
+    if (p_.homePositionAus2081) return static_cast<int32_t>(WertMitVorzeichen(0x2081, 0));
+    return -static_cast<int32_t>(WertMitVorzeichen(0x607C, 0));
+}
+
+void SimCia402Antriebssim::Steuern(uint16_t cw) {
+    const bool steigend = (cw & CW_NEUER_SOLLWERT) != 0 && (cwAlt_ & CW_NEUER_SOLLWERT) == 0;
+    const bool resetFlanke = (cw & CW_FEHLER_RESET) != 0 && (cwAlt_ & CW_FEHLER_RESET) == 0;
+    cwAlt_ = cw;
+
+    using Z = Geraetezustand;
+    if (zustand_ == Z::FehlerReaktion) return;
+    if (zustand_ == Z::Fehler) {
+        if (resetFlanke) {
+            zustand_ = Z::EinschaltenGesperrt;
+            schleppfehler_ = false;
+        }
+        return;
+    }
+    if ((cw & 0x0002) == 0) {  // disable voltage
+        zustand_ = Z::EinschaltenGesperrt;
+    } else if ((cw & 0x0006) == 0x0002) {  // quick stop
+        if (zustand_ == Z::Freigegeben) {
+            zustand_ = Z::SchnellhaltAktiv;
+            bewegt_ = false;
+            zielErreicht_ = true;
+            ziel_ = position_;
+            if (!p_.quickStopBleibt) zustand_ = Z::EinschaltenGesperrt;
+        } else if (zustand_ != Z::SchnellhaltAktiv) {
+            zustand_ = Z::EinschaltenGesperrt;
+        }
+    } else if ((cw & 0x0087) == 0x0006) {  // shutdown
+        if (zustand_ != Z::SchnellhaltAktiv) zustand_ = Z::Bereit;
+    } else if ((cw & 0x008F) == 0x0007) {  // switch on / disable operation
+        if (zustand_ == Z::Bereit || zustand_ == Z::Freigegeben) zustand_ = Z::Eingeschaltet;
+    } else if ((cw & 0x008F) == 0x000F) {  // enable operation
+        if (zustand_ == Z::Eingeschaltet) zustand_ = Z::Freigegeben;
+    }
+    if (zustand_ != Z::Freigegeben) {
+        bewegt_ = false;
+        referenzLaeuft_ = false;
+    }
+
+    const uint8_t modus = static_cast<uint8_t>(Wert(0x6060, 0));
+    if ((cw & CW_NEUER_SOLLWERT) == 0) quittung_ = false;
+    if (zustand_ != Z::Freigegeben) return;
+    if (modus == MODUS_PP && steigend) {
+        ziel_ = static_cast<double>(static_cast<int32_t>(Wert(0x607A, 0)));
+        geschwindigkeit_ = InkrementeProSekunde(static_cast<uint32_t>(Wert(0x6081, 0)));
+        quittung_ = true;
+        zielErreicht_ = false;
+        bewegt_ = true;
+    } else if (modus == MODUS_HOMING && steigend) {
+        referenzErreicht_ = false;
+        referenzGehalten_ = false;
+        const uint8_t methode = static_cast<uint8_t>(Wert(0x6098, 0));
+        if (methode == 34 || methode == 35) {
+            position_ = HomePosition();
+            ziel_ = position_;
+            referenzErreicht_ = true;
+            zielErreicht_ = true;
+        } else {
+            ziel_ = referenzSchalter_;
+            geschwindigkeit_ = InkrementeProSekunde(static_cast<uint32_t>(Wert(0x6099, 1)));
+            referenzLaeuft_ = true;
+            zielErreicht_ = false;
+            bewegt_ = true;
+        }
+    }
+    if ((cw & CW_HALT) != 0 && (bewegt_ || referenzLaeuft_)) {
+        bewegt_ = false;
+        ziel_ = position_;
+        zielErreicht_ = true;
+        if (referenzLaeuft_) {
+            referenzLaeuft_ = false;
+            referenzGehalten_ = true;
+        }
+    }
+}
+
+void SimCia402Antriebssim::Bewegen() {
+    if (!bewegt_) return;
+    const double schritt = geschwindigkeit_ / 1000.0;
+    const double rest = ziel_ - position_;
+    if (std::fabs(rest) <= schritt || schritt <= 0.0) {
+        if (schritt > 0.0 || rest == 0.0) position_ = ziel_;
+        if (position_ != ziel_) return;
+        bewegt_ = false;
+        zielErreicht_ = true;
+        if (referenzLaeuft_) {
+            referenzLaeuft_ = false;
+            position_ = HomePosition();
+            ziel_ = position_;
+            referenzErreicht_ = true;
+        }
+        return;
+    }
+    position_ += rest > 0 ? schritt : -schritt;
+}
+
+void SimCia402Antriebssim::StatusSchreiben() {
+    using Z = Geraetezustand;
+    uint16_t sw = 0;
+    switch (zustand_) {
+        case Z::EinschaltenGesperrt: sw = 0x0040; break;
+        case Z::Bereit: sw = 0x0021; break;
+        case Z::Eingeschaltet: sw = 0x0023; break;
+        case Z::Freigegeben: sw = 0x0027; break;
+        case Z::SchnellhaltAktiv: sw = 0x0007; break;
+        case Z::FehlerReaktion: sw = 0x000F; break;
+        case Z::Fehler: sw = 0x0008; break;
+    }
+    if (spannung_) sw |= 0x0010;
+    if (p_.remoteImmer) sw |= 0x0200;
+    const uint8_t modus = static_cast<uint8_t>(Wert(0x6060, 0));
+    if (zielErreicht_ && !bewegt_) sw |= 0x0400;
+    if (modus == MODUS_HOMING) {
+        if (referenzErreicht_) sw |= 0x1000;
+        if (referenzGehalten_) sw |= 0x0100;
+    } else if (quittung_) {
+        sw |= 0x1000;
+    }
+    if (schleppfehler_) sw |= 0x2000;
+    WertSetzen(0x6041, 0, sw);
+    WertSetzen(0x6061, 0, modus);
+    const int32_t pos = static_cast<int32_t>(std::lround(position_));
+    WertSetzen(0x6064, 0, static_cast<uint32_t>(pos));
+    WertSetzen(0x6063, 0, static_cast<uint32_t>(pos));
+}
+
+void SimCia402Antriebssim::BeimSchritt(uint64_t ms) {
+    (void)ms;
+    if (zustand_ == Geraetezustand::FehlerReaktion && --fehlerReaktionMs_ <= 0) zustand_ = Geraetezustand::Fehler;
+    Steuern(static_cast<uint16_t>(Wert(0x6040, 0)));
+    Bewegen();
+    StatusSchreiben();
+}

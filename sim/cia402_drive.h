@@ -1,0 +1,100 @@
+// Simulated CiA-402 servo drive on the CANopen slave core: the device control
+// state machine (controlword 0x6040 / statusword 0x6041), profile position
+// (0x6060 = 1) and homing (0x6060 = 6) with a simple motion model, the objects
+// that the master maps into its PDOs, EMCY with the fault history 0x1003, and
+// the heartbeat of the family.
+//
+// Families differ in a personality (identity, units, quick-stop option,
+// manufacturer objects); EposPersoenlichkeit gives the EPOS / EPOS2 one,
+// other CiA-402 families add theirs the same way.
+//
+// Motion model: once per millisecond the position moves toward the target by
+// the commanded speed (increments per second / 1000, fractions carried), and
+// ends exactly on the target. Halt and quick stop stop at once.
+#pragma once
+#include <cstdint>
+#include <string>
+
+#include "sim/devices.h"
+
+struct Cia402Persoenlichkeit {
+    std::string name = "CiA402";
+    uint32_t geraeteTyp = SIM_GERAETETYP_SERVO;
+    uint32_t hersteller = 0;
+    uint32_t produkt = 0;
+    std::string softwareVersion = "V1.0";
+    uint16_t heartbeatMs = 0;  // default producer period, 0 = off
+    // Velocity unit: increments per second = value x faktorZaehler x pulses /
+    // faktorNenner (EPOS: rpm with four edges per encoder pulse: 4 x pulses / 60).
+    double faktorZaehler = 1.0;
+    double faktorNenner = 1.0;
+    uint32_t geberPulse = 500;   // encoder pulse number (0x2210:1 on EPOS)
+    bool geberObjekt = false;    // the drive offers 0x2210:1
+    // Home position at the home point: the value of 0x2081 (EPOS), else -0x607C.
+    bool homePositionAus2081 = false;
+    // After a quick stop the drive stays in "quick stop active" (until the
+    // voltage is disabled); otherwise it goes to "switch on disabled".
+    bool quickStopBleibt = true;
+    bool remoteImmer = true;     // statusword bit 9
+};
+
+Cia402Persoenlichkeit EposPersoenlichkeit(bool epos2);
+
+class SimCia402Antriebssim : public SimCanGeraet {
+public:
+    enum class Geraetezustand : uint8_t {
+        EinschaltenGesperrt,  // switch on disabled
+        Bereit,               // ready to switch on
+        Eingeschaltet,        // switched on
+        Freigegeben,          // operation enabled
+        SchnellhaltAktiv,     // quick stop active
+        FehlerReaktion,       // fault reaction active
+        Fehler,
+    };
+
+    SimCia402Antriebssim(uint8_t knotenId, Cia402Persoenlichkeit persoenlichkeit);
+
+    Geraetezustand Zustand402() const;
+    int32_t Position() const;
+    uint16_t Statuswort() const;
+    uint16_t DigitaleAusgaenge() const;  // 0x2078:1 as received
+    // Fault injection: the drive enters its fault reaction with this code
+    // (EMCY, 0x1003:1; 0x8611 also sets the following-error bit).
+    void FehlerAusloesen(uint16_t code);
+    // Digital inputs 0x2071:1 (bit 0 negative, bit 1 positive limit switch).
+    void EingaengeSetzen(uint16_t eingaenge);
+    // Voltage-enabled bit (DC link present), default on.
+    void SpannungSetzen(bool vorhanden);
+    // Position of the home switch for homing methods other than 34/35.
+    void ReferenzSchalterSetzen(int32_t position);
+    void PositionSetzen(int32_t position);
+
+protected:
+    void BeimSchritt(uint64_t ms) override;
+    void BeimReset(bool nurKommunikation) override;
+
+private:
+    void ObjekteAnlegen();
+    void Steuern(uint16_t cw);
+    void Bewegen();
+    void StatusSchreiben();
+    double InkrementeProSekunde(uint32_t wert) const;
+    int32_t HomePosition() const;
+
+    Cia402Persoenlichkeit p_;
+    Geraetezustand zustand_ = Geraetezustand::EinschaltenGesperrt;
+    uint16_t cwAlt_ = 0;
+    double position_ = 0.0;
+    double ziel_ = 0.0;
+    double geschwindigkeit_ = 0.0;  // increments per second
+    bool bewegt_ = false;
+    bool zielErreicht_ = true;
+    bool quittung_ = false;        // set-point acknowledge (pp)
+    bool referenzLaeuft_ = false;
+    bool referenzErreicht_ = false;
+    bool referenzGehalten_ = false;
+    bool schleppfehler_ = false;
+    bool spannung_ = true;
+    int32_t referenzSchalter_ = 0;
+    int fehlerReaktionMs_ = 0;
+};

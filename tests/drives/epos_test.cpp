@@ -1,0 +1,345 @@
+// EPOS drive module against a simulated EPOS2 on node 1, on the simulated bus
+// in simulation mode: the axis layer's command bytes in, lStatus answers out.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "axes/axis_record.h"
+#include "can/driver.h"
+#include "can/node_cycle.h"
+#include "can/node_record.h"
+#include "can/receive.h"
+#include "can/routing.h"
+#include "can/supervision.h"
+#include "can/transmit.h"
+#include "core/battery_area.h"
+#include "core/config.h"
+#include "core/cycle.h"
+#include "core/errors.h"
+#include "core/history.h"
+#include "core/operating_mode.h"
+#include "core/process_image.h"
+#include "core/texts.h"
+#include "drives/cia402/epos.h"
+#include "drives/cia402/frame.h"
+#include "drives/cia402/modules.h"
+#include "platform/can_chip.h"
+#include "platform/platform.h"
+#include "platform/shared.h"
+#include "sim/cia402_drive.h"
+
+namespace {
+
+int gTakte = 0;
+
+// The control cycle as far as the drive needs it: receive dispatch, drive
+// pass, a SYNC every 10 ms, the supervision once per second.
+void Takt() {
+    CanEmpfangBearbeiten();
+    CanZyklusAntriebsknoten();
+    ZyklusZaehler.lZyklusTick.fetch_add(1);
+    ++gTakte;
+    if (gTakte % 10 == 0) CanSyncAnfordern();
+    if (gTakte % 1000 == 0) CanKnotenUeberwachen();
+}
+
+tRemanentBereich* gBereich = nullptr;
+
+class EposTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        gTakte = 0;
+        alteBetriebsart = Betriebsart.load();
+        Betriebsart = 1;
+        if (gBereich == nullptr) gBereich = new tRemanentBereich{};
+        alterBereich = RemanentBereich;
+        alterIndex = pFehlerHistorieIndex;
+        alteHistorie = FehlerHistorie;
+        RemanentBereich = gBereich;
+        pFehlerHistorieIndex = &gBereich->lFehlerHistorieIndex;
+        FehlerHistorie = gBereich->FehlerHistorie;
+        *pFehlerHistorieIndex = 0;
+        InitZyklusZaehler();
+        bAntriebsfehlerInAchse = 0;
+
+        SimulationStarten(Takt);
+        SimBus().Zuruecksetzen();
+        Can82527TransportSetzen(SimCanBusTransport());
+        Can82527Reset();
+        ASSERT_EQ(CanMasterStarten(), 0);
+        Speichere(Systemkonfiguration.bCanProzessdaten, 0);
+        Speichere(Systemkonfiguration.bSyncFreigabe, 0);
+        FehlerZustandLoeschen();
+
+        AchsData& a = atA[0];
+        a.lAntriebstyp = EPOS_ANTRIEBSTYP;
+        a.lAchsIndex = 0;
+        a.lKnotenIndex = 0;
+        a.lStatus = 0;
+        a.fSkalierung = 100.0f;
+        a.fBeschleunigung = 50.0f;
+        a.lGeschwindigkeit = 20000;
+        tMCSD& k = atMCSD[0];
+        k.lType = EPOS_ANTRIEBSTYP;
+        k.lAktionUndKommunikationStatus = 0;
+        k.lSDOSubStep = 0;
+        CanSetzeRoutingTyp22(1);
+        CanSetzeRoutingSdo(1);
+
+        antrieb = std::make_unique<SimCia402Antriebssim>(1, EposPersoenlichkeit(true));
+        Sleep(400);  // boot-up
+    }
+
+    void TearDown() override {
+        antrieb.reset();
+        CanTreiberZuruecksetzen();
+        SimBus().Zuruecksetzen();
+        Can82527Reset();
+        CanRoutingTabelleInitialisieren();
+        CanKnotenDatenInitialisieren();
+        AchsData& a = atA[0];
+        a.lAntriebstyp = 0;
+        a.lStatus = 0;
+        for (auto* b : {&a.bKVLStarteHoleSlaveDeviceType, &a.bKVLPruefeObSlaveDa, &a.bKVLStarteInitialisierung,
+                        &a.bKVLMacheFreigabe, &a.bKVLMacheZuruecksetzenFreigabe, &a.bKVLMacheResetLeistungsteil,
+                        &a.bKVLStarteAchse, &a.bKVLNeueRampen, &a.bKVLNeueAchsparameter})
+            *b = 0;
+        a.bKVLSollGestopptWerden = 0;
+        a.bKVLMacheReferenzfahrt = 0;
+        Ausgaenge[256] = 0;
+        FehlerZustandLoeschen();
+        RemanentBereich = alterBereich;
+        pFehlerHistorieIndex = alterIndex;
+        FehlerHistorie = alteHistorie;
+        bAntriebsfehlerInAchse = 0;
+        InitZyklusZaehler();
+        Betriebsart = alteBetriebsart;
+        SimulationBeenden();
+    }
+
+    // Runs cycles until the condition holds; false after `ms` cycles.
+    static bool WarteAuf(const std::function<bool()>& bedingung, int ms) {
+        for (int i = 0; i < ms; ++i) {
+            if (bedingung()) return true;
+            Sleep(1);
+        }
+        return bedingung();
+    }
+    static bool WarteAufStatus(int32_t status, int ms = 3000) {
+        return WarteAuf([status] { return atA[0].lStatus.load() == status; }, ms);
+    }
+    static int32_t Zustand() { return atMCSD[0].lAktionUndKommunikationStatus.load(); }
+
+    // Identify, check and initialise: axis state 6, node state 13.
+    void Initialisieren() {
+        AchsData& a = atA[0];
+        a.bKVLStarteHoleSlaveDeviceType = 1;
+        ASSERT_TRUE(WarteAuf([&] { return a.bKVLStarteHoleSlaveDeviceType.load() == 0; }, 5000));
+        a.bKVLPruefeObSlaveDa = 1;
+        ASSERT_TRUE(WarteAufStatus(ANTW_ACHSE_VORHANDEN));
+        EXPECT_EQ(Zustand(), EPOS_ERKANNT);
+        a.bKVLStarteInitialisierung = 1;
+        ASSERT_TRUE(WarteAufStatus(ANTW_INITIALISIERT, 10000)) << "node state " << Zustand();
+        EXPECT_EQ(Zustand(), EPOS_INITIALISIERT);
+    }
+
+    void Einschalten() {
+        atA[0].bKVLMacheFreigabe = 1;
+        ASSERT_TRUE(WarteAufStatus(ANTW_EINGESCHALTET)) << "node state " << Zustand();
+        EXPECT_EQ(Zustand(), EPOS_EINGESCHALTET);
+        EXPECT_EQ(atA[0].bKVLMacheFreigabe.load(), 0);
+    }
+
+    void FahreNach(int32_t ziel, int32_t drehzahl) {
+        atA[0].lZielPosition = ziel;
+        atA[0].lKVLAktuellFrequenz = drehzahl;
+        atA[0].bKVLStarteAchse = 1;
+    }
+
+    std::unique_ptr<SimCia402Antriebssim> antrieb;
+    uint32_t alteBetriebsart = 0;
+    tRemanentBereich* alterBereich = nullptr;
+    int32_t* alterIndex = nullptr;
+    FehlerHistorieEintrag* alteHistorie = nullptr;
+};
+
+TEST_F(EposTest, IdentifiziertPrueftUndKonfiguriertDenAntrieb) {
+    Initialisieren();
+    const tMCSD& k = atMCSD[0];
+    EXPECT_STREQ(k.acDeviceName, "EPOS2");
+    EXPECT_EQ(k.lVendorID, 251u);
+    // COB-IDs and mapping as written.
+    EXPECT_EQ(antrieb->Wert(0x1800, 1), 0x40000181u);
+    EXPECT_EQ(antrieb->Wert(0x1402, 1), 0xC0000401u);
+    EXPECT_EQ(antrieb->Wert(0x1403, 1), 0x40000501u);
+    EXPECT_EQ(antrieb->Wert(0x1A00, 0), 3u);
+    EXPECT_EQ(antrieb->Wert(0x1A00, 2), 0x20710110u);
+    EXPECT_EQ(antrieb->Wert(0x1601, 2), 0x60810020u);
+    EXPECT_EQ(antrieb->Wert(0x1603, 1), 0x20780110u);
+    EXPECT_EQ(antrieb->Wert(0x607D, 1), 0x80000000u);
+    EXPECT_EQ(antrieb->Zustand(), NmtZustand::Operational);
+    // Encoder increments: 500 pulses x 4 into parameter word 25.
+    EXPECT_FLOAT_EQ(Lade(HoleAntriebsParameterBlock(0)->fP[25]), 2000.0f);
+    EXPECT_EQ(Fehlernummer.load(), 0);
+}
+
+TEST_F(EposTest, FremderHerstellerWirdMit109Abgelehnt) {
+    antrieb->WertSetzen(0x1018, 1, 252);
+    AchsData& a = atA[0];
+    a.bKVLStarteHoleSlaveDeviceType = 1;
+    ASSERT_TRUE(WarteAuf([&] { return a.bKVLStarteHoleSlaveDeviceType.load() == 0; }, 5000));
+    a.bKVLPruefeObSlaveDa = 1;
+    ASSERT_TRUE(WarteAufStatus(ANTW_ACHSE_VORHANDEN));
+    a.bKVLStarteInitialisierung = 1;
+    Sleep(50);
+    EXPECT_EQ(Fehlernummer.load(), 109);
+    EXPECT_EQ(lFehlerKnoten.load(), 1);
+    EXPECT_EQ(Zustand(), EPOS_GRUNDSTELLUNG);
+    EXPECT_EQ(a.lStatus.load(), ANTW_ACHSE_VORHANDEN);
+}
+
+TEST_F(EposTest, FreigabeReferenzpunktUndFahrt) {
+    Initialisieren();
+    Einschalten();
+    EXPECT_EQ(antrieb->Zustand402(), SimCia402Antriebssim::Geraetezustand::Freigegeben);
+
+    // Set home: method 35, home position 5.0 x 100 increments, offset 0.
+    atA[0].fReferenzpunkt = 5.0f;
+    atA[0].bKVLMacheReferenzfahrt = 2;
+    ASSERT_TRUE(WarteAufStatus(ANTW_REFERENZFAHRT_BEENDET)) << "node state " << Zustand();
+    EXPECT_EQ(antrieb->Wert(0x6098, 0), 35u);
+    EXPECT_EQ(antrieb->Wert(0x2081, 0), 500u);
+    EXPECT_EQ(antrieb->Position(), 500);
+    EXPECT_EQ(Zustand(), EPOS_EINGESCHALTET);
+    // Homing speed: 20000 inc/s x 60 / 2000 increments per revolution.
+    EXPECT_EQ(atA[0].lKVLAktuellFrequenz.load(), 600);
+
+    // 3000 rpm = 100000 inc/s: 10000 increments take about 100 ms.
+    FahreNach(10500, 3000);
+    ASSERT_TRUE(WarteAufStatus(ANTW_LAEUFT, 500));
+    ASSERT_TRUE(WarteAufStatus(ANTW_ZIEL_ERREICHT, 2000));
+    Sleep(1);  // the state follows on the next call
+    EXPECT_EQ(Zustand(), EPOS_EINGESCHALTET);
+    Sleep(30);  // a few SYNC periods for the position PDO
+    EXPECT_EQ(atA[0].lKVLIstPosition.load(), 10500);
+    EXPECT_EQ(antrieb->Position(), 10500);
+}
+
+TEST_F(EposTest, HaltStopptDieFahrt) {
+    Initialisieren();
+    Einschalten();
+    FahreNach(1000000, 300);  // 10000 inc/s: 100 s
+    ASSERT_TRUE(WarteAufStatus(ANTW_LAEUFT, 500));
+    Sleep(100);
+    atA[0].bKVLSollGestopptWerden = 1;
+    ASSERT_TRUE(WarteAufStatus(ANTW_GESTOPPT, 500));
+    EXPECT_EQ(Zustand(), EPOS_EINGESCHALTET);
+    EXPECT_EQ(antrieb->Zustand402(), SimCia402Antriebssim::Geraetezustand::Freigegeben);
+    const int32_t halt = antrieb->Position();
+    EXPECT_GT(halt, 0);
+    EXPECT_LT(halt, 1000000);
+    Sleep(50);
+    EXPECT_EQ(antrieb->Position(), halt);
+}
+
+TEST_F(EposTest, SchnellhaltEndetImZustandInitialisiert) {
+    Initialisieren();
+    Einschalten();
+    FahreNach(1000000, 300);
+    ASSERT_TRUE(WarteAufStatus(ANTW_LAEUFT, 500));
+    atA[0].bKVLSollGestopptWerden = 5;
+    ASSERT_TRUE(WarteAufStatus(ANTW_GESTOPPT, 500));
+    EXPECT_EQ(Zustand(), EPOS_INITIALISIERT);
+    Sleep(5);
+    EXPECT_EQ(antrieb->Zustand402(), SimCia402Antriebssim::Geraetezustand::Bereit);
+    // The drive went through quick stop active and switch on disabled.
+    EXPECT_EQ(atA[0].lKVLControlwort.load(), 6u);
+}
+
+TEST_F(EposTest, AntriebsfehlerWirdAusgelesenUndZurueckgesetzt) {
+    Initialisieren();
+    Einschalten();
+    antrieb->FehlerAusloesen(0x8611);
+    ASSERT_TRUE(WarteAufStatus(ANTW_STOERUNG, 3000));
+    EXPECT_EQ(Zustand(), EPOS_FEHLER);
+    EXPECT_EQ(Fehlernummer.load(), EPOS_FEHLERNUMMER);
+    EXPECT_EQ(lFehlerKnoten.load(), 1);
+    EXPECT_EQ(atA[0].cErrorcode.load(), 0x8611);
+    EXPECT_EQ(atA[0].sEmergencyErrorCode.load(), 0x8611);
+    char text[256];
+    HoleFehlermeldungstext(text, sizeof(text));
+    const std::string zeile(text);
+    EXPECT_EQ(zeile, "A1 : 8611hex - Following Error");
+
+    atA[0].bKVLMacheResetLeistungsteil = 1;
+    ASSERT_TRUE(WarteAufStatus(ANTW_RESET_LEISTUNGSTEIL_OK, 3000));
+    EXPECT_EQ(Zustand(), EPOS_INITIALISIERT);
+    EXPECT_EQ(atA[0].bKVLFehler.load(), 0);
+    Einschalten();
+}
+
+TEST_F(EposTest, AntriebsfehlerBleibtBeiSlaveStartInDerAchse) {
+    Initialisieren();
+    Einschalten();
+    bAntriebsfehlerInAchse = 1;
+    antrieb->FehlerAusloesen(0xFF07);
+    ASSERT_TRUE(WarteAufStatus(ANTW_STOERUNG, 3000));
+    EXPECT_EQ(Fehlernummer.load(), 0);
+    EXPECT_EQ(atA[0].lKVLFehlerNummer.load(), 0xFF07);
+}
+
+TEST_F(EposTest, OhnePositionsPdoFolgt305) {
+    Initialisieren();
+    Einschalten();
+    SimBus().Verwerfen(0x281, 1000000);
+    ASSERT_TRUE(WarteAufStatus(ANTW_STOERUNG, 5000));
+    EXPECT_EQ(Fehlernummer.load(), FEHLER_SYNC_TIMEOUT);
+    EXPECT_EQ(Zustand(), EPOS_SYNC_TIMEOUT);
+    EXPECT_EQ(atA[0].bKVLSyncTimeout.load(), 1);
+    // It fired after two to three seconds without position PDO.
+    EXPECT_GE(gTakte, 400 + 2000);
+}
+
+TEST_F(EposTest, AusgaengeErreichenDenAntrieb) {
+    Initialisieren();
+    Ausgaenge[256] = 0x1234;
+    // A busy transmit path refuses; the output flush tries again later.
+    ASSERT_TRUE(WarteAuf([] { return EPOS_SendeDigitaleAusgaenge(0) == 0; }, 20));
+    Sleep(5);
+    // Byte 0 of the frame carries the high byte of the axis's output word.
+    EXPECT_EQ(antrieb->DigitaleAusgaenge(), 0x3412);
+    EXPECT_EQ(EPOS_SendeDigitaleAusgaenge(16), 1);
+}
+
+TEST_F(EposTest, AbschaltenImZustandInitialisiertAntwortetSofort) {
+    Initialisieren();
+    for (uint8_t wert : {uint8_t{1}, uint8_t{2}}) {
+        atA[0].lStatus = 6;
+        atA[0].bKVLMacheZuruecksetzenFreigabe = wert;
+        Sleep(1);
+        EXPECT_EQ(atA[0].lStatus.load(), ANTW_DISABLED) << int(wert);
+        EXPECT_EQ(atA[0].bKVLMacheZuruecksetzenFreigabe.load(), 0);
+    }
+}
+
+TEST(EposTabellen, ZustandsnamenUndFehlertexte) {
+    EXPECT_STREQ(EPOS_ZustandsName(13), "13 IST_INITIALISIERT");
+    EXPECT_STREQ(EPOS_ZustandsName(45), "45 QUICKSTOPP_WARTE_BIS_ACHSE_STEHT");
+    EXPECT_EQ(EPOS_ZustandsName(46), nullptr);
+    EXPECT_EQ(EPOS_ZustandsName(47), nullptr);
+    char text[300];
+    EXPECT_STREQ(SucheFehlertext(text, EPOS_FehlerTexte, 0x8611, EPOS_ANZAHL_FEHLERTEXTE), "Following Error");
+    EXPECT_STREQ(SucheFehlertext(text, EPOS_FehlerTexte, 0x2310, EPOS_ANZAHL_FEHLERTEXTE), "Kurzschlu\xE1 Motor");
+    EXPECT_STREQ(SucheFehlertext(text, EPOS_FehlerTexte, 0, EPOS_ANZAHL_FEHLERTEXTE),
+                 "keine detaillierte Fehlerinfo");
+    EXPECT_STREQ(SucheFehlertext(text, EPOS_FehlerTexte, 0x1234, EPOS_ANZAHL_FEHLERTEXTE),
+                 "kein Fehlertext definiert");
+    EXPECT_EQ(EPOS_MappingTabelle[29].wIndex, 0x6040);
+    EXPECT_EQ(EPOS_MappingTabelle[29].lWert, 0x8006u);
+    EXPECT_EQ(EPOS_MappingTabelle[29].cLaenge, 2);
+}
+
+}  // namespace

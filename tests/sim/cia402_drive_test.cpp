@@ -1,0 +1,118 @@
+// The simulated CiA-402 drive with the EPOS personality, driven through its
+// object dictionary on the simulated bus (no master).
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "can_test_hilfen.h"
+#include "platform/can_chip.h"
+#include "platform/platform.h"
+#include "sim/cia402_drive.h"
+
+namespace {
+
+using Z = SimCia402Antriebssim::Geraetezustand;
+
+class Cia402Sim : public ::testing::Test {
+protected:
+    void SetUp() override {
+        SimulationStarten(nullptr);
+        SimBus().Zuruecksetzen();
+        Can82527Reset();
+        p = std::make_unique<cantest::Pruefer>();
+        d = std::make_unique<SimCia402Antriebssim>(3, EposPersoenlichkeit(false));
+        Schritte(400);
+    }
+    void TearDown() override {
+        d.reset();
+        p.reset();
+        SimBus().Zuruecksetzen();
+        SimulationBeenden();
+    }
+    static void Schritte(int n) {
+        for (int i = 0; i < n; ++i) SimBus().Schritt();
+    }
+    void Cw(uint16_t cw, int schritte = 2) {
+        d->WertSetzen(0x6040, 0, cw);
+        Schritte(schritte);
+    }
+    void Freigeben() {
+        Cw(6);
+        Cw(7);
+        Cw(0x0F);
+        ASSERT_EQ(d->Zustand402(), Z::Freigegeben);
+    }
+
+    std::unique_ptr<cantest::Pruefer> p;
+    std::unique_ptr<SimCia402Antriebssim> d;
+};
+
+TEST_F(Cia402Sim, IdentitaetDerEposPersoenlichkeit) {
+    EXPECT_EQ(d->Wert(0x1000, 0), 0x00020192u);
+    EXPECT_EQ(d->Text(0x1008, 0), "EPOS");
+    EXPECT_EQ(d->Wert(0x1018, 1), 251u);
+    EXPECT_EQ(d->Wert(0x2210, 1), 500u);
+    EXPECT_EQ(d->Wert(0x1017, 0), 0u);  // no heartbeat
+}
+
+TEST_F(Cia402Sim, GeraetesteuerungDurchlaeuftDieZustaende) {
+    struct Fall {
+        uint16_t cw;
+        Z zustand;
+        uint16_t maske;
+        uint16_t muster;
+    };
+    const Fall faelle[] = {
+        {0x0006, Z::Bereit, 0x6F, 0x21},       {0x0007, Z::Eingeschaltet, 0x6F, 0x23},
+        {0x000F, Z::Freigegeben, 0x6F, 0x27},  {0x000B, Z::SchnellhaltAktiv, 0x43F, 0x417},
+        {0x0004, Z::EinschaltenGesperrt, 0x24F, 0x240}, {0x0006, Z::Bereit, 0x6F, 0x21},
+    };
+    EXPECT_EQ(d->Statuswort() & 0x24F, 0x240);
+    for (const Fall& f : faelle) {
+        Cw(f.cw);
+        EXPECT_EQ(d->Zustand402(), f.zustand) << std::hex << f.cw;
+        EXPECT_EQ(d->Statuswort() & f.maske, f.muster) << std::hex << f.cw;
+    }
+}
+
+TEST_F(Cia402Sim, ProfilPositionFaehrtMitDerGeschwindigkeitAufsZiel) {
+    Freigeben();
+    d->WertSetzen(0x6060, 0, 1);
+    d->WertSetzen(0x607A, 0, 1000);
+    d->WertSetzen(0x6081, 0, 60);  // 60 rpm x 4 x 500 / 60 = 2000 inc/s: 2 per ms
+    Cw(0x3F, 1);
+    EXPECT_EQ(d->Statuswort() & 0x1400, 0x1000);  // acknowledged, not reached
+    Schritte(100);
+    EXPECT_NEAR(d->Position(), 200, 4);
+    Schritte(450);
+    EXPECT_EQ(d->Position(), 1000);
+    EXPECT_EQ(d->Statuswort() & 0x1427, 0x1427);
+    Cw(0x0F);
+    EXPECT_EQ(d->Statuswort() & 0x1000, 0);
+}
+
+TEST_F(Cia402Sim, ReferenzpunktSetzenUebernimmt2081) {
+    Freigeben();
+    d->WertSetzen(0x6060, 0, 6);
+    d->WertSetzen(0x6098, 0, 35);
+    d->WertSetzen(0x2081, 0, static_cast<uint32_t>(-250));
+    Cw(0x1F);
+    EXPECT_EQ(d->Position(), -250);
+    EXPECT_EQ(d->Statuswort() & 0x1400, 0x1400);
+}
+
+TEST_F(Cia402Sim, FehlerMitEmcyUndHistorieUndReset) {
+    Freigeben();
+    d->FehlerAusloesen(0x8611);
+    Schritte(5);
+    EXPECT_EQ(d->Zustand402(), Z::Fehler);
+    EXPECT_EQ(d->Statuswort() & 0x4F, 0x08);
+    EXPECT_EQ(d->Wert(0x1003, 1) & 0xFFFF, 0x8611u);
+    EXPECT_FALSE(p->Mit(0x083).empty());
+    Cw(0x06);
+    EXPECT_EQ(d->Zustand402(), Z::Fehler);  // no reset without the rising bit 7
+    Cw(0x86);
+    EXPECT_EQ(d->Zustand402(), Z::EinschaltenGesperrt);
+}
+
+}  // namespace
