@@ -1,8 +1,8 @@
 // Checks of the flow statements besides END, labels and JMP: sub-program calls,
 // RUN, SLEEP and CANCEL, the bit-conditional jumps and calls G21 and G22, the
 // wait T, the counting loops INC. and DEC., the CASE blocks with their "(" and
-// ELSE lines, the time-out actions G421.1. to G423.1., the input bit I, STORE
-// and the machine forms of START and STOP.
+// ELSE lines, the time-out actions G421.1. to G423.1., the input bit I and
+// STORE. The machine forms of START and STOP are in machine_checks.cpp.
 #include "checker/checker.h"
 #include "checker/readers.h"
 #include "checker/statement_checks.h"

@@ -21,7 +21,6 @@ void Pruefe_SET_RES(int32_t) { OhnePruefung(); }
 void Pruefe_G600_G604(int32_t) { OhnePruefung(); }
 void Pruefe_A() { OhnePruefung(); }
 void Pruefe_FA() { OhnePruefung(); }
-void Pruefe_START_STOP(int32_t) { OhnePruefung(); }
 void Pruefe_G25_A() { OhnePruefung(); }
 void Pruefe_G29_A() { OhnePruefung(); }
 void Pruefe_G90_G91(int32_t) { OhnePruefung(); }

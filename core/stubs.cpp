@@ -1,4 +1,4 @@
-// Placeholders of the runtime core's later work: the start sequence, the
+// Placeholders of the runtime core's later work: the
 // automatic, the companion programs, the two manual modes and the start and end
 // of slave mode. Each leads back to basic mode so that the controller never
 // stays in a state whose work is missing.
@@ -6,14 +6,6 @@
 #include "core/slave_mode.h"
 #include "core/start_sequence.h"
 #include "core/startup.h"
-
-// The start sequence hands over to basic mode at once.
-void StartsequenzDurchlauf() {
-    bNeuinitialisierungAnforderung = 0;
-    BetriebsartVorher = 0;
-    Betriebsart = 1;
-    ZeigeBetriebsart();
-}
 
 // A program that cannot be started consumes its request and leaves the state.
 void StarteBegleitprogramm(int programm) {

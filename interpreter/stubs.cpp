@@ -22,7 +22,6 @@ uint32_t ThreadCreateAutomatikFileThread(void*) {
 void RegistriereBitLogikBefehle() {}
 void RegistriereNumerikBefehle() {}
 void RegistriereAchsBefehle() {}
-void RegistriereSystemOperandenBefehle() {}
 void RegistriereSerielleBefehle() {}
 void RegistriereStringBefehle() {}
 void RegistriereCanSdoBefehle() {}

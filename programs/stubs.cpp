@@ -28,8 +28,6 @@ void Kompiliere_G91_A() { KeinKompilerHandler(); }
 void Kompiliere_G100() { KeinKompilerHandler(); }
 void Kompiliere_G110() { KeinKompilerHandler(); }
 void Kompiliere_G111() { KeinKompilerHandler(); }
-void Kompiliere_START() { KeinKompilerHandler(); }
-void Kompiliere_STOP() { KeinKompilerHandler(); }
 void Kompiliere_SSI() { KeinKompilerHandler(); }
 void Kompiliere_ON() { KeinKompilerHandler(); }
 void Kompiliere_OFF() { KeinKompilerHandler(); }

@@ -1,0 +1,42 @@
+// Compile handlers of START and STOP.
+//
+//   START (machine form)     195, 4, line, 0
+//   STOP (machine form)      196, 4, line, 0
+//
+// The machine form is the keyword without a "." behind it. The axis forms
+// (START.A.., STOP.A..) belong to the axis switching family.
+#include "checker/checker.h"
+#include "programs/compile_handlers.h"
+#include "programs/compiler.h"
+
+namespace {
+
+bool PunktNachBefehl() { return pcBefehlsEnde < pcZeilenEnde && *pcBefehlsEnde == '.'; }
+
+// Axis family: the START.A/STOP.A records (451/459, 453/461, the STOP mask
+// list) are not built yet; the statement ends the compilation with error 53.
+void KompiliereAchsform() { lKompilerFehler = KF_UNBEKANNTER_BEFEHL; }
+
+void KompiliereMaschinenform(uint16_t opcode) {
+    pcKompilerQuelle = pcBefehlsEnde;
+    SchreibeKopf(opcode, 4);
+    SchreibeWort(0);
+}
+
+}  // namespace
+
+void Kompiliere_START() {
+    if (PunktNachBefehl()) {
+        KompiliereAchsform();
+        return;
+    }
+    KompiliereMaschinenform(195);
+}
+
+void Kompiliere_STOP() {
+    if (PunktNachBefehl()) {
+        KompiliereAchsform();
+        return;
+    }
+    KompiliereMaschinenform(196);
+}
