@@ -14,6 +14,7 @@
 // a new code between our read and our clear, the new code stays pending for
 // the next pass instead of being lost.
 #include "axes/state_machine.h"
+#include "axes/state_machine_terms.h"
 
 #include <cmath>
 #include <functional>
@@ -29,6 +30,8 @@
 
 namespace {
 
+using namespace achs_zustand;
+
 constexpr int32_t MELDUNG_VERSCHOBEN = 582;         // axis displaced while off (sequence message)
 constexpr int32_t FEHLER_IN_POSITIONS_FENSTER = 376; // axis not in the in-position window
 constexpr int32_t IN_POSITIONS_DURCHLAEUFE = 1000;   // passes of the in-position window check
@@ -37,64 +40,7 @@ constexpr int32_t IN_POSITIONS_DURCHLAEUFE = 1000;   // passes of the in-positio
 
 std::atomic_flag AchsBelegt[ANZAHL_ACHS_RECORDS];
 
-// Index of a record inside atA, or -1 for a record elsewhere.
-int IndexInAtA(const AchsData& a) {
-    const std::less<const AchsData*> kleiner;
-    if (kleiner(&a, &atA[0]) || !kleiner(&a, &atA[0] + ANZAHL_ACHS_RECORDS)) return -1;
-    return static_cast<int>(&a - &atA[0]);
-}
-
 // ---- small terms of the tables ------------------------------------------------------------------
-
-// The axis index the per-axis services take.
-int Index(const AchsData& a) {
-    const int i = IndexInAtA(a);
-    return i >= 0 ? i : a.lAchsIndex;
-}
-
-uint32_t Zaehler10ms() { return ZyklusZaehler.lZaehler10ms.load(); }
-
-// stamp
-void Stempel(AchsData& a) { a.lStatusZeitstempel = Zaehler10ms(); }
-
-// "after D": (10-ms counter - stamp) > D, compared signed.
-bool Nach(const AchsData& a, int32_t d) {
-    return static_cast<int32_t>(Zaehler10ms() - a.lStatusZeitstempel.load()) > d;
-}
-
-// The entry of bOffDurch / bGestopptDurch that a reason code indexes. A code
-// outside 0..7 (a faulty writer) uses the spare entry 0 instead of reading or
-// writing beside the arrays.
-int Grund(int8_t code) { return (code >= 0 && code < 8) ? code : 0; }
-
-void Gehe(AchsData& a, int32_t status) { a.lStatus = status; }
-
-// (r): remembers the state being left, while the history is active.
-void Merke(AchsData& a) {
-    if (a.bHistorieAktiv.load() != 0) {
-        a.lStatusVorVorher = a.lStatusVorher.load();
-        a.lStatusVorher = a.lStatus.load();
-    }
-}
-
-// (r) followed by the new state.
-void Wechsle(AchsData& a, int32_t status) {
-    Merke(a);
-    Gehe(a, status);
-}
-
-// Clears a request that was read as `code`; a newer code written meanwhile stays.
-void Loesche(std::atomic<int8_t>& anforderung, int8_t code) { anforderung.compare_exchange_strong(code, 0); }
-
-bool StopGruendeFrei(const AchsData& a) {
-    for (int i = 1; i <= 5; ++i)
-        if (a.bGestopptDurch[i].load() != 0) return false;
-    return true;
-}
-
-bool OffGruendeFrei(const AchsData& a) {
-    return a.bOffDurch[1].load() == 0 && a.bOffDurch[3].load() == 0 && a.bOffDurch[5].load() == 0;
-}
 
 // on-check(X): the request's own off reason is cleared and the request consumed;
 // X runs when reasons 1, 3 and 5 are clear, else the switch-on is refused.

@@ -14,10 +14,13 @@
 #include "axes/axis_record.h"
 #include "axes/axis_services.h"
 #include "axes/state_machine.h"
+#include "axes/state_machine_terms.h"
 #include "core/cycle.h"
 #include "interpreter/sequence.h"
 
 namespace {
+
+using namespace achs_zustand;
 
 // Pause of the master between its homing and the reversed coupling (10-ms units).
 constexpr int32_t GANTRY_WARTEZEIT = 5;
@@ -31,50 +34,6 @@ constexpr int8_t AUFTRAG_UMKEHR_MASTER = 12;    // reversed coupling while the s
 constexpr int8_t AUFTRAG_UMKEHR_SLAVE = 2;
 
 // ---- terms of the tables --------------------------------------------------------------------------
-
-int Index(const AchsData& a) {
-    const std::less<const AchsData*> kleiner;
-    if (!kleiner(&a, &atA[0]) && kleiner(&a, &atA[0] + ANZAHL_ACHS_RECORDS)) return static_cast<int>(&a - &atA[0]);
-    return a.lAchsIndex;
-}
-
-uint32_t Zaehler10ms() { return ZyklusZaehler.lZaehler10ms.load(); }
-
-void Stempel(AchsData& a) { a.lStatusZeitstempel = Zaehler10ms(); }
-
-bool Nach(const AchsData& a, int32_t d) {
-    return static_cast<int32_t>(Zaehler10ms() - a.lStatusZeitstempel.load()) > d;
-}
-
-int Grund(int8_t code) { return (code >= 0 && code < 8) ? code : 0; }
-
-void Gehe(AchsData& a, int32_t status) { a.lStatus = status; }
-
-// (r)
-void Merke(AchsData& a) {
-    if (a.bHistorieAktiv.load() != 0) {
-        a.lStatusVorVorher = a.lStatusVorher.load();
-        a.lStatusVorher = a.lStatus.load();
-    }
-}
-
-void Wechsle(AchsData& a, int32_t status) {
-    Merke(a);
-    Gehe(a, status);
-}
-
-// Clears a request read as `code`; a newer code written meanwhile stays pending.
-void Loesche(std::atomic<int8_t>& anforderung, int8_t code) { anforderung.compare_exchange_strong(code, 0); }
-
-bool StopGruendeFrei(const AchsData& a) {
-    for (int i = 1; i <= 5; ++i)
-        if (a.bGestopptDurch[i].load() != 0) return false;
-    return true;
-}
-
-bool OffGruendeFrei(const AchsData& a) {
-    return a.bOffDurch[1].load() == 0 && a.bOffDurch[3].load() == 0 && a.bOffDurch[5].load() == 0;
-}
 
 // on-check(X)
 template <typename F>
