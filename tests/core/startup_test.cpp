@@ -466,6 +466,10 @@ TEST(TorvexProgramm, StartsUpAndEndsOnSigint) {
     kind.Starten({"TVX_DATA=" + ordner, PortBasis()});
     const bool oben = kind.LesenBis([&kind] { return kind.ausText.find(TITEL) != std::string::npos; }, 60);
     ASSERT_TRUE(oben) << "stdout: " << kind.ausText << "\nstderr: " << kind.errText;
+    // With the stand-in panel the start sequence runs through to basic mode.
+    const bool grundstellung =
+        kind.LesenBis([&kind] { return kind.ausText.find("state: Grundstellung") != std::string::npos; }, 60);
+    EXPECT_TRUE(grundstellung) << "stdout: " << kind.ausText << "\nstderr: " << kind.errText;
     EXPECT_TRUE(std::filesystem::is_directory(ordner + "/FlashDrv/TORVEX/PROGRAMMEMETADATEN"));
     EXPECT_TRUE(std::filesystem::exists(ordner + "/battery.ram"));
     ASSERT_EQ(kill(kind.pid, SIGINT), 0);
