@@ -2,7 +2,9 @@
 // removing rows, copy, rename, soft delete, the name rules and sorted lists.
 #include "programs/store.h"
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 
 #include "core/config.h"
 #include "core/texts.h"
@@ -14,7 +16,7 @@
 #include "programs/program_files.h"
 #include "service/pc_server.h"
 
-std::atomic<int32_t> lAnzahlProgramme{0};
+tProgrammAnzahl lAnzahlProgramme{0};
 tTVXProgramm TVXProgramme[MAX_PROGRAMME];
 uint32_t ProgrammIndexListe[MAX_PROGRAMME];
 std::atomic<int32_t> lAnzahlIndexListe{0};
@@ -37,13 +39,85 @@ bool NameGleich(const char* feld, const char* name) {
 // A row that look-ups by name may find.
 bool Sichtbar(int32_t zeile) { return zeile != lZeileInAnmeldung.load(); }
 
-int32_t SucheSichtbar(const char* name) {
-    if (name == nullptr) return -1;
-    const int32_t anzahl = lAnzahlProgramme.load();
+constexpr size_t NAME_FELD = sizeof(TVXProgramme[0].Name);
+constexpr uint32_t INDEX_MASKE = static_cast<uint32_t>(PROGRAMM_NAMENSINDEX_GROESSE) - 1;
+static_assert((PROGRAMM_NAMENSINDEX_GROESSE & (PROGRAMM_NAMENSINDEX_GROESSE - 1)) == 0);
+static_assert(PROGRAMM_NAMENSINDEX_GROESSE > MAX_PROGRAMME);
+
+// The name index: the first row of every name, -1 for an empty slot. Only
+// touched under mtxProgrammSpeicher.
+struct tNamensIndex {
+    int32_t alZeile[PROGRAMM_NAMENSINDEX_GROESSE];
+    uint32_t lGeneration = 0;
+    int32_t lAnzahl = -1;
+    bool bGueltig = false;
+};
+tNamensIndex NamensIndex;
+
+// Rows whose Name field holds no NUL never match a name and stay out of the index.
+bool NameImFeld(const char* feld, size_t* laenge) {
+    *laenge = strnlen(feld, NAME_FELD);
+    return *laenge < NAME_FELD;
+}
+
+void NamensIndexAufbauen() {
+    std::fill(std::begin(NamensIndex.alZeile), std::end(NamensIndex.alZeile), -1);
+    const uint32_t generation = lAnzahlProgramme.Generation();
+    int32_t anzahl = lAnzahlProgramme.load();
+    if (anzahl > MAX_PROGRAMME) anzahl = MAX_PROGRAMME;
+    if (anzahl < 0) anzahl = 0;
     for (int32_t i = 0; i < anzahl; ++i) {
-        if (Sichtbar(i) && NameGleich(TVXProgramme[i].Name, name)) return i;
+        const char* feld = TVXProgramme[i].Name;
+        size_t laenge = 0;
+        if (!NameImFeld(feld, &laenge)) continue;
+        for (uint32_t h = ProgrammNameHash(feld) & INDEX_MASKE;; h = (h + 1) & INDEX_MASKE) {
+            const int32_t r = NamensIndex.alZeile[h];
+            if (r < 0) {
+                NamensIndex.alZeile[h] = i;
+                break;
+            }
+            // An earlier row of the same name keeps the slot.
+            if (std::strncmp(TVXProgramme[r].Name, feld, NAME_FELD) == 0) break;
+        }
+    }
+    NamensIndex.lGeneration = generation;
+    NamensIndex.lAnzahl = anzahl;
+    NamensIndex.bGueltig = true;
+}
+
+// The first row of the name, visible or not, or -1.
+int32_t IndexSuche(const char* name, size_t laenge) {
+    if (!NamensIndex.bGueltig || NamensIndex.lGeneration != lAnzahlProgramme.Generation() ||
+        NamensIndex.lAnzahl != lAnzahlProgramme.load()) {
+        NamensIndexAufbauen();
+    }
+    for (uint32_t h = ProgrammNameHash(name) & INDEX_MASKE;; h = (h + 1) & INDEX_MASKE) {
+        const int32_t r = NamensIndex.alZeile[h];
+        if (r < 0) return -1;
+        const char* feld = TVXProgramme[r].Name;
+        if (std::memcmp(feld, name, laenge) == 0 && feld[laenge] == 0) return r;
+    }
+}
+
+// The first row of the name for which `passt` holds: the indexed row when it
+// passes, else (a row being registered, a filtered row) the plain scan.
+template <typename Bedingung>
+int32_t SucheErsteZeile(const char* name, Bedingung passt) {
+    if (name == nullptr) return -1;
+    const size_t laenge = strnlen(name, NAME_FELD);
+    if (laenge >= NAME_FELD) return -1;
+    const int32_t r = IndexSuche(name, laenge);
+    if (r < 0) return -1;
+    if (passt(r)) return r;
+    const int32_t anzahl = lAnzahlProgramme.load();
+    for (int32_t i = r + 1; i < anzahl && i < MAX_PROGRAMME; ++i) {
+        if (passt(i) && NameGleich(TVXProgramme[i].Name, name)) return i;
     }
     return -1;
+}
+
+int32_t SucheSichtbar(const char* name) {
+    return SucheErsteZeile(name, [](int32_t zeile) { return Sichtbar(zeile); });
 }
 
 bool ZeileGueltig(int32_t zeile) { return zeile >= 0 && zeile < lAnzahlProgramme.load(); }
@@ -51,7 +125,16 @@ bool ZeileGueltig(int32_t zeile) { return zeile >= 0 && zeile < lAnzahlProgramme
 // Last byte of a row's area (the terminating 0 word counts with its first byte).
 uint32_t ZeilenEnde(const tTVXProgramm& z) { return z.bCode ? z.pCodeE : z.pAsciiE; }
 
-void NameSetzen(char (&feld)[22], const char* name) { TextFeldSetzen(feld, sizeof feld, name); }
+// Sets a row's name; the name index is rebuilt on the next look-up.
+void NameSetzen(char (&feld)[22], const char* name) {
+    TextFeldSetzen(feld, sizeof feld, name);
+    lAnzahlProgramme.Geaendert();
+}
+
+void NameZuruecksetzen(char (&feld)[22], const char (&name)[22]) {
+    std::memcpy(feld, name, sizeof feld);
+    lAnzahlProgramme.Geaendert();
+}
 
 void LokaleLoeschen(tTVXProgramm& z) {
     std::memset(z.abLokaleMerker, 0, sizeof z.abLokaleMerker);
@@ -64,6 +147,18 @@ bool IstNamensZeichen(char c) {
 }
 
 }  // namespace
+
+void ProgrammVerzeichnisGeaendert() { lAnzahlProgramme.Geaendert(); }
+
+uint32_t ProgrammNameHash(const char* name) {
+    // FNV-1a over the name's bytes.
+    uint32_t h = 2166136261u;
+    for (size_t i = 0; i < NAME_FELD && name[i] != 0; ++i) {
+        h ^= static_cast<uint8_t>(name[i]);
+        h *= 16777619u;
+    }
+    return h;
+}
 
 void TextFeldSetzen(char* feld, size_t groesse, const char* text) {
     if (groesse == 0) return;
@@ -138,15 +233,10 @@ int32_t SucheProgrammIndex(const char* name) {
 
 const char* SucheProgrammText(const char* name) {
     Sperre sperre(mtxProgrammSpeicher);
-    if (name == nullptr) return nullptr;
-    const int32_t anzahl = lAnzahlProgramme.load();
-    for (int32_t i = 0; i < anzahl; ++i) {
-        const tTVXProgramm& z = TVXProgramme[i];
-        if (Sichtbar(i) && z.cStatus < 2 && NameGleich(z.Name, name)) {
-            return reinterpret_cast<const char*>(ProgrammSpeicherAdresse(z.pAsciiA));
-        }
-    }
-    return nullptr;
+    const int32_t r =
+        SucheErsteZeile(name, [](int32_t zeile) { return Sichtbar(zeile) && TVXProgramme[zeile].cStatus < 2; });
+    if (r < 0) return nullptr;
+    return reinterpret_cast<const char*>(ProgrammSpeicherAdresse(TVXProgramme[r].pAsciiA));
 }
 
 // ---- memory ----------------------------------------------------------------------------------------
@@ -356,19 +446,19 @@ int32_t BenenneProgrammUm(const char* alterName, const char* neuerName) {
     NameSetzen(z.Name, neuerName);
     if (std::strncmp(alt, z.Name, sizeof alt) == 0) return SchreibeProgrammDatei(r) == 0 ? 0 : PROGRAMMDATEI_FEHLER;
     if (SchreibeProgrammDatei(r) != 0) {
-        std::memcpy(z.Name, alt, sizeof alt);
+        NameZuruecksetzen(z.Name, alt);
         return PROGRAMMDATEI_FEHLER;
     }
     char neu[sizeof z.Name];
     std::memcpy(neu, z.Name, sizeof neu);
-    std::memcpy(z.Name, alt, sizeof alt);
+    NameZuruecksetzen(z.Name, alt);
     if (LoescheProgrammDatei(r) != 0) {
-        std::memcpy(z.Name, neu, sizeof neu);
+        NameZuruecksetzen(z.Name, neu);
         LoescheProgrammDatei(r);
-        std::memcpy(z.Name, alt, sizeof alt);
+        NameZuruecksetzen(z.Name, alt);
         return PROGRAMMDATEI_FEHLER;
     }
-    std::memcpy(z.Name, neu, sizeof neu);
+    NameZuruecksetzen(z.Name, neu);
     return 0;
 }
 

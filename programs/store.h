@@ -20,7 +20,36 @@
 #include <cstdint>
 #include <mutex>
 
-extern std::atomic<int32_t> lAnzahlProgramme;
+// Number of rows in the directory. Reads and writes like std::atomic<int32_t>;
+// every write also moves the directory's change generation on, so the name
+// index (see below) notices appended, removed and reset rows whoever writes
+// the count.
+class tProgrammAnzahl {
+public:
+    constexpr explicit tProgrammAnzahl(int32_t wert) noexcept : wert_{wert} {}
+    tProgrammAnzahl(const tProgrammAnzahl&) = delete;
+    tProgrammAnzahl& operator=(const tProgrammAnzahl&) = delete;
+
+    int32_t load(std::memory_order ordnung = std::memory_order_seq_cst) const noexcept { return wert_.load(ordnung); }
+    void store(int32_t wert, std::memory_order ordnung = std::memory_order_seq_cst) noexcept {
+        wert_.store(wert, ordnung);
+        generation_.fetch_add(1);
+    }
+    int32_t operator=(int32_t wert) noexcept {
+        store(wert);
+        return wert;
+    }
+    operator int32_t() const noexcept { return load(); }
+
+    // Counts every change of the directory's names or rows.
+    uint32_t Generation() const noexcept { return generation_.load(); }
+    void Geaendert() noexcept { generation_.fetch_add(1); }
+
+private:
+    std::atomic<int32_t> wert_;
+    std::atomic<uint32_t> generation_{0};
+};
+extern tProgrammAnzahl lAnzahlProgramme;
 
 constexpr int32_t MAX_PROGRAMME = 10000;
 constexpr int32_t PROGRAMMNAME_MAX = 20;
@@ -117,6 +146,17 @@ uint16_t ProgrammCodePruefsumme(int32_t zeile);
 uint32_t ZaehleZeilen(const uint8_t* erstes, const uint8_t* letztes);
 
 // ---- look-ups (the first row of that name, exact comparison) ---------------------------------
+// Look-ups by name go through an index: an open-addressing table of row
+// numbers keyed by a hash of the name, holding the first row of every name.
+// It is rebuilt (one pass over the rows, no allocation) on the first look-up
+// after the directory's generation moved on. Writing lAnzahlProgramme moves
+// it on by itself; code that changes a row's Name in place without writing
+// the count afterwards calls ProgrammVerzeichnisGeaendert.
+constexpr int32_t PROGRAMM_NAMENSINDEX_GROESSE = 16384;
+void ProgrammVerzeichnisGeaendert();
+// Hash of a name (the bytes up to its NUL, at most PROGRAMMNAME_MAX + 1); the
+// index starts probing at ProgrammNameHash(name) % PROGRAMM_NAMENSINDEX_GROESSE.
+uint32_t ProgrammNameHash(const char* name);
 // The code area of the first stored program of that name, or null when no
 // program has the name (the out arguments then stay untouched). `typIndex`
 // gets the row's type index, `zeile` its row in the directory. A row without
