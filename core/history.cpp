@@ -327,7 +327,7 @@ int32_t MeldungsNummerAlsString(const uint16_t* befehl) {
     if (ziel == nullptr) return 0;
     MeldungsHistorieEintrag e;
     if (!EintragOperand(befehl[4], &e)) return 0;
-    char text[16];
+    char text[MELDUNG_STRING_ZEICHEN + 1];  // String80Schreiben reads up to this size
     TextFormatieren(text, sizeof(text), "%d", {e.lMeldungsnummer});
     String80Schreiben(ziel, text);
     return befehl[1];
@@ -348,7 +348,7 @@ int32_t MeldungsZeitAlsString(const uint16_t* befehl) {
     MeldungsHistorieEintrag e;
     if (!EintragOperand(befehl[4], &e)) return 0;
     const SYSTEMTIME& z = e.tZeit;
-    char text[48];
+    char text[MELDUNG_STRING_ZEICHEN + 1];
     TextFormatieren(text, sizeof(text), "%04d.%02d.%02d-%02d:%02d:%02d  ",
                     {int32_t{z.wYear}, int32_t{z.wMonth}, int32_t{z.wDay}, int32_t{z.wHour}, int32_t{z.wMinute},
                      int32_t{z.wSecond}});
