@@ -25,6 +25,7 @@
 #include "platform/files.h"
 #include "platform/registry.h"
 #include "platform/shared.h"
+#include "support/temp_data_folder.h"
 
 namespace {
 
@@ -32,20 +33,6 @@ using Bytes = std::vector<uint8_t>;
 
 const char* const PRODUKT = "FlashDrv\\TORVEX\\";
 const char* const DATEI = "FlashDrv\\TORVEX\\TvxKonfiguration.cfg";
-
-void BatterieSichtenVergessen() {
-    RemanentBereich = nullptr;
-    NRegister = nullptr;
-    RRegister = nullptr;
-    Merker = nullptr;
-    StringVariablen = nullptr;
-    pBetriebssekundenGespeichert = nullptr;
-    pFehlerHistorieIndex = nullptr;
-    FehlerHistorie = nullptr;
-    pMeldungsHistorieIndex = nullptr;
-    MeldungsHistorie = nullptr;
-    std::memset(DatenTabellen, 0, sizeof DatenTabellen);
-}
 
 // A block that passes every check, its contents derived from `saat` so that
 // two different seeds differ in every area of the file.
@@ -98,7 +85,7 @@ class KonfigurationTest : public ::testing::Test {
 protected:
     void SetUp() override {
         Cp3Freigeben();
-        BatterieSichtenVergessen();
+        SichtenVergessen();
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
         ordner = std::string(TVX_TEST_TMP) + "/" + info->test_suite_name() + "_" + info->name();
         std::filesystem::remove_all(ordner);
@@ -117,7 +104,7 @@ protected:
     }
     void TearDown() override {
         Cp3Freigeben();
-        BatterieSichtenVergessen();
+        SichtenVergessen();
         RegistryVergessen();
         Cp3AnteileZuruecksetzen();
         std::memset(&Konfiguration, 0, sizeof Konfiguration);
