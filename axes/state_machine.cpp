@@ -54,60 +54,11 @@ void EinPruefung(AchsData& a, std::atomic<int8_t>& anforderung, int8_t code, F&&
         a.bEinschaltenAbgelehnt = 1;
 }
 
-// release(X): the request's own stop reason is cleared; X runs when reasons
-// 1..5 are clear, else the start is refused.
-template <typename F>
-void Freigabe(AchsData& a, int8_t code, F&& x) {
-    a.bGestopptDurch[Grund(code)] = 0;
-    if (StopGruendeFrei(a))
-        x();
-    else
-        a.bStartAbgelehnt = 1;
-}
-
-// stop-mark
-void StopMarke(AchsData& a, int8_t code) {
-    a.bGestopptDurch[Grund(code)] = 1;
-    Loesche(a.bStoppeAchse, code);
-}
-
-// off-mark
-void OffMarke(AchsData& a, int8_t code) {
-    a.bOffDurch[Grund(code)] = 1;
-    Loesche(a.bSchalteAus, code);
-}
-
-// take-over: the drive position becomes actual and target position.
-void Uebernahme(AchsData& a) { AchseUebernehmeIstPosition(Index(a)); }
-
-// The actual position in user units with the offset.
-float IstMitOffset(AchsData& a) { return AchseHoleIstPosition(Index(a)); }
-
-// The coupling partners of the axis (either may be null).
-AchsData* Master(const AchsData& a) { return a.pGantryMaster.load(); }
-AchsData* Slave(const AchsData& a) { return a.pGantrySlave.load(); }
-
 // bGantryReferenziert := wert on the axis and on both coupling partners.
 void GantryReferenziertSetzen(AchsData& a, int8_t wert) {
     a.bGantryReferenziert = wert;
     if (AchsData* m = Master(a)) m->bGantryReferenziert = wert;
     if (AchsData* s = Slave(a)) s->bGantryReferenziert = wert;
-}
-
-// clear-ref
-void ReferenzLoeschen(AchsData& a) {
-    for (AchsData* p : {&a, Master(a), Slave(a)}) {
-        if (p == nullptr) continue;
-        p->bReferenziert = 0;
-        p->bReferenzGespeichert = 0;
-        p->bGantryReferenziert = 0;
-    }
-}
-
-// arm: both input-stop channels that are in use are armed for the move.
-void Scharf(AchsData& a) {
-    if (a.lEingangsStop1Modus.load() != 0) a.lEingangsStop1Modus = 2;
-    if (a.lEingangsStop2Modus.load() != 0) a.lEingangsStop2Modus = 2;
 }
 
 // The two kinoTAR S2 flags cleared at every switch-on and at the end of homing.
@@ -182,48 +133,8 @@ void AnforderungenInRuhe(AchsData& a) {
         OffMarke(a, c);
         Stempel(a);
         Wechsle(a, 38);
-    } else if ((c = a.bUebernehmePositionUndEin.load()) != 0) {
-        Loesche(a.bUebernehmePositionUndEin, c);
-        Wechsle(a, 52);
-    } else if ((c = a.bStarteAchse.load()) != 0) {
-        // A refused start stays pending and so holds back the requests below.
-        Freigabe(a, c, [&] {
-            Loesche(a.bStarteAchse, c);
-            Scharf(a);
-            a.bNeuStart = 1;
-            Wechsle(a, 14);
-        });
-    } else if ((c = a.bJogPositiv.load()) != 0) {
-        Loesche(a.bJogPositiv, c);
-        Freigabe(a, c, [&] { Wechsle(a, 53); });
-    } else if ((c = a.bJogNegativ.load()) != 0) {
-        Loesche(a.bJogNegativ, c);
-        Freigabe(a, c, [&] { Wechsle(a, 54); });
-    } else if ((c = a.bSollGeladenWerden.load()) != 0) {
-        a.bKVLLadeZielPosition = 1;
-        Loesche(a.bSollGeladenWerden, c);
-        Gehe(a, 15);
-    } else if ((c = a.bReferenzfahrt.load()) != 0) {
-        // The request stays set: state 29 clears it.
-        Freigabe(a, c, [&] { Wechsle(a, 29); });
-    } else if (a.bSetzeReferenzpunkt.load() != 0) {
-        ReferenzLoeschen(a);
-        Gehe(a, 51);
-    } else if (a.bReset.load() != 0) {
-        Gehe(a, 76);
-    } else if ((c = a.bSchalteEin.load()) != 0) {
-        a.bOffDurch[Grund(c)] = 0;
-        Loesche(a.bSchalteEin, c);
-    } else if ((c = a.bFortsetzen.load()) != 0) {
-        a.bGestopptDurch[Grund(c)] = 0;
-        Loesche(a.bFortsetzen, c);
-    } else if ((c = a.bMessmodeEin.load()) != 0) {
-        Stempel(a);
-        Gehe(a, 59);
-        Loesche(a.bMessmodeEin, c);
-    } else if ((c = a.bMessmodeAus.load()) != 0) {
-        Gehe(a, 65);
-        Loesche(a.bMessmodeAus, c);
+    } else if (RuheAnforderungenNachAus(a)) {
+        // taken, or held back by a refused start
     } else if ((c = a.bIpoStart.load()) != 0) {
         Gehe(a, 80);
         a.lCountdown = 0;

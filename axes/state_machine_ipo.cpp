@@ -46,41 +46,12 @@ void EinPruefung(AchsData& a, int8_t code, F&& x) {
         a.bEinschaltenAbgelehnt = 1;
 }
 
-// release(X)
-template <typename F>
-void Freigabe(AchsData& a, int8_t code, F&& x) {
-    a.bGestopptDurch[Grund(code)] = 0;
-    if (StopGruendeFrei(a))
-        x();
-    else
-        a.bStartAbgelehnt = 1;
-}
-
-// stop-mark
-void StopMarke(AchsData& a, int8_t code) {
-    a.bGestopptDurch[Grund(code)] = 1;
-    Loesche(a.bStoppeAchse, code);
-}
-
-// off-mark
-void OffMarke(AchsData& a, int8_t code) {
-    a.bOffDurch[Grund(code)] = 1;
-    Loesche(a.bSchalteAus, code);
-}
-
 // off-mark, stamp, (r), go to 38: the switch-off of an on state.
 void Ausschalten(AchsData& a, int8_t code) {
     OffMarke(a, code);
     Stempel(a);
     Wechsle(a, 38);
 }
-
-void Uebernahme(AchsData& a) { AchseUebernehmeIstPosition(Index(a)); }
-
-float IstMitOffset(AchsData& a) { return AchseHoleIstPosition(Index(a)); }
-
-AchsData* Master(const AchsData& a) { return a.pGantryMaster.load(); }
-AchsData* Slave(const AchsData& a) { return a.pGantrySlave.load(); }
 
 // The slave is in one of the states.
 bool SlaveIn(const AchsData& a, std::initializer_list<int32_t> zustaende) {
@@ -109,22 +80,6 @@ void GantryFolger(AchsData& a, uint8_t master, uint8_t slave) {
     if (AchsData* s = Slave(a)) s->bGantryFolger = slave;
 }
 
-// clear-ref
-void ReferenzLoeschen(AchsData& a) {
-    for (AchsData* p : {&a, Master(a), Slave(a)}) {
-        if (p == nullptr) continue;
-        p->bReferenziert = 0;
-        p->bReferenzGespeichert = 0;
-        p->bGantryReferenziert = 0;
-    }
-}
-
-// arm
-void Scharf(AchsData& a) {
-    if (a.lEingangsStop1Modus.load() != 0) a.lEingangsStop1Modus = 2;
-    if (a.lEingangsStop2Modus.load() != 0) a.lEingangsStop2Modus = 2;
-}
-
 // Every axis of IpoAchsenTabelle is none or on. An entry outside 0..15 names
 // no axis and counts as none.
 bool IpoAchsenEin() {
@@ -149,48 +104,8 @@ void AnforderungenGantryEin(AchsData& a) {
         a.lStatusGestoppt = 26;
     } else if ((c = a.bSchalteAus.load()) != 0) {
         Ausschalten(a, c);
-    } else if ((c = a.bUebernehmePositionUndEin.load()) != 0) {
-        Loesche(a.bUebernehmePositionUndEin, c);
-        Wechsle(a, 52);
-    } else if ((c = a.bStarteAchse.load()) != 0) {
-        // A refused start stays pending and holds back the requests below.
-        Freigabe(a, c, [&] {
-            Loesche(a.bStarteAchse, c);
-            Scharf(a);
-            a.bNeuStart = 1;
-            Wechsle(a, 14);
-        });
-    } else if ((c = a.bJogPositiv.load()) != 0) {
-        Loesche(a.bJogPositiv, c);
-        Freigabe(a, c, [&] { Wechsle(a, 53); });
-    } else if ((c = a.bJogNegativ.load()) != 0) {
-        Loesche(a.bJogNegativ, c);
-        Freigabe(a, c, [&] { Wechsle(a, 54); });
-    } else if ((c = a.bSollGeladenWerden.load()) != 0) {
-        a.bKVLLadeZielPosition = 1;
-        Loesche(a.bSollGeladenWerden, c);
-        Gehe(a, 15);
-    } else if ((c = a.bReferenzfahrt.load()) != 0) {
-        // The request stays set: state 29 clears it.
-        Freigabe(a, c, [&] { Wechsle(a, 29); });
-    } else if (a.bSetzeReferenzpunkt.load() != 0) {
-        ReferenzLoeschen(a);
-        Gehe(a, 51);
-    } else if (a.bReset.load() != 0) {
-        Gehe(a, 76);
-    } else if ((c = a.bSchalteEin.load()) != 0) {
-        a.bOffDurch[Grund(c)] = 0;
-        Loesche(a.bSchalteEin, c);
-    } else if ((c = a.bFortsetzen.load()) != 0) {
-        a.bGestopptDurch[Grund(c)] = 0;
-        Loesche(a.bFortsetzen, c);
-    } else if ((c = a.bMessmodeEin.load()) != 0) {
-        Stempel(a);
-        Gehe(a, 59);
-        Loesche(a.bMessmodeEin, c);
-    } else if ((c = a.bMessmodeAus.load()) != 0) {
-        Gehe(a, 65);
-        Loesche(a.bMessmodeAus, c);
+    } else {
+        RuheAnforderungenNachAus(a);
     }
 }
 

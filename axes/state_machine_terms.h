@@ -1,11 +1,14 @@
-// Small terms of the axis state machine's tables, shared by the states 0..79
-// (state_machine.cpp) and 80..134 (state_machine_ipo.cpp).
+// Small terms of the axis state machine's tables and the common at-rest
+// request rows, shared by the states 0..79 (state_machine.cpp) and 80..134
+// (state_machine_ipo.cpp).
 #pragma once
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 
 #include "axes/axis_record.h"
+#include "axes/axis_services.h"
 #include "core/cycle.h"
 
 namespace achs_zustand {
@@ -65,6 +68,109 @@ inline bool StopGruendeFrei(const AchsData& a) {
 
 inline bool OffGruendeFrei(const AchsData& a) {
     return a.bOffDurch[1].load() == 0 && a.bOffDurch[3].load() == 0 && a.bOffDurch[5].load() == 0;
+}
+
+// release(X): the request's own stop reason is cleared; X runs when reasons
+// 1..5 are clear, else the start is refused.
+template <typename F>
+void Freigabe(AchsData& a, int8_t code, F&& x) {
+    a.bGestopptDurch[Grund(code)] = 0;
+    if (StopGruendeFrei(a))
+        x();
+    else
+        a.bStartAbgelehnt = 1;
+}
+
+// stop-mark
+inline void StopMarke(AchsData& a, int8_t code) {
+    a.bGestopptDurch[Grund(code)] = 1;
+    Loesche(a.bStoppeAchse, code);
+}
+
+// off-mark
+inline void OffMarke(AchsData& a, int8_t code) {
+    a.bOffDurch[Grund(code)] = 1;
+    Loesche(a.bSchalteAus, code);
+}
+
+// take-over: the drive position becomes actual and target position.
+inline void Uebernahme(AchsData& a) { AchseUebernehmeIstPosition(Index(a)); }
+
+// The actual position in user units with the offset.
+inline float IstMitOffset(AchsData& a) { return AchseHoleIstPosition(Index(a)); }
+
+// The coupling partners of the axis (either may be null).
+inline AchsData* Master(const AchsData& a) { return a.pGantryMaster.load(); }
+inline AchsData* Slave(const AchsData& a) { return a.pGantrySlave.load(); }
+
+// clear-ref
+inline void ReferenzLoeschen(AchsData& a) {
+    for (AchsData* p : {&a, Master(a), Slave(a)}) {
+        if (p == nullptr) continue;
+        p->bReferenziert = 0;
+        p->bReferenzGespeichert = 0;
+        p->bGantryReferenziert = 0;
+    }
+}
+
+// arm: both input-stop channels that are in use are armed for the move.
+inline void Scharf(AchsData& a) {
+    if (a.lEingangsStop1Modus.load() != 0) a.lEingangsStop1Modus = 2;
+    if (a.lEingangsStop2Modus.load() != 0) a.lEingangsStop2Modus = 2;
+}
+
+// The rows of the at-rest request list after the stop and the switch-off,
+// shared by the at-rest states (13, 20, 34, 104, 128) and the coupled gantry
+// state 112. True when a request was taken, or a refused start holds back the
+// rows after it.
+inline bool RuheAnforderungenNachAus(AchsData& a) {
+    int8_t c;
+    if ((c = a.bUebernehmePositionUndEin.load()) != 0) {
+        Loesche(a.bUebernehmePositionUndEin, c);
+        Wechsle(a, 52);
+    } else if ((c = a.bStarteAchse.load()) != 0) {
+        // A refused start stays pending and so holds back the requests below.
+        Freigabe(a, c, [&] {
+            Loesche(a.bStarteAchse, c);
+            Scharf(a);
+            a.bNeuStart = 1;
+            Wechsle(a, 14);
+        });
+    } else if ((c = a.bJogPositiv.load()) != 0) {
+        Loesche(a.bJogPositiv, c);
+        Freigabe(a, c, [&] { Wechsle(a, 53); });
+    } else if ((c = a.bJogNegativ.load()) != 0) {
+        Loesche(a.bJogNegativ, c);
+        Freigabe(a, c, [&] { Wechsle(a, 54); });
+    } else if ((c = a.bSollGeladenWerden.load()) != 0) {
+        a.bKVLLadeZielPosition = 1;
+        Loesche(a.bSollGeladenWerden, c);
+        Gehe(a, 15);
+    } else if ((c = a.bReferenzfahrt.load()) != 0) {
+        // The request stays set: state 29 clears it.
+        Freigabe(a, c, [&] { Wechsle(a, 29); });
+    } else if (a.bSetzeReferenzpunkt.load() != 0) {
+        ReferenzLoeschen(a);
+        Gehe(a, 51);
+    } else if (a.bReset.load() != 0) {
+        Gehe(a, 76);
+    } else if ((c = a.bSchalteEin.load()) != 0) {
+        a.bOffDurch[Grund(c)] = 0;
+        Loesche(a.bSchalteEin, c);
+    } else if ((c = a.bFortsetzen.load()) != 0) {
+        a.bGestopptDurch[Grund(c)] = 0;
+        Loesche(a.bFortsetzen, c);
+    } else if ((c = a.bMessmodeEin.load()) != 0) {
+        Stempel(a);
+        Gehe(a, 59);
+        Loesche(a.bMessmodeEin, c);
+    } else if ((c = a.bMessmodeAus.load()) != 0) {
+        Gehe(a, 65);
+        Loesche(a.bMessmodeAus, c);
+    } else {
+        return false;
+    }
+    return true;
 }
 
 }  // namespace achs_zustand
