@@ -1,0 +1,202 @@
+// TCP sockets (see sockets.h).
+#include "platform/sockets.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+thread_local int32_t letzterFehler = 0;
+
+void FehlerMerken(int errnoWert) { letzterFehler = TcpFehlerNummer(errnoWert); }
+
+// Waits until `s` is ready for `ereignis`: 1 ready, 0 time-out, -1 error.
+int Warten(tSocket s, short ereignis, int32_t timeoutMs) {
+    pollfd p{};
+    p.fd = s;
+    p.events = ereignis;
+    for (;;) {
+        const int r = ::poll(&p, 1, timeoutMs < 0 ? -1 : timeoutMs);
+        if (r < 0 && errno == EINTR) continue;
+        if (r < 0) {
+            FehlerMerken(errno);
+            return -1;
+        }
+        if (r == 0) {
+            letzterFehler = 10060;
+            return 0;
+        }
+        return 1;
+    }
+}
+
+}  // namespace
+
+int32_t TcpFehlerNummer(int e) {
+    struct Zeile {
+        int errnoWert;
+        int32_t nummer;
+    };
+    static const Zeile tabelle[] = {
+        {EINTR, 10004},        {EBADF, 10009},        {EACCES, 10013},       {EFAULT, 10014},
+        {EINVAL, 10022},       {EMFILE, 10024},       {EWOULDBLOCK, 10035},  {EINPROGRESS, 10036},
+        {EALREADY, 10037},     {ENOTSOCK, 10038},     {EDESTADDRREQ, 10039}, {EMSGSIZE, 10040},
+        {EPROTOTYPE, 10041},   {ENOPROTOOPT, 10042},  {EPROTONOSUPPORT, 10043},
+        {EOPNOTSUPP, 10045},   {EAFNOSUPPORT, 10047}, {EADDRINUSE, 10048},   {EADDRNOTAVAIL, 10049},
+        {ENETDOWN, 10050},     {ENETUNREACH, 10051},  {ENETRESET, 10052},    {ECONNABORTED, 10053},
+        {ECONNRESET, 10054},   {ENOBUFS, 10055},      {EISCONN, 10056},      {ENOTCONN, 10057},
+        {ESHUTDOWN, 10058},    {ETIMEDOUT, 10060},    {ECONNREFUSED, 10061}, {EHOSTDOWN, 10064},
+        {EHOSTUNREACH, 10065}, {EPIPE, 10058},
+    };
+    if (e == 0) return 0;
+    for (const Zeile& z : tabelle) {
+        if (z.errnoWert == e) return z.nummer;
+    }
+    return 10000 + (e & 0xFF);
+}
+
+int32_t TcpLetzterFehler() { return letzterFehler; }
+
+int32_t TcpPort(int32_t port) {
+    const char* wert = std::getenv("TVX_PORT_BASE");
+    if (wert == nullptr || *wert == 0) return port;
+    char* ende = nullptr;
+    const long basis = std::strtol(wert, &ende, 10);
+    if (ende == wert || *ende != 0 || basis < 0 || basis > 65535) return port;
+    return port + static_cast<int32_t>(basis);
+}
+
+tSocket TcpLauschen(uint16_t port, int32_t warteschlange) {
+    const int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (s < 0) {
+        FehlerMerken(errno);
+        return KEIN_SOCKET;
+    }
+    int ein = 1;
+    ::setsockopt(s, SOL_SOCKET, SO_REUSEADDR, &ein, sizeof ein);
+    sockaddr_in adresse{};
+    adresse.sin_family = AF_INET;
+    adresse.sin_addr.s_addr = htonl(INADDR_ANY);
+    adresse.sin_port = htons(port);
+    if (::bind(s, reinterpret_cast<sockaddr*>(&adresse), sizeof adresse) != 0 ||
+        ::listen(s, warteschlange > 0 ? warteschlange : 1) != 0) {
+        FehlerMerken(errno);
+        ::close(s);
+        return KEIN_SOCKET;
+    }
+    return s;
+}
+
+uint16_t TcpLokalerPort(tSocket s) {
+    sockaddr_in adresse{};
+    socklen_t laenge = sizeof adresse;
+    if (::getsockname(s, reinterpret_cast<sockaddr*>(&adresse), &laenge) != 0) return 0;
+    return ntohs(adresse.sin_port);
+}
+
+tSocket TcpAnnehmen(tSocket lauscher, int32_t timeoutMs, uint32_t* peerIp, uint16_t* peerPort) {
+    if (lauscher < 0) return KEIN_SOCKET;
+    if (Warten(lauscher, POLLIN, timeoutMs) <= 0) return KEIN_SOCKET;
+    sockaddr_in adresse{};
+    socklen_t laenge = sizeof adresse;
+    const int s = ::accept4(lauscher, reinterpret_cast<sockaddr*>(&adresse), &laenge, SOCK_CLOEXEC);
+    if (s < 0) {
+        FehlerMerken(errno);
+        return KEIN_SOCKET;
+    }
+    if (peerIp != nullptr) *peerIp = ntohl(adresse.sin_addr.s_addr);
+    if (peerPort != nullptr) *peerPort = ntohs(adresse.sin_port);
+    return s;
+}
+
+int32_t TcpEmpfangen(tSocket s, void* puffer, int32_t laenge, int32_t timeoutMs) {
+    if (s < 0 || laenge <= 0) return TCP_FEHLER;
+    const int w = Warten(s, POLLIN, timeoutMs);
+    if (w == 0) return TCP_ZEITABLAUF;
+    if (w < 0) return TCP_FEHLER;
+    for (;;) {
+        const ssize_t n = ::recv(s, puffer, static_cast<size_t>(laenge), 0);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            FehlerMerken(errno);
+            return TCP_FEHLER;
+        }
+        return static_cast<int32_t>(n);
+    }
+}
+
+bool TcpSenden(tSocket s, const void* daten, int32_t laenge) {
+    if (s < 0 || laenge < 0) return false;
+    const auto* p = static_cast<const uint8_t*>(daten);
+    int32_t rest = laenge;
+    while (rest > 0) {
+        const ssize_t n = ::send(s, p, static_cast<size_t>(rest), MSG_NOSIGNAL);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            FehlerMerken(errno);
+            return false;
+        }
+        p += n;
+        rest -= static_cast<int32_t>(n);
+    }
+    return true;
+}
+
+tSocket TcpVerbinden(uint32_t ip, uint16_t port, int32_t timeoutMs) {
+    const int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (s < 0) {
+        FehlerMerken(errno);
+        return KEIN_SOCKET;
+    }
+    const int flags = ::fcntl(s, F_GETFL, 0);
+    ::fcntl(s, F_SETFL, flags | O_NONBLOCK);
+    sockaddr_in adresse{};
+    adresse.sin_family = AF_INET;
+    adresse.sin_addr.s_addr = htonl(ip);
+    adresse.sin_port = htons(port);
+    int r = ::connect(s, reinterpret_cast<sockaddr*>(&adresse), sizeof adresse);
+    if (r != 0 && errno == EINPROGRESS) {
+        if (Warten(s, POLLOUT, timeoutMs) <= 0) {
+            ::close(s);
+            return KEIN_SOCKET;
+        }
+        int fehler = 0;
+        socklen_t laenge = sizeof fehler;
+        ::getsockopt(s, SOL_SOCKET, SO_ERROR, &fehler, &laenge);
+        if (fehler != 0) {
+            FehlerMerken(fehler);
+            ::close(s);
+            return KEIN_SOCKET;
+        }
+        r = 0;
+    }
+    if (r != 0) {
+        FehlerMerken(errno);
+        ::close(s);
+        return KEIN_SOCKET;
+    }
+    ::fcntl(s, F_SETFL, flags);
+    return s;
+}
+
+void TcpOhneVerzoegerung(tSocket s) {
+    int ein = 1;
+    if (s >= 0) ::setsockopt(s, IPPROTO_TCP, TCP_NODELAY, &ein, sizeof ein);
+}
+
+void TcpAufwecken(tSocket s) {
+    if (s >= 0) ::shutdown(s, SHUT_RDWR);
+}
+
+void TcpSchliessen(tSocket s) {
+    if (s >= 0) ::close(s);
+}

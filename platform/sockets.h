@@ -1,0 +1,45 @@
+// TCP sockets for the network servers (PC protocol, Modbus) and their clients.
+//
+// Handles are plain integers; -1 stands for "no socket". Every call that can
+// wait takes a time-out in milliseconds (negative: wait without end), so a
+// server thread never hangs on a peer that stops talking.
+#pragma once
+#include <cstdint>
+
+using tSocket = int32_t;
+constexpr tSocket KEIN_SOCKET = -1;
+
+// The TCP port the controller uses for `port`: port + TVX_PORT_BASE (read at
+// each call; 0 when unset or not a number). Lets unprivileged runs and tests
+// move the fixed ports 502, 11000 and 11001 out of the way.
+int32_t TcpPort(int32_t port);
+
+// A listening socket on all interfaces (SO_REUSEADDR), or -1.
+tSocket TcpLauschen(uint16_t port, int32_t warteschlange);
+// The port a socket is bound to (0 on failure).
+uint16_t TcpLokalerPort(tSocket s);
+// The next connection of `lauscher`, or -1 after the time-out or on an error.
+// peerIp (host order: 127.0.0.1 is 0x7F000001) and peerPort may be null.
+tSocket TcpAnnehmen(tSocket lauscher, int32_t timeoutMs, uint32_t* peerIp, uint16_t* peerPort);
+
+// Reads what has arrived, up to `laenge` bytes: the count (> 0), 0 when the
+// peer has closed, -1 after the time-out, -2 on an error.
+constexpr int32_t TCP_ZEITABLAUF = -1;
+constexpr int32_t TCP_FEHLER = -2;
+int32_t TcpEmpfangen(tSocket s, void* puffer, int32_t laenge, int32_t timeoutMs);
+// Sends every byte (a broken peer never raises SIGPIPE); false on an error.
+bool TcpSenden(tSocket s, const void* daten, int32_t laenge);
+// A client connection to ip:port (ip in host order), or -1.
+tSocket TcpVerbinden(uint32_t ip, uint16_t port, int32_t timeoutMs);
+// Switches Nagle's delay off (small request/reply telegrams).
+void TcpOhneVerzoegerung(tSocket s);
+// Shuts the connection down in both directions: a thread that waits on it
+// wakes up (reads 0). The handle stays valid until TcpSchliessen.
+void TcpAufwecken(tSocket s);
+void TcpSchliessen(tSocket s);
+
+// The last socket error of the calling thread as the system's program-visible
+// number (the Winsock numbering: 10060 time-out, 10061 refused, 10054 reset ...).
+int32_t TcpLetzterFehler();
+// The program-visible number of a POSIX errno value.
+int32_t TcpFehlerNummer(int errnoWert);
