@@ -43,6 +43,30 @@
 // bSkalierungAusWahl, lDigitalAusgaengeMaske = lDigitalAusgangMaske,
 // pCommObjListe = lCommObjListeOffset (an offset, see below).
 // lReferenzPosition = lReferenzpunkt (home position in increments);
+// The program statements' names: bStartAbgewiesen = bStartAbgelehnt,
+// cEinAnforderung / cAusAnforderung = bSchalteEin / bSchalteAus,
+// bDeaktivierAnforderung / bAktivierAnforderung = bMessmodeEin / bMessmodeAus,
+// cReferenzfahrtAnforderung = bReferenzfahrt, bReferenzpunktSetzenAnforderung =
+// bSetzeReferenzpunkt, fReferenzPosition = fReferenzpunkt, cFortsetzenAnforderung
+// = bFortsetzen, cReferenzfahrtFortsetzenAnforderung = bReferenzfahrtFortsetzen,
+// bAbbruchAnforderung = bUebernehmePositionUndEin (drop the stopped move: take
+// the position over and become ready), bFortsetzungLaeuft = bWiederanlauf,
+// pSperrByte = pGruppenSperre, bAchseReferenziert = bReferenziert,
+// bOhneInPositionWarten = bG210Modus, bFahrtrichtungPositiv = cFahrtrichtung,
+// the start condition lStartBedingungA / lStartBedingungB = lEingangsStop1Modus /
+// lEingangsStop2Modus with pStartBedingungWort = pEingangsStopWort,
+// cStartBedingungBit = cEingangsStopBit, cStartBedingungWert = cEingangsStopPegel,
+// bStartBedingungVerletzt = bEingangsStopAusgeloest; the drive parameter access
+// lAntriebsParameterIndex / lAntriebsParameterWert = lParameterIndex /
+// lParameterWert, cAntriebsParameterSubIndex / cAntriebsParameterGroesse (also
+// bParameterSubIndex / bParameterGroesse) = bSdoDienstSubIndex / bSdoDienstGroesse,
+// bAntriebsParameterSchreiben / bAntriebsParameterLesen = bKVLSendeParameter /
+// bKVLHoleParameter, the read conversion cAntriebsParameterUmrechnung /
+// lAntriebsParameterFaktor = bSdoDienstFehler / lSdoDienstIndex; the kinoTAR S2
+// synchronisation flags bSynchronBetrieb (bKVLZielRelativZurSynchronlage) /
+// bSynchronlageGueltig (bKVLSynchronlageGueltig) = cAblaufByte[0] /
+// cAblaufByte[1], bSynchronlageAnforderung = bKVLAktualisiereSynchronlage,
+// bMesspositionAnforderung = bKVLHoleMessposition.
 // bAchsInitFreigabe = bParameterUebernommen (a drive is initialised only once
 // the axis's parameter set has been applied).
 #pragma once
@@ -73,6 +97,36 @@ struct tRS232UnitEintrag {
 struct tAchsHistorieEintrag {
     uint8_t cDaten[40];
 };
+// Byte offsets of the fields in cDaten (each stored in the machine's byte
+// order, as memcpy of the value): the tick, the command block, the answer
+// words and the actual position at the time of the entry. The slave mode
+// writes them, the axis units of the data server read them. The answer words
+// are the entries 0..5 of sSlaveStatus (reserve, result, command echo,
+// acknowledgement, ready, state); the command block's input number is
+// wSlaveHilfsWort and its target, speed and ramp the float bits in lSlaveWert.
+enum : int {
+    ACHS_HISTORIE_ZEIT = 0,            // u32 tick counter
+    ACHS_HISTORIE_KOMMANDO = 4,        // u16 wSlaveKommando
+    ACHS_HISTORIE_EINGANG = 6,         // u16 input number (0-based)
+    ACHS_HISTORIE_ZIEL = 8,            // u32 target position (float bits)
+    ACHS_HISTORIE_GESCHWINDIGKEIT = 12,  // u32 speed (float bits)
+    ACHS_HISTORIE_RAMPE = 16,          // u32 ramp (float bits)
+    ACHS_HISTORIE_STATUS = 20,         // u16 x 6: sSlaveStatus[0..5]
+    ACHS_HISTORIE_FREI = 32,           // u32 not written
+    ACHS_HISTORIE_IST_POSITION = 36,   // f32 fIstPosition
+};
+// Indexes of sSlaveStatus.
+enum : int {
+    SLAVE_STATUS_RESERVE = 0,          // spare word, always 0
+    SLAVE_STATUS_ERGEBNIS = 1,         // result of the last axis service (0 accepted)
+    SLAVE_STATUS_KOMMANDO_ECHO = 2,    // the command word as last taken
+    SLAVE_STATUS_QUITTUNG = 3,         // acknowledgement code to the master
+    SLAVE_STATUS_BEREIT = 4,           // 1 when the axis can take a command
+    SLAVE_STATUS_ZUSTAND = 5,          // state of the slave automaton
+};
+// Slave-mode input number written by the master for "no input": the master
+// writes it 1-based, 0 is stored as this value and never names an input.
+constexpr uint16_t SLAVE_KEIN_EINGANG = 0xFFFF;
 
 struct AchsData {
     // ---- identity and state history --------------------------------------------------
@@ -216,8 +270,8 @@ struct AchsData {
     std::atomic<uint8_t> bSdoDienstGroesse;
     std::atomic<uint8_t> bSdoDienstSchreiben;     // write request
     std::atomic<uint8_t> bSdoDienstLesen;         // read request
-    std::atomic<uint8_t> bSdoDienstFehler;
-    std::atomic<int32_t> lSdoDienstIndex;
+    std::atomic<uint8_t> bSdoDienstFehler;        // conversion of a program's drive parameter read (0, 1 divide, 2 multiply)
+    std::atomic<int32_t> lSdoDienstIndex;         // factor of that conversion
     std::atomic<int32_t> lParameterIndex;         // parameter index of the send/read-parameter commands
     std::atomic<int32_t> lParameterWert;          // value written or read
     std::atomic<uint8_t> bDigitaleAusgaengeSenden;  // the drive's digital outputs are to be sent
@@ -428,7 +482,7 @@ struct AchsData {
     std::atomic<uint16_t> wRundachsModus;         // axis parameter 84: 4/5 rotary axis
     std::atomic<uint16_t> sAchsParameter85;
     std::atomic<uint8_t> bInPositionsFensterPruefen;  // axis parameter 86
-    std::atomic<uint8_t> cAblaufByte[2];          // used by sequence commands and the drive modules
+    std::atomic<uint8_t> cAblaufByte[2];          // kinoTAR S2: [0] targets relative to the synchronous position, [1] that position read
     std::atomic<uint16_t> wHandModusWort;         // manual-mode and slave-mode working fields
     std::atomic<uint32_t> lHandModusWort;
     std::atomic<int16_t> sSBStatusArray[3];       // status words of the kinoTAR S2 drive (PC tool)

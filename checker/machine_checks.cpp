@@ -10,16 +10,13 @@ namespace {
 
 char ZeichenNachBefehl() { return pcBefehlsEnde < pcZeilenEnde ? *pcBefehlsEnde : '\0'; }
 
-// Axis family: START.A{n}, START.AX, STOP.A{n}, STOP.AX. Their check is not
-// built yet; the statement is refused as one without a check handler.
-void PruefeAchsform() { lKompilerFehler = KF_UNBEKANNTER_BEFEHL; }
-
 }  // namespace
 
-void Pruefe_START_STOP(int32_t) {
+void Pruefe_START_STOP(int32_t befehl) {
     pcKompilerQuelle = pcBefehlsEnde;
+    // Axis forms START.A{n}, START.AX, STOP.A{n}, STOP.AX: the axis statements.
     if (ZeichenNachBefehl() == '.') {
-        PruefeAchsform();
+        Pruefe_START_STOP_Achse(befehl);
         return;
     }
     // Machine form: only an automatic program may start or stop the machine.

@@ -48,6 +48,8 @@ void Pruefe_G600_G604(int32_t befehl);          // 122..126
 void Pruefe_A();
 void Pruefe_FA();
 void Pruefe_START_STOP(int32_t befehl);         // 37, 38
+// The axis forms START.A{n}, START.AX, STOP.A{n}, STOP.AX (pcBefehlsEnde on the ".").
+void Pruefe_START_STOP_Achse(int32_t befehl);
 void Pruefe_G25_A();
 void Pruefe_G29_A();
 void Pruefe_G90_G91(int32_t befehl);            // 80, 81
@@ -73,6 +75,22 @@ void Pruefe_G534();
 void Pruefe_N();
 void Pruefe_R();
 void Pruefe_S();
+
+// The parameters of the process controller that the TC statements and the N
+// and R reads name (28 bytes a row). Defined with the N statement checks.
+struct tTcParameter {
+    uint16_t wIntegerKennung;  // identifier of the integer access, 0 = none
+    uint16_t wReellKennung;    // identifier of the real access, 0 = none
+    uint8_t bSchreibenErlaubt;
+    char acName[23];           // NUL-terminated
+};
+static_assert(sizeof(tTcParameter) == 28);
+constexpr int32_t ANZAHL_TC_PARAMETER_MAX = 12;
+extern const tTcParameter TcParameterTabelle[ANZAHL_TC_PARAMETER_MAX];
+// The number of rows in use, stored beside the table and read from there.
+extern const int32_t lTcParameterAnzahl;
+// The first row whose name equals `name` exactly, or nullptr.
+const tTcParameter* SucheTcParameter(const char* name);
 
 // ---- axis and drive statements ---------------------------------------------------------------
 void Pruefe_G01();

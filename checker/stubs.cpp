@@ -9,28 +9,12 @@ void OhnePruefung() { lKompilerFehler = KF_UNBEKANNTER_BEFEHL; }
 }  // namespace
 
 void Pruefe_TC() { OhnePruefung(); }
-int32_t PruefeRfidBit() {
-    OhnePruefung();
-    return 0;
-}
 void Pruefe_O() { OhnePruefung(); }
 void Pruefe_M() { OhnePruefung(); }
 void Pruefe_Logik(int32_t) { OhnePruefung(); }
 void Pruefe_OUT_NOT(int32_t) { OhnePruefung(); }
 void Pruefe_SET_RES(int32_t) { OhnePruefung(); }
 void Pruefe_G600_G604(int32_t) { OhnePruefung(); }
-void Pruefe_A() { OhnePruefung(); }
-void Pruefe_FA() { OhnePruefung(); }
-void Pruefe_G25_A() { OhnePruefung(); }
-void Pruefe_G29_A() { OhnePruefung(); }
-void Pruefe_G90_G91(int32_t) { OhnePruefung(); }
-void Pruefe_G100() { OhnePruefung(); }
-void Pruefe_G101() { OhnePruefung(); }
-void Pruefe_G123_A(int32_t) { OhnePruefung(); }
-void Pruefe_G140_G143(int32_t) { OhnePruefung(); }
-void Pruefe_G210_G213(int32_t) { OhnePruefung(); }
-void Pruefe_G211_G212(int32_t) { OhnePruefung(); }
-void Pruefe_G221_G222_G230(int32_t) { OhnePruefung(); }
 void Pruefe_G500() { OhnePruefung(); }
 void Pruefe_G512() { OhnePruefung(); }
 void Pruefe_G515() { OhnePruefung(); }
@@ -39,25 +23,6 @@ void Pruefe_G531() { OhnePruefung(); }
 void Pruefe_G532() { OhnePruefung(); }
 void Pruefe_G533_G535(int32_t) { OhnePruefung(); }
 void Pruefe_G534() { OhnePruefung(); }
-void Pruefe_N() { OhnePruefung(); }
-void Pruefe_R() { OhnePruefung(); }
-void Pruefe_S() { OhnePruefung(); }
-void Pruefe_G01() { OhnePruefung(); }
-void Pruefe_FB() { OhnePruefung(); }
-void Pruefe_RA() { OhnePruefung(); }
-void Pruefe_G26_A() { OhnePruefung(); }
-void Pruefe_IPOEND() { OhnePruefung(); }
-void Pruefe_G231_A() { OhnePruefung(); }
-void Pruefe_G110_G111() { OhnePruefung(); }
-void Pruefe_ON() { OhnePruefung(); }
-void Pruefe_OFF() { OhnePruefung(); }
-void Pruefe_ABORT() { OhnePruefung(); }
-void Pruefe_SSI() { OhnePruefung(); }
-void Pruefe_PARAMETER_LT(uint32_t) { OhnePruefung(); }
-void Pruefe_PARAMETER_S2() { OhnePruefung(); }
-void Pruefe_G160_G161_usw() { OhnePruefung(); }
-void Pruefe_G144_G145() { OhnePruefung(); }
-void Pruefe_G182_G183() { OhnePruefung(); }
 void Pruefe_G701_G702_usw() { OhnePruefung(); }
 void Pruefe_G711() { OhnePruefung(); }
 void Pruefe_G721_G722(int32_t) { OhnePruefung(); }

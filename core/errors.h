@@ -88,6 +88,12 @@ int32_t QuittiereFehler();
 // error number when it is kept (204 excepted, which is kept and gives 0), else 0.
 int32_t QuittiereFehlerGrundstellung();
 
+// Marks the PC tool's acknowledge leaves for the runtime core: the PC
+// acknowledge mark (drive and axis errors that stay set) and the acknowledge
+// mark of error 204. Set by the PC protocol, cleared by their consumer.
+extern std::atomic<uint8_t> bPcQuittierMarke;
+extern std::atomic<uint8_t> bFehler204QuittierMarke;
+
 // ---- readers ---------------------------------------------------------------------------
 
 // Copies `Fehlermeldungstext` (or `acAblaufFehlerText`) under the raise lock,

@@ -35,3 +35,8 @@ void SlaveEndeBearbeiten() {
     ZeigeStatuszeile1(" ");
     ZeigeStatuszeile2(" ");
 }
+
+// Acknowledge marks of the PC tool; the runtime core's later work acts on them.
+#include "core/errors.h"
+std::atomic<uint8_t> bPcQuittierMarke{0};
+std::atomic<uint8_t> bFehler204QuittierMarke{0};

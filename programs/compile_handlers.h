@@ -53,6 +53,10 @@ void Kompiliere_G111();
 // ---- axis switching, stopping and rest ----------------------------------------------------------
 void Kompiliere_START();
 void Kompiliere_STOP();
+// The axis forms of START and STOP (a "." behind the keyword); the handlers
+// of START and STOP hand them over.
+void Kompiliere_START_Achse();
+void Kompiliere_STOP_Achse();
 void Kompiliere_SSI();
 void Kompiliere_ON();
 void Kompiliere_OFF();
@@ -76,6 +80,15 @@ void Kompiliere_G231_A();
 void Kompiliere_FB();
 void Kompiliere_IPOEND();
 void Kompiliere_G11();
+// Image reference of the start conditions G123.A and G123Q.A (words 6-7) and
+// of G160. to G162. (words 4-5), held in place of an image address: a 32-bit
+// value whose high half (the second word) names the image and whose low half
+// (the first word) is the index of a 16-bit word within it. The start
+// conditions hold index 0 (the image's first word); the executor adds the
+// word index of the bit to it, as it would add twice the index to an address.
+constexpr uint16_t ABBILD_EINGAENGE = 1;  // input image (I)
+constexpr uint16_t ABBILD_AUSGAENGE = 2;  // output image (O)
+constexpr uint16_t ABBILD_MERKER = 3;     // markers (M)
 // G123.A and G123Q.A (the keyword code)
 void Kompiliere_G123(int32_t code);
 // G01 block; `grenze` is the driver's memory limit

@@ -13,10 +13,6 @@ namespace {
 
 bool PunktNachBefehl() { return pcBefehlsEnde < pcZeilenEnde && *pcBefehlsEnde == '.'; }
 
-// Axis family: the START.A/STOP.A records (451/459, 453/461, the STOP mask
-// list) are not built yet; the statement ends the compilation with error 53.
-void KompiliereAchsform() { lKompilerFehler = KF_UNBEKANNTER_BEFEHL; }
-
 void KompiliereMaschinenform(uint16_t opcode) {
     pcKompilerQuelle = pcBefehlsEnde;
     SchreibeKopf(opcode, 4);
@@ -27,7 +23,7 @@ void KompiliereMaschinenform(uint16_t opcode) {
 
 void Kompiliere_START() {
     if (PunktNachBefehl()) {
-        KompiliereAchsform();
+        Kompiliere_START_Achse();
         return;
     }
     KompiliereMaschinenform(195);
@@ -35,7 +31,7 @@ void Kompiliere_START() {
 
 void Kompiliere_STOP() {
     if (PunktNachBefehl()) {
-        KompiliereAchsform();
+        Kompiliere_STOP_Achse();
         return;
     }
     KompiliereMaschinenform(196);

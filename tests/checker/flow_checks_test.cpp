@@ -74,6 +74,27 @@ TEST_F(FlowPruefung, ZeilenFehlerUndSpalten) {
     }
 }
 
+// The RFID bit of G21 and G22: a configured unit, then 0 or 1.
+TEST_F(FlowPruefung, RfidBitOfTheBitJumps) {
+    for (auto& rfid : Systemkonfiguration.RfidTypInKonfiguration) rfid = 0;
+    Systemkonfiguration.RfidTypInKonfiguration[0] = 1;
+    const tFall faelle[] = {
+        {"G21 RFID1.1 LOOP", 0, 0}, {"G22 RFID1.0 UP", 0, 0},   {"G21 RFID1.2 LOOP", 22, 10},
+        {"G21 RFID2.1 LOOP", 21, 8}, {"G21 RFID1.1LOOP", 31, 11}, {"G21 RFID1 LOOP", 23, 9},
+        {"G21 RFIDX.1 LOOP", 19, 8},
+    };
+    for (const tFall& f : faelle) {
+        SCOPED_TRACE(f.text);
+        lKompilerFehler = 0;
+        const int32_t ok = Zeile(f.text);
+        EXPECT_EQ(lKompilerFehler, f.fehler);
+        EXPECT_EQ(ok, f.fehler == 0 ? 1 : 0);
+        if (f.fehler != 0) {
+            EXPECT_EQ(PlusSpalte(), f.spalte);
+        }
+    }
+}
+
 // In the program check the jump targets must be labels of the text; the "+"
 // stands under the first character of the missing name.
 TEST_F(FlowPruefung, SprungzieleMuessenMarkenSein) {

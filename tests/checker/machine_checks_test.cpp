@@ -1,5 +1,5 @@
 // The checks of START and STOP: the machine forms are admitted in automatic
-// programs only; the axis forms are refused until their family is built.
+// programs only; the axis forms are handed to the axis statement checks.
 #include <string>
 
 #include "checker_fixture.h"
@@ -26,9 +26,10 @@ TEST_F(MaschinenPruefung, MachineFormsOnlyInAutomaticPrograms) {
         {TYP_ZNC, "STOP", 17, 4},
         {TYP_ZNX, "STOP", 17, 4},
         {TYP_ZAD, "START", 17, 0},  // the permission table refuses the keyword
-        // Axis forms: no check handler yet.
-        {TYP_ZAB, "START.A1", 53, 5},
-        {TYP_ZNC, "STOP.AX", 53, 4},
+        // Axis forms: checked by the axis statements, in every type that permits the keyword.
+        {TYP_ZAB, "START.A1", 0, 0},
+        {TYP_ZNC, "STOP.AX", 0, 0},
+        {TYP_ZNC, "STOP.B1", 28, 5},
     };
     for (const auto& f : faelle) {
         SCOPED_TRACE(f.text);
@@ -38,7 +39,7 @@ TEST_F(MaschinenPruefung, MachineFormsOnlyInAutomaticPrograms) {
         const int32_t ok = Zeile(f.text);
         EXPECT_EQ(lKompilerFehler, f.fehler);
         EXPECT_EQ(ok, f.fehler == 0 ? 1 : 0);
-        if (f.fehler != 0 && f.fehler != 53) {
+        if (f.fehler != 0) {
             EXPECT_EQ(pcKompilerQuelle - acZeilenPuffer, f.spalte);
         }
     }

@@ -66,6 +66,9 @@ protected:
         FehlerZustandLoeschen();
         FehlerStatusLoeschen();
         AlleAblaeufeLeeren();
+        // A compile in an earlier test leaves the basic-position runner a
+        // restart delay.
+        MaschinenSteuerblock.lGrundstellungsStarterVerzoegerung = 0;
         BefehlsTabelleAufbauen();
     }
 

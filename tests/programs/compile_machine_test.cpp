@@ -1,5 +1,5 @@
 // The machine forms of START and STOP compile to one record each; the axis
-// forms end the registration with error 53 until their family is built.
+// forms go to the axis handlers.
 #include "programs_fixture.h"
 
 namespace {
@@ -19,13 +19,14 @@ TEST_F(MaschinenKompilerTest, MachineFormsRefusedOutsideAutomaticPrograms) {
     EXPECT_EQ(lAnzahlProgramme.load(), 0);
 }
 
-TEST_F(MaschinenKompilerTest, AxisFormsAreNotBuiltYet) {
-    for (const char* text : {"START.A1\rEND\r", "STOP.AX\rEND\r"}) {
-        SCOPED_TRACE(text);
-        EXPECT_NE(Anmelden("P", "ZAB", text), 0);
-        EXPECT_EQ(lKompilerFehler, 53);
-        EXPECT_EQ(lAnzahlProgramme.load(), 0);
-    }
+TEST_F(MaschinenKompilerTest, AxisFormsAreHandedToTheAxisHandlers) {
+    const uint32_t vorher = Lade(Systemkonfiguration.AntriebsTypInKonfiguration[0]);
+    Speichere(Systemkonfiguration.AntriebsTypInKonfiguration[0], 11u);
+    const int32_t ergebnis = Anmelden("P", "ZAB", "START.A1 STOP.AX\rEND\r");
+    Speichere(Systemkonfiguration.AntriebsTypInKonfiguration[0], vorher);
+    ASSERT_EQ(ergebnis, 0) << acKompilerFehlerText;
+    const W erwartet = {451, 4, 1, 0, 459, 4, 1, 0, 453, 4, 1, 0xFFFE, 461, 4, 1, 0xFFFE, 13, 4, 2, 0, 0};
+    EXPECT_EQ(Code(0), erwartet);
 }
 
 }  // namespace

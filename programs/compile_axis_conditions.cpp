@@ -1,0 +1,669 @@
+// Compile handlers of the axis rest and position conditions, the start
+// conditions, the interpolation block, the bus-terminal statements and the
+// drive and axis parameter statements.
+//
+// Axis word: the axis number - 1 ("X" 0xFFFE). Labels are label numbers at
+// words 4-5 until the link pass puts the distance there; names are 20-byte
+// upper-case fields; literals are float bits unless noted.
+//
+//   G211.A{n}.{s} label          211, 8 {0, label, s, axis};  A0: 210, 8 {0, label, s, 0}
+//   G212.A{n}.{s} name           213, 16 {s, axis, name, 0};  A0: 212, 14 {s, name}
+//   G221.{s}.A{n}.value label    215, 10 {0, label, s, axis, value};  R{k}: 214 {0, label, s, axis, R, 0}
+//   G222.{s}.A{n}.value name     217, 18 {s, axis, 0, value, name};  R{k}: 216, 16 {s, axis, R, name}
+//   G230.{s}.A{n}.value          219, 8 {s, axis, 0, value};  R{k}: 218, 6 {s, axis, R}
+//   G231.A{n}.value              345, 6 {axis, value};  R{k}: 344, 6 {axis, R, 0}
+//   G123.A{n} {I|O|M}{b}.{v}     173, 8 {axis, b, v, image reference};  A0: 172 {0, ...}
+//   G123Q.A{n} ...               160, 8 {axis, b, v, image reference};  A0: 161 {0, ...}
+//   G01 block                    274, 275, 276 per line (successor flag), 277 at its end
+//   G160.-G162.                  316/318/320 (literal) or 317/319/321 (N), 8 words
+//   FB[.{n}]:=value / R{k}       282, 6 {n (4 without), value} / 281, 6 {n, R, 0}
+//   IPOEND.N{a}.N{b}             336, 6 {a-1, b-1, 0}
+//   G144. a, b / G145. a, b      499, 512, 500 / 501, 502, 6 words {a-1, b-1, 0}
+//   G11.0 / G11.{other}          287, 4 {0} / 288, 4 {0}
+//   G190.{a}.N{b}                529, 10 {a-1, 0, 0, 0, b-1, 0, 0}; 530 the same
+//   G191.{a}.{b}.{c}.{d}.N{e}    531, 10 {a-1, b, c, d, e-1, 0, 0}; 532 the same
+//   G192.{a}.{b}.{c}.{d}.N{k}    533, 10 {a-1, b, c, d, k-1, 0, 0}; 535 the same
+//   G192.{a}.{b}.{c}.{d}.{v}     534, 10 {a-1, b, c, d, 0, v (32 bits)}; 535 the same
+//   RA{n}.{p}:=value / R{k}      335, 8 {axis, p-1, 0, value} / 334, 6 {axis, p-1, R}
+//   PARAMETER.LT.A{n}.{name}:=   N{k}: 417, 6 {axis, id, N}; R{k}: 418, 6 {axis, id, R};
+//                                value: 419, 8 {axis, id, 0, value}; then 420, 4 {axis}
+//   PARAMETER.S2.A{n}.{object}:= N{k}: 417, 8 {axis, index, sub-index, size, N};
+//                                value: 419, 10 {axis, index, sub-index, size, 0, integer};
+//                                then 420, 4 {axis}
+//   G101.A{n}.{v} / N{k}         224, 6 {axis, v, 0} / 225, 6 {axis, N, 0}; then
+//                                354, 4 {axis} for a kinoTAR S2 axis
+#include <cstring>
+
+#include "axes/axis_record.h"
+#include "checker/checker.h"
+#include "drives/servo/program_names.h"
+#include "programs/compile_axes.h"
+#include "programs/compile_handlers.h"
+#include "programs/compiler.h"
+#include "programs/link.h"
+
+namespace {
+
+constexpr int32_t G01_SLOTS = 4;
+constexpr uint8_t LEER = 0xFF;
+constexpr int32_t NAME_WORTE = 10;  // a 20-byte name field
+constexpr int32_t MAX_PARAMETERNAME = 80;
+
+void Schreibe4(uint16_t opcode, uint16_t wort) {
+    SchreibeKopf(opcode, 4);
+    SchreibeWort(wort);
+}
+
+// Four bytes as two words, the first byte in the low half of the first word.
+void SchreibeBytes(const uint8_t (&b)[G01_SLOTS]) {
+    SchreibeWort(static_cast<uint16_t>(b[0] | (b[1] << 8)));
+    SchreibeWort(static_cast<uint16_t>(b[2] | (b[3] << 8)));
+}
+
+// The 20-byte upper-case name field at the write position.
+void SchreibeName() {
+    KopiereNameGross(reinterpret_cast<char*>(pwKompilerCode));
+    pwKompilerCode += NAME_WORTE;
+}
+
+uint16_t AbbildVonBuchstabe(char buchstabe) {
+    switch (buchstabe) {
+        case 'I': return ABBILD_EINGAENGE;
+        case 'O': return ABBILD_AUSGAENGE;
+        case 'M': return ABBILD_MERKER;
+        default: return 0;
+    }
+}
+
+int32_t ErkenneFolgebefehl() {
+    const int32_t fehler = lKompilerFehler;
+    const int32_t code = ErkenneBefehl();
+    lKompilerFehler = fehler;
+    return code;
+}
+
+// Moves the cursor behind the CR that ends the current line (counting it).
+void ZeileUeberspringen() {
+    while (pcKompilerQuelle < pcZeilenEnde && *pcKompilerQuelle != '\r' && *pcKompilerQuelle != 0) ++pcKompilerQuelle;
+    if (pcKompilerQuelle < pcZeilenEnde && *pcKompilerQuelle == '\r') {
+        ++pcKompilerQuelle;
+        ++wKompilerZeile;
+    }
+}
+
+// True when nothing but blanks, TABs and a comment follow on the line.
+bool RestDerZeileLeer() {
+    const char* p = pcKompilerQuelle;
+    while (p < pcZeilenEnde && (*p == ' ' || *p == '\t')) ++p;
+    return p >= pcZeilenEnde || *p == ';' || *p == '\r' || *p == '\n' || *p == 0;
+}
+
+bool UeberGrenze(const uint8_t* grenze) {
+    return grenze != nullptr && reinterpret_cast<const uint8_t*>(pwKompilerCode) >= grenze;
+}
+
+}  // namespace
+
+// ---- rest and position conditions -------------------------------------------------------------
+
+void Kompiliere_G211_A() {
+    pcKompilerQuelle = pcBefehlsEnde;
+    const int32_t achse = HoleDezimal();
+    ++pcKompilerQuelle;  // "."
+    const auto zustand = static_cast<uint16_t>(HoleDezimal());
+    ++pcKompilerQuelle;  // the blank before the label
+    const int32_t marke = HoleSprungmarkenNummer();
+    SchreibeKopf(achse == 0 ? 210 : 211, 8);
+    SchreibeWort(0);
+    SchreibeLangwort(marke);
+    SchreibeWort(zustand);
+    SchreibeWort(achse == 0 ? 0 : static_cast<uint16_t>(achse - 1));
+}
+
+void Kompiliere_G212_A() {
+    pcKompilerQuelle = pcBefehlsEnde;
+    const int32_t achse = HoleDezimal();
+    ++pcKompilerQuelle;
+    const auto zustand = static_cast<uint16_t>(HoleDezimal());
+    ++pcKompilerQuelle;
+    if (achse == 0) {
+        SchreibeKopf(212, 14);
+        SchreibeWort(zustand);
+        SchreibeName();
+        return;
+    }
+    SchreibeKopf(213, 16);
+    SchreibeWort(zustand);
+    SchreibeWort(static_cast<uint16_t>(achse - 1));
+    SchreibeName();
+    SchreibeWort(0);  // keeps the record's length even
+}
+
+namespace {
+
+// The common part of G221., G222. and G230.: the condition digit, ".A", the
+// axis, "." and an R register or a literal.
+struct tPositionsBedingung {
+    uint16_t zustand;
+    uint16_t achse;
+    bool register_;
+    uint16_t operand;
+    float wert;
+};
+
+tPositionsBedingung LesePositionsBedingung() {
+    tPositionsBedingung b{};
+    pcKompilerQuelle = pcBefehlsEnde;
+    b.zustand = static_cast<uint16_t>(HoleDezimal());
+    pcKompilerQuelle += 2;  // ".A"
+    b.achse = static_cast<uint16_t>(HoleDezimal() - 1);
+    ++pcKompilerQuelle;  // "."
+    b.register_ = *pcKompilerQuelle == 'R';
+    if (b.register_) {
+        b.operand = HoleRegisterOperand();
+    } else {
+        b.wert = HoleRealZahl();
+    }
+    return b;
+}
+
+}  // namespace
+
+void Kompiliere_G221() {
+    const tPositionsBedingung b = LesePositionsBedingung();
+    ++pcKompilerQuelle;  // the blank before the label
+    const int32_t marke = HoleSprungmarkenNummer();
+    SchreibeKopf(b.register_ ? 214 : 215, 10);
+    SchreibeWort(0);
+    SchreibeLangwort(marke);
+    SchreibeWort(b.zustand);
+    SchreibeWort(b.achse);
+    if (b.register_) {
+        SchreibeWort(b.operand);
+        SchreibeWort(0);
+    } else {
+        SchreibeReal(b.wert);
+    }
+}
+
+void Kompiliere_G222() {
+    const tPositionsBedingung b = LesePositionsBedingung();
+    ++pcKompilerQuelle;  // the blank before the name
+    if (b.register_) {
+        SchreibeKopf(216, 16);
+        SchreibeWort(b.zustand);
+        SchreibeWort(b.achse);
+        SchreibeWort(b.operand);
+    } else {
+        SchreibeKopf(217, 18);
+        SchreibeWort(b.zustand);
+        SchreibeWort(b.achse);
+        SchreibeWort(0);
+        SchreibeReal(b.wert);
+    }
+    SchreibeName();
+}
+
+void Kompiliere_G230() {
+    const tPositionsBedingung b = LesePositionsBedingung();
+    if (b.register_) {
+        SchreibeKopf(218, 6);
+        SchreibeWort(b.zustand);
+        SchreibeWort(b.achse);
+        SchreibeWort(b.operand);
+    } else {
+        SchreibeKopf(219, 8);
+        SchreibeWort(b.zustand);
+        SchreibeWort(b.achse);
+        SchreibeWort(0);
+        SchreibeReal(b.wert);
+    }
+}
+
+void Kompiliere_G231_A() {
+    pcKompilerQuelle = pcBefehlsEnde;
+    const auto achse = static_cast<uint16_t>(HoleDezimal() - 1);
+    ++pcKompilerQuelle;  // "."
+    if (*pcKompilerQuelle == 'R') {
+        SchreibeKopf(344, 6);
+        SchreibeWort(achse);
+        SchreibeWort(HoleRegisterOperand());
+        SchreibeWort(0);
+    } else {
+        SchreibeKopf(345, 6);
+        SchreibeWort(achse);
+        SchreibeRealLiteral();
+    }
+}
+
+// ---- start conditions ---------------------------------------------------------------------------
+
+void Kompiliere_G123(int32_t code) {
+    const bool zweiteForm = code == BEFEHL_G123Q_A;
+    pcKompilerQuelle = pcBefehlsEnde;
+    bool null = false;
+    const uint16_t achse = HoleAchsWort(&null);
+    uint16_t opcode = zweiteForm ? 160 : 173;
+    if (null) opcode = zweiteForm ? 161 : 172;
+    ++pcKompilerQuelle;  // the blank
+    const uint16_t abbild = AbbildVonBuchstabe(*pcKompilerQuelle);
+    ++pcKompilerQuelle;
+    const auto bit = static_cast<uint16_t>(HoleRegisterNummer());
+    ++pcKompilerQuelle;  // "."
+    const uint16_t wert = *pcKompilerQuelle == '1' ? 1 : 0;
+    ++pcKompilerQuelle;
+    SchreibeKopf(opcode, 8);
+    SchreibeWort(null ? 0 : achse);
+    SchreibeWort(bit);
+    SchreibeWort(wert);
+    SchreibeWort(0);  // the image's first word
+    SchreibeWort(abbild);
+}
+
+// ---- interpolation block ------------------------------------------------------------------------
+
+namespace {
+
+// One G01 line: per slot (axis - 1) mod 4 the axis index, whether it is used,
+// the kind of its value (0 literal, 1 R, 2 FB*R, 255 none) and the value.
+struct tG01Zeile {
+    uint16_t typ = 0;
+    uint8_t achsen[G01_SLOTS] = {LEER, LEER, LEER, LEER};
+    uint8_t benutzt[G01_SLOTS] = {};
+    uint8_t art[G01_SLOTS] = {LEER, LEER, LEER, LEER};
+    uint16_t operand[G01_SLOTS] = {};
+    float wert[G01_SLOTS] = {};
+};
+
+// Reads the items " A{n}:=..." behind the keyword G01.
+tG01Zeile LeseG01Zeile() {
+    tG01Zeile z;
+    while (pcKompilerQuelle[0] == ' ' && pcKompilerQuelle[1] == 'A') {
+        pcKompilerQuelle += 2;
+        const int32_t achse = HoleDezimal();
+        pcKompilerQuelle += 2;  // ":="
+        const int32_t slot = achse >= 1 ? (achse - 1) % G01_SLOTS : 0;
+        if (*pcKompilerQuelle == 'F') {
+            pcKompilerQuelle += 4;  // "FB*R"
+            z.operand[slot] = static_cast<uint16_t>(HoleRegisterNummer() - 1);
+            z.art[slot] = 2;
+            z.wert[slot] = 0.0f;
+        } else if (*pcKompilerQuelle == 'R') {
+            z.operand[slot] = HoleRegisterOperand();
+            z.art[slot] = 1;
+            z.wert[slot] = 0.0f;
+        } else {
+            z.operand[slot] = 0;
+            z.wert[slot] = HoleRealZahl();
+            z.art[slot] = 0;
+        }
+        z.achsen[slot] = static_cast<uint8_t>(achse - 1);
+        z.benutzt[slot] = 1;
+        z.typ = static_cast<uint16_t>(KonfigurierterAntriebsTyp(achse - 1));
+    }
+    return z;
+}
+
+// 274 and 275: {drive type, axis bytes, used bytes, kind bytes}.
+void SchreibeBlockKopf(uint16_t opcode, const tG01Zeile& z) {
+    uint8_t achsen[G01_SLOTS];
+    for (int32_t s = 0; s < G01_SLOTS; ++s) {
+        achsen[s] = z.typ <= 3 ? static_cast<uint8_t>(4 * z.typ + s) : z.achsen[s];
+    }
+    SchreibeKopf(opcode, 10);
+    SchreibeWort(z.typ);
+    SchreibeBytes(achsen);
+    SchreibeBytes(z.benutzt);
+    SchreibeBytes(z.art);
+}
+
+// 276: {successor flag, drive type, axis bytes, 0, four slot entries {used,
+// kind, register operand, literal}}. Returns the record's start.
+uint16_t* SchreibeG01Zeile(const tG01Zeile& z) {
+    uint16_t* anfang = pwKompilerCode;
+    SchreibeKopf(276, 24);
+    SchreibeWort(0);
+    SchreibeWort(z.typ);
+    SchreibeBytes(z.achsen);
+    SchreibeWort(0);
+    for (int32_t s = 0; s < G01_SLOTS; ++s) {
+        SchreibeWort(static_cast<uint16_t>(z.benutzt[s] | (z.art[s] << 8)));
+        SchreibeWort(z.operand[s]);
+        SchreibeReal(z.wert[s]);
+    }
+    return anfang;
+}
+
+bool GleicheSlots(const tG01Zeile& a, const tG01Zeile& b) {
+    return std::memcmp(a.benutzt, b.benutzt, sizeof a.benutzt) == 0 && a.typ == b.typ;
+}
+
+}  // namespace
+
+void Kompiliere_G01(const uint8_t* grenze) {
+    pcKompilerQuelle = pcBefehlsEnde;
+    const tG01Zeile erste = LeseG01Zeile();
+    SchreibeBlockKopf(274, erste);
+    SchreibeBlockKopf(275, erste);
+    uint16_t* letzteZeile = SchreibeG01Zeile(erste);
+    if (UeberGrenze(grenze)) {
+        lKompilerFehler = KF_ZU_WENIG_SPEICHER;
+        return;
+    }
+    ZeileUeberspringen();
+    for (;;) {
+        if (pcKompilerQuelle >= pcZeilenEnde || *pcKompilerQuelle == 0) break;
+        const char* zeilenAnfang = pcKompilerQuelle;
+        const int32_t code = ErkenneFolgebefehl();
+        if (code == BEFEHL_LEER) {
+            ZeileUeberspringen();
+            continue;
+        }
+        if (code == BEFEHL_G160 || code == BEFEHL_G161 || code == BEFEHL_G162 || code == BEFEHL_FB) {
+            if (code == BEFEHL_FB) {
+                Kompiliere_FB();
+            } else {
+                Kompiliere_G16x(code);
+            }
+            if (lKompilerFehler != 0) return;
+            if (UeberGrenze(grenze)) {
+                lKompilerFehler = KF_ZU_WENIG_SPEICHER;
+                return;
+            }
+            // A further statement on the line ends the block, so that the
+            // driver compiles it rather than the block skipping it.
+            if (!RestDerZeileLeer()) break;
+            ZeileUeberspringen();
+            continue;
+        }
+        if (code == BEFEHL_G01) {
+            pcKompilerQuelle = pcBefehlsEnde;
+            const tG01Zeile z = LeseG01Zeile();
+            if (!GleicheSlots(z, erste)) {
+                // A new block: the driver compiles this line again, from the
+                // end of the previous line on.
+                pcKompilerQuelle = zeilenAnfang - 1;
+                --wKompilerZeile;
+                break;
+            }
+            letzteZeile[3] = 1;
+            letzteZeile = SchreibeG01Zeile(z);
+            if (UeberGrenze(grenze)) {
+                lKompilerFehler = KF_ZU_WENIG_SPEICHER;
+                return;
+            }
+            ZeileUeberspringen();
+            continue;
+        }
+        // Any other statement ends the block; the driver compiles it.
+        break;
+    }
+    SchreibeKopf(277, 10);
+    pwKompilerCode[-1] = static_cast<uint16_t>(wKompilerZeile - 1);
+    SchreibeWort(erste.typ);
+    SchreibeWort(0);
+    SchreibeWort(0);
+    SchreibeBytes(erste.benutzt);
+    SchreibeWort(0);
+    SchreibeWort(0);
+}
+
+void Kompiliere_G16x(int32_t code) {
+    const int32_t n = code - BEFEHL_G160;  // 0, 1, 2
+    pcKompilerQuelle = pcBefehlsEnde;
+    const bool register_ = *pcKompilerQuelle == 'N';
+    const auto opcode = static_cast<uint16_t>(316 + 2 * n + (register_ ? 1 : 0));
+    const uint16_t wert = register_ ? HoleRegisterOperand() : static_cast<uint16_t>(HoleGanzzahl());
+    ++pcKompilerQuelle;  // "."
+    const char buchstabe = *pcKompilerQuelle;
+    const uint16_t abbild = buchstabe == 'M' || buchstabe == 'O' ? AbbildVonBuchstabe(buchstabe) : 0;
+    ++pcKompilerQuelle;
+    const int32_t bit = HoleRegisterNummer();
+    const int32_t index = bit >= 1 ? bit - 1 : 0;
+    ++pcKompilerQuelle;  // "."
+    const uint16_t zustand = static_cast<uint16_t>(*pcKompilerQuelle & 1);
+    ++pcKompilerQuelle;
+    SchreibeKopf(opcode, 8);
+    SchreibeWort(wert);
+    SchreibeWort(abbild != 0 ? static_cast<uint16_t>(index / 16) : 0);
+    SchreibeWort(abbild);
+    SchreibeWort(static_cast<uint16_t>(index % 16));
+    SchreibeWort(static_cast<uint16_t>(zustand << 8));  // byte 15
+}
+
+void Kompiliere_FB() {
+    pcKompilerQuelle = pcBefehlsEnde;
+    uint16_t nummer = 4;
+    if (*pcKompilerQuelle == '.') {
+        ++pcKompilerQuelle;
+        nummer = static_cast<uint16_t>(HoleDezimal());
+    }
+    pcKompilerQuelle += 2;  // ":="
+    if (*pcKompilerQuelle == 'R') {
+        SchreibeKopf(281, 6);
+        SchreibeWort(nummer);
+        SchreibeWort(HoleRegisterOperand());
+        SchreibeWort(0);
+    } else {
+        SchreibeKopf(282, 6);
+        SchreibeWort(nummer);
+        SchreibeRealLiteral();
+    }
+}
+
+namespace {
+// Two numbers a and b, each optionally behind an "N", with one separator
+// between them and one before the first.
+void LeseZweiNummern(uint16_t& a, uint16_t& b) {
+    pcKompilerQuelle = pcBefehlsEnde;
+    if (*pcKompilerQuelle == '.') ++pcKompilerQuelle;
+    if (*pcKompilerQuelle == 'N') ++pcKompilerQuelle;
+    a = static_cast<uint16_t>(HoleRegisterNummer() - 1);
+    ++pcKompilerQuelle;
+    if (*pcKompilerQuelle == 'N') ++pcKompilerQuelle;
+    b = static_cast<uint16_t>(HoleRegisterNummer() - 1);
+}
+
+void SchreibeZweiNummern(uint16_t opcode, uint16_t a, uint16_t b) {
+    SchreibeKopf(opcode, 6);
+    SchreibeWort(a);
+    SchreibeWort(b);
+    SchreibeWort(0);
+}
+}  // namespace
+
+void Kompiliere_IPOEND() {
+    uint16_t a = 0;
+    uint16_t b = 0;
+    LeseZweiNummern(a, b);
+    SchreibeZweiNummern(336, a, b);
+}
+
+void Kompiliere_G144() {
+    uint16_t a = 0;
+    uint16_t b = 0;
+    LeseZweiNummern(a, b);
+    SchreibeZweiNummern(499, a, b);
+    SchreibeZweiNummern(512, a, b);
+    SchreibeZweiNummern(500, a, b);
+}
+
+void Kompiliere_G145() {
+    uint16_t a = 0;
+    uint16_t b = 0;
+    LeseZweiNummern(a, b);
+    SchreibeZweiNummern(501, a, b);
+    SchreibeZweiNummern(502, a, b);
+}
+
+// G182. and G183. are refused in every program type and never reach here.
+void Kompiliere_G182() { lKompilerFehler = KF_UNBEKANNTER_BEFEHL; }
+void Kompiliere_G183() { lKompilerFehler = KF_UNBEKANNTER_BEFEHL; }
+
+// ---- slot switch and bus terminals --------------------------------------------------------------
+
+void Kompiliere_G11() {
+    pcKompilerQuelle = pcBefehlsEnde;
+    const bool null = *pcKompilerQuelle == '0';
+    ++pcKompilerQuelle;
+    Schreibe4(null ? 287 : 288, 0);
+}
+
+namespace {
+// A bus-terminal record {opcode, 10, line, w[0..6]} and its companion with the same words.
+void SchreibeKlemmenPaar(uint16_t opcode, uint16_t zweiter, const uint16_t (&w)[7]) {
+    for (const uint16_t op : {opcode, zweiter}) {
+        SchreibeKopf(op, 10);
+        for (const uint16_t wort : w) SchreibeWort(wort);
+    }
+}
+}  // namespace
+
+void Kompiliere_G190() {
+    pcKompilerQuelle = pcBefehlsEnde;
+    const auto knoten = static_cast<uint16_t>(HoleDezimal() - 1);
+    pcKompilerQuelle += 2;  // ".N"
+    const auto r = static_cast<uint16_t>(HoleRegisterNummer() - 1);
+    SchreibeKlemmenPaar(529, 530, {knoten, 0, 0, 0, r, 0, 0});
+}
+
+void Kompiliere_G191() {
+    pcKompilerQuelle = pcBefehlsEnde;
+    const auto knoten = static_cast<uint16_t>(HoleDezimal() - 1);
+    ++pcKompilerQuelle;
+    const auto a = static_cast<uint16_t>(HoleDezimal());
+    ++pcKompilerQuelle;
+    const auto b = static_cast<uint16_t>(HoleDezimal());
+    ++pcKompilerQuelle;
+    const auto c = static_cast<uint16_t>(HoleDezimal());
+    pcKompilerQuelle += 2;  // ".N"
+    const auto r = static_cast<uint16_t>(HoleRegisterNummer() - 1);
+    SchreibeKlemmenPaar(531, 532, {knoten, a, b, c, r, 0, 0});
+}
+
+void Kompiliere_G192() {
+    pcKompilerQuelle = pcBefehlsEnde;
+    const auto knoten = static_cast<uint16_t>(HoleDezimal() - 1);
+    ++pcKompilerQuelle;
+    const auto a = static_cast<uint16_t>(HoleDezimal());
+    ++pcKompilerQuelle;
+    const auto b = static_cast<uint16_t>(HoleDezimal());
+    ++pcKompilerQuelle;
+    const auto c = static_cast<uint16_t>(HoleDezimal());
+    ++pcKompilerQuelle;
+    if (*pcKompilerQuelle == 'N') {
+        ++pcKompilerQuelle;
+        const auto k = static_cast<uint16_t>(HoleRegisterNummer() - 1);
+        SchreibeKlemmenPaar(533, 535, {knoten, a, b, c, k, 0, 0});
+        return;
+    }
+    const auto v = static_cast<uint32_t>(HoleGanzzahl());
+    SchreibeKlemmenPaar(534, 535,
+                        {knoten, a, b, c, 0, static_cast<uint16_t>(v & 0xFFFFu), static_cast<uint16_t>(v >> 16)});
+}
+
+// ---- axis and drive parameters ------------------------------------------------------------------
+
+void Kompiliere_RA() {
+    pcKompilerQuelle = pcBefehlsEnde;
+    const auto achse = static_cast<uint16_t>(HoleDezimal() - 1);
+    ++pcKompilerQuelle;  // "."
+    const auto parameter = static_cast<uint16_t>(HoleDezimal() - 1);
+    pcKompilerQuelle += 2;  // ":="
+    if (*pcKompilerQuelle == 'R') {
+        SchreibeKopf(334, 6);
+        SchreibeWort(achse);
+        SchreibeWort(parameter);
+        SchreibeWort(HoleRegisterOperand());
+    } else {
+        SchreibeKopf(335, 8);
+        SchreibeWort(achse);
+        SchreibeWort(parameter);
+        SchreibeWort(0);
+        SchreibeRealLiteral();
+    }
+}
+
+namespace {
+// "A", the axis number, "." and the name up to ":" (at most 80 characters);
+// the cursor then stands on the ":" of ":=".
+uint16_t LeseParameterZiel(char (&name)[MAX_PARAMETERNAME + 1]) {
+    pcKompilerQuelle = pcBefehlsEnde + 1;  // "A"
+    const auto achse = static_cast<uint16_t>(HoleDezimal() - 1);
+    ++pcKompilerQuelle;  // "."
+    int32_t n = 0;
+    while (n < MAX_PARAMETERNAME && *pcKompilerQuelle != ':' && *pcKompilerQuelle != '\r' && *pcKompilerQuelle != 0) {
+        name[n++] = *pcKompilerQuelle++;
+    }
+    name[n] = 0;
+    return achse;
+}
+}  // namespace
+
+void Kompiliere_PARAMETER_LT() {
+    char name[MAX_PARAMETERNAME + 1];
+    const uint16_t achse = LeseParameterZiel(name);
+    const int32_t id = LinMotE1100_SucheParameterName(name);
+    if (id < 0) {
+        // The check admits only names of the table; nothing to write otherwise.
+        lKompilerFehler = KF_PARAMETERNAME;
+        return;
+    }
+    pcKompilerQuelle += 2;  // ":="
+    const char c = *pcKompilerQuelle;
+    if (c == 'N' || c == 'R') {
+        SchreibeKopf(c == 'N' ? 417 : 418, 6);
+        SchreibeWort(achse);
+        SchreibeWort(static_cast<uint16_t>(id));
+        SchreibeWort(HoleRegisterOperand());
+    } else {
+        SchreibeKopf(419, 8);
+        SchreibeWort(achse);
+        SchreibeWort(static_cast<uint16_t>(id));
+        SchreibeWort(0);
+        SchreibeRealLiteral();
+    }
+    Schreibe4(420, achse);
+}
+
+void Kompiliere_PARAMETER_S2() {
+    char name[MAX_PARAMETERNAME + 1];
+    const uint16_t achse = LeseParameterZiel(name);
+    const tKinoTarS2Objekt* objekt = kinoTARS2_SucheObjektName(name);
+    if (objekt == nullptr) {
+        lKompilerFehler = KF_PARAMETERNAME;
+        return;
+    }
+    pcKompilerQuelle += 2;  // ":="
+    if (*pcKompilerQuelle == 'N') {
+        SchreibeKopf(417, 8);
+        SchreibeWort(achse);
+        SchreibeWort(objekt->wIndex);
+        SchreibeWort(objekt->cSubIndex);
+        SchreibeWort(objekt->cGroesse);
+        SchreibeWort(HoleRegisterOperand());
+    } else {
+        SchreibeKopf(419, 10);
+        SchreibeWort(achse);
+        SchreibeWort(objekt->wIndex);
+        SchreibeWort(objekt->cSubIndex);
+        SchreibeWort(objekt->cGroesse);
+        SchreibeWort(0);
+        SchreibeLangwort(HoleGanzzahl());
+    }
+    Schreibe4(420, achse);
+}
+
+void Kompiliere_G101() {
+    pcKompilerQuelle = pcBefehlsEnde + 1;  // "A"
+    const int32_t nummer = HoleDezimal();
+    const auto achse = static_cast<uint16_t>(nummer - 1);
+    ++pcKompilerQuelle;  // "."
+    SchreibeKopf(*pcKompilerQuelle == 'N' ? 225 : 224, 6);
+    SchreibeWort(achse);
+    // The check admits "16#" and "2#" literals too; the integer reader reads
+    // decimal digits as the register-number reader would.
+    SchreibeWort(*pcKompilerQuelle == 'N' ? HoleRegisterOperand() : static_cast<uint16_t>(HoleGanzzahl()));
+    SchreibeWort(0);
+    if (IstKinoTarS2Typ(static_cast<int32_t>(KonfigurierterAntriebsTyp(nummer - 1)))) Schreibe4(354, achse);
+}

@@ -1,0 +1,373 @@
+// Compile handler of the R statements.
+//
+// t is the register operand of the target; s, a, b register operands (of R
+// registers, or of an N register where the form has N); c a real literal as an
+// IEEE single (two words, low half first); p, q value operands; "n-1" a number
+// stored minus 1; "0" a word without meaning.
+//
+//   R{t}:={c}                 20, 6: t, c
+//   R{t}:={c}-R{s}, /R{s}     510, 511, 8: t, c, s, 0
+//   R{t}:=R{a} op R{b}        6: t, a, b     op * 32, + 30, - 31, / 33
+//   R{t}:=R{a} op {c}         8: t, a, 0, c  op * 28, + 26, - 27, / 29
+//   R{t}:=R{a}                22, 6: t, a, 0
+//   R{t}:=ABS.R{s}, INT.R{s}, FRAC.R{s}, SQRT.R{s}                74, 58, 59, 60, 6: t, s, 0
+//   R{t}:=TAN., SIN., COS., ATAN., ASIN., ACOS. with R{s} / {c}
+//         61/62, 63/64, 65/66, 67/68, 69/70, 71/72, 6: t, s, 0 / t, c
+//   R{t}:=MATHE.FUNCTION.ACOS1.R{a1}.R{a2}.R{a3}.R{a4}.R{a5}      717, 10: t, a1..a5, 0
+//   R{t}:=AD{n}               442, 6: t, n-1, 0 (error 7 on a channel of kind 1)
+//   R{t}:=AX, A{n}            75, 6: t, 0xFFFE (the selected axis) or n-1, 0
+//   R{t}:=COPY.{p}.{q} label  249, 10: 0, label, t, p, q, 0
+//   R{t}:=DATA{n}.{p}.R{k}    615, 8: n-1, p, k-1, t, 0
+//   R{t}:=ENVELOPE{e}.CURVE.N{s}.EVENT / .VALUE / .MAX / .MIN     694..697, 6: e-1, t, s
+//   R{t}:=ENC{n}              error 7
+//   R{t}:=FA{n}               430, 6: t, n-1, 0
+//   R{t}:=FBA{n}              431, 6: t, (n-1) mod 4, n-1
+//   R{t}:=FB                  387, 4: t
+//   R{t}:=N{s}                24, 6: t, s, 0
+//   R{t}:=PARAMETER.LT./S2.A{n}.{name}                            421 (6 / 10), then 423, 6: t, n-1, 0
+//   R{t}:=PEA{n}              351, 4: n-1; then 353, 6: t, n-1, 0
+//   R{t}:=RFID{u}.DATA.{a}    590, 8: u-1, t, a-1, 4, 0
+//   R{t}:=RA{n}.{k}, RAX.{k}  165, 6: t, n-1 or 0xFFFE, k-1
+//   R{t}:=SR{n}               324, 6: t, n-1, 0
+//   R{t}:=TCPL{l}.RECEIVE.DATA.{p}                                639, 10: l-1, p, 0, 4, t, 0, 0
+//   R{t}:=TC{k}.{name}        475, 8: node index, real id, k, t (32 bits); then the same as 476
+#include <cstring>
+
+#include "checker/readers.h"
+#include "programs/compile_handlers.h"
+#include "programs/compile_nrs.h"
+#include "programs/compiler.h"
+#include "programs/link.h"
+
+using namespace nrs;
+
+namespace {
+
+// The axis selected at run time (AX).
+constexpr uint16_t ACHSE_AUSGEWAEHLT = 0xFFFE;
+
+void SchreibeReal(float wert) {
+    uint32_t bits = 0;
+    std::memcpy(&bits, &wert, sizeof bits);
+    SchreibeLangwort(static_cast<int32_t>(bits));
+}
+
+void SchreibeZielOperand(uint16_t opcode, uint16_t ziel, uint16_t operand) {
+    SchreibeKopf(opcode, 6);
+    SchreibeWort(ziel);
+    SchreibeWort(operand);
+    SchreibeWort(0);
+}
+
+// A function of one R register only (ABS, INT, FRAC, SQRT): the cursor on its
+// name, `laenge` the characters of the name and its ".". Its executors read a
+// register, so a literal in that place is refused.
+void KompiliereRegisterFunktion(uint16_t opcode, int32_t laenge, uint16_t ziel) {
+    Ueberspringe(laenge);
+    if (ZeichenBei(0) != 'R') {
+        lKompilerFehler = KF_R_ERWARTET;
+        return;
+    }
+    Ueberspringe(1);
+    SchreibeZielOperand(opcode, ziel, HoleRegister());
+}
+
+// A function with a register form and a literal form (TAN, SIN, COS, ATAN,
+// ASIN, ACOS): the cursor on its name.
+void KompiliereWinkelFunktion(uint16_t opcodeRegister, int32_t laenge, uint16_t ziel) {
+    Ueberspringe(laenge);
+    if (ZeichenBei(0) == 'R') {
+        Ueberspringe(1);
+        SchreibeZielOperand(opcodeRegister, ziel, HoleRegister());
+        return;
+    }
+    const float wert = HoleRealZahl();
+    SchreibeKopf(static_cast<uint16_t>(opcodeRegister + 1), 6);
+    SchreibeWort(ziel);
+    SchreibeReal(wert);
+}
+
+void KompiliereLiteral(uint16_t ziel) {
+    const float wert = HoleRealZahl();
+    const char op = ZeichenBei(0);
+    if (op == '-' || op == '/') {
+        Ueberspringe(2);  // the operator and the letter R
+        const uint16_t s = HoleRegister();
+        SchreibeKopf(op == '-' ? 510 : 511, 8);
+        SchreibeWort(ziel);
+        SchreibeReal(wert);
+        SchreibeWort(s);
+        SchreibeWort(0);
+        return;
+    }
+    SchreibeKopf(20, 6);
+    SchreibeWort(ziel);
+    SchreibeReal(wert);
+}
+
+// R{a} alone or with an operator and R{b} or a literal; the cursor on the R.
+void KompiliereAusdruck(uint16_t ziel) {
+    Ueberspringe(1);
+    const uint16_t a = HoleRegister();
+    uint16_t mitRegister = 0, mitLiteral = 0;
+    switch (ZeichenBei(0)) {
+        case '*': mitRegister = 32; mitLiteral = 28; break;
+        case '+': mitRegister = 30; mitLiteral = 26; break;
+        case '-': mitRegister = 31; mitLiteral = 27; break;
+        case '/': mitRegister = 33; mitLiteral = 29; break;
+        default: SchreibeZielOperand(22, ziel, a); return;
+    }
+    Ueberspringe(1);
+    if (IstZahlAnfang(ZeichenBei(0))) {
+        const float wert = HoleRealZahl();
+        SchreibeKopf(mitLiteral, 8);
+        SchreibeWort(ziel);
+        SchreibeWort(a);
+        SchreibeWort(0);
+        SchreibeReal(wert);
+        return;
+    }
+    Ueberspringe(1);  // R
+    SchreibeKopf(mitRegister, 6);
+    SchreibeWort(ziel);
+    SchreibeWort(a);
+    SchreibeWort(HoleRegister());
+}
+
+void KompiliereA(uint16_t ziel) {
+    switch (ZeichenBei(1)) {
+        case 'B': KompiliereRegisterFunktion(74, 4, ziel); return;  // ABS.
+        case 'C': KompiliereWinkelFunktion(71, 5, ziel); return;    // ACOS.
+        case 'S': KompiliereWinkelFunktion(69, 5, ziel); return;    // ASIN.
+        case 'T': KompiliereWinkelFunktion(67, 5, ziel); return;    // ATAN.
+        case 'D': {
+            Ueberspringe(2);
+            const int32_t kanal = HoleDezimal();
+            if (!AnalogKanalErlaubt(kanal)) return;
+            SchreibeZielOperand(442, ziel, static_cast<uint16_t>(kanal - 1));
+            return;
+        }
+        case 'X':
+            Ueberspringe(2);
+            SchreibeZielOperand(75, ziel, ACHSE_AUSGEWAEHLT);
+            return;
+        default:
+            Ueberspringe(1);
+            SchreibeZielOperand(75, ziel, HoleNummerMinusEins());
+            return;
+    }
+}
+
+void KompiliereC(uint16_t ziel) {
+    if (ZeichenBei(2) != 'P') {
+        KompiliereWinkelFunktion(65, 4, ziel);  // COS.
+        return;
+    }
+    Ueberspringe(5);  // COPY.
+    const uint16_t p = HoleWert();
+    Ueberspringe(1);
+    const uint16_t q = HoleWert();
+    Ueberspringe(1);
+    const int32_t marke = HoleSprungmarkenNummer();
+    SchreibeKopf(249, 10);
+    SchreibeWort(0);
+    SchreibeLangwort(marke);
+    SchreibeWort(ziel);
+    SchreibeWort(p);
+    SchreibeWort(q);
+    SchreibeWort(0);
+}
+
+void KompiliereDATA(uint16_t ziel) {
+    Ueberspringe(4);  // DATA
+    const uint16_t tabelle = HoleNummerMinusEins();
+    Ueberspringe(1);
+    const uint16_t zeile = HoleWert();
+    Ueberspringe(2);  // .R
+    const uint16_t spalte = HoleNummerMinusEins();
+    SchreibeKopf(615, 8);
+    SchreibeWort(tabelle);
+    SchreibeWort(zeile);
+    SchreibeWort(spalte);
+    SchreibeWort(ziel);
+    SchreibeWort(0);
+}
+
+void KompiliereE(uint16_t ziel) {
+    if (ZeichenBei(1) == 'N' && ZeichenBei(2) == 'C') {
+        lKompilerFehler = KF_ALTE_HARDWARE;  // ENC: an encoder of the old hardware
+        return;
+    }
+    if (!UeberspringeText("ENVELOPE")) {
+        lKompilerFehler = KF_UNBEKANNTER_BEFEHL;
+        return;
+    }
+    const uint16_t kanal = HoleNummerMinusEins();
+    Ueberspringe(8);  // .CURVE.N
+    const uint16_t punkt = HoleRegister();
+    uint16_t opcode = 0;
+    if (UeberspringeText(".EVENT")) {
+        opcode = 694;
+    } else if (UeberspringeText(".VALUE")) {
+        opcode = 695;
+    } else if (UeberspringeText(".MAX")) {
+        opcode = 696;
+    } else if (UeberspringeText(".MIN")) {
+        opcode = 697;
+    } else {
+        lKompilerFehler = KF_UNBEKANNTER_BEFEHL;
+        return;
+    }
+    SchreibeKopf(opcode, 6);
+    SchreibeWort(kanal);
+    SchreibeWort(ziel);
+    SchreibeWort(punkt);
+}
+
+void KompiliereF(uint16_t ziel) {
+    switch (ZeichenBei(1)) {
+        case 'A':  // FA{n}
+            Ueberspringe(2);
+            SchreibeZielOperand(430, ziel, HoleNummerMinusEins());
+            return;
+        case 'B':
+            if (ZeichenBei(2) == 'A') {  // FBA{n}
+                Ueberspringe(3);
+                const uint16_t n = HoleNummerMinusEins();
+                SchreibeKopf(431, 6);
+                SchreibeWort(ziel);
+                SchreibeWort(static_cast<uint16_t>(n % 4));
+                SchreibeWort(n);
+                return;
+            }
+            Ueberspringe(2);  // FB
+            SchreibeKopf(387, 4);
+            SchreibeWort(ziel);
+            return;
+        case 'R': KompiliereRegisterFunktion(59, 5, ziel); return;  // FRAC.
+        default: lKompilerFehler = KF_UNBEKANNTER_BEFEHL; return;
+    }
+}
+
+// MATHE.FUNCTION.ACOS1. and five R registers.
+void KompiliereM(uint16_t ziel) {
+    if (!UeberspringeText("MATHE.FUNCTION.ACOS1.R")) {
+        lKompilerFehler = KF_UNBEKANNTER_BEFEHL;  // MODBUS.: no record reads a Modbus value
+        return;
+    }
+    uint16_t register_[5] = {};
+    register_[0] = HoleRegister();
+    for (int i = 1; i < 5; ++i) {
+        Ueberspringe(2);  // .R
+        register_[i] = HoleRegister();
+    }
+    SchreibeKopf(717, 10);
+    SchreibeWort(ziel);
+    for (uint16_t r : register_) SchreibeWort(r);
+    SchreibeWort(0);
+}
+
+void KompiliereR(uint16_t ziel) {
+    switch (ZeichenBei(1)) {
+        case 'F': {  // RFID{u}.DATA.{a}
+            Ueberspringe(4);
+            const uint16_t einheit = HoleNummerMinusEins();
+            Ueberspringe(6);  // .DATA.
+            const uint16_t adresse = HoleNummerMinusEins();
+            SchreibeKopf(590, 8);
+            SchreibeWort(einheit);
+            SchreibeWort(ziel);
+            SchreibeWort(adresse);
+            SchreibeWort(4);
+            SchreibeWort(0);
+            return;
+        }
+        case 'A': {  // RA{n}.{k}, RAX.{k}
+            Ueberspringe(2);
+            uint16_t achse = ACHSE_AUSGEWAEHLT;
+            if (ZeichenBei(0) == 'X') {
+                Ueberspringe(1);
+            } else {
+                achse = HoleNummerMinusEins();
+            }
+            Ueberspringe(1);
+            const uint16_t parameter = HoleNummerMinusEins();
+            SchreibeKopf(165, 6);
+            SchreibeWort(ziel);
+            SchreibeWort(achse);
+            SchreibeWort(parameter);
+            return;
+        }
+        default: KompiliereAusdruck(ziel); return;
+    }
+}
+
+void KompiliereS(uint16_t ziel) {
+    switch (ZeichenBei(1)) {
+        case 'I': KompiliereWinkelFunktion(63, 4, ziel); return;    // SIN.
+        case 'Q': KompiliereRegisterFunktion(60, 5, ziel); return;  // SQRT.
+        case 'R':                                                    // SR{n}
+            Ueberspringe(2);
+            SchreibeZielOperand(324, ziel, HoleNummerMinusEins());
+            return;
+        default: lKompilerFehler = KF_UNBEKANNTER_BEFEHL; return;
+    }
+}
+
+void KompiliereT(uint16_t ziel) {
+    if (VergleicheText("TCPL")) {
+        Ueberspringe(4);
+        const uint16_t verbindung = HoleNummerMinusEins();
+        Ueberspringe(14);  // .RECEIVE.DATA.
+        const uint16_t position = HoleWert();
+        SchreibeKopf(639, 10);
+        SchreibeWort(verbindung);
+        SchreibeWort(position);
+        SchreibeWort(0);
+        SchreibeWort(4);
+        SchreibeWort(ziel);
+        SchreibeLeer(2);
+        return;
+    }
+    switch (ZeichenBei(1)) {
+        case 'C': KompiliereReglerParameter(475, true, ziel); return;
+        case 'A': KompiliereWinkelFunktion(61, 4, ziel); return;  // TAN.
+        default: lKompilerFehler = KF_UNBEKANNTER_BEFEHL; return;
+    }
+}
+
+}  // namespace
+
+void Kompiliere_R() {
+    pcKompilerQuelle = pcBefehlsEnde;
+    const uint16_t ziel = HoleRegister();
+    Ueberspringe(2);  // :=
+    const char erstes = ZeichenBei(0);
+    if (IstZahlAnfang(erstes)) {
+        KompiliereLiteral(ziel);
+        return;
+    }
+    switch (erstes) {
+        case 'A': KompiliereA(ziel); return;
+        case 'C': KompiliereC(ziel); return;
+        case 'D': KompiliereDATA(ziel); return;
+        case 'E': KompiliereE(ziel); return;
+        case 'F': KompiliereF(ziel); return;
+        case 'I': KompiliereRegisterFunktion(58, 4, ziel); return;  // INT.
+        case 'M': KompiliereM(ziel); return;
+        case 'N':
+            Ueberspringe(1);
+            SchreibeZielOperand(24, ziel, HoleRegister());
+            return;
+        case 'P':
+            switch (ZeichenBei(1)) {
+                case 'A': KompiliereAntriebsParameter(423, ziel); return;
+                case 'E': KompilierePositionsErfassung(353, ziel); return;
+                default: lKompilerFehler = KF_UNBEKANNTER_BEFEHL; return;
+            }
+        case 'R': KompiliereR(ziel); return;
+        case 'S': KompiliereS(ziel); return;
+        case 'T': KompiliereT(ziel); return;
+        default: lKompilerFehler = KF_UNBEKANNTER_BEFEHL; return;
+    }
+}

@@ -1,0 +1,477 @@
+// The parameter classes 7, 8 and 11 of the PC protocol: request telegrams go
+// through the dispatcher, the replies are compared byte for byte.
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "axes/axis_record.h"
+#include "axes/parameter_sets.h"
+#include "core/battery_area.h"
+#include "core/config.h"
+#include "core/operating_mode.h"
+#include "core/startup.h"
+#include "platform/cp3api.h"
+#include "platform/files.h"
+#include "platform/shared.h"
+#include "core/errors.h"
+#include "core/history.h"
+#include "platform/sockets.h"
+#include "service/pc_client.h"
+#include "service/pc_protocol.h"
+#include "service/pc_server.h"
+#include "support/temp_data_folder.h"
+
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+
+namespace {
+
+// ---- telegrams ---------------------------------------------------------------------------------------------
+
+std::string Nibbles(uint32_t wert, int stellen) {
+    std::string s;
+    for (int i = stellen - 1; i >= 0; --i) s += static_cast<char>(0x30 + ((wert >> (4 * i)) & 15u));
+    return s;
+}
+
+char Bcc(const std::string& t) {
+    uint8_t x = 0;
+    for (char c : t) {
+        x ^= static_cast<uint8_t>(c);
+        if (c == '\x03') break;
+    }
+    return static_cast<char>(x);
+}
+
+// A whole telegram: the frame from SOH up to and including ETX, then the check
+// characters and EOT.
+std::string Rahmen(const std::string& bisEtx) {
+    const uint8_t x = static_cast<uint8_t>(Bcc(bisEtx));
+    std::string t = bisEtx;
+    t += static_cast<char>(0x30 | (x >> 4));
+    t += static_cast<char>(0x30 | (x & 15));
+    t += '\x04';
+    return t;
+}
+
+// Request of a class: direction, class, subcommand and the fields after it.
+std::string Anfrage(bool schreiben, int klasse, uint32_t sub, const std::string& felder) {
+    std::string t = "\x01";
+    t += schreiben ? '0' : '1';
+    t += static_cast<char>(0x30 + klasse);
+    t += Nibbles(sub, 2) + felder + "\x03";
+    return Rahmen(t);
+}
+// Index in 4 characters, STX, value.
+std::string Index4(uint32_t index, uint32_t wert) { return Nibbles(index, 4) + "\x02" + Nibbles(wert, 8); }
+// Second index and index in 2 characters each, STX, value.
+std::string Index22(uint32_t index2, uint32_t index, uint32_t wert) {
+    return Nibbles(index2, 2) + Nibbles(index, 2) + "\x02" + Nibbles(wert, 8);
+}
+
+std::string WertAntwort(uint32_t wert) { return Rahmen("\x01" "0000\x02" + Nibbles(wert, 8) + "\x03"); }
+std::string CodeAntwort(uint32_t code, char status = '0') {
+    return Rahmen(std::string("\x01") + status + Nibbles(code, 3) + "\x02\x03");
+}
+std::string TextAntwort(const std::string& text) { return Rahmen("\x01" "0000\x02" + text + "\x03"); }
+
+// Serves one request as the server does and returns the reply it would send.
+std::string Senden(const std::string& anfrage) {
+    PcEmpfangZuruecksetzen();
+    std::memcpy(acPcEmpfang, anfrage.data(), anfrage.size());
+    PcEmpfangsZustand.pEnde = acPcEmpfang + anfrage.size();
+    PcEmpfangsZustand.bPcAntwortFertig = 0;
+    PcEmpfangsZustand.bAuftragNeu = 1;
+    PcBefehlAuswerten();
+    EXPECT_EQ(PcEmpfangsZustand.bPcAntwortFertig.load(), 1) << "no reply";
+    return std::string(PcAntwortPuffer, PcAntwortLaenge());
+}
+
+uint32_t Bits(float f) { return std::bit_cast<uint32_t>(f); }
+
+const char* const PRODUKT = "FlashDrv\\TORVEX\\";
+
+class PcParameterTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Cp3Freigeben();
+        SichtenVergessen();
+        FrischerDatenordner();
+        DatenordnerVorbereiten();
+        std::strcpy(wcProduktPfad, PRODUKT);
+        Cp3AnteileSetzen(262144, 131072);
+        ASSERT_EQ(InitSpeicher(), 1);
+        std::memset(&Konfiguration, 0, sizeof Konfiguration);
+        Konfiguration.System.lKonfigurationsVersion = KONFIGURATIONS_VERSION;
+        SetzeAllgParameterDefault();
+        KonfigSpeicherZaehler = 0;
+        Betriebsart = 1;
+        PcAuftrag.lErgebnis = 0;
+        PcEmpfangZuruecksetzen();
+    }
+    void TearDown() override {
+        Cp3Freigeben();
+        SichtenVergessen();
+        Cp3AnteileZuruecksetzen();
+        std::memset(&Konfiguration, 0, sizeof Konfiguration);
+        KonfigSpeicherZaehler = 0;
+        Betriebsart = 0;
+        for (auto& a : atA) a.lAntriebstyp = 0;
+    }
+    static std::vector<uint8_t> KonfigDatei() {
+        std::ifstream datei(LinuxPfad(std::string(PRODUKT) + KONFIGURATIONS_DATEINAME), std::ios::binary);
+        return std::vector<uint8_t>(std::istreambuf_iterator<char>(datei), std::istreambuf_iterator<char>());
+    }
+};
+
+// ---- general parameters --------------------------------------------------------------------------------------
+
+TEST_F(PcParameterTest, GeneralParameterReadsWritesAndLimits) {
+    struct Fall {
+        const char* name;
+        bool schreiben;
+        uint32_t sub;
+        uint32_t index;
+        uint32_t wert;
+        std::string antwort;
+    };
+    // Parameter 31: minimum 1, default 4, maximum 32767.
+    const Fall faelle[] = {
+        {"read default", false, 0, 31, 0, WertAntwort(4)},
+        {"maximum", false, 1, 31, 0, WertAntwort(32767)},
+        {"minimum", false, 2, 31, 0, WertAntwort(1)},
+        {"write above the maximum", true, 0, 31, 32768, CodeAntwort(41)},
+        {"write below the minimum", true, 0, 31, 0, CodeAntwort(41)},
+        {"write the maximum", true, 1, 31, 5, CodeAntwort(20)},
+        {"write the minimum", true, 2, 31, 5, CodeAntwort(20)},
+        {"number 0", false, 0, 0, 0, CodeAntwort(34)},
+        {"number 71", true, 0, 71, 5, CodeAntwort(34)},
+        {"maximum of 71", false, 1, 71, 0, CodeAntwort(34)},
+        {"unknown subcommand", false, 4, 1, 0, CodeAntwort(19)},
+        {"subcommand 239", false, 239, 1, 0, CodeAntwort(19)},
+    };
+    for (const Fall& f : faelle) {
+        EXPECT_EQ(Senden(Anfrage(f.schreiben, 7, f.sub, Index4(f.index, f.wert))), f.antwort) << f.name;
+    }
+    EXPECT_EQ(AllgParameter[30], 4) << "a refused write changed the parameter";
+}
+
+// A write answers with the result field, which holds nothing for a write (the
+// dispatcher clears it for every request), and the written value reads back.
+TEST_F(PcParameterTest, GeneralParameterWriteReadsBack) {
+    ASSERT_EQ(Senden(Anfrage(false, 7, 0, Index4(1, 0))), WertAntwort(1));  // language: 1
+    EXPECT_EQ(Senden(Anfrage(true, 7, 0, Index4(31, 500))), WertAntwort(0));
+    EXPECT_EQ(AllgParameter[30], 500);
+    EXPECT_EQ(Senden(Anfrage(false, 7, 0, Index4(31, 0))), WertAntwort(500));
+    EXPECT_EQ(Senden(Anfrage(false, 11, 5, Index22(0, 31, 0))), WertAntwort(500));
+}
+
+// A written parameter reaches the configuration file about one second later,
+// not before.
+TEST_F(PcParameterTest, WriteIsSavedToTheConfigurationFileOneSecondLater) {
+    ASSERT_EQ(Senden(Anfrage(true, 7, 0, Index4(31, 1234))), WertAntwort(0));
+    EXPECT_EQ(KonfigSpeicherZaehler.load(), 10);
+    for (int schritt = 1; schritt < 10; ++schritt) {
+        KonfigurationSpeichernSchritt();
+        ASSERT_TRUE(KonfigDatei().empty()) << "saved after " << schritt * 100 << " ms";
+    }
+    KonfigurationSpeichernSchritt();
+    const std::vector<uint8_t> datei = KonfigDatei();
+    ASSERT_EQ(datei.size(), KONFIGURATIONS_GROESSE);
+    int32_t gespeichert = 0;
+    std::memcpy(&gespeichert, datei.data() + offsetof(tKonfigurationsBlock, AllgParameter) + 30 * 4, 4);
+    EXPECT_EQ(gespeichert, 1234);
+
+    // An axis parameter written with class 8 is saved the same way.
+    std::filesystem::remove(LinuxPfad(std::string(PRODUKT) + KONFIGURATIONS_DATEINAME));
+    ASSERT_EQ(Senden(Anfrage(true, 8, 0, Index22(3, 40, Bits(2.5f)))), WertAntwort(0));
+    for (int schritt = 0; schritt < 10; ++schritt) KonfigurationSpeichernSchritt();
+    const std::vector<uint8_t> zweite = KonfigDatei();
+    ASSERT_EQ(zweite.size(), KONFIGURATIONS_GROESSE);
+    float wert = 0;
+    std::memcpy(&wert, zweite.data() + offsetof(tKonfigurationsBlock, AntriebsParameter) + 2 * 440 + 39 * 4, 4);
+    EXPECT_EQ(wert, 2.5f);
+}
+
+// Class 7 is refused outside the operating states 1, 4 and 9 with the status
+// character '8'; classes 8 and 11 are served in any state.
+TEST_F(PcParameterTest, Class7OnlyInBasicStates) {
+    for (uint32_t zustand : {0u, 2u, 3u, 10u, 20u, 35u}) {
+        Betriebsart = zustand;
+        EXPECT_EQ(Senden(Anfrage(false, 7, 3, Index22(1, 2, 0))), CodeAntwort(20, '8')) << zustand;
+        EXPECT_EQ(Senden(Anfrage(true, 7, 241, Index4(1, 7))), CodeAntwort(20, '8')) << zustand;
+        EXPECT_EQ(Senden(Anfrage(false, 11, 5, Index22(0, 31, 0))), WertAntwort(4)) << zustand;
+    }
+    EXPECT_EQ(Lade(NRegister[0]), 0);
+    for (uint32_t zustand : {1u, 4u, 9u}) {
+        Betriebsart = zustand;
+        EXPECT_EQ(Senden(Anfrage(false, 7, 0, Index4(31, 0))), WertAntwort(4)) << zustand;
+    }
+}
+
+// ---- axis parameters -------------------------------------------------------------------------------------------
+
+TEST_F(PcParameterTest, AxisParameterReadsWritesAndRanges) {
+    Systemkonfiguration.AntriebsTypInKonfiguration[0] = 16;
+    AchsParameterSatz(0);
+    // A parameter the type checks against its limits.
+    int index = -1;
+    for (int i = 0; i < ANZAHL_AP_PARAMETER && index < 0; ++i) {
+        if (AchsParameterGeprueft(16, i) && !IstEaNummerParameter(i) && AchsParameterMax(0, i) < 1e6f) index = i;
+    }
+    ASSERT_GE(index, 0);
+    const uint32_t p = static_cast<uint32_t>(index + 1);
+    const float max = AchsParameterMax(0, index);
+    const float min = AchsParameterMin(0, index);
+    const float vorher = Konfiguration.AntriebsParameter[0].fP[index];
+
+    EXPECT_EQ(Senden(Anfrage(false, 8, 1, Index22(1, p, 0))), WertAntwort(Bits(max)));
+    EXPECT_EQ(Senden(Anfrage(false, 8, 2, Index22(1, p, 0))), WertAntwort(Bits(min)));
+    EXPECT_EQ(Senden(Anfrage(true, 8, 1, Index22(1, p, 0))), CodeAntwort(20));
+    EXPECT_EQ(Senden(Anfrage(true, 8, 0, Index22(1, p, Bits(max * 2 + 1)))), CodeAntwort(41));
+    EXPECT_EQ(Konfiguration.AntriebsParameter[0].fP[index], vorher);
+    EXPECT_EQ(Senden(Anfrage(false, 8, 0, Index22(1, p, 0))), WertAntwort(Bits(vorher)));
+    EXPECT_EQ(Senden(Anfrage(true, 8, 0, Index22(1, p, Bits(max)))), WertAntwort(0));
+    EXPECT_EQ(Senden(Anfrage(false, 8, 0, Index22(1, p, 0))), WertAntwort(Bits(max)));
+    EXPECT_EQ(Senden(Anfrage(false, 11, 6, Index22(1, p, 0))), WertAntwort(Bits(max)));
+
+    struct Fall {
+        const char* name;
+        int klasse;
+        bool schreiben;
+        uint32_t sub, achse, parameter;
+        uint32_t code;
+    };
+    const Fall faelle[] = {
+        {"axis 17", 8, false, 0, 17, 1, 32},          {"axis 0", 8, true, 0, 0, 1, 32},
+        {"parameter 0", 8, false, 0, 1, 0, 33},       {"parameter 111", 8, false, 1, 1, 111, 33},
+        {"class 11 axis 17", 11, false, 6, 17, 1, 32}, {"class 11 written", 11, true, 5, 0, 31, 20},
+        {"class 11 sub 7", 11, false, 7, 1, 1, 19},   {"class 11 write of 6", 11, true, 6, 1, 1, 20},
+        {"drive file info", 8, false, 224, 0, 1, 21}, {"sub 225", 8, false, 225, 0, 1, 21},
+        {"drive parameter entry", 8, false, 16, 1, 1, 19}, {"set name", 8, true, 32, 0, 1, 19},
+        {"drive name", 8, false, 33, 0, 1, 19},       {"transfer", 8, true, 252, 0, 1, 19},
+        {"sub 3", 8, false, 3, 1, 1, 19},
+    };
+    for (const Fall& f : faelle) {
+        EXPECT_EQ(Senden(Anfrage(f.schreiben, f.klasse, f.sub, Index22(f.achse, f.parameter, 0))), CodeAntwort(f.code))
+            << f.name;
+    }
+}
+
+TEST_F(PcParameterTest, DriveFileInformationIsATextReply) {
+    atA[1].lAntriebstyp = 16;
+    atA[1].bAntriebsDateiGeladen = 1;
+    std::strcpy(atA[1].acAntriebsDateiDatum, "2024-03-05");
+    EXPECT_EQ(Senden(Anfrage(false, 8, 224, Index22(0, 2, 0))), TextAntwort("16;2024-03-05"));
+    atA[1].bAntriebsDateiGeladen = 0;
+    EXPECT_EQ(Senden(Anfrage(false, 8, 224, Index22(0, 17, 0))), CodeAntwort(32));
+}
+
+// ---- process data -------------------------------------------------------------------------------------------
+
+// An N-register written with subcommand 241 reads back.
+TEST_F(PcParameterTest, NRegisterWriteReadsBack) {
+    ASSERT_EQ(Senden(Anfrage(false, 7, 241, Index4(17, 0))), WertAntwort(0));
+    Speichere(NRegister[16], 77);
+    ASSERT_EQ(Senden(Anfrage(false, 7, 241, Index4(17, 0))), WertAntwort(77));
+    EXPECT_EQ(Senden(Anfrage(true, 7, 241, Index4(8192, static_cast<uint32_t>(-5)))), WertAntwort(0));
+    EXPECT_EQ(NRegister[8191], -5);
+    EXPECT_EQ(Senden(Anfrage(false, 7, 241, Index4(8192, 0))), WertAntwort(static_cast<uint32_t>(-5)));
+    EXPECT_EQ(Senden(Anfrage(false, 7, 241, Index4(8192, 0))), WertAntwort(0xFFFFFFFBu));
+}
+
+TEST_F(PcParameterTest, ProcessDataNumbersOutsideTheirRange) {
+    struct Fall {
+        uint32_t sub;
+        uint32_t code;
+    };
+    for (const Fall& f : {Fall{240, 37}, Fall{241, 38}, Fall{242, 39}, Fall{244, 37}}) {
+        for (uint32_t n : {0u, 8193u, 0xFFFFu}) {
+            EXPECT_EQ(Senden(Anfrage(false, 7, f.sub, Index4(n, 0))), CodeAntwort(f.code)) << f.sub << " " << n;
+            EXPECT_EQ(Senden(Anfrage(true, 7, f.sub, Index4(n, 1))), CodeAntwort(f.code)) << f.sub << " " << n;
+        }
+    }
+    for (int i = 0; i < ANZAHL_MERKER_WORTE; ++i) ASSERT_EQ(Merker[i], 0) << i;
+    EXPECT_EQ(Senden(Anfrage(true, 7, 243, Index4(65, 0))), CodeAntwort(40));
+    EXPECT_EQ(Senden(Anfrage(false, 7, 243, Index4(0, 0))), CodeAntwort(40));
+}
+
+TEST_F(PcParameterTest, MarkersAndRRegisters) {
+    // Marker 18 is bit 1 of word 1; the word of marker 17..32.
+    EXPECT_EQ(Senden(Anfrage(true, 7, 244, Index4(18, 7))), WertAntwort(0));
+    EXPECT_EQ(Merker[1], 0x0002);
+    EXPECT_EQ(Senden(Anfrage(false, 7, 244, Index4(18, 0))), WertAntwort(1));
+    EXPECT_EQ(Senden(Anfrage(false, 7, 240, Index4(32, 0))), WertAntwort(2));
+    EXPECT_EQ(Senden(Anfrage(true, 7, 240, Index4(17, 0x1238001))), WertAntwort(0));
+    EXPECT_EQ(Merker[1], 0x8001);
+    EXPECT_EQ(Senden(Anfrage(true, 7, 244, Index4(17, 0))), WertAntwort(0));
+    EXPECT_EQ(Merker[1], 0x8000);
+    EXPECT_EQ(Senden(Anfrage(false, 7, 244, Index4(32, 0))), WertAntwort(1));
+
+    EXPECT_EQ(Senden(Anfrage(true, 7, 242, Index4(8192, Bits(-1.5f)))), WertAntwort(0));
+    EXPECT_EQ(RRegister[8191], -1.5f);
+    EXPECT_EQ(Senden(Anfrage(false, 7, 242, Index4(8192, 0))), WertAntwort(Bits(-1.5f)));
+}
+
+// ---- string variables -------------------------------------------------------------------------------------------
+
+std::string StringSchreiben(uint32_t n, const std::string& text) {
+    return Anfrage(true, 7, 243, Nibbles(n, 4) + "\x02" + text);
+}
+
+TEST_F(PcParameterTest, StringVariableWrites) {
+    struct Fall {
+        const char* name;
+        std::string text;
+        std::string antwort;
+        std::string inhalt;  // the decoded bytes at the start of the variable
+    };
+    const std::string achtzig(160, '5');  // 80 x 'U'
+    const Fall faelle[] = {
+        {"three bytes", "414243", WertAntwort(0), "ABC"},
+        {"odd count", "41424", CodeAntwort(606), "AB"},
+        {"empty", "", WertAntwort(0), ""},
+        {"80 bytes", achtzig, WertAntwort(0), std::string(80, 'U')},
+        {"81 bytes", achtzig + "41", CodeAntwort(606), std::string(80, 'U')},
+        {"nibbles by low bits", "q:=?", WertAntwort(0), "\x1A\xDF"},
+    };
+    for (const Fall& f : faelle) {
+        std::memset(StringVariablen[4], 'x', STRINGVARIABLE_LAENGE);
+        EXPECT_EQ(Senden(StringSchreiben(5, f.text)), f.antwort) << f.name;
+        EXPECT_EQ(std::string(StringVariablen[4], f.inhalt.size()), f.inhalt) << f.name;
+        for (size_t i = f.inhalt.size(); i <= 80; ++i) ASSERT_EQ(StringVariablen[4][i], 0) << f.name << " byte " << i;
+        EXPECT_EQ(StringVariablen[4][81], 'x') << f.name << ": byte 82 is not the text's";
+        EXPECT_EQ(StringVariablen[3][0], 0) << f.name;
+        EXPECT_EQ(StringVariablen[5][0], 0) << f.name;
+    }
+}
+
+TEST_F(PcParameterTest, StringVariableReadSendsAllEightyBytes) {
+    std::memcpy(StringVariablen[63], "Hi\0\xFF", 4);
+    const std::string erwartet = "486900??" + std::string(152, '0');
+    EXPECT_EQ(Senden(Anfrage(false, 7, 243, Index4(64, 0))), TextAntwort(erwartet));
+}
+
+// ---- COM port settings ---------------------------------------------------------------------------------------------
+
+TEST_F(PcParameterTest, ComPortSettingsComeFromTheConfiguration) {
+    tComPortEinstellungen& com = Systemkonfiguration.ComPortEinstellungen;
+    com.lTyp[1] = 3;
+    com.lBaudCode[1] = 6;
+    com.lFormatCode[1] = 1;
+    com.lHandshake[1] = 0;
+    struct Fall {
+        const char* name;
+        bool schreiben;
+        uint32_t port, einstellung, wert;
+        std::string antwort;
+    };
+    const Fall faelle[] = {
+        {"kind", false, 2, 1, 0, WertAntwort(3)},
+        {"baud", false, 2, 2, 0, WertAntwort(6)},
+        {"format", false, 2, 3, 0, WertAntwort(1)},
+        {"handshake", false, 2, 4, 0, WertAntwort(0)},
+        {"end character", false, 2, 5, 0, WertAntwort(0)},
+        {"setting 6", false, 2, 6, 0, WertAntwort(0)},
+        {"write baud 3", true, 2, 2, 3, WertAntwort(0)},
+        {"read baud back", false, 2, 2, 0, WertAntwort(3)},
+        {"baud 8", true, 2, 2, 8, CodeAntwort(41)},
+        {"baud 0", true, 2, 2, 0, CodeAntwort(41)},
+        {"format 12", true, 2, 3, 12, WertAntwort(0)},
+        {"format 13", true, 2, 3, 13, CodeAntwort(41)},
+        {"handshake 2", true, 2, 4, 2, CodeAntwort(41)},
+        {"handshake 1", true, 2, 4, 1, WertAntwort(0)},
+        {"kind is read-only", true, 2, 1, 9, WertAntwort(0)},
+        {"port 0", false, 0, 2, 0, CodeAntwort(34)},
+        {"port 5", true, 5, 2, 3, CodeAntwort(34)},
+        {"setting 0", false, 1, 0, 0, CodeAntwort(34)},
+        {"setting 7", false, 1, 7, 0, CodeAntwort(34)},
+    };
+    for (const Fall& f : faelle) {
+        EXPECT_EQ(Senden(Anfrage(f.schreiben, 7, 3, Index22(f.port, f.einstellung, f.wert))), f.antwort) << f.name;
+    }
+    EXPECT_EQ(com.lTyp[1], 3u);
+    EXPECT_EQ(com.lBaudCode[1], 3u);
+    EXPECT_EQ(com.lFormatCode[1], 12u);
+    EXPECT_EQ(com.lHandshake[1], 1u);
+    EXPECT_EQ(com.lBaudCode[0], 0u);
+    EXPECT_EQ(KonfigSpeicherZaehler.load(), 10);
+}
+
+// ---- over a real connection ----------------------------------------------------------------------------------------
+
+// The same requests through the protocol server on a loopback connection.
+class PcParameterUeberSocket : public PcParameterTest {
+protected:
+    std::thread server;
+    uint16_t port = 0;
+
+    void SetUp() override {
+        PcParameterTest::SetUp();
+        lPcAntwortWartezeitMs = 20000;
+        lPcLeerlaufZeitMs = 10000;
+        PcProtokollInitialisieren();
+        for (int versuch = 0; versuch < 5; ++versuch) {
+            const int basis = 20000 + ((getpid() + 5000 + versuch * 977) % 10000) * 3;
+            setenv("TVX_PORT_BASE", std::to_string(basis).c_str(), 1);
+            port = static_cast<uint16_t>(TcpPort(PC_SERVER_PORT));
+            std::atomic<int32_t> ergebnis{1};
+            server = std::thread([&ergebnis] { ergebnis = PcSchnittstelleServer(); });
+            for (int i = 0; i < 500 && bPcServerLauscht.load() == 0 && ergebnis.load() == 1; ++i) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            }
+            if (bPcServerLauscht.load() != 0) return;
+            PcServerStoppen();
+            server.join();
+        }
+        FAIL() << "the server found no port";
+    }
+    void TearDown() override {
+        PcServerStoppen();
+        if (server.joinable()) server.join();
+        PcParameterTest::TearDown();
+    }
+};
+
+TEST_F(PcParameterUeberSocket, ParametersRegistersAndHistoryOverTheConnection) {
+    using namespace pcclient;
+    Client c(port);
+    ASSERT_TRUE(c.Verbunden());
+    // A general parameter written and read back, a refused value.
+    EXPECT_EQ(c.Frage(Anfrage(true, 7, 0, IndexWert(31, 321))).roh, WertAntwort(0));
+    EXPECT_EQ(c.Frage(Anfrage(false, 7, 0, IndexWert(31, 0))).roh, WertAntwort(321));
+    EXPECT_EQ(c.Frage(Anfrage(true, 7, 0, IndexWert(31, 40000))).roh, CodeAntwort(41));
+    // An N-register written with subcommand 241 reads back; index 8193 is refused.
+    EXPECT_EQ(c.Frage(Anfrage(true, 7, 241, IndexWert(100, 0xFFFFFFF6u))).roh, WertAntwort(0));
+    EXPECT_EQ(c.Frage(Anfrage(false, 7, 241, IndexWert(100, 0))).roh, WertAntwort(0xFFFFFFF6u));
+    EXPECT_EQ(c.Frage(Anfrage(false, 7, 241, IndexWert(8193, 0))).roh, CodeAntwort(38));
+    EXPECT_EQ(c.Frage(Anfrage(false, 9, 6, IndexWert(100, 0))).roh, WertAntwort(0xFFFFFFF6u));
+    // Axis 17 and class 11 written.
+    EXPECT_EQ(c.Frage(Anfrage(false, 8, 0, Nibbles(17, 2) + Nibbles(1, 2) + STX)).roh, CodeAntwort(32));
+    EXPECT_EQ(c.Frage(Anfrage(true, 11, 5, Nibbles(0, 2) + Nibbles(31, 2) + STX + Nibbles(1, 8))).roh,
+              CodeAntwort(20));
+    // The error history: the texts of the entries, newest first.
+    FehlerHistorieEintragen(60, 0, 0, 0);
+    FehlerHistorieEintragen(151, 2, 9, 0);
+    // A CAN channel read-out, which this build does not have.
+    EXPECT_EQ(c.Frage(Anfrage(false, 9, 60, IndexWert(1, 0))).roh, CodeAntwort(19));
+    const Antwort text = c.Frage(Anfrage(false, 0, 6, IndexWert(1, 0)));
+    ASSERT_TRUE(text.Ok());
+    const size_t neu = text.daten.find(":E151 - A2 Parameter 9 ausserhalb Bereich\r\n");
+    const size_t alt = text.daten.find(":E060 - ");
+    ASSERT_NE(neu, std::string::npos);
+    ASSERT_NE(alt, std::string::npos);
+    EXPECT_LT(neu, alt);
+}
+
+}  // namespace
