@@ -80,6 +80,7 @@ struct tMCSD {
     std::atomic<uint8_t> cSDOAntwortEmpfangen;
     uint8_t cSDOToggle;          // toggle of a segmented upload
     int32_t lSDOSegmentZaehler;  // bytes stored by a segmented upload
+    int32_t lSdoSegmentLaenge;   // bytes of a segmented upload still to come (I/O module name read)
 
     // ---- extra TPDOs ----------------------------------------------------------------------
     // Extra TPDOs on 0x2B0 / 0x3B0 + node id, or the raw frames of the first

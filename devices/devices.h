@@ -48,3 +48,72 @@ extern tCanServerKontext CanServerData[ANZAHL_CAN_SERVER_KONTEXTE];
 // One step of a context whose state is not 0; called by the node cycle after
 // node record 48. Always 0.
 int CanServerBearbeiten(tCanServerKontext& kontext);
+
+// ---- CAN I/O module machine (bus couplers, node records 16..31) -----------------------------
+// States of the I/O node machines (CANIO_ZustandsNamen row n is state n); the
+// safety relay, the process controller and the RFID unit use the same numbers.
+enum : int32_t {
+    CANIO_IST_IN_GRUNDSTELLUNG = 0,
+    CANIO_HOLE_VOM_SLAVE_DEVICE_TYPE = 1,
+    CANIO_PRUEFE_OB_DEVICE_TYPE_DA = 2,
+    CANIO_ERKANNT = 3,
+    CANIO_SET_RESET_NODE = 4,
+    CANIO_WARTEZEIT_NACH_SET_RESET_NODE = 5,
+    CANIO_STARTE_INITIALISIERUNG = 6,
+    CANIO_GET_ANZAHL_INPUT_MODULE = 7,
+    CANIO_GET_ANZAHL_16BIT_INPUT_MODULE = 8,
+    CANIO_GET_ANZAHL_OUTPUT_MODULE = 9,
+    CANIO_GET_ANZAHL_16BIT_OUTPUT_MODULE = 10,
+    CANIO_GET_ANZAHL_AD_WANDLER = 11,
+    CANIO_GET_ANZAHL_DA_WANDLER = 12,
+    CANIO_GET_COUNTER_TYPE = 13,
+    CANIO_GET_ANZAHL_COUNTER = 14,
+    CANIO_SET_ENTER_PREOPERATIONAL_NODE = 15,
+    CANIO_WARTEZEIT_NACH_SET_ENTER_PREOPERATIONAL_NODE = 16,
+    CANIO_SET_PDO_MAPPING = 17,
+    CANIO_PRUEFE_OB_INIT_AD_WANDLER = 18,
+    CANIO_PRUEFE_OB_INIT_DA_WANDLER = 19,
+    CANIO_SET_START_NODE = 20,
+    CANIO_WARTEZEIT_NACH_SET_START_NODE = 21,
+    // 22 CANIO_IST_INITIALISIERT: can/configuration.h
+    CANIO_WARTE_AUF_NODE_GUARD_ANTWORT = 23,
+    CANIO_NODE_GUARD_ERROR_ERKANNT = 24,
+    CANIO_NODE_GUARD_ERROR = 25,
+    CANIO_INIT_AD_WANDLER = 26,
+    CANIO_INIT_DA_WANDLER = 27,
+    CANIO_SDO_TIME_OUT_ERROR_ERKANNT = 28,
+    CANIO_SDO_TIME_OUT_ERROR = 29,
+    CANIO_SDO_KOMMUNIKATIONS_ERROR_ERKANNT = 30,
+    CANIO_SDO_KOMMUNIKATIONS_ERROR = 31,
+    CANIO_KOMMUNIKATIONS_TIME_OUT_ERROR_ERKANNT = 32,
+    CANIO_KOMMUNIKATIONS_TIME_OUT_ERROR = 33,
+    CANIO_FEHLER_LEISTUNGSTEIL_ERKANNT = 34,
+    CANIO_FEHLER_LEISTUNGSTEIL_ERKANNT_MELDEN = 35,
+    CANIO_FEHLER_LEISTUNGSTEIL = 36,
+    CANIO_TxPDO2_SET_COUNTERA_WERT = 41,
+    CANIO_TxPDO3_SET_COUNTERB_WERT = 42,
+    CANIO_TxPDO2_SEND_COUNTERA_DATA = 43,
+    CANIO_TxPDO3_SEND_COUNTERB_DATA = 44,
+    CANIO_ANZAHL_BUSKLEMMEN_SOLLEN_GELESEN_WERDEN = 49,
+    CANIO_REGISTERWERT_SOLL_GELESEN_WERDEN = 50,
+    CANIO_REGISTERWERT_SOLL_BESCHRIEBEN_WERDEN = 51,
+};
+constexpr int CANIO_ANZAHL_ZUSTAENDE = 52;
+constexpr int CANIO_ZUSTANDS_NAMEN_LAENGE = 80;
+// "n NAME" of state n, NUL-filled to 80 bytes.
+extern const char CANIO_ZustandsNamen[CANIO_ANZAHL_ZUSTAENDE][CANIO_ZUSTANDS_NAMEN_LAENGE];
+
+// Configuration list builders: each fills the node record's list area from
+// its block counts, points the record's job list at it and restarts the list
+// (position 0, sub-step 0). All return 0.
+int CANIO_LadePdoMappingListe(tMCSD& knoten);          // types 1, 4, 5
+int CANIO_LadePdoMappingListeTyp2(tMCSD& knoten);      // Murrelektronik MBM-C
+int CANIO_LadePdoMappingListeTyp3(tMCSD& knoten);      // Festo CPV
+int CANIO_LadePdoMappingListeTyp9(tMCSD& knoten);      // IP1001-B518
+int CANIO_LadePdoMappingListeTyp11(tMCSD& knoten);     // LC5100
+int CANIO_LadePdoMappingListeTyp13(tMCSD& knoten);     // CTEU-CO
+int CANIO_LadePdoMappingListeSonstige(tMCSD& knoten);  // any other type (FB14)
+int CANIO_LadeAnalogEingangListe(tMCSD& knoten);       // type 2, analogue inputs
+int CANIO_LadeAnalogAusgangListe(tMCSD& knoten);       // type 2, analogue outputs
+// The builder of the node's module type.
+int CANIO_LadeKonfigurationsListe(tMCSD& knoten);

@@ -16,7 +16,6 @@ void InitRFIDGeraetData() {
 // Receive parsers; until the device modules fill them in a received frame is
 // taken and nothing is stored.
 #include "devices/parsers.h"
-void CANIO_EmergencyEmpfangen(uint32_t, const tCanEmpfangsTelegramm*) {}
 void CanEmpfangPnozTxPdo1(const tCanEmpfangsTelegramm*) {}
 void CanEmpfangPnozTxPdo2(const tCanEmpfangsTelegramm*) {}
 void DtmEmergencyEmpfangen(uint32_t, const tCanEmpfangsTelegramm*) {}
@@ -28,7 +27,6 @@ void CanServerAnfrageEmpfangen(uint32_t, const tCanEmpfangsTelegramm*) {}
 void CanServerEmergencyEmpfangen(const tCanEmpfangsTelegramm*) {}
 
 // Device module steps; until a module exists its node gets no answer.
-void CANIO_Zustandsmaschine(tMCSD&) {}
 void KsVarioKnoten(tMCSD&) {}
 void PnozMultiKnoten(tMCSD&) {}
 void DtmZustandsmaschine(tMCSD&) {}

@@ -110,6 +110,24 @@ SimIoKoppler::SimIoKoppler(uint8_t knotenId, std::string_view name, uint8_t typB
     ObjektAnlegen(0x2C00, 0, Zugriff::NurLesen, 1, 0);
     // Terminal register access: sub 0 the terminal count.
     ObjektAnlegen(0x4501, 0, Zugriff::NurLesen, 2, 0);
+    // TPDO5..7 / RPDO5..7 carry the analogue channels and the special
+    // terminals on the COB-IDs of node id + 48, as the master configures them.
+    PdoAnzahlSetzen(7, 7);
+    for (uint8_t t = 1; t <= 2; ++t) {
+        ObjektAnlegen(0x2C00, t, Zugriff::NurLesen, 6, 0, true);
+        ObjektAnlegen(0x2D00, t, Zugriff::LesenSchreiben, 6, 0, true);
+    }
+    if (b.analogEin > 0) {
+        ObjektAnlegen(0x6423, 0, Zugriff::LesenSchreiben, 1, 0);
+        for (uint8_t s = 1; s <= 4; ++s) {
+            ObjektAnlegen(0x6421, s, Zugriff::LesenSchreiben, 1, 0);
+            // The delta is written as a word or a double word by the masters.
+            DatenAnlegen(0x6426, s, Zugriff::LesenSchreiben, {0, 0, 0, 0});
+        }
+    }
+    if (b.analogAus > 0) {
+        for (uint8_t s = 1; s <= 4; ++s) ObjektAnlegen(0x4411, s, Zugriff::LesenSchreiben, 1, 0);
+    }
     std::vector<uint32_t> ein;
     for (uint8_t i = 1; i <= std::min<uint8_t>(b.digitalEin, 8); ++i) ein.push_back(AbbildungsEintrag(0x6000, i, 8));
     if (!ein.empty()) PdoStandard(false, 1, ein);
@@ -146,6 +164,48 @@ uint16_t SimIoKoppler::KlemmenRegister(int klemme, int registerNummer) const {
     std::lock_guard<std::recursive_mutex> lock(SimBus().Mutex());
     if ((klemme != 1 && klemme != 2) || registerNummer < 0 || registerNummer >= 64) return 0;
     return klemmen_[klemme - 1].reg[registerNummer];
+}
+
+void SimIoKoppler::BusklemmenSetzen(uint16_t anzahl) {
+    std::lock_guard<std::recursive_mutex> lock(SimBus().Mutex());
+    ObjektAnlegen(0x4501, 0, Zugriff::NurLesen, 2, anzahl);
+    for (uint32_t t = 1; t <= anzahl && t <= 255; ++t) {
+        ObjektAnlegen(0x4501, static_cast<uint8_t>(t), Zugriff::LesenSchreiben, 4, 0);
+    }
+}
+
+uint16_t SimIoKoppler::BusklemmenRegister(uint8_t klemme, uint8_t kanal, uint8_t registerNummer) const {
+    std::lock_guard<std::recursive_mutex> lock(SimBus().Mutex());
+    auto it = busklemmenRegister_.find(RegisterSchluessel(klemme, kanal, registerNummer));
+    return it == busklemmenRegister_.end() ? 0 : it->second;
+}
+
+void SimIoKoppler::BusklemmenRegisterSetzen(uint8_t klemme, uint8_t kanal, uint8_t registerNummer, uint16_t wert) {
+    std::lock_guard<std::recursive_mutex> lock(SimBus().Mutex());
+    busklemmenRegister_[RegisterSchluessel(klemme, kanal, registerNummer)] = wert;
+}
+
+void SimIoKoppler::NachSdoSchreiben(uint16_t index, uint8_t sub) {
+    if (index != 0x4501 || sub == 0) return;
+    const std::vector<uint8_t> b = Bytes(index, sub);
+    if (b.size() < 4) return;
+    const uint8_t reg = b[2];
+    const uint8_t kanal = static_cast<uint8_t>(b[3] & 0x7F);
+    const uint16_t wert = static_cast<uint16_t>(b[0] | b[1] << 8);
+    const uint32_t offen = RegisterSchluessel(sub, kanal, 0);
+    if ((b[3] & 0x80) != 0) {
+        if (reg == 31) {
+            busklemmenOffen_[offen] = wert == 0x1235;
+            busklemmenRegister_[RegisterSchluessel(sub, kanal, reg)] = wert;
+        } else if (busklemmenOffen_[offen]) {
+            busklemmenRegister_[RegisterSchluessel(sub, kanal, reg)] = wert;
+        }
+        return;
+    }
+    // A read request: the value comes with the next upload.
+    const auto it = busklemmenRegister_.find(RegisterSchluessel(sub, kanal, reg));
+    const uint16_t v = it == busklemmenRegister_.end() ? 0 : it->second;
+    WertSetzen(index, sub, static_cast<uint64_t>(v) | static_cast<uint64_t>(reg) << 16 | static_cast<uint64_t>(kanal) << 24);
 }
 
 bool SimIoKoppler::BeimTelegramm(const CanTelegramm& t) {

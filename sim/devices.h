@@ -18,6 +18,7 @@
 // pnoz:53") for runs of the whole controller.
 #pragma once
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -152,11 +153,26 @@ public:
     uint16_t Zaehlerstand(int klemme) const;
     // A register of special terminal 1 or 2 (register 8 is its type).
     uint16_t KlemmenRegister(int klemme, int registerNummer) const;
+    // Bus terminals behind the coupler's register access object 0x4501:
+    // sub 0 holds their number, sub t (1..anzahl) reaches terminal t. Writing
+    // {0, 0, register, channel} there makes the next upload of sub t answer
+    // the register's value in its first two bytes; {0x35, 0x12, 31, channel
+    // | 0x80} opens the channel for register writes, {low, high, register,
+    // channel | 0x80} then writes the register (ignored while not opened).
+    void BusklemmenSetzen(uint16_t anzahl);
+    uint16_t BusklemmenRegister(uint8_t klemme, uint8_t kanal, uint8_t registerNummer) const;
+    void BusklemmenRegisterSetzen(uint8_t klemme, uint8_t kanal, uint8_t registerNummer, uint16_t wert);
 
 protected:
     bool BeimTelegramm(const CanTelegramm& telegramm) override;
+    void NachSdoSchreiben(uint16_t index, uint8_t sub) override;
 
 private:
+    static uint32_t RegisterSchluessel(uint8_t klemme, uint8_t kanal, uint8_t registerNummer) {
+        return static_cast<uint32_t>(klemme) << 16 | static_cast<uint32_t>(kanal & 0x7F) << 8 | registerNummer;
+    }
+    std::map<uint32_t, uint16_t> busklemmenRegister_;
+    std::map<uint32_t, bool> busklemmenOffen_;  // by RegisterSchluessel(klemme, kanal, 0)
     struct Klemme {
         uint16_t typ = 0;
         uint16_t reg[64] = {};
