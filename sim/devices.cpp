@@ -1,6 +1,8 @@
 // Simulated device personalities.
 #include "sim/devices.h"
 
+#include "sim/cia402_drive.h"
+
 #include <algorithm>
 #include <cctype>
 #include <charconv>
@@ -333,8 +335,10 @@ bool ZahlLesen(std::string_view text, uint32_t* wert) {
 std::unique_ptr<CanOpenSlave> GeraetErzeugen(const std::string& familie, std::string_view variante, uint8_t id) {
     uint32_t zahl = 0;
     const bool mitZahl = ZahlLesen(variante, &zahl);
-    if (familie == "epos") return std::make_unique<SimEpos>(id, false);
-    if (familie == "epos2") return std::make_unique<SimEpos>(id, true);
+    // EPOS drives of a whole machine run the full CiA-402 drive model, so the
+    // controller can switch them on and move them.
+    if (familie == "epos") return std::make_unique<SimCia402Antriebssim>(id, EposPersoenlichkeit(false));
+    if (familie == "epos2") return std::make_unique<SimCia402Antriebssim>(id, EposPersoenlichkeit(true));
     if (familie == "skarnavel") {
         return std::make_unique<SimSkarnavel>(id, variante.empty() ? std::string_view("SK4080C1") : variante);
     }

@@ -326,19 +326,41 @@ TEST_F(Startsequenz, OnlyError150LetsTheAxesBeInitialised) {
 }
 
 // A real bus: the first start detects a drive on CAN-ID 1 and a bus coupler
-// on CAN-ID 17, creates no virtual axes and stores what it found.
+// on CAN-ID 17, creates no virtual axes, stores what it found and reaches
+// basic mode with both nodes running; the next start takes the stored
+// configuration without the bus detection.
 TEST_F(Startsequenz, FirstPowerOnOnARealBusStoresTheDetectedNodes) {
     Einschalten("epos:1 bk5120:17");
     ASSERT_NE(Neuinitialisierung.load(), 0);
     BisZumEnde();
-    EXPECT_NE(Betriebsart.load(), 0u);  // the sequence has ended
+    EXPECT_EQ(Betriebsart.load(), 1u) << "error " << Fehlernummer.load() << " step " << Startsequenzschritt.load();
+    EXPECT_EQ(Fehlernummer.load(), 0);
     EXPECT_NE(std::find(gSchritte.begin(), gSchritte.end(), 8u), gSchritte.end());
+    EXPECT_EQ(atA[0].bParameterUebernommen.load(), 1);
+    EXPECT_NE(atA[0].lAntriebstyp.load(), 0);
     EXPECT_EQ(Lade(Systemkonfiguration.lAnzahlAchsen), 1u);
     EXPECT_NE(Lade(Systemkonfiguration.AntriebsTypInKonfiguration[0]), 0u);
     EXPECT_NE(Lade(Systemkonfiguration.AntriebsTypInKonfiguration[0]), 15u);  // not virtual
     EXPECT_EQ(Lade(Systemkonfiguration.AntriebsTypInKonfiguration[1]), 0u);
     EXPECT_NE(Lade(Systemkonfiguration.CanIoTypInKonfiguration[16]), 0u);
     EXPECT_TRUE(std::filesystem::exists(Pfad(wcProduktPfad) + "/" + KONFIGURATIONS_DATEINAME));
+
+    // The saving thread writes the detected block counts about one second
+    // after the detection (ten of its 100-ms steps); then the power goes off
+    // and on.
+    for (int i = 0; i < 10; ++i) {
+        KonfigurationSpeichernSchritt();
+        Sleep(100);
+    }
+    Einschalten("epos:1 bk5120:17");
+    ASSERT_EQ(Neuinitialisierung.load(), 0);
+    BisZumEnde();
+    EXPECT_EQ(Betriebsart.load(), 1u) << "error " << Fehlernummer.load() << " step " << Startsequenzschritt.load();
+    EXPECT_EQ(Fehlernummer.load(), 0);
+    EXPECT_NE(std::find(gSchritte.begin(), gSchritte.end(), 9u), gSchritte.end());
+    EXPECT_EQ(std::find(gSchritte.begin(), gSchritte.end(), 8u), gSchritte.end());
+    EXPECT_EQ(Lade(Systemkonfiguration.lAnzahlAchsen), 1u);
+    EXPECT_EQ(atA[0].bParameterUebernommen.load(), 1);
 }
 
 }  // namespace
