@@ -226,7 +226,7 @@ bool BedingungsBit(const uint16_t* b, const uint16_t** wort, uint16_t* bit) {
     const uint16_t operand = b[4];
     uint16_t w;
     uint16_t n;
-    if (operand < 8192) {
+    if (operand <= 8192) {  // indirect forms are 0x2000 + k, k >= 1
         if (operand == 0) {
             Fehler(FEHLER_MERKERNUMMER_ZU_KLEIN, -1);
             return false;

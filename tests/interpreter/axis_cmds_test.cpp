@@ -847,6 +847,7 @@ TEST_F(AchsBefehle, StartConditionBitAddresses) {
         {173, 17, 0, 3, ABBILD_MERKER, Merker + 4, 0, 0},
         {172, 3, 0, 0, ABBILD_EINGAENGE, eingaenge + 0, 2, 0},
         {160, 8192 - 1, 0, 0, ABBILD_AUSGAENGE, ausgaenge + 511, 14, 0},
+        {173, 8192, 0, 0, ABBILD_EINGAENGE, eingaenge + 511, 15, 0},  // the last bit is direct
         {173, 0x2000 + 1, 40, 0, ABBILD_EINGAENGE, eingaenge + 2, 7, 0},
         {173, 0x2000 + 1, 0, 0, ABBILD_EINGAENGE, nullptr, 0, 519},
         {173, 0x2000 + 1, 8193, 0, ABBILD_EINGAENGE, nullptr, 0, 520},
