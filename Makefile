@@ -3,7 +3,7 @@
 BUILD    ?= build
 JOBS     ?= $(shell nproc)
 CMAKEARGS ?=
-PACKAGES := cmake g++ make libgtest-dev libgmock-dev libbenchmark-dev
+PACKAGES := cmake g++ make libgtest-dev libgmock-dev libbenchmark-dev libmodbus-dev
 
 .PHONY: run test build deps clean
 

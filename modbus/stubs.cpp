@@ -1,12 +1,22 @@
 // The Modbus TCP servers; later work fills them in.
+#include "modbus/modbus_frame.h"
 #include "modbus/servers.h"
 #include "platform/platform.h"
 
 tVaduvProgrammListe VaduvProgrammListe;
 
-uint32_t ThreadVaduvModbusServer(void*) {
-    for (;;) Sleep(1000);
-}
-uint32_t ThreadServerDataTCPModbusKommunikation(void*) {
-    for (;;) Sleep(1000);
-}
+// Units not built yet answer as an unknown unit (exception 2). Each placeholder
+// goes once its unit has its own file.
+#define TVX_EINHEIT_FEHLT(aufruf) \
+    aufruf { ModbusAusnahme(r, MODBUS_AUSNAHME_ADRESSE); }
+
+TVX_EINHEIT_FEHLT(void TCPModbusBedienzustand(ModbusRahmen& r))
+TVX_EINHEIT_FEHLT(void TCPModbusHuellkurveStatus(ModbusRahmen& r, int32_t))
+TVX_EINHEIT_FEHLT(void TCPModbusHuellkurveDaten(ModbusRahmen& r, int32_t))
+
+TVX_EINHEIT_FEHLT(void VaduvModbusProgrammListe(ModbusRahmen& r))
+TVX_EINHEIT_FEHLT(void VaduvModbusListe(ModbusRahmen& r, int32_t))
+TVX_EINHEIT_FEHLT(void VaduvModbusBedienzustand(ModbusRahmen& r))
+TVX_EINHEIT_FEHLT(void VaduvModbusFehlerHistorie(ModbusRahmen& r))
+TVX_EINHEIT_FEHLT(void VaduvModbusMeldungsHistorie(ModbusRahmen& r))
+TVX_EINHEIT_FEHLT(void VaduvModbusHuellkurveRohdaten(ModbusRahmen& r, int32_t, int32_t))

@@ -43,3 +43,8 @@ void TcpSchliessen(tSocket s);
 int32_t TcpLetzterFehler();
 // The program-visible number of a POSIX errno value.
 int32_t TcpFehlerNummer(int errnoWert);
+
+// A client connection to ip:port from the local address `lokaleIp` (host
+// order; 127.0.0.2 and the like on the loopback net), or -1. Lets a test play
+// clients of different addresses.
+tSocket TcpVerbindenVon(uint32_t lokaleIp, uint32_t ip, uint16_t port, int32_t timeoutMs);

@@ -1,14 +1,20 @@
 // A stand-in for the panel's visualisation, so that the controller reaches
-// basic mode without a real panel. Until the console Modbus server exists it
-// plays the system console's record directly, as the server will on the
-// console's requests: it reports a page and a language, takes the command
-// words the controller writes (page and language requests) and keeps the
-// console watchdog fed. Off with TVX_PANEL=none.
+// basic mode without a real panel. It is a Modbus TCP client of the console
+// server (port 502 from 127.0.0.1, so the controller takes it as the system
+// console) and does what the visualisation does there: it reads the command
+// word of the system unit, takes page and language commands (and clears the
+// word), and reports the page it shows. Its requests keep the console watchdog
+// fed. Off with TVX_PANEL=none.
 #pragma once
+#include <cstdint>
 
 // Starts the stand-in's thread unless TVX_PANEL is "none"; returns true when
 // it runs.
 bool SimPanelStarten();
-// One round of the stand-in (tests): take a pending command, report page and
-// language, feed the watchdog.
-void SimPanelRunde();
+// One round of the stand-in (tests): connect when not connected, take a pending
+// command, report the page. True when the round was served by the controller.
+bool SimPanelRunde();
+// Ends the stand-in's connection (tests); the next round connects again.
+void SimPanelTrennen();
+// The page the stand-in shows (0 before its first round).
+uint16_t SimPanelSeite();

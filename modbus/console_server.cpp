@@ -1,0 +1,183 @@
+// The console server on port 502: routes each connection by the peer's
+// address. The system console (the panel's visualisation on this panel) gets a
+// thread of its own with the larger console unit table; the extension consoles
+// and every other client go to the worker pool of the data server with their
+// console index.
+#include <cstdio>
+#include <cstring>
+
+#include "core/console.h"
+#include "core/cycle.h"
+#include "modbus/modbus_frame.h"
+#include "modbus/servers.h"
+#include "platform/display.h"
+#include "platform/platform.h"
+
+std::atomic<uint8_t> bVaduvSystemkonsoleVerbunden{0};
+std::atomic<uint32_t> lVaduvFesteKonsolenAdresse{0};
+
+namespace {
+
+constexpr int32_t KONSOLEN_PORT = 502;
+constexpr int32_t WARTESCHLANGE = 5;
+constexpr uint32_t LOOPBACK = 0x0100007Fu;  // 127.0.0.1, first octet in the lowest byte
+
+ModbusUebergabe KonsolenUebergabe;
+ModbusEmpfangsStrom KonsolenStrom;
+// Socket of the running system-console thread and the time of its last request.
+std::atomic<tSocket> KonsolenSocket{KEIN_SOCKET};
+std::atomic<int64_t> KonsolenLetzteAnfrageNs{0};
+
+// The system console's connections are served one after the other by one
+// thread at priority 249 that lives for the rest of the program: a thread per
+// connection would leave its thread record behind each time.
+std::atomic<uint8_t> KonsolenAuftrag{0};
+bool KonsolenThreadLaeuft = false;  // the listener's own
+
+uint32_t ThreadVaduvSystemkonsole(void*) {
+    for (;;) {
+        KonsolenAuftrag.wait(0);
+        KonsolenAuftrag = 0;
+        ThreadVaduvKommunikationSystem(&KonsolenUebergabe);
+    }
+}
+
+void AdresseText(uint32_t ip, char* ziel, size_t groesse) {
+    std::snprintf(ziel, groesse, "%u.%u.%u.%u", ip & 0xFFu, (ip >> 8) & 0xFFu, (ip >> 16) & 0xFFu, ip >> 24);
+}
+
+void StatusMitDebug(int feld, const char* text) {
+    ModbusStatusSetzen(feld, text);
+    DebugAusgabe(text);
+}
+
+// Makes room for a new connection of the system console: true when none runs,
+// or when the running one has been silent past VADUV_STILLE_GRENZE_MS and has
+// been ended; false while a live one runs (the new one is refused).
+bool SystemkonsoleFrei() {
+    if (bVaduvSystemkonsoleVerbunden.load() == 0) return true;
+    const int64_t stille = MonotonNs() - KonsolenLetzteAnfrageNs.load();
+    if (stille < static_cast<int64_t>(VADUV_STILLE_GRENZE_MS) * 1000000) return false;
+    TcpAufwecken(KonsolenSocket.load());
+    for (int i = 0; i < 2000 && bVaduvSystemkonsoleVerbunden.load() != 0; ++i) Sleep(1);
+    return bVaduvSystemkonsoleVerbunden.load() == 0;
+}
+
+void SystemkonsoleStarten(tSocket s, uint32_t ip) {
+    if (!SystemkonsoleFrei()) {
+        DebugAusgabe("Vaduv-Kommunikation: zweite Verbindung der Bedienkonsole System abgewiesen\n");
+        TcpSchliessen(s);
+        return;
+    }
+    KonsolenUebergabe.newsockfd = s;
+    KonsolenUebergabe.lIpAdresse = ip;
+    KonsolenUebergabe.lPort = KONSOLEN_PORT;
+    KonsolenUebergabe.cKonsolenKennung = 1;
+    KonsolenUebergabe.lKonsolenIndex = KONSOLEN_INDEX_SYSTEM;
+    KonsolenUebergabe.bThreadGestartet = 0;
+    bVaduvSystemkonsoleVerbunden = 1;
+    KonsolenLetzteAnfrageNs = MonotonNs();
+    if (!KonsolenThreadLaeuft) {
+        tThread* thread = ThreadErzeugenAngehalten(ThreadVaduvSystemkonsole, nullptr, "tvx-vaduv-sys");
+        if (thread == nullptr) {
+            bVaduvSystemkonsoleVerbunden = 0;
+            TcpSchliessen(s);
+            return;
+        }
+        ThreadPrioritaetSetzen(thread, 249);
+        ThreadFortsetzen(thread);
+        KonsolenThreadLaeuft = true;
+    }
+    KonsolenAuftrag.store(1);
+    KonsolenAuftrag.notify_one();
+    while (KonsolenUebergabe.bThreadGestartet.load() == 0) Sleep(1);
+}
+
+}  // namespace
+
+uint32_t ThreadVaduvKommunikationSystem(void* argument) {
+    ModbusUebergabe& block = *static_cast<ModbusUebergabe*>(argument);
+    tBedienkonsole& konsole = BedienkonsoleData[BEDIENKONSOLE_SYSTEM];
+    const tSocket s = block.newsockfd.load();
+    konsole.bKommunikationAktiv = 1;
+    konsole.lIpAdresse = block.lIpAdresse.load();
+    KonsolenSocket = s;
+    block.bThreadGestartet = 1;
+    TcpOhneVerzoegerung(s);
+
+    ModbusRahmen& r = VaduvModbusRahmen;
+    KonsolenStrom.lAnzahl = 0;
+    char ausstehend[128] = "";
+    bool verbunden = true;
+    while (verbunden) {
+        const int32_t n = ModbusAnfrageEmpfangen(s, KonsolenStrom, r, MODBUS_KONSOLE_EMPFANG_MAX, -1);
+        r.bSystemkonsole = 1;
+        r.cKonsolenKennung = 1;
+        r.lKonsolenIndex = KONSOLEN_INDEX_SYSTEM;
+        konsole.lAnzahlZugriff.fetch_add(1);
+        // Every receive, a failed one too, is a sign of life of the console.
+        VaduvLebenszeichen = lVaduvLebenszeichenStart.load();
+        KonsolenLetzteAnfrageNs = MonotonNs();
+        if (n <= 0) {
+            ModbusStatusSetzen(MODBUS_STATUS_SYSTEMKONSOLE, "Fehler nach RECV");
+            verbunden = false;
+        }
+        const ModbusErgebnis ergebnis = ModbusAnfrageBearbeiten(r);
+        if (ergebnis == ModbusErgebnis::Schweigen) continue;
+        if (ergebnis == ModbusErgebnis::Beenden) {
+            std::snprintf(ausstehend, sizeof ausstehend, "NC --> nach FunctionCode 0");
+            verbunden = false;
+        }
+        const int32_t laenge = ModbusAntwortAbschliessen(r);
+        if (!TcpSenden(s, r.acSenden, laenge) && ergebnis == ModbusErgebnis::Beenden && n > 0) {
+            char text[192];
+            std::snprintf(text, sizeof text, "%s  -- NC - Fehler nach SEND", ausstehend);
+            ModbusStatusSetzen(MODBUS_STATUS_SYSTEMKONSOLE, text);
+        }
+    }
+    KonsolenSocket = KEIN_SOCKET;
+    TcpSchliessen(s);
+    bVaduvSystemkonsoleVerbunden = 0;
+    return 0;
+}
+
+uint32_t ThreadVaduvModbusServer(void*) {
+    const int32_t port = TcpPort(KONSOLEN_PORT);
+    const tSocket lauscher = TcpLauschen(static_cast<uint16_t>(port), WARTESCHLANGE);
+    if (lauscher == KEIN_SOCKET) MeldungsfensterZeigen("Bind ist in die Hose gegangen Server", "bind");
+    bool gemeldet = false;
+    for (;;) {
+        uint32_t peerHost = 0;
+        const tSocket s = TcpAnnehmen(lauscher, -1, &peerHost, nullptr);
+        if (s == KEIN_SOCKET) {
+            if (!gemeldet) MeldungsfensterZeigen("accept ist in die Hose gegangen Server", "accept");
+            gemeldet = true;
+            Sleep(1000);  // a listener that could not be set up fails every time
+            continue;
+        }
+        const uint32_t ip = ModbusAdresseAusHost(peerHost);
+        char adresse[20];
+        AdresseText(ip, adresse, sizeof adresse);
+        char text[128];
+        const uint32_t fest = lVaduvFesteKonsolenAdresse.load();
+        if (ip == BedienkonsoleData[BEDIENKONSOLE_SYSTEM].lIpAdresse.load() || ip == LOOPBACK) {
+            std::snprintf(text, sizeof text, "Vaduv-Kommunikation Bedienkonsole System : %s\n", adresse);
+            StatusMitDebug(MODBUS_STATUS_SYSTEMKONSOLE, text);
+            SystemkonsoleStarten(s, ip);
+        } else if (ip == BedienkonsoleData[BEDIENKONSOLE_ERWEITERUNG_1].lIpAdresse.load()) {
+            std::snprintf(text, sizeof text, "Vaduv-Kommunikation Bedienkonsole Erweiterung 1 : %s\n", adresse);
+            StatusMitDebug(MODBUS_STATUS_ERWEITERUNG, text);
+            ModbusVerbindungAnPool(s, ip, KONSOLEN_PORT, 1, KONSOLEN_INDEX_ERWEITERUNG_1);
+        } else if (ip == BedienkonsoleData[BEDIENKONSOLE_ERWEITERUNG_2].lIpAdresse.load()) {
+            std::snprintf(text, sizeof text, "Vaduv-Kommunikation Bedienkonsole Erweiterung 2 : %s", adresse);
+            StatusMitDebug(MODBUS_STATUS_ERWEITERUNG, text);
+            ModbusVerbindungAnPool(s, ip, KONSOLEN_PORT, 1, KONSOLEN_INDEX_ERWEITERUNG_2);
+        } else if (fest != 0 && ip == fest) {
+            std::snprintf(text, sizeof text, "Vaduv-Kommunikation : %s - SOCKET = %d", adresse, static_cast<int>(s));
+            StatusMitDebug(MODBUS_STATUS_SYSTEMKONSOLE, text);
+            SystemkonsoleStarten(s, ip);
+        } else {
+            ModbusVerbindungAnPool(s, ip, KONSOLEN_PORT, 0, KONSOLEN_INDEX_SONSTIGE);
+        }
+    }
+}

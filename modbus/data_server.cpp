@@ -1,0 +1,224 @@
+// The data server on port 11001 and the worker pool that both Modbus servers
+// share: the listener hands every connection to a worker, a worker serves one
+// connection at a time, request by request, through the data server's unit
+// table.
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+
+#include "core/console.h"
+#include "modbus/modbus_frame.h"
+#include "modbus/servers.h"
+#include "platform/display.h"
+#include "platform/platform.h"
+
+tTCPModbusThreadServer TCPModbusThreadServerArrayData[ANZAHL_MODBUS_WORKER];
+
+namespace {
+
+constexpr int32_t DATENSERVER_PORT = 11001;
+constexpr int32_t WARTESCHLANGE = 5;
+
+// Search and hand-over of both listeners; new workers get their slot from the
+// listener under the same lock, so no two connections meet in one slot.
+std::mutex PoolSperre;
+
+// Each worker's frame and receive stream (one per slot, for the worker's life).
+ModbusRahmen WorkerRahmen[ANZAHL_MODBUS_WORKER];
+ModbusEmpfangsStrom WorkerStrom[ANZAHL_MODBUS_WORKER];
+
+std::mutex StatusSperre;
+char StatusTexte[ANZAHL_MODBUS_STATUS][256];
+
+int32_t SlotIndex(const tTCPModbusThreadServer* slot) {
+    return static_cast<int32_t>(slot - TCPModbusThreadServerArrayData);
+}
+
+void VerbindungInSlot(tTCPModbusThreadServer& slot, tSocket s, uint32_t ip, int32_t port, uint8_t kennung,
+                      int32_t index) {
+    slot.newsockfd = s;
+    slot.lIpAdresse = ip;
+    slot.lPort = port;
+    slot.cKonsolenKennung = kennung;
+    slot.lKonsolenIndex = index;
+    slot.bNeueVerbindung.store(1, std::memory_order_release);
+    slot.bNeueVerbindung.notify_all();
+}
+
+// A worker takes the console record of its connection (record 0..5).
+void KonsolenSatzVorbereiten(int32_t index, uint32_t ip, uint8_t kennung) {
+    tBedienkonsole& k = BedienkonsoleData[index];
+    k.bKommunikationAktiv = 1;
+    k.cKonsolenByte = 0;
+    k.wAbbildBildNummer = 0;
+    k.wAbbildDerSprachenNummer = 0;
+    k.wSeriellerMeldeKanal = 0;
+    k.lIpAdresse = ip;
+    k.cKonsolenFlag = kennung;
+}
+
+void VerbindungBeendet(tTCPModbusThreadServer& slot) {
+    slot.lIpAdresse = 0;
+    slot.lPort = 0;
+    slot.bTrennen = 1;
+}
+
+// Serves the connection in the slot until it ends.
+void VerbindungBedienen(tTCPModbusThreadServer& slot, tSocket s, int32_t index) {
+    const int32_t nummer = SlotIndex(&slot);
+    ModbusRahmen& r = WorkerRahmen[nummer];
+    ModbusEmpfangsStrom& strom = WorkerStrom[nummer];
+    strom.lAnzahl = 0;
+    while (slot.bTrennen.load() == 0) {
+        const int32_t n = ModbusAnfrageEmpfangen(s, strom, r, MODBUS_DATEN_EMPFANG_MAX, -1);
+        BedienkonsoleData[index].lAnzahlZugriff.fetch_add(1);
+        if (n <= 0) {
+            // The cleared frame reads as function code 0: its exception reply
+            // goes out (a peer that only shut its sending side gets it) and the
+            // connection ends.
+            VerbindungBeendet(slot);
+            DebugAusgabe("Fehler nach RECV\n");
+        }
+        const ModbusErgebnis ergebnis = ModbusAnfrageBearbeiten(r);
+        if (ergebnis == ModbusErgebnis::Schweigen) continue;
+        const int32_t laenge = ModbusAntwortAbschliessen(r);
+        const bool gesendet = TcpSenden(s, r.acSenden, laenge);
+        if (ergebnis == ModbusErgebnis::Beenden || !gesendet) VerbindungBeendet(slot);
+    }
+}
+
+}  // namespace
+
+uint32_t ModbusAdresseAusHost(uint32_t h) {
+    return ((h >> 24) & 0xFFu) | ((h >> 8) & 0xFF00u) | ((h << 8) & 0xFF0000u) | ((h << 24) & 0xFF000000u);
+}
+
+void ModbusStatusSetzen(int feld, const char* text) {
+    if (feld < 0 || feld >= ANZAHL_MODBUS_STATUS || text == nullptr) return;
+    std::lock_guard<std::mutex> sperre(StatusSperre);
+    std::snprintf(StatusTexte[feld], sizeof StatusTexte[feld], "%s", text);
+}
+
+void ModbusStatusHolen(int feld, char* ziel, size_t groesse) {
+    if (ziel == nullptr || groesse == 0) return;
+    ziel[0] = '\0';
+    if (feld < 0 || feld >= ANZAHL_MODBUS_STATUS) return;
+    std::lock_guard<std::mutex> sperre(StatusSperre);
+    std::snprintf(ziel, groesse, "%s", StatusTexte[feld]);
+}
+
+int32_t TCPModbusFreierServerVorhanden() {
+    for (int32_t i = 0; i < ANZAHL_MODBUS_WORKER; ++i) {
+        const tTCPModbusThreadServer& slot = TCPModbusThreadServerArrayData[i];
+        if (slot.ThreadAktiviert.load() != 0 && slot.bIsConnected.load() == 0 && slot.bNeueVerbindung.load() == 0)
+            return i;
+    }
+    return -1;
+}
+
+int32_t TCPModbusFreieServer() {
+    for (int32_t i = 0; i < ANZAHL_MODBUS_WORKER; ++i) {
+        if (TCPModbusThreadServerArrayData[i].ThreadAktiviert.load() == 0) return i;
+    }
+    return -1;
+}
+
+void ModbusPoolLoeschen() {
+    std::lock_guard<std::mutex> sperre(PoolSperre);
+    for (tTCPModbusThreadServer& slot : TCPModbusThreadServerArrayData) {
+        // A slot whose worker runs stays its worker's.
+        if (slot.ThreadAktiviert.load() != 0) continue;
+        slot.newsockfd = KEIN_SOCKET;
+        slot.lIpAdresse = 0;
+        slot.lPort = 0;
+        slot.bNeueVerbindung = 0;
+        slot.bTrennen = 0;
+        slot.bIsConnected = 0;
+        slot.cKonsolenKennung = 0;
+        slot.lKonsolenIndex = KONSOLEN_INDEX_SONSTIGE;
+    }
+}
+
+bool ModbusVerbindungAnPool(tSocket s, uint32_t ip, int32_t port, uint8_t kennung, int32_t index) {
+    if (index < 0 || index >= ANZAHL_BEDIENKONSOLEN) index = KONSOLEN_INDEX_SONSTIGE;
+    std::lock_guard<std::mutex> sperre(PoolSperre);
+    const int32_t frei = TCPModbusFreierServerVorhanden();
+    if (frei >= 0) {
+        // The worker sets bIsConnected before it clears bNeueVerbindung, so the
+        // slot never looks idle while it takes the connection.
+        VerbindungInSlot(TCPModbusThreadServerArrayData[frei], s, ip, port, kennung, index);
+        return true;
+    }
+    const int32_t neu = TCPModbusFreieServer();
+    if (neu >= 0) {
+        tTCPModbusThreadServer& slot = TCPModbusThreadServerArrayData[neu];
+        slot.bIsConnected = 0;
+        slot.bTrennen = 0;
+        VerbindungInSlot(slot, s, ip, port, kennung, index);
+        slot.ThreadAktiviert = 1;
+        char name[16];
+        std::snprintf(name, sizeof name, "tvx-mb%02d", static_cast<int>(neu));
+        tThread* thread = ThreadErzeugenAngehalten(ThreadTCPModbusServerArray, &slot, name);
+        if (thread != nullptr) {
+            ThreadFortsetzen(thread);
+            return true;
+        }
+        slot.ThreadAktiviert = 0;
+        slot.bNeueVerbindung = 0;
+    }
+    // All 16 workers serve a connection: the new one is refused.
+    TcpSchliessen(s);
+    return false;
+}
+
+uint32_t ThreadTCPModbusServerArray(void* argument) {
+    tTCPModbusThreadServer& slot = *static_cast<tTCPModbusThreadServer*>(argument);
+    for (;;) {
+        slot.bNeueVerbindung.wait(0, std::memory_order_acquire);
+        const tSocket s = slot.newsockfd.load();
+        const int32_t index = slot.lKonsolenIndex.load();
+        const uint8_t kennung = slot.cKonsolenKennung.load();
+        slot.bTrennen = 0;
+        KonsolenSatzVorbereiten(index, slot.lIpAdresse.load(), kennung);
+        ModbusRahmen& r = WorkerRahmen[SlotIndex(&slot)];
+        r.cKonsolenKennung = kennung;
+        r.lKonsolenIndex = index;
+        r.bSystemkonsole = 0;
+        slot.bIsConnected = 1;
+        slot.bNeueVerbindung = 0;
+        TcpOhneVerzoegerung(s);
+        VerbindungBedienen(slot, s, index);
+        TcpSchliessen(s);
+        slot.newsockfd = KEIN_SOCKET;
+        slot.bTrennen = 0;
+        slot.bIsConnected = 0;
+    }
+}
+
+uint32_t ThreadServerDataTCPModbusKommunikation(void*) {
+    ModbusPoolLoeschen();
+    ModbusStatusSetzen(MODBUS_STATUS_DATENSERVER, "Startup");
+    const int32_t port = TcpPort(DATENSERVER_PORT);
+    const tSocket lauscher = TcpLauschen(static_cast<uint16_t>(port), WARTESCHLANGE);
+    if (lauscher == KEIN_SOCKET) {
+        MeldungsfensterZeigen("Bind ist in die Hose gegangen Server", "bind");
+    } else {
+        ModbusStatusSetzen(MODBUS_STATUS_DATENSERVER, "listen");
+    }
+    for (;;) {
+        ModbusStatusSetzen(MODBUS_STATUS_DATENSERVER, "listen");
+        uint32_t peer = 0;
+        const tSocket s = TcpAnnehmen(lauscher, -1, &peer, nullptr);
+        if (s == KEIN_SOCKET) {
+            ModbusStatusSetzen(MODBUS_STATUS_DATENSERVER, "accept ist in die Hose gegangen Server");
+            Sleep(1000);  // a listener that could not be set up fails every time
+            continue;
+        }
+        char text[64];
+        std::snprintf(text, sizeof text, "accept Port: %d,  new_s=%d\n", static_cast<int>(DATENSERVER_PORT),
+                      static_cast<int>(s));
+        ModbusStatusSetzen(MODBUS_STATUS_DATENSERVER, text);
+        if (!ModbusVerbindungAnPool(s, ModbusAdresseAusHost(peer), DATENSERVER_PORT, 0, KONSOLEN_INDEX_SONSTIGE))
+            ModbusStatusSetzen(MODBUS_STATUS_DATENSERVER, "accept: alle Server belegt, Verbindung abgewiesen");
+    }
+}

@@ -1,0 +1,360 @@
+// The Modbus TCP frame: taking a request apart, the reply forms and the two
+// unit tables (see modbus_frame.h).
+#include "modbus/modbus_frame.h"
+
+#include <bit>
+#include <cstring>
+
+ModbusRahmen VaduvModbusRahmen;
+
+namespace {
+
+void WortSchreiben(uint8_t* ziel, uint16_t wert) {
+    ziel[0] = static_cast<uint8_t>(wert >> 8);
+    ziel[1] = static_cast<uint8_t>(wert);
+}
+
+// The shortest request of a function code: header, start and count; FC16
+// also its byte count and the bytes it announces. Other codes (the program
+// units carry their own layouts) only need the header.
+int32_t MindestLaenge(const uint8_t* daten, int32_t n) {
+    if (n < MODBUS_KOPF_LAENGE) return MODBUS_KOPF_LAENGE;
+    switch (daten[7]) {
+        case 3:
+        case 4:
+        case 6:
+            return 12;
+        case 16:
+            return 13;
+        default:
+            return MODBUS_KOPF_LAENGE;
+    }
+}
+
+}  // namespace
+
+// ---- the server side -------------------------------------------------------------
+
+int32_t ModbusAnfrageLaenge(const uint8_t* daten, int32_t n, int32_t grenze) {
+    if (n < 6) return 0;
+    const int32_t gesamt = 6 + ((static_cast<int32_t>(daten[4]) << 8) | daten[5]);
+    // A length field that cannot describe a request of this function code (too
+    // short to hold its fields, or longer than the server takes) is not used:
+    // the request is then what arrived, as the controller always took it.
+    if (gesamt > grenze) return -1;
+    if (n >= MODBUS_KOPF_LAENGE && gesamt < MindestLaenge(daten, n)) return -1;
+    if (gesamt < MODBUS_KOPF_LAENGE) return -1;
+    return n >= gesamt ? gesamt : 0;
+}
+
+void ModbusAnfrageZerlegen(ModbusRahmen& r, int32_t laenge) {
+    if (laenge < 0) laenge = 0;
+    if (laenge > MODBUS_PUFFER_GROESSE) laenge = MODBUS_PUFFER_GROESSE;
+    std::memset(r.acEmpfang + laenge, 0, static_cast<size_t>(MODBUS_PUFFER_GROESSE - laenge));
+    r.lEmpfangen = laenge;
+    r.cUnitId = r.acEmpfang[6];
+    r.cFunctionCode = static_cast<int8_t>(r.acEmpfang[7]);
+    r.wStartAdresse = ModbusAnfrageWort(r, 8);
+    r.sAnzahl = static_cast<int16_t>(ModbusAnfrageWort(r, 10));
+    r.bFehler = 0;
+    r.cFehlerCode = 0;
+    std::memset(r.acSenden, 0, 100);
+    std::memcpy(r.acSenden, r.acEmpfang, 4);
+    r.acSenden[6] = r.acEmpfang[6];
+    r.acSenden[7] = r.acEmpfang[7];
+    r.eAntwort = ModbusAntwortArt::Leer;
+    r.lDatenAnfang = MODBUS_LESE_DATEN_ANFANG;
+    r.lDatenLaenge = 0;
+    r.bUeberlauf = 0;
+}
+
+ModbusErgebnis ModbusAnfrageBearbeiten(ModbusRahmen& r) {
+    if (r.cFunctionCode == 0) {
+        ModbusAusnahme(r, MODBUS_AUSNAHME_FUNKTION);
+        return ModbusErgebnis::Beenden;
+    }
+    if (r.cFunctionCode == 1) return ModbusErgebnis::Schweigen;
+    if (r.bSystemkonsole != 0) {
+        ModbusKonsolenEinheit(r);
+    } else {
+        ModbusDatenEinheit(r);
+    }
+    return ModbusErgebnis::Senden;
+}
+
+int32_t ModbusAntwortAbschliessen(ModbusRahmen& r) {
+    uint8_t* s = r.acSenden;
+    const uint8_t fc = static_cast<uint8_t>(r.cFunctionCode);
+    if (r.bUeberlauf != 0 && r.bFehler == 0) ModbusAusnahme(r, MODBUS_AUSNAHME_ANZAHL);
+    int32_t gesamt = 0;
+    if (r.bFehler != 0) {
+        // Text appended behind the code (exception 100, "Fehler nicht bekannt").
+        const int32_t text = r.lDatenAnfang == MODBUS_LESE_DATEN_ANFANG ? r.lDatenLaenge : 0;
+        s[7] = static_cast<uint8_t>(fc | 0x80);
+        s[8] = r.cFehlerCode;
+        gesamt = 9 + text;
+    } else {
+        s[7] = fc;
+        switch (r.eAntwort) {
+            case ModbusAntwortArt::Leer:
+                s[8] = 0;
+                gesamt = 9;
+                break;
+            case ModbusAntwortArt::Lesen:
+                s[8] = static_cast<uint8_t>(r.lDatenLaenge > 255 ? 255 : r.lDatenLaenge);
+                gesamt = MODBUS_LESE_DATEN_ANFANG + r.lDatenLaenge;
+                break;
+            case ModbusAntwortArt::Schreiben:
+                std::memcpy(s + 8, r.acEmpfang + 8, 4);
+                gesamt = 12;
+                break;
+            case ModbusAntwortArt::Roh:
+                gesamt = MODBUS_KOPF_LAENGE + r.lDatenLaenge;
+                break;
+        }
+    }
+    std::memcpy(s, r.acEmpfang, 4);
+    s[6] = r.acEmpfang[6];
+    WortSchreiben(s + 4, static_cast<uint16_t>(gesamt - 6));
+    return gesamt;
+}
+
+// ---- receiving requests on a connection ------------------------------------------------
+
+namespace {
+
+// Moves the first `laenge` buffered bytes into the frame as the request.
+int32_t AnfrageUebernehmen(ModbusEmpfangsStrom& strom, ModbusRahmen& r, int32_t laenge) {
+    std::memcpy(r.acEmpfang, strom.acDaten, static_cast<size_t>(laenge));
+    strom.lAnzahl -= laenge;
+    if (strom.lAnzahl > 0) std::memmove(strom.acDaten, strom.acDaten + laenge, static_cast<size_t>(strom.lAnzahl));
+    ModbusAnfrageZerlegen(r, laenge);
+    return laenge;
+}
+
+}  // namespace
+
+int32_t ModbusAnfrageEmpfangen(tSocket s, ModbusEmpfangsStrom& strom, ModbusRahmen& r, int32_t grenze,
+                               int32_t timeoutMs) {
+    if (grenze > MODBUS_PUFFER_GROESSE) grenze = MODBUS_PUFFER_GROESSE;
+    if (grenze < MODBUS_KOPF_LAENGE) grenze = MODBUS_KOPF_LAENGE;
+    if (strom.lAnzahl < 0 || strom.lAnzahl > static_cast<int32_t>(sizeof strom.acDaten)) strom.lAnzahl = 0;
+    for (;;) {
+        if (strom.lAnzahl > 0) {
+            const int32_t laenge = ModbusAnfrageLaenge(strom.acDaten, strom.lAnzahl, grenze);
+            if (laenge > 0) return AnfrageUebernehmen(strom, r, laenge);
+            if (laenge < 0) return AnfrageUebernehmen(strom, r, strom.lAnzahl < grenze ? strom.lAnzahl : grenze);
+        }
+        // Room for one more receive of up to `grenze` bytes: the buffer holds
+        // less than one whole request here.
+        const int32_t platz = static_cast<int32_t>(sizeof strom.acDaten) - strom.lAnzahl;
+        const int32_t wartezeit = strom.lAnzahl > 0 ? MODBUS_REST_WARTEZEIT_MS : timeoutMs;
+        const int32_t n = TcpEmpfangen(s, strom.acDaten + strom.lAnzahl, platz < grenze ? platz : grenze, wartezeit);
+        if (n > 0) {
+            strom.lAnzahl += n;
+            continue;
+        }
+        if (n == TCP_ZEITABLAUF && strom.lAnzahl > 0) {
+            // The rest of a request stays away: serve the part that came.
+            return AnfrageUebernehmen(strom, r, strom.lAnzahl < grenze ? strom.lAnzahl : grenze);
+        }
+        strom.lAnzahl = 0;
+        ModbusAnfrageZerlegen(r, 0);
+        return n == 0 ? 0 : (n == TCP_ZEITABLAUF ? -1 : -2);
+    }
+}
+
+// ---- unit tables -------------------------------------------------------------------
+
+void ModbusDatenEinheit(ModbusRahmen& r) {
+    const int32_t einheit = r.cUnitId;
+    if (einheit >= 1 && einheit <= 16) {
+        TCPModbusAchse(r, einheit - 1);
+        return;
+    }
+    if (einheit >= 17 && einheit <= 32) {
+        const int32_t k = einheit - 17;
+        TCPModbusCanModul(r, 16 * k, 4 * k);
+        return;
+    }
+    switch (einheit) {
+        case 91: TCPModbusProgrammVerzeichnis(r); break;
+        case 92: TCPModbusProgrammText(r); break;
+        case 93: TCPModbusProgrammLoeschen(r); break;
+        case 99: TCPModbusSystemDaten(r); break;
+        case 100: TCPModbusNRegister(r); break;
+        case 101: TCPModbusRRegister(r); break;
+        case 103: TCPModbusStrings(r); break;
+        case 104: TCPModbusNRegisterBytes(r); break;
+        case 105: TCPModbusStringsGetauscht(r); break;
+        case 110: TCPModbusEingaenge(r); break;
+        case 120: TCPModbusAusgaenge(r); break;
+        case 130: TCPModbusMerker(r); break;
+        case 131: TCPModbusMerkerWorte(r); break;
+        case 149: TCPModbusBedienzustand(r); break;
+        case 160: TCPModbusSystemMerker(r); break;
+        case 161: TCPModbusSystemNRegister(r); break;
+        case 162: TCPModbusSystemRRegister(r); break;
+        case 200: TCPModbusHuellkurveStatus(r, 0); break;
+        case 210: TCPModbusHuellkurveStatus(r, 1); break;
+        case 201: TCPModbusHuellkurveDaten(r, 0); break;
+        case 211: TCPModbusHuellkurveDaten(r, 1); break;
+        default: ModbusAusnahme(r, MODBUS_AUSNAHME_ADRESSE); break;
+    }
+}
+
+void ModbusKonsolenEinheit(ModbusRahmen& r) {
+    const int32_t einheit = r.cUnitId;
+    if (einheit >= 1 && einheit <= 16) {
+        VaduvModbusAchse(r, einheit - 1);
+        return;
+    }
+    if (einheit >= 140 && einheit <= 148) {
+        VaduvModbusListe(r, einheit);
+        return;
+    }
+    if ((einheit >= 202 && einheit <= 205) || (einheit >= 212 && einheit <= 215)) {
+        VaduvModbusHuellkurveRohdaten(r, einheit >= 212 ? 1 : 0, (einheit - 2) % 10);
+        return;
+    }
+    switch (einheit) {
+        case 90: VaduvModbusProgrammListe(r); break;
+        case 99: VaduvModbusSystemDaten(r); break;
+        case 100: VaduvModbusNRegister(r); break;
+        case 101: VaduvModbusRRegister(r); break;
+        case 103: VaduvModbusStrings(r); break;
+        case 104: VaduvModbusNRegisterBytes(r); break;
+        case 110: VaduvModbusEingaenge(r); break;
+        case 120: VaduvModbusAusgaenge(r); break;
+        case 130: VaduvModbusMerker(r); break;
+        case 131: VaduvModbusMerkerWorte(r); break;
+        case 149: VaduvModbusBedienzustand(r); break;
+        case 160: VaduvModbusSystemMerker(r); break;
+        case 161: VaduvModbusSystemNRegister(r); break;
+        case 162: VaduvModbusSystemRRegister(r); break;
+        case 170: VaduvModbusFehlerHistorie(r); break;
+        case 171: VaduvModbusMeldungsHistorie(r); break;
+        default: VaduvModbusUnbekannteEinheit(r); break;
+    }
+}
+
+void VaduvModbusUnbekannteEinheit(ModbusRahmen& r) { ModbusAusnahme(r, MODBUS_AUSNAHME_ADRESSE); }
+
+// ---- building a reply ----------------------------------------------------------------
+
+void ModbusLeseAntwort(ModbusRahmen& r) {
+    r.eAntwort = ModbusAntwortArt::Lesen;
+    r.lDatenAnfang = MODBUS_LESE_DATEN_ANFANG;
+    r.lDatenLaenge = 0;
+}
+
+void ModbusSchreibAntwort(ModbusRahmen& r) {
+    r.eAntwort = ModbusAntwortArt::Schreiben;
+    r.lDatenAnfang = MODBUS_LESE_DATEN_ANFANG;
+    r.lDatenLaenge = 0;
+}
+
+void ModbusRohAntwort(ModbusRahmen& r) {
+    r.eAntwort = ModbusAntwortArt::Roh;
+    r.lDatenAnfang = MODBUS_KOPF_LAENGE;
+    r.lDatenLaenge = 0;
+}
+
+void ModbusAusnahme(ModbusRahmen& r, uint8_t code) {
+    r.bFehler = 1;
+    r.cFehlerCode = code;
+    r.lDatenAnfang = MODBUS_LESE_DATEN_ANFANG;
+    r.lDatenLaenge = 0;
+}
+
+void ModbusLeereAntwort(ModbusRahmen& r) {
+    r.bFehler = 0;
+    r.cFehlerCode = 0;
+    r.eAntwort = ModbusAntwortArt::Leer;
+    r.lDatenAnfang = MODBUS_LESE_DATEN_ANFANG;
+    r.lDatenLaenge = 0;
+}
+
+int32_t ModbusPlatz(const ModbusRahmen& r) { return MODBUS_PUFFER_GROESSE - r.lDatenAnfang - r.lDatenLaenge; }
+
+bool ModbusBytes(ModbusRahmen& r, const void* daten, int32_t anzahl) {
+    if (anzahl <= 0) return anzahl == 0;
+    if (anzahl > ModbusPlatz(r)) {
+        r.bUeberlauf = 1;
+        return false;
+    }
+    std::memcpy(r.acSenden + r.lDatenAnfang + r.lDatenLaenge, daten, static_cast<size_t>(anzahl));
+    r.lDatenLaenge += anzahl;
+    return true;
+}
+
+bool ModbusNullen(ModbusRahmen& r, int32_t anzahl) {
+    if (anzahl <= 0) return anzahl == 0;
+    if (anzahl > ModbusPlatz(r)) {
+        r.bUeberlauf = 1;
+        return false;
+    }
+    std::memset(r.acSenden + r.lDatenAnfang + r.lDatenLaenge, 0, static_cast<size_t>(anzahl));
+    r.lDatenLaenge += anzahl;
+    return true;
+}
+
+bool ModbusByte(ModbusRahmen& r, uint8_t wert) { return ModbusBytes(r, &wert, 1); }
+
+bool ModbusByteWert(ModbusRahmen& r, uint8_t wert) {
+    const uint8_t b[2] = {0, wert};
+    return ModbusBytes(r, b, 2);
+}
+
+bool ModbusWort(ModbusRahmen& r, uint16_t wert) {
+    uint8_t b[2];
+    WortSchreiben(b, wert);
+    return ModbusBytes(r, b, 2);
+}
+
+bool ModbusLang(ModbusRahmen& r, uint32_t wert) {
+    uint8_t b[4];
+    WortSchreiben(b, static_cast<uint16_t>(wert));
+    WortSchreiben(b + 2, static_cast<uint16_t>(wert >> 16));
+    return ModbusBytes(r, b, 4);
+}
+
+bool ModbusFloat(ModbusRahmen& r, float wert) { return ModbusLang(r, std::bit_cast<uint32_t>(wert)); }
+
+// ---- reading the request ----------------------------------------------------------------
+
+uint8_t ModbusAnfrageByte(const ModbusRahmen& r, int32_t offset) {
+    if (offset < 0 || offset >= MODBUS_PUFFER_GROESSE) return 0;
+    return r.acEmpfang[offset];
+}
+
+uint16_t ModbusAnfrageWort(const ModbusRahmen& r, int32_t offset) {
+    return static_cast<uint16_t>((ModbusAnfrageByte(r, offset) << 8) | ModbusAnfrageByte(r, offset + 1));
+}
+
+uint32_t ModbusAnfrageLang(const ModbusRahmen& r, int32_t offset) {
+    return static_cast<uint32_t>(ModbusAnfrageWort(r, offset)) |
+           (static_cast<uint32_t>(ModbusAnfrageWort(r, offset + 2)) << 16);
+}
+
+float ModbusAnfrageFloat(const ModbusRahmen& r, int32_t offset) {
+    return std::bit_cast<float>(ModbusAnfrageLang(r, offset));
+}
+
+bool ModbusAnzahlGueltig(ModbusRahmen& r, int32_t anzahl, int32_t grenze) {
+    if (anzahl <= 0 || anzahl > grenze) {
+        ModbusAusnahme(r, MODBUS_AUSNAHME_ANZAHL);
+        return false;
+    }
+    return true;
+}
+
+bool ModbusSchreibDatenGueltig(ModbusRahmen& r, int32_t& byteAnzahl) {
+    const int32_t bytes = ModbusAnfrageByte(r, 12);
+    if (13 + bytes > r.lEmpfangen || bytes != 2 * static_cast<int32_t>(r.sAnzahl)) {
+        ModbusAusnahme(r, MODBUS_AUSNAHME_ANZAHL);
+        return false;
+    }
+    byteAnzahl = bytes;
+    return true;
+}

@@ -1,0 +1,246 @@
+// The Modbus TCP frame: how a request is cut from the byte stream, the reply
+// forms byte for byte, the order of bytes and words and the bounds of a reply.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "modbus/modbus_frame.h"
+#include "modbus_test_hilfen.h"
+
+using namespace modbus_test;
+
+namespace {
+
+// ---- cutting requests from the stream -------------------------------------------
+
+struct LaengenFall {
+    const char* name;
+    Bytes daten;
+    int32_t erwartet;  // > 0 length, 0 wait for more, < 0 take what arrived
+};
+
+Bytes Laenge(Bytes b, uint16_t laenge) {
+    b[4] = static_cast<uint8_t>(laenge >> 8);
+    b[5] = static_cast<uint8_t>(laenge);
+    return b;
+}
+
+TEST(ModbusFrame, RequestLengthComesFromTheMbapHeaderWhereItCanBeRight) {
+    const Bytes fc3 = Anfrage(99, 3, 0, 3);
+    Bytes zwei = fc3;
+    zwei.insert(zwei.end(), fc3.begin(), fc3.end());
+    Bytes programm(32, 0);  // unit 92's own layout: name and type behind the header
+    std::memcpy(programm.data(), fc3.data(), 8);
+    programm = Laenge(programm, 26);
+    const Bytes fc16 = Fc16(99, 3, {1, 1});
+    const LaengenFall faelle[] = {
+        {"whole FC3", fc3, 12},
+        {"header only", Bytes(fc3.begin(), fc3.begin() + 5), 0},
+        {"split after the unit", Bytes(fc3.begin(), fc3.begin() + 10), 0},
+        {"two coalesced", zwei, 12},
+        {"FC16 with its data", fc16, 17},
+        {"FC16 data still missing", Bytes(fc16.begin(), fc16.begin() + 14), 0},
+        {"program text layout", programm, 32},
+        {"length 0", Laenge(fc3, 0), -1},
+        {"length too short for FC3", Laenge(fc3, 3), -1},
+        {"length beyond the receive limit", Laenge(fc3, 0xFFFF), -1},
+        {"length larger than sent: wait", Laenge(fc3, 100), 0},
+    };
+    for (const LaengenFall& f : faelle) {
+        EXPECT_EQ(ModbusAnfrageLaenge(f.daten.data(), static_cast<int32_t>(f.daten.size()), MODBUS_DATEN_EMPFANG_MAX),
+                  f.erwartet)
+            << f.name;
+    }
+    EXPECT_EQ(ModbusAnfrageLaenge(programm.data(), 32, 20), -1) << "longer than the console's limit";
+}
+
+// ---- the reply forms through the server's request handling -----------------------------
+
+struct AntwortFall {
+    const char* name;
+    Bytes anfrage;
+    bool systemkonsole;
+    std::string antwort;
+};
+
+TEST(ModbusFrame, ReplyFormsAreByteExact) {
+    Bytes fremd = Anfrage(99, 6, 9, 0);
+    fremd[0] = 0xAB;
+    fremd[1] = 0xCD;
+    fremd[2] = 0x12;
+    fremd[3] = 0x34;
+    fremd[5] = 0xFF;  // a wrong length field
+    const AntwortFall faelle[] = {
+        {"write reply echoes bytes 8-11", Anfrage(99, 6, 9, 5), false, "01 02 00 00 00 06 63 06 00 09 00 05"},
+        {"protocol id and wrong length copied/ignored", fremd, false, "AB CD 12 34 00 06 63 06 00 09 00 00"},
+        {"function code 0: exception 1", Anfrage(99, 0, 0, 0), false, "01 02 00 00 00 03 63 80 01"},
+        {"unit 0 on the data server", Anfrage(0, 3, 0, 1), false, "01 02 00 00 00 03 00 83 02"},
+        {"unit 33 on the data server", Anfrage(33, 3, 0, 1), false, "01 02 00 00 00 03 21 83 02"},
+        {"unit 255 on the data server", Anfrage(255, 4, 0, 1), false, "01 02 00 00 00 03 FF 84 02"},
+        {"unit 91 on the system console", Anfrage(91, 3, 0, 1), true, "01 02 00 00 00 03 5B 83 02"},
+        {"unit 17 on the system console", Anfrage(17, 3, 0, 1), true, "01 02 00 00 00 03 11 83 02"},
+        {"a function code the unit has no branch for", Anfrage(99, 5, 0, 1), false, "01 02 00 00 00 03 63 05 00"},
+        {"negative function code", Anfrage(99, 0x85, 0, 1), false, "01 02 00 00 00 03 63 85 00"},
+        {"short request: fields read 0", Bytes{0, 7, 0, 0, 0, 6, 99, 3}, false, "00 07 00 00 00 03 63 03 00"},
+    };
+    for (const AntwortFall& f : faelle) {
+        EXPECT_EQ(Hex(Bearbeiten(f.anfrage, f.systemkonsole)), f.antwort) << f.name;
+    }
+    EXPECT_TRUE(Bearbeiten(Anfrage(99, 1, 0, 1)).empty()) << "function code 1 gets no reply";
+}
+
+TEST(ModbusFrame, FunctionCodeZeroEndsTheConnectionAndOneKeepsItSilent) {
+    ModbusRahmen& r = *new ModbusRahmen{};
+    const struct {
+        uint8_t fc;
+        ModbusErgebnis ergebnis;
+    } faelle[] = {{0, ModbusErgebnis::Beenden}, {1, ModbusErgebnis::Schweigen}, {3, ModbusErgebnis::Senden}};
+    for (const auto& f : faelle) {
+        const Bytes a = Anfrage(99, f.fc, 0, 1);
+        std::memcpy(r.acEmpfang, a.data(), a.size());
+        ModbusAnfrageZerlegen(r, 12);
+        EXPECT_EQ(ModbusAnfrageBearbeiten(r), f.ergebnis) << int(f.fc);
+    }
+    // An empty receive (peer closed) reads as function code 0.
+    ModbusAnfrageZerlegen(r, 0);
+    EXPECT_EQ(ModbusAnfrageBearbeiten(r), ModbusErgebnis::Beenden);
+    delete &r;
+}
+
+// ---- the builders --------------------------------------------------------------------
+
+class ModbusBuilder : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const Bytes a = Anfrage(100, 3, 0, 4, 0x0A0B);
+        std::memcpy(r.acEmpfang, a.data(), a.size());
+        ModbusAnfrageZerlegen(r, 12);
+    }
+    Bytes Fertig() {
+        const int32_t n = ModbusAntwortAbschliessen(r);
+        return Bytes(r.acSenden, r.acSenden + n);
+    }
+    ModbusRahmen& r = *new ModbusRahmen{};
+    void TearDown() override { delete &r; }
+};
+
+TEST_F(ModbusBuilder, ThirtyTwoBitValuesGoLowWordFirst) {
+    ModbusLeseAntwort(r);
+    ModbusLang(r, 258);
+    ModbusLang(r, static_cast<uint32_t>(-1));
+    EXPECT_EQ(Hex(Fertig()), "0A 0B 00 00 00 0B 64 03 08 01 02 00 00 FF FF FF FF");
+    ModbusLeseAntwort(r);
+    ModbusFloat(r, 1.0f);  // 0x3F800000
+    ModbusByteWert(r, 1);
+    ModbusWort(r, 0xBEEF);
+    EXPECT_EQ(Hex(Fertig()), "0A 0B 00 00 00 0B 64 03 08 00 00 3F 80 00 01 BE EF");
+}
+
+TEST_F(ModbusBuilder, ByteCountIsCappedAt255WhileLengthAndDataAreFull) {
+    ModbusLeseAntwort(r);
+    ModbusNullen(r, 646);
+    const Bytes b = Fertig();
+    ASSERT_EQ(b.size(), 655u);
+    EXPECT_EQ(b[8], 255);
+    EXPECT_EQ((b[4] << 8) | b[5], 649);
+}
+
+TEST_F(ModbusBuilder, AReplyThatWouldOverrunTheTransmitAreaBecomesException3) {
+    ModbusLeseAntwort(r);
+    EXPECT_TRUE(ModbusNullen(r, MODBUS_PUFFER_GROESSE - 9));
+    EXPECT_EQ(ModbusPlatz(r), 0);
+    EXPECT_FALSE(ModbusByte(r, 1));
+    EXPECT_FALSE(ModbusLang(r, 1));
+    EXPECT_EQ(Hex(Fertig()), "0A 0B 00 00 00 03 64 83 03");
+}
+
+TEST_F(ModbusBuilder, ExceptionDropsDataAppendedBeforeAndCarriesTextAppendedAfter) {
+    ModbusLeseAntwort(r);
+    ModbusLang(r, 7);
+    ModbusAusnahme(r, MODBUS_AUSNAHME_SPEICHERN);
+    ModbusBytes(r, "E12", 3);
+    EXPECT_EQ(Hex(Fertig()), "0A 0B 00 00 00 06 64 83 64 45 31 32");
+}
+
+TEST_F(ModbusBuilder, RawReplyStartsAtByte8) {
+    ModbusRohAntwort(r);
+    ModbusByte(r, 0);
+    ModbusWort(r, 3);
+    EXPECT_EQ(Hex(Fertig()), "0A 0B 00 00 00 05 64 03 00 00 03");
+    ModbusLeereAntwort(r);
+    EXPECT_EQ(Hex(Fertig()), "0A 0B 00 00 00 03 64 03 00");
+}
+
+TEST(ModbusFrame, RequestFieldsAndReadersTakeTheWireOrder) {
+    ModbusRahmen& r = *new ModbusRahmen{};
+    const Bytes a = {0, 1, 0, 0, 0, 13, 100, 16, 0xFF, 0xFE, 0x80, 0x00, 4, 0x01, 0x02, 0x00, 0x00};
+    std::memcpy(r.acEmpfang, a.data(), a.size());
+    r.acEmpfang[40] = 0x55;  // a stale byte behind the request
+    ModbusAnfrageZerlegen(r, static_cast<int32_t>(a.size()));
+    EXPECT_EQ(r.cUnitId, 100);
+    EXPECT_EQ(r.cFunctionCode, 16);
+    EXPECT_EQ(r.wStartAdresse, 0xFFFE);
+    EXPECT_EQ(r.sAnzahl, -32768);
+    EXPECT_EQ(ModbusAnfrageLang(r, 13), 258u);
+    EXPECT_EQ(ModbusAnfrageByte(r, 40), 0) << "bytes behind the request read 0";
+    EXPECT_EQ(ModbusAnfrageByte(r, -1), 0);
+    EXPECT_EQ(ModbusAnfrageByte(r, MODBUS_PUFFER_GROESSE), 0);
+    delete &r;
+}
+
+// ---- count and FC16 checks ---------------------------------------------------------------
+
+TEST(ModbusFrame, CountsOfZeroNegativeOrAboveTheLimitGetException3) {
+    ModbusRahmen& r = *new ModbusRahmen{};
+    const struct {
+        int32_t anzahl;
+        bool gueltig;
+    } faelle[] = {{0, false}, {-1, false}, {-32768, false}, {1, true}, {125, true}, {126, false}};
+    for (const auto& f : faelle) {
+        ModbusAnfrageZerlegen(r, 0);
+        EXPECT_EQ(ModbusAnzahlGueltig(r, f.anzahl, 125), f.gueltig) << f.anzahl;
+        EXPECT_EQ(r.bFehler != 0, !f.gueltig) << f.anzahl;
+        if (!f.gueltig) {
+            EXPECT_EQ(r.cFehlerCode, MODBUS_AUSNAHME_ANZAHL);
+        }
+    }
+    delete &r;
+}
+
+TEST(ModbusFrame, Fc16ByteCountMustBeCoveredByTheRequestAndMatchTheCount) {
+    ModbusRahmen& r = *new ModbusRahmen{};
+    const Bytes gut = Fc16(100, 0, {1, 2});
+    Bytes gross = gut;
+    gross[12] = 40;  // announces more than arrived
+    Bytes ungleich = gut;
+    ungleich[11] = 3;  // count 3 with byte count 4
+    Bytes negativ = gut;
+    negativ[10] = 0xFF;
+    negativ[11] = 0xFE;
+    const struct {
+        const char* name;
+        Bytes anfrage;
+        int32_t empfangen;
+        bool gueltig;
+    } faelle[] = {
+        {"consistent", gut, 17, true},
+        {"byte count beyond the bytes received", gross, 17, false},
+        {"data cut short", gut, 15, false},
+        {"byte count is not twice the count", ungleich, 17, false},
+        {"negative count", negativ, 17, false},
+    };
+    for (const auto& f : faelle) {
+        std::memcpy(r.acEmpfang, f.anfrage.data(), f.anfrage.size());
+        ModbusAnfrageZerlegen(r, f.empfangen);
+        int32_t bytes = -1;
+        EXPECT_EQ(ModbusSchreibDatenGueltig(r, bytes), f.gueltig) << f.name;
+        if (f.gueltig) {
+            EXPECT_EQ(bytes, 4) << f.name;
+        } else {
+            EXPECT_EQ(r.cFehlerCode, MODBUS_AUSNAHME_ANZAHL) << f.name;
+        }
+    }
+    delete &r;
+}
+
+}  // namespace

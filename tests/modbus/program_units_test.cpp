@@ -1,0 +1,291 @@
+// The program directory and program text units 91, 92 and 93 over real
+// loopback connections with a raw client (their layouts are not standard
+// Modbus), against the real program store, checker, compiler and files.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "core/startup.h"
+#include "platform/files.h"
+#include "programs/program_files.h"
+#include "units_fixture.h"
+
+using namespace modbus_test;
+
+namespace {
+
+class ProgrammEinheiten : public ModbusEinheiten {
+protected:
+    void SetUp() override {
+        ModbusEinheiten::SetUp();
+        std::strcpy(wcMetadatenPfad, "FlashDrv\\TORVEX\\PROGRAMMEMETADATEN\\");
+    }
+
+    std::string ProgrammDatei(const std::string& name) const {
+        return ordner + "/FlashDrv/TORVEX/PROGRAMME/" + name;
+    }
+    std::string MetadatenDatei(const std::string& name) const {
+        return ordner + "/FlashDrv/TORVEX/PROGRAMMEMETADATEN/" + name + ".txt";
+    }
+    static std::string DateiInhalt(const std::string& pfad) {
+        std::ifstream f(pfad, std::ios::binary);
+        std::stringstream s;
+        s << f.rdbuf();
+        return s.str();
+    }
+    // Registers a program and writes its file, as a download does.
+    void Speichern(const char* name, const char* typ, const std::string& text) {
+        ASSERT_EQ(Anmelden(name, typ, text), 0) << acKompilerFehlerText;
+        ASSERT_EQ(SchreibeProgrammDatei(lAnzahlProgramme.load() - 1), 0);
+    }
+    static std::string Text(int32_t zeile) {
+        const tTVXProgramm& z = TVXProgramme[zeile];
+        return std::string(reinterpret_cast<const char*>(ProgrammSpeicherAdresse(z.pAsciiA)));
+    }
+
+    // The name field (20 bytes) and the type field (4 bytes) of a request.
+    static Bytes Kennung(const std::string& name, const std::string& typ) {
+        Bytes b(24, 0);
+        std::memcpy(b.data(), name.data(), std::min<size_t>(name.size(), 20));
+        std::memcpy(b.data() + 20, typ.data(), std::min<size_t>(typ.size(), 4));
+        return b;
+    }
+    static Bytes Lesen(const std::string& name, const std::string& typ, uint8_t fc = 3) {
+        return RohAnfrage(92, fc, Kennung(name, typ));
+    }
+    static Bytes Schreiben(const std::string& name, const std::string& typ, const std::string& text) {
+        Bytes rest = Kennung(name, typ);
+        rest.insert(rest.end(), text.begin(), text.end());
+        return RohAnfrage(92, 16, rest);
+    }
+    static Bytes Loeschen(const std::string& name) { return RohAnfrage(93, 3, Kennung(name, "")); }
+};
+
+// ---- unit 91 --------------------------------------------------------------------------------
+
+TEST_F(ProgrammEinheiten, TheDirectoryGivesItsCountAndItsRowsFromAnyStart) {
+    Speichern("MAIN", "ZNX", "END\r");
+    Speichern("TEST", "ZAB", "END\r");
+    Speichern("SYMBOL", "ZTX", "X\r");
+    EXPECT_EQ(Hex(Daten(Anfrage(91, 3, 0, 1))), "01 02 00 00 00 05 5B 03 00 00 03");
+    const struct {
+        uint16_t start;
+        std::string daten;
+    } faelle[] = {
+        {1, "MAIN.ZNX;TEST.ZAB;SYMBOL.ZTX;"},
+        {2, "TEST.ZAB;SYMBOL.ZTX;"},
+        {3, "SYMBOL.ZTX;"},
+        {4, ""},
+        {60000, ""},
+    };
+    for (const auto& f : faelle) {
+        SCOPED_TRACE(f.start);
+        const Bytes a = Daten(Anfrage(91, 3, f.start, 77));
+        ASSERT_GE(a.size(), 9u);
+        EXPECT_EQ(a[8], 0);
+        EXPECT_EQ(std::string(a.begin() + 9, a.end()), f.daten);
+        EXPECT_EQ((a[4] << 8 | a[5]), static_cast<int>(f.daten.size()) + 3);
+    }
+    EXPECT_TRUE(LeereAntwort(Daten(Anfrage(91, 4, 0, 1)), 4));
+}
+
+TEST_F(ProgrammEinheiten, ALongDirectoryStopsBehindTheLastWholeEntryAndTheClientContinues) {
+    std::string erwartet;
+    for (int i = 0; i < 250; ++i) {
+        const std::string name = "PROGRAMM_NUMMER_" + std::to_string(1000 + i);  // 20 characters
+        RohProgramm(name.c_str(), {});
+        erwartet += name + ".ZNC;";
+    }
+    std::string gelesen;
+    int anfragen = 0;
+    int eintraege = 0;
+    while (anfragen < 10) {
+        const Bytes a = Daten(Anfrage(91, 3, static_cast<uint16_t>(eintraege + 1), 1));
+        ++anfragen;
+        ASSERT_LE(a.size(), static_cast<size_t>(MODBUS_PUFFER_GROESSE));
+        const std::string teil(a.begin() + 9, a.end());
+        if (teil.empty()) break;
+        ASSERT_EQ(teil.back(), ';');
+        gelesen += teil;
+        eintraege += static_cast<int>(std::count(teil.begin(), teil.end(), ';'));
+    }
+    EXPECT_EQ(gelesen, erwartet);
+    EXPECT_EQ(anfragen, 3);  // 6,250 bytes of entries: two replies and the empty one
+}
+
+// ---- unit 92, reading ------------------------------------------------------------------------
+
+TEST_F(ProgrammEinheiten, AProgramTextIsReadBackBetweenStxAndEtxBehindTheEchoedFields) {
+    Speichern("MAIN", "ZNX", "END\r");
+    const Bytes a = Daten(Lesen("MAIN", "ZNX"));
+    ASSERT_EQ(a.size(), 38u);
+    EXPECT_EQ(Hex(a),
+              "01 02 00 00 00 20 5C 03 4D 41 49 4E 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 5A 4E 58 00 "
+              "02 45 4E 44 0D 03");
+    // The name field "MAIN.ZNX" names MAIN; the type plays no part.
+    EXPECT_EQ(Daten(Lesen("MAIN.ZNX", "ZAB")).size(), 38u);
+    EXPECT_EQ(Hex(Daten(Lesen("NIX", "ZNX"))), "01 02 00 00 00 03 5C 83 03");
+    const Bytes fc4 = Daten(Lesen("MAIN", "ZNX", 4));
+    EXPECT_EQ(Hex(Bytes(fc4.begin(), fc4.begin() + 9)), "01 02 00 00 00 17 5C 84 01");
+    EXPECT_EQ(std::string(fc4.begin() + 9, fc4.end()), "Fehler nicht bekannt");
+}
+
+TEST_F(ProgrammEinheiten, ATextLongerThan4000CharactersIsReadBackCut) {
+    std::string text;
+    for (int i = 0; i < 500; ++i) text += "; ZEILE\r";  // 4,000 characters and more
+    text += "END\r";
+    Speichern("LANG", "ZNX", text);
+    const Bytes a = Daten(Lesen("LANG", "ZNX"));
+    ASSERT_EQ(a.size(), 4000u + 34u);
+    EXPECT_EQ(a[32], 0x02);
+    EXPECT_EQ(std::string(a.begin() + 33, a.end() - 1), text.substr(0, 4000));
+    EXPECT_EQ(a.back(), 0x03);
+}
+
+// ---- unit 92, storing ------------------------------------------------------------------------
+
+TEST_F(ProgrammEinheiten, AStoredTextIsRegisteredCompiledAndWrittenToItsFile) {
+    const Bytes a = Daten(Schreiben("neu", "ZNC", "\x02N1:=5\rEND\r\x03"));
+    EXPECT_TRUE(LeereAntwort(a, 16)) << Hex(a);
+    const int32_t zeile = SucheProgrammIndex("NEU");
+    ASSERT_GE(zeile, 0);
+    EXPECT_EQ(TVXProgramme[zeile].bCode, 1);
+    EXPECT_EQ(Text(zeile), "N1:=5\rEND\r");
+    EXPECT_EQ(DateiInhalt(ProgrammDatei("NEU.ZNC")).substr(0, 10), "N1:=5\rEND\r");
+
+    // Storing it again replaces the program, its row and its file.
+    std::ofstream(MetadatenDatei("NEU")) << "Notiz";
+    EXPECT_TRUE(LeereAntwort(Daten(Schreiben("NEU", "ZNC", "\x02N1:=6\rEND\r\x03")), 16));
+    EXPECT_EQ(lAnzahlProgramme.load(), 1);
+    EXPECT_EQ(Text(SucheProgrammIndex("NEU")), "N1:=6\rEND\r");
+    EXPECT_EQ(DateiInhalt(ProgrammDatei("NEU.ZNC")).substr(0, 10), "N1:=6\rEND\r");
+    EXPECT_FALSE(std::filesystem::exists(MetadatenDatei("NEU")));
+
+    // Another type under the same name: the old file goes with the old row.
+    EXPECT_TRUE(LeereAntwort(Daten(Schreiben("NEU", "ZTX", "\x02Hallo\r\x03")), 16));
+    EXPECT_EQ(lAnzahlProgramme.load(), 1);
+    EXPECT_STREQ(TVXProgramme[0].Typ, "ZTX");
+    EXPECT_FALSE(std::filesystem::exists(ProgrammDatei("NEU.ZNC")));
+    EXPECT_TRUE(std::filesystem::exists(ProgrammDatei("NEU.ZTX")));
+}
+
+TEST_F(ProgrammEinheiten, ATextThatFailsKeepsTheOldProgramAndItsFile) {
+    Speichern("ALT", "ZNC", "N1:=1\rEND\r");
+    Speichern("DANACH", "ZNC", "END\r");
+    std::ofstream(MetadatenDatei("ALT")) << "Notiz";
+    const std::string vorher = DateiInhalt(ProgrammDatei("ALT.ZNC"));
+
+    const Bytes a = Daten(Schreiben("ALT", "ZNC", "\x02N1:=\rEND\r\x03"));
+    ASSERT_GE(a.size(), 9u);
+    EXPECT_EQ(a[7], 0x90);
+    EXPECT_EQ(a[8], 100);
+    const std::string meldung(a.begin() + 9, a.end());
+    EXPECT_FALSE(meldung.empty());
+    EXPECT_EQ(meldung, std::string(acKompilerFehlerText));
+    EXPECT_EQ((a[4] << 8 | a[5]), static_cast<int>(meldung.size()) + 3);
+
+    EXPECT_EQ(lAnzahlProgramme.load(), 2);
+    const int32_t zeile = SucheProgrammIndex("ALT");
+    ASSERT_EQ(zeile, 0);
+    EXPECT_EQ(Text(zeile), "N1:=1\rEND\r");
+    EXPECT_EQ(TVXProgramme[zeile].bCode, 1);
+    EXPECT_EQ(DateiInhalt(ProgrammDatei("ALT.ZNC")), vorher);
+    EXPECT_TRUE(std::filesystem::exists(MetadatenDatei("ALT")));
+    // The program read back through the unit is still the old one.
+    const Bytes l = Daten(Lesen("ALT", "ZNC"));
+    EXPECT_EQ(std::string(l.begin() + 33, l.end() - 1), "N1:=1\rEND\r");
+}
+
+TEST_F(ProgrammEinheiten, StoresThatCannotBeTakenAreRefusedWithCode100AndChangeNothing) {
+    Speichern("LAEUFT", "ZNC", "$L\rJMP L\rEND\r");
+    Starten(3, "LAEUFT");
+    const struct {
+        const char* fall;
+        Bytes anfrage;
+        uint32_t betriebsart;
+    } faelle[] = {
+        {"program running in a slot", Schreiben("LAEUFT", "ZNC", "\x02" "END\r\x03"), 1},
+        {"automatic running", Schreiben("NEU", "ZNC", "\x02" "END\r\x03"), 11},
+        {"no STX", Schreiben("NEU", "ZNC", "END\r\x03"), 1},
+        {"STX only behind the NUL", Schreiben("NEU", "ZNC", std::string("END\r\0\x02", 6)), 1},
+        {"invalid name", Schreiben("A/B", "ZNC", "\x02" "END\r\x03"), 1},
+        {"empty name", Schreiben("", "ZNC", "\x02" "END\r\x03"), 1},
+        {"no program type", Schreiben("NEU", "ABC", "\x02" "END\r\x03"), 1},
+    };
+    for (const auto& f : faelle) {
+        SCOPED_TRACE(f.fall);
+        Betriebsart = f.betriebsart;
+        const Bytes a = Daten(f.anfrage);
+        ASSERT_GE(a.size(), 9u);
+        EXPECT_EQ(a[7], 0x90);
+        EXPECT_EQ(a[8], 100);
+        EXPECT_EQ(lAnzahlProgramme.load(), 1);
+        EXPECT_EQ(Text(0), "$L\rJMP L\rEND\r");
+    }
+    Betriebsart = 1;
+    std::vector<std::string> dateien;
+    for (const auto& e : std::filesystem::directory_iterator(ordner + "/FlashDrv/TORVEX/PROGRAMME")) {
+        dateien.push_back(e.path().filename().string());
+    }
+    EXPECT_EQ(dateien, std::vector<std::string>{"LAEUFT.ZNC"});
+}
+
+TEST_F(ProgrammEinheiten, ATextIsTakenOnlyFromTheBytesOfTheRequestAndAtMost4000Characters) {
+    // A long store first leaves its bytes in the worker's receive area ...
+    // (4,054 bytes of text: the request is as long as a worker takes.)
+    std::string lang = "\x02";
+    for (int i = 0; i < 506; ++i) lang += "; ZEILE\r";
+    lang += "END\r\x03";
+    ASSERT_EQ(lang.size(), 4054u);
+    Client c(DatenPort());
+    ASSERT_TRUE(c.Verbunden());
+    Bytes a = c.Frage(Schreiben("LANG", "ZNC", lang));
+    // ... cut at 4000 characters, the text has no END: the check refuses it.
+    ASSERT_GE(a.size(), 9u);
+    EXPECT_EQ(a[8], 100);
+    EXPECT_EQ(SucheProgrammIndex("LANG"), -1);
+    // A short text on the same connection without its ETX: only its own bytes count.
+    a = c.Frage(Schreiben("KURZ", "ZNC", "\x02" "END\r"));
+    EXPECT_TRUE(LeereAntwort(a, 16)) << Hex(a);
+    const int32_t zeile = SucheProgrammIndex("KURZ");
+    ASSERT_GE(zeile, 0);
+    EXPECT_EQ(Text(zeile), "END\r");
+}
+
+// ---- unit 93 ----------------------------------------------------------------------------------
+
+TEST_F(ProgrammEinheiten, ADeleteRemovesRowFileAndMetadataAndASecondOneFindsNothing) {
+    Speichern("WEG", "ZNC", "END\r");
+    Speichern("BLEIBT", "ZNC", "END\r");
+    std::ofstream(MetadatenDatei("WEG")) << "Notiz";
+    EXPECT_TRUE(LeereAntwort(Daten(Loeschen("WEG")), 3));
+    EXPECT_EQ(SucheProgrammIndex("WEG"), -1);
+    EXPECT_EQ(lAnzahlProgramme.load(), 1);
+    EXPECT_FALSE(std::filesystem::exists(ProgrammDatei("WEG.ZNC")));
+    EXPECT_FALSE(std::filesystem::exists(MetadatenDatei("WEG")));
+    EXPECT_TRUE(std::filesystem::exists(ProgrammDatei("BLEIBT.ZNC")));
+    EXPECT_EQ(Hex(Daten(Loeschen("WEG"))), "01 02 00 00 00 03 5D 83 03");
+    const Bytes fc16 = Daten(RohAnfrage(93, 16, Kennung("BLEIBT", "ZNC")));
+    EXPECT_EQ(Hex(Bytes(fc16.begin(), fc16.begin() + 9)), "01 02 00 00 00 17 5D 90 01");
+    EXPECT_EQ(lAnzahlProgramme.load(), 1);
+}
+
+TEST_F(ProgrammEinheiten, ARunningProgramIsNotDeleted) {
+    Speichern("LAEUFT", "ZNC", "$L\rJMP L\rEND\r");
+    Starten(2, "LAEUFT");
+    const Bytes a = Daten(Loeschen("LAEUFT"));
+    ASSERT_GE(a.size(), 9u);
+    EXPECT_EQ(a[8], 100);
+    EXPECT_EQ(SucheProgrammIndex("LAEUFT"), 0);
+    EXPECT_TRUE(std::filesystem::exists(ProgrammDatei("LAEUFT.ZNC")));
+}
+
+TEST_F(ProgrammEinheiten, TheProgramUnitsAreNotServedByTheSystemConsole) {
+    for (uint8_t unit : {91, 92, 93}) EXPECT_EQ(Ausnahme(Konsole(Anfrage(unit, 3, 0, 1))), 2) << int(unit);
+}
+
+}  // namespace
