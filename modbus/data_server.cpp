@@ -156,7 +156,7 @@ bool ModbusVerbindungAnPool(tSocket s, uint32_t ip, int32_t port, uint8_t kennun
         slot.bTrennen = 0;
         VerbindungInSlot(slot, s, ip, port, kennung, index);
         slot.ThreadAktiviert = 1;
-        char name[16];
+        char name[24];
         std::snprintf(name, sizeof name, "tvx-mb%02d", static_cast<int>(neu));
         tThread* thread = ThreadErzeugenAngehalten(ThreadTCPModbusServerArray, &slot, name);
         if (thread != nullptr) {
