@@ -16,12 +16,16 @@
 #include "platform/shared.h"
 #include "programs/store.h"
 
+std::atomic<uint16_t> wAusgewaehlteAchse{0};
+uint32_t SysOpAusgewaehlteAchse() { return wAusgewaehlteAchse.load(); }
+// The skip flag that an A move sets when its armed start condition fails.
+uint8_t SysOpAchsStartUebersprungen(int32_t achse) { return atA[achse].bEingangsStopAusgeloest.load(); }
+
 // ---- values of subsystems that are not built yet ------------------------------------------------
 
 uint8_t SysOpTextDateiLeseFlag(int32_t) { return 0; }
-uint8_t SysOpAchsStartUebersprungen(int32_t) { return 0; }
 uint8_t SysOpCanServerAktiv(int32_t) { return 0; }
-uint32_t SysOpAusgewaehlteAchse() { return 0; }
+
 uint8_t SysOpManuellReferenziert(int32_t) { return 0; }
 int32_t SysOpManuellDemandPosition(int32_t) { return 0; }
 float SysOpManuellIstPosition(int32_t) { return 0.0f; }

@@ -8,7 +8,12 @@
 // protocol, the Modbus servers and the CAN object server. No lock: a
 // clear-after-read by one reader makes the flag disappear for the others.
 #pragma once
+#include <atomic>
 #include <cstdint>
+
+// The axis selected on the panel (panel word 0 of the manual mode, Modbus
+// unit 149), 1..16, 0 none; programs select with AX:=A{m}.
+extern std::atomic<uint16_t> wAusgewaehlteAchse;
 
 constexpr int32_t SYSTEM_MERKER_UNBELEGT = 37;
 constexpr int32_t SYSTEM_N_REGISTER_UNBELEGT = 38;

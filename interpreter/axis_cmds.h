@@ -28,11 +28,12 @@
 #include <atomic>
 #include <cstdint>
 
+#include "core/system_operands.h"
+
 struct AchsData;
 
-// The selected axis, 1-based (0 none): set from the panel and by AX:=A{m};
-// kept when a program ends.
-extern std::atomic<uint16_t> wAusgewaehlteAchse;
+// The selected axis wAusgewaehlteAchse (core/system_operands.h) is set from
+// the panel and by AX:=A{m}; it is kept when a program ends.
 
 // Axis word of `X`.
 constexpr uint16_t ACHSWORT_X = 0xFFFE;

@@ -15,8 +15,6 @@
 #include "platform/shared.h"
 #include "programs/compiler.h"
 
-std::atomic<uint16_t> wAusgewaehlteAchse{0};
-
 namespace achsbefehle {
 
 int32_t Laenge(const uint16_t* b) { return b[BEFEHL_LAENGE_WORT]; }

@@ -29,6 +29,7 @@ void AchsenLeeren() {
         a.bVerschoben = 0;
         a.lAchsGruppe = 0;
         a.bGantryReferenziert = 0;
+        a.bEingangsStopAusgeloest = 0;
         a.bTPDO4Empfangen = 0;
         a.AnalogInput0 = 0;
         a.TorqueActualValue = 0;
@@ -95,6 +96,7 @@ TEST_F(SystemOperanden, AxisMarkerFamiliesReadTheirAxisOnly) {
         return [p](AchsData& a, bool an) { a.lStatus = StatusMit(p, an); };
     };
     const std::vector<Familie> familien = {
+        {11, [](AchsData& a, bool an) { a.bEingangsStopAusgeloest = an; }},  // move skipped by its start condition
         {31, eigenschaft(ASE_EIN)},
         {51, [](AchsData& a, bool an) { a.bReferenziert = an; }},
         {71, [](AchsData& a, bool an) { a.bPositionGueltig = an; }},
@@ -159,8 +161,16 @@ TEST_F(SystemOperanden, SingleMarkersFollowTheirRecords) {
     EXPECT_EQ(Merker(47), 1);
     ZyklusZaehler.lZaehler10ms = 16;
     EXPECT_EQ(Merker(47), 0);
+    // The selected axis's properties (311..317); none selected reads 0.
+    wAusgewaehlteAchse = 3;
+    atA[2].lStatus = StatusMit(ASE_EIN, true);
+    EXPECT_EQ(Merker(311), 1);
+    wAusgewaehlteAchse = 17;
+    EXPECT_EQ(Merker(311), 0);
+    wAusgewaehlteAchse = 0;
+    AchsenLeeren();
     // Always-0 and not-present numbers are assigned and read 0.
-    for (uint32_t n : {2u, 3u, 5u, 6u, 10u, 11u, 26u, 27u, 30u, 291u, 311u, 317u, 500u, 501u, 565u, 641u, 653u, 661u, 676u}) {
+    for (uint32_t n : {2u, 3u, 5u, 6u, 10u, 27u, 30u, 291u, 311u, 317u, 500u, 501u, 565u, 641u, 653u, 661u, 676u}) {
         uint8_t w = 0xAA;
         EXPECT_EQ(LeseSystemMerker(0, n, &w), 0) << n;
         EXPECT_EQ(w, 0) << n;
