@@ -22,21 +22,9 @@
 #include <string>
 #include <vector>
 
-#include "core/battery_area.h"
-#include "core/config.h"
-#include "core/errors.h"
-#include "core/startup.h"
-#include "interpreter/executors.h"
-#include "interpreter/sequence.h"
 #include "interpreter/step.h"
-#include "platform/cp3api.h"
-#include "platform/files.h"
-#include "platform/platform.h"
-#include "platform/shared.h"
+#include "interpreter_setup.h"
 #include "programs/compiler.h"
-#include "programs/link.h"
-#include "programs/registration.h"
-#include "programs/store.h"
 
 namespace {
 
@@ -44,11 +32,7 @@ constexpr uint32_t SPEICHER_GROESSE = 4000000;
 constexpr int KETTE = 500;
 constexpr uint16_t KETTEN_OPCODE = 100;  // a record whose non-zero result chains on
 
-std::vector<uint8_t> speicher;
-std::string ordner;
 uint64_t kettenDatensaetze = 0;
-
-void KeinTakt() {}
 
 // Stand-in for the chained bit-logic records: counts and gives its length.
 int32_t KettenGlied(const uint16_t* b) {
@@ -56,62 +40,9 @@ int32_t KettenGlied(const uint16_t* b) {
     return b[1];
 }
 
-void Aufbauen() {
-    ordner = std::filesystem::temp_directory_path().string() + "/torvex-interpreter-bench";
-    std::filesystem::remove_all(ordner);
-    std::filesystem::create_directories(ordner + "/FlashDrv/TORVEX/PROGRAMME");
-    std::filesystem::create_directories(ordner + "/FlashDrv/TORVEX/PROGRAMMEMETADATEN");
-    DatenordnerSetzen(ordner);
-    std::strcpy(wcProgrammePfad, "FlashDrv\\TORVEX\\PROGRAMME\\");
-    Cp3Freigeben();
-    Cp3AnteileSetzen(REMANENT_GROESSE, 131072);
-    Cp3BatterieLeerSetzen(false);
-    InitSpeicher();
-    speicher.assign(SPEICHER_GROESSE, 0);
-    pProgrammSpeicherAnfang = speicher.data();
-    pProgrammSpeicherEnde = speicher.data() + speicher.size();
-    lAnzahlProgramme = 0;
-    std::memset(static_cast<void*>(TVXProgramme), 0, sizeof TVXProgramme);
-    lZeileInAnmeldung = -1;
-    lAnzahlIndexListe = 0;
-    SimulationStarten(KeinTakt);
-    Speichere(AllgParameter[0], 1);
-    SprungmarkenIndexVerwenden(true);
-    FehlerZustandLoeschen();
-    FehlerStatusLoeschen();
-    AblaeufeInitialisieren();
-    AblaufStringsLoeschen();
-    for (int a = 0; a < ANZAHL_ABLAEUFE; ++a) {
-        KontextLeeren(atAblaufKontext[a]);
-        for (tAblaufKontext& k : atAufrufStapel[a]) KontextLeeren(k);
-    }
-    lAnzahlLaufendeAblaeufe = 0;
-    BefehlsTabelleAufbauen();
-}
-
-void Abbauen() {
-    SimulationBeenden();
-    AblaeufeInitialisieren();
-    BefehlsTabelleAufbauen();
-    FehlerZustandLoeschen();
-    lAnzahlProgramme = 0;
-    pProgrammSpeicherAnfang = nullptr;
-    pProgrammSpeicherEnde = nullptr;
-    Cp3Freigeben();
-    Cp3AnteileZuruecksetzen();
-    std::error_code fehler;
-    std::filesystem::remove_all(ordner, fehler);
-}
-
-bool Anmelden(const char* name, const std::string& text) {
-    std::memset(acUebertragungsPuffer, 0, 16);
-    const std::string inhalt = std::string(1, '\x02') + text + '\x03';
-    std::memcpy(acUebertragungsPuffer, inhalt.data(), inhalt.size());
-    acUebertragungsPuffer[inhalt.size()] = 0;
-    TextFeldSetzen(acProgrammName, sizeof acProgrammName, name);
-    TextFeldSetzen(acProgrammTyp, sizeof acProgrammTyp, "ZNC");
-    return ProgrammAnmelden() == 0;
-}
+using bench::Abbauen;
+void Aufbauen() { bench::Aufbauen("torvex-interpreter-bench", SPEICHER_GROESSE); }
+bool Anmelden(const char* name, const std::string& text) { return bench::Anmelden(name, text) == 0; }
 
 // A directory row with the text "X" and the given code words.
 void RohProgramm(const char* name, std::vector<uint16_t> code) {

@@ -13,96 +13,20 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
-#include <cstring>
-#include <filesystem>
 #include <string>
-#include <vector>
 
-#include "core/battery_area.h"
-#include "core/config.h"
-#include "core/errors.h"
-#include "core/startup.h"
-#include "interpreter/executors.h"
-#include "interpreter/sequence.h"
 #include "interpreter/step.h"
-#include "platform/cp3api.h"
-#include "platform/files.h"
-#include "platform/platform.h"
-#include "platform/shared.h"
-#include "programs/compiler.h"
-#include "programs/link.h"
-#include "programs/registration.h"
-#include "programs/store.h"
+#include "interpreter_setup.h"
 
 namespace {
 
 constexpr uint32_t SPEICHER_GROESSE = 4000000;
 constexpr int KOPIEN = 1000;
 
-std::vector<uint8_t> speicher;
-std::string ordner;
-
-void KeinTakt() {}
-
-void StoreLeeren() {
-    lAnzahlProgramme = 0;
-    std::memset(static_cast<void*>(TVXProgramme), 0, sizeof TVXProgramme);
-    lZeileInAnmeldung = -1;
-    lAnzahlIndexListe = 0;
-}
-
-void Aufbauen() {
-    ordner = std::filesystem::temp_directory_path().string() + "/torvex-nrs-bench";
-    std::filesystem::remove_all(ordner);
-    std::filesystem::create_directories(ordner + "/FlashDrv/TORVEX/PROGRAMME");
-    std::filesystem::create_directories(ordner + "/FlashDrv/TORVEX/PROGRAMMEMETADATEN");
-    DatenordnerSetzen(ordner);
-    std::strcpy(wcProgrammePfad, "FlashDrv\\TORVEX\\PROGRAMME\\");
-    Cp3Freigeben();
-    Cp3AnteileSetzen(REMANENT_GROESSE, 131072);
-    Cp3BatterieLeerSetzen(false);
-    InitSpeicher();
-    speicher.assign(SPEICHER_GROESSE, 0);
-    pProgrammSpeicherAnfang = speicher.data();
-    pProgrammSpeicherEnde = speicher.data() + speicher.size();
-    StoreLeeren();
-    SimulationStarten(KeinTakt);
-    Speichere(AllgParameter[0], 1);
-    SprungmarkenIndexVerwenden(true);
-    FehlerZustandLoeschen();
-    FehlerStatusLoeschen();
-    AblaeufeInitialisieren();
-    AblaufStringsLoeschen();
-    for (int a = 0; a < ANZAHL_ABLAEUFE; ++a) {
-        KontextLeeren(atAblaufKontext[a]);
-        for (tAblaufKontext& k : atAufrufStapel[a]) KontextLeeren(k);
-    }
-    lAnzahlLaufendeAblaeufe = 0;
-    BefehlsTabelleAufbauen();
-}
-
-void Abbauen() {
-    SimulationBeenden();
-    AblaeufeInitialisieren();
-    FehlerZustandLoeschen();
-    StoreLeeren();
-    pProgrammSpeicherAnfang = nullptr;
-    pProgrammSpeicherEnde = nullptr;
-    Cp3Freigeben();
-    Cp3AnteileZuruecksetzen();
-    std::error_code fehler;
-    std::filesystem::remove_all(ordner, fehler);
-}
-
-int32_t Anmelden(const char* name, const std::string& text) {
-    std::memset(acUebertragungsPuffer, 0, 16);
-    const std::string inhalt = std::string(1, '\x02') + text + '\x03';
-    std::memcpy(acUebertragungsPuffer, inhalt.data(), inhalt.size());
-    acUebertragungsPuffer[inhalt.size()] = 0;
-    TextFeldSetzen(acProgrammName, sizeof acProgrammName, name);
-    TextFeldSetzen(acProgrammTyp, sizeof acProgrammTyp, "ZNC");
-    return ProgrammAnmelden();
-}
+using bench::Abbauen;
+using bench::Anmelden;
+using bench::StoreLeeren;
+void Aufbauen() { bench::Aufbauen("torvex-nrs-bench", SPEICHER_GROESSE); }
 
 // 5,000 lines cycling through the forms of the three families.
 std::string LangesProgramm() {

@@ -39,6 +39,56 @@ int Warten(tSocket s, short ereignis, int32_t timeoutMs) {
     }
 }
 
+// A client socket, bound to `lokaleIp` unless it is 0 (any address),
+// connected to ip:port within the time-out.
+tSocket Verbinden(uint32_t lokaleIp, uint32_t ip, uint16_t port, int32_t timeoutMs) {
+    const int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (s < 0) {
+        FehlerMerken(errno);
+        return KEIN_SOCKET;
+    }
+    if (lokaleIp != 0) {
+        sockaddr_in lokal{};
+        lokal.sin_family = AF_INET;
+        lokal.sin_addr.s_addr = htonl(lokaleIp);
+        lokal.sin_port = 0;
+        if (::bind(s, reinterpret_cast<sockaddr*>(&lokal), sizeof lokal) != 0) {
+            FehlerMerken(errno);
+            ::close(s);
+            return KEIN_SOCKET;
+        }
+    }
+    const int flags = ::fcntl(s, F_GETFL, 0);
+    ::fcntl(s, F_SETFL, flags | O_NONBLOCK);
+    sockaddr_in adresse{};
+    adresse.sin_family = AF_INET;
+    adresse.sin_addr.s_addr = htonl(ip);
+    adresse.sin_port = htons(port);
+    int r = ::connect(s, reinterpret_cast<sockaddr*>(&adresse), sizeof adresse);
+    if (r != 0 && errno == EINPROGRESS) {
+        if (Warten(s, POLLOUT, timeoutMs) <= 0) {
+            ::close(s);
+            return KEIN_SOCKET;
+        }
+        int fehler = 0;
+        socklen_t laenge = sizeof fehler;
+        ::getsockopt(s, SOL_SOCKET, SO_ERROR, &fehler, &laenge);
+        if (fehler != 0) {
+            FehlerMerken(fehler);
+            ::close(s);
+            return KEIN_SOCKET;
+        }
+        r = 0;
+    }
+    if (r != 0) {
+        FehlerMerken(errno);
+        ::close(s);
+        return KEIN_SOCKET;
+    }
+    ::fcntl(s, F_SETFL, flags);
+    return s;
+}
+
 }  // namespace
 
 int32_t TcpFehlerNummer(int e) {
@@ -151,41 +201,10 @@ bool TcpSenden(tSocket s, const void* daten, int32_t laenge) {
     return true;
 }
 
-tSocket TcpVerbinden(uint32_t ip, uint16_t port, int32_t timeoutMs) {
-    const int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (s < 0) {
-        FehlerMerken(errno);
-        return KEIN_SOCKET;
-    }
-    const int flags = ::fcntl(s, F_GETFL, 0);
-    ::fcntl(s, F_SETFL, flags | O_NONBLOCK);
-    sockaddr_in adresse{};
-    adresse.sin_family = AF_INET;
-    adresse.sin_addr.s_addr = htonl(ip);
-    adresse.sin_port = htons(port);
-    int r = ::connect(s, reinterpret_cast<sockaddr*>(&adresse), sizeof adresse);
-    if (r != 0 && errno == EINPROGRESS) {
-        if (Warten(s, POLLOUT, timeoutMs) <= 0) {
-            ::close(s);
-            return KEIN_SOCKET;
-        }
-        int fehler = 0;
-        socklen_t laenge = sizeof fehler;
-        ::getsockopt(s, SOL_SOCKET, SO_ERROR, &fehler, &laenge);
-        if (fehler != 0) {
-            FehlerMerken(fehler);
-            ::close(s);
-            return KEIN_SOCKET;
-        }
-        r = 0;
-    }
-    if (r != 0) {
-        FehlerMerken(errno);
-        ::close(s);
-        return KEIN_SOCKET;
-    }
-    ::fcntl(s, F_SETFL, flags);
-    return s;
+tSocket TcpVerbinden(uint32_t ip, uint16_t port, int32_t timeoutMs) { return Verbinden(0, ip, port, timeoutMs); }
+
+tSocket TcpVerbindenVon(uint32_t lokaleIp, uint32_t ip, uint16_t port, int32_t timeoutMs) {
+    return Verbinden(lokaleIp, ip, port, timeoutMs);
 }
 
 void TcpOhneVerzoegerung(tSocket s) {
@@ -199,50 +218,4 @@ void TcpAufwecken(tSocket s) {
 
 void TcpSchliessen(tSocket s) {
     if (s >= 0) ::close(s);
-}
-
-tSocket TcpVerbindenVon(uint32_t lokaleIp, uint32_t ip, uint16_t port, int32_t timeoutMs) {
-    const int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (s < 0) {
-        FehlerMerken(errno);
-        return KEIN_SOCKET;
-    }
-    sockaddr_in lokal{};
-    lokal.sin_family = AF_INET;
-    lokal.sin_addr.s_addr = htonl(lokaleIp);
-    lokal.sin_port = 0;
-    if (::bind(s, reinterpret_cast<sockaddr*>(&lokal), sizeof lokal) != 0) {
-        FehlerMerken(errno);
-        ::close(s);
-        return KEIN_SOCKET;
-    }
-    const int flags = ::fcntl(s, F_GETFL, 0);
-    ::fcntl(s, F_SETFL, flags | O_NONBLOCK);
-    sockaddr_in adresse{};
-    adresse.sin_family = AF_INET;
-    adresse.sin_addr.s_addr = htonl(ip);
-    adresse.sin_port = htons(port);
-    int r = ::connect(s, reinterpret_cast<sockaddr*>(&adresse), sizeof adresse);
-    if (r != 0 && errno == EINPROGRESS) {
-        if (Warten(s, POLLOUT, timeoutMs) <= 0) {
-            ::close(s);
-            return KEIN_SOCKET;
-        }
-        int fehler = 0;
-        socklen_t laenge = sizeof fehler;
-        ::getsockopt(s, SOL_SOCKET, SO_ERROR, &fehler, &laenge);
-        if (fehler != 0) {
-            FehlerMerken(fehler);
-            ::close(s);
-            return KEIN_SOCKET;
-        }
-        r = 0;
-    }
-    if (r != 0) {
-        FehlerMerken(errno);
-        ::close(s);
-        return KEIN_SOCKET;
-    }
-    ::fcntl(s, F_SETFL, flags);
-    return s;
 }
