@@ -181,8 +181,8 @@ void Zuruecksetzen(AchsData& a, int index) {
     Null(a.bSdoDienstGroesse);
     Null(a.bSdoDienstSchreiben);
     Null(a.bSdoDienstLesen);
-    Null(a.bSdoDienstFehler);
-    Null(a.lSdoDienstIndex);
+    Null(a.cAntriebsParameterUmrechnung);
+    Null(a.lAntriebsParameterFaktor);
     Null(a.lParameterIndex);
     Null(a.lParameterWert);
     Null(a.bDigitaleAusgaengeSenden);

@@ -61,8 +61,8 @@
 // lParameterWert, cAntriebsParameterSubIndex / cAntriebsParameterGroesse (also
 // bParameterSubIndex / bParameterGroesse) = bSdoDienstSubIndex / bSdoDienstGroesse,
 // bAntriebsParameterSchreiben / bAntriebsParameterLesen = bKVLSendeParameter /
-// bKVLHoleParameter, the read conversion cAntriebsParameterUmrechnung /
-// lAntriebsParameterFaktor = bSdoDienstFehler / lSdoDienstIndex; the kinoTAR S2
+// bKVLHoleParameter (the read conversion cAntriebsParameterUmrechnung /
+// lAntriebsParameterFaktor has its own fields in the SDO service block); the kinoTAR S2
 // synchronisation flags bSynchronBetrieb (bKVLZielRelativZurSynchronlage) /
 // bSynchronlageGueltig (bKVLSynchronlageGueltig) = cAblaufByte[0] /
 // cAblaufByte[1], bSynchronlageAnforderung = bKVLAktualisiereSynchronlage,
@@ -270,8 +270,8 @@ struct AchsData {
     std::atomic<uint8_t> bSdoDienstGroesse;
     std::atomic<uint8_t> bSdoDienstSchreiben;     // write request
     std::atomic<uint8_t> bSdoDienstLesen;         // read request
-    std::atomic<uint8_t> bSdoDienstFehler;        // conversion of a program's drive parameter read (0, 1 divide, 2 multiply)
-    std::atomic<int32_t> lSdoDienstIndex;         // factor of that conversion
+    std::atomic<uint8_t> cAntriebsParameterUmrechnung;  // conversion of a program's drive parameter read (0, 1 divide, 2 multiply)
+    std::atomic<int32_t> lAntriebsParameterFaktor;      // factor of that conversion
     std::atomic<int32_t> lParameterIndex;         // parameter index of the send/read-parameter commands
     std::atomic<int32_t> lParameterWert;          // value written or read
     std::atomic<uint8_t> bDigitaleAusgaengeSenden;  // the drive's digital outputs are to be sent

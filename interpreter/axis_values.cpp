@@ -277,8 +277,8 @@ int32_t Exec421_PARAMETER_Lesen(const uint16_t* b) {
     if (S2Achse(a)) {
         a.bSdoDienstSubIndex = static_cast<uint8_t>(b[5] & 0xFF);
         a.bSdoDienstGroesse = static_cast<uint8_t>(b[6] & 0xFF);
-        a.bSdoDienstFehler = static_cast<uint8_t>(b[7] & 0xFF);
-        a.lSdoDienstIndex = Lang(b, 8);
+        a.cAntriebsParameterUmrechnung = static_cast<uint8_t>(b[7] & 0xFF);
+        a.lAntriebsParameterFaktor = Lang(b, 8);
     }
     a.bKVLHoleParameter = 1;
     return Laenge(b);
@@ -290,8 +290,8 @@ int32_t Exec421_PARAMETER_Lesen(const uint16_t* b) {
 int32_t GelesenerWert(const AchsData& a) {
     const int32_t x = a.lParameterWert.load();
     if (!S2Achse(a)) return x;
-    const int32_t faktor = a.lSdoDienstIndex.load();
-    switch (a.bSdoDienstFehler.load()) {
+    const int32_t faktor = a.lAntriebsParameterFaktor.load();
+    switch (a.cAntriebsParameterUmrechnung.load()) {
         case 1:
             if (faktor == 0) return x;
             if (faktor == -1) return static_cast<int32_t>(0u - static_cast<uint32_t>(x));
