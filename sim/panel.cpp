@@ -99,7 +99,10 @@ bool SimPanelRunde() {
     return Schreiben(REG_SEITE, seite.load());
 }
 
-void SimPanelTrennen() { Schliessen(); }
+void SimPanelTrennen() {
+    Schliessen();
+    seite = 0;
+}
 
 uint16_t SimPanelSeite() { return seite.load(); }
 

@@ -14,7 +14,8 @@ bool SimPanelStarten();
 // One round of the stand-in (tests): connect when not connected, take a pending
 // command, report the page. True when the round was served by the controller.
 bool SimPanelRunde();
-// Ends the stand-in's connection (tests); the next round connects again.
+// Ends the stand-in's connection and its visualisation (tests): the next round
+// connects again and starts from the basic page.
 void SimPanelTrennen();
 // The page the stand-in shows (0 before its first round).
 uint16_t SimPanelSeite();

@@ -75,6 +75,7 @@ protected:
         bQuittierAnforderung = 0;
         BedienkonsoleData[BEDIENKONSOLE_SYSTEM].wSeriellerMeldeKanal = 0;
         Cp3Freigeben();
+        SichtenVergessen();
         RegistryVergessen();
     }
     // One round of the operating-mode thread: a pass and its Sleep(10).

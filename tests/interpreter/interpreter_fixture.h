@@ -24,6 +24,7 @@
 #include "programs/link.h"
 #include "programs/registration.h"
 #include "programs/store.h"
+#include "support/temp_data_folder.h"
 
 class InterpreterTest : public ::testing::Test {
 protected:
@@ -82,6 +83,7 @@ protected:
         pProgrammSpeicherAnfang = nullptr;
         pProgrammSpeicherEnde = nullptr;
         Cp3Freigeben();
+        SichtenVergessen();
         Cp3AnteileZuruecksetzen();
         DatenordnerSetzen(alterOrdner);
         std::error_code fehler;

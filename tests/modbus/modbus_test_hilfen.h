@@ -77,27 +77,6 @@ inline std::string Hex(const Bytes& b) {
 
 inline int32_t PortBasis() { return 20000 + (static_cast<int32_t>(getpid()) % 15000) * 3; }
 
-inline void ServerStarten() {
-    static std::once_flag einmal;
-    std::call_once(einmal, [] {
-        const std::string basis = std::to_string(PortBasis());
-        setenv("TVX_PORT_BASE", basis.c_str(), 1);
-        tThread* daten = ThreadErzeugenAngehalten(ThreadServerDataTCPModbusKommunikation, nullptr, "t-mbdaten");
-        ThreadFortsetzen(daten);
-        tThread* konsole = ThreadErzeugenAngehalten(ThreadVaduvModbusServer, nullptr, "t-vaduv");
-        ThreadFortsetzen(konsole);
-        // Ready once both listeners take connections.
-        for (int i = 0; i < 500; ++i) {
-            const tSocket a = TcpVerbinden(LOOPBACK_3, static_cast<uint16_t>(TcpPort(11001)), 100);
-            const tSocket b = TcpVerbinden(LOOPBACK_3, static_cast<uint16_t>(TcpPort(502)), 100);
-            TcpSchliessen(a);
-            TcpSchliessen(b);
-            if (a != KEIN_SOCKET && b != KEIN_SOCKET) break;
-            Sleep(10);
-        }
-    });
-}
-
 inline uint16_t DatenPort() { return static_cast<uint16_t>(TcpPort(11001)); }
 inline uint16_t KonsolenPort() { return static_cast<uint16_t>(TcpPort(502)); }
 
@@ -162,4 +141,29 @@ inline int BelegteWorker() {
     return n;
 }
 
+// Starts both servers once per process. Ready once each listener has served a
+// request of a client that is no console (from 127.0.0.3) and the pool is idle
+// again, so no probe connection is still waiting in a listener's backlog when
+// the first test sets up its consoles.
+inline void ServerStarten() {
+    static std::once_flag einmal;
+    std::call_once(einmal, [] {
+        const std::string basis = std::to_string(PortBasis());
+        setenv("TVX_PORT_BASE", basis.c_str(), 1);
+        tThread* daten = ThreadErzeugenAngehalten(ThreadServerDataTCPModbusKommunikation, nullptr, "t-mbdaten");
+        ThreadFortsetzen(daten);
+        tThread* konsole = ThreadErzeugenAngehalten(ThreadVaduvModbusServer, nullptr, "t-vaduv");
+        ThreadFortsetzen(konsole);
+        for (uint16_t port : {DatenPort(), KonsolenPort()}) {
+            for (int i = 0; i < 500; ++i) {
+                Client probe(port, LOOPBACK_3);
+                if (probe.Verbunden() && probe.Frage(Anfrage(99, 3, 0, 1)).size() == 11u) break;
+                Sleep(10);
+            }
+        }
+        Warten([] { return BelegteWorker() == 0; });
+    });
+}
+
 }  // namespace modbus_test
+
