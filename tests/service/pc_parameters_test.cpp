@@ -25,6 +25,7 @@
 #include "service/pc_client.h"
 #include "service/pc_protocol.h"
 #include "service/pc_server.h"
+#include "service/pc_server_thread.h"
 #include "support/temp_data_folder.h"
 
 #include <unistd.h>
@@ -413,7 +414,7 @@ TEST_F(PcParameterTest, ComPortSettingsComeFromTheConfiguration) {
 // The same requests through the protocol server on a loopback connection.
 class PcParameterUeberSocket : public PcParameterTest {
 protected:
-    std::thread server;
+    PcServerFaden server;
     uint16_t port = 0;
 
     void SetUp() override {
@@ -421,24 +422,11 @@ protected:
         lPcAntwortWartezeitMs = 20000;
         lPcLeerlaufZeitMs = 10000;
         PcProtokollInitialisieren();
-        for (int versuch = 0; versuch < 5; ++versuch) {
-            const int basis = 20000 + ((getpid() + 5000 + versuch * 977) % 10000) * 3;
-            setenv("TVX_PORT_BASE", std::to_string(basis).c_str(), 1);
-            port = static_cast<uint16_t>(TcpPort(PC_SERVER_PORT));
-            std::atomic<int32_t> ergebnis{1};
-            server = std::thread([&ergebnis] { ergebnis = PcSchnittstelleServer(); });
-            for (int i = 0; i < 500 && bPcServerLauscht.load() == 0 && ergebnis.load() == 1; ++i) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(2));
-            }
-            if (bPcServerLauscht.load() != 0) return;
-            PcServerStoppen();
-            server.join();
-        }
-        FAIL() << "the server found no port";
+        ASSERT_TRUE(server.Starten(5000)) << "the server found no port";
+        port = server.Port();
     }
     void TearDown() override {
-        PcServerStoppen();
-        if (server.joinable()) server.join();
+        server.Stoppen();
         PcParameterTest::TearDown();
     }
 };

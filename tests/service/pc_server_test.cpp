@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -35,6 +36,7 @@
 #include "service/pc_client.h"
 #include "service/pc_protocol.h"
 #include "service/pc_server.h"
+#include "service/pc_server_thread.h"
 
 namespace {
 
@@ -62,7 +64,7 @@ class PcServer : public ::testing::Test {
 protected:
     std::string ordner;
     std::vector<uint8_t> speicher;
-    std::thread server;
+    PcServerFaden server;
     uint16_t port = 0;
 
     void SetUp() override {
@@ -109,8 +111,7 @@ protected:
     }
 
     void TearDown() override {
-        PcServerStoppen();
-        if (server.joinable()) server.join();
+        server.Stoppen();
         SimulationBeenden();
         Betriebsart = 1;
         Fehlernummer = 0;
@@ -123,23 +124,9 @@ protected:
         std::filesystem::remove_all(ordner, fehler);
     }
 
-    // The server on a port of this process's own range (other test programs
-    // run at the same time); another base when that port is taken.
     void ServerStarten() {
-        for (int versuch = 0; versuch < 5; ++versuch) {
-            const int basis = 20000 + ((getpid() + versuch * 977) % 10000) * 3;
-            setenv("TVX_PORT_BASE", std::to_string(basis).c_str(), 1);
-            port = static_cast<uint16_t>(TcpPort(PC_SERVER_PORT));
-            std::atomic<int32_t> ergebnis{1};
-            server = std::thread([&ergebnis] { ergebnis = PcSchnittstelleServer(); });
-            for (int i = 0; i < 500 && bPcServerLauscht.load() == 0 && ergebnis.load() == 1; ++i) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(2));
-            }
-            if (bPcServerLauscht.load() != 0) return;
-            PcServerStoppen();
-            server.join();
-        }
-        FAIL() << "the server found no port";
+        ASSERT_TRUE(server.Starten()) << "the server found no port";
+        port = server.Port();
     }
 
     static void StoreLeeren() {
@@ -349,6 +336,7 @@ TEST_F(PcServer, OversizedOrBrokenDownloadsAreRefusedAndLeaveNothingBehind) {
         EXPECT_EQ(bPcDownloadAktiv.load(), 0) << f.name;
         Bedient(c, f.name);
     }
+    std::lock_guard<std::recursive_mutex> sperre(mtxProgrammAenderung);
     for (size_t i = 0; i < sizeof acUebertragungsPuffer; i += 4096) ASSERT_EQ(acUebertragungsPuffer[i], 0) << i;
 }
 

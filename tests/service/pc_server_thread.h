@@ -1,0 +1,52 @@
+// The PC protocol server run in a thread of its own for a test, on a port of
+// this process's own range (other test programs run at the same time); it
+// tries another base when that port is taken.
+#pragma once
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <string>
+#include <thread>
+
+#include "platform/sockets.h"
+#include "service/pc_protocol.h"
+#include "service/pc_server.h"
+
+class PcServerFaden {
+public:
+    PcServerFaden() = default;
+    PcServerFaden(const PcServerFaden&) = delete;
+    PcServerFaden& operator=(const PcServerFaden&) = delete;
+    ~PcServerFaden() { Stoppen(); }
+
+    // True once the server listens; `versatz` separates the fixtures of one
+    // process.
+    bool Starten(int versatz = 0) {
+        for (int versuch = 0; versuch < 5; ++versuch) {
+            const int basis = 20000 + ((getpid() + versatz + versuch * 977) % 10000) * 3;
+            setenv("TVX_PORT_BASE", std::to_string(basis).c_str(), 1);
+            port_ = static_cast<uint16_t>(TcpPort(PC_SERVER_PORT));
+            ergebnis_ = 1;
+            faden_ = std::thread([this] { ergebnis_ = PcSchnittstelleServer(); });
+            for (int i = 0; i < 500 && bPcServerLauscht.load() == 0 && ergebnis_.load() == 1; ++i) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            }
+            if (bPcServerLauscht.load() != 0) return true;
+            Stoppen();
+        }
+        return false;
+    }
+    void Stoppen() {
+        PcServerStoppen();
+        if (faden_.joinable()) faden_.join();
+    }
+    uint16_t Port() const { return port_; }
+
+private:
+    std::thread faden_;
+    // The thread's result: a member, since the thread outlives Starten.
+    std::atomic<int32_t> ergebnis_{1};
+    uint16_t port_ = 0;
+};
