@@ -515,6 +515,20 @@ bool AchseAnnehmen(bool schreibenVerboten, int* achse) {
     return true;
 }
 
+// The PC tool's SDO access to the drive of axis lIndex: only the kinoTAR S2
+// drive types offer it. Their module is not in this build, so no node state
+// permits the access, and the request is answered "not possible now".
+void PcSdoZugriff() {
+    int i = 0;
+    if (!AchseAnnehmen(false, &i)) return;
+    switch (atA[i].lAntriebstyp.load()) {
+        case 17: case 18: case 19: case 20: case 21: case 24: case 25: case 27: case 28: case 29: case 33:
+            Code(PC_CODE_NICHT_MOEGLICH);
+            return;
+        default: Code(PC_CODE_NICHT_ERLAUBT);
+    }
+}
+
 void AchsWert(uint32_t sub) {
     int i = 0;
     if (!AchseAnnehmen(sub != 32 && sub != 86, &i)) return;
@@ -744,9 +758,10 @@ void PcDiagnoseBefehl() {
         case 83: return AufrufStapelSenden();
         case 102: return GrundstellungsSchalter();
         case 103: return MotorVariantenText();
+        case 101: return PcSdoZugriff();
         case 105: return DateiSuchen();
         // The COM port services (24-27), the CAN channel services and dumps
-        // (54, 56-69, 80), the drive dump (76), the drive SDO access (101), the
+        // (54, 56-69, 80), the drive dump (76), the
         // debug dumps (104), the TCP link dumps (107-109) and the DTM status
         // (110) belong to subsystems this build does not have yet: they answer
         // as unknown subcommands.
