@@ -26,6 +26,7 @@
 #include "platform/files.h"
 #include "platform/process.h"
 #include "platform/registry.h"
+#include "service/pc_client.h"
 #include "platform/shared.h"
 #include "support/temp_data_folder.h"
 
@@ -431,7 +432,8 @@ std::string KindOrdner(const char* name) {
     return ordner;
 }
 
-std::string PortBasis() { return "TVX_PORT_BASE=" + std::to_string(30000 + getpid() % 20000); }
+int32_t PortBasisWert() { return 30000 + getpid() % 20000; }
+std::string PortBasis() { return "TVX_PORT_BASE=" + std::to_string(PortBasisWert()); }
 
 TEST(TorvexProgramm, TooLittleBatteryRamEndsTheProgramWithItsMessage) {
     const std::string ordner = KindOrdner("programm_zu_wenig_ram");
@@ -477,6 +479,56 @@ TEST(TorvexProgramm, StartsUpAndEndsOnSigint) {
     ASSERT_NE(status, -1) << "the program did not end on SIGINT";
     ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
     EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+// The whole controller in real time on a simulated EPOS drive: the PC tool
+// downloads the automatic program, starts the automatic over its protocol,
+// the program switches axis 1 on, sets its reference, moves it to 100 and
+// waits for it, and the tool reads the position and a register afterwards.
+TEST(TorvexProgramm, RunsADownloadedProgramThatMovesAnAxis) {
+    using namespace pcclient;
+    const std::string ordner = KindOrdner("programm_achse");
+    Kind kind;
+    kind.Starten({"TVX_DATA=" + ordner, PortBasis(), "TVX_SIM_BUS=epos:1"});
+    const bool grundstellung =
+        kind.LesenBis([&kind] { return kind.ausText.find("state: Grundstellung") != std::string::npos; }, 60);
+    ASSERT_TRUE(grundstellung) << "stdout: " << kind.ausText << "\nstderr: " << kind.errText;
+
+    Client werkzeug(static_cast<uint16_t>(PortBasisWert() + 11000));
+    ASSERT_TRUE(werkzeug.Verbunden());
+    ASSERT_TRUE(werkzeug.Frage(Anfrage(true, 1, 0, DateiText("START.ZNC"))).Ok());
+    const Antwort geladen = werkzeug.Frage(ProgrammStrom("ON.A1\rG26.A1\rA1:=100\rN7:=42\rEND\r"));
+    ASSERT_TRUE(geladen.Ok()) << geladen.code;
+
+    ASSERT_TRUE(werkzeug.Frage(Anfrage(true, 6, 2, "")).Ok());
+    // The operating state goes to the automatic (10..19) and back to basic mode.
+    bool automatik = false, zurueck = false;
+    for (int i = 0; i < 300 && !zurueck; ++i) {
+        kind.Abholen(100);
+        const Antwort zustand = werkzeug.Frage(Anfrage(false, 15, 0, ""));
+        ASSERT_TRUE(zustand.Ok());
+        const uint32_t z = zustand.Wert();
+        // A short run may start and end between two polls: the status
+        // display shows it all the same.
+        if ((z >= 10 && z <= 19) || kind.ausText.find("state: AUTOMATIK") != std::string::npos) automatik = true;
+        if (automatik && z == 1) zurueck = true;
+    }
+    ASSERT_TRUE(automatik && zurueck) << "stdout: " << kind.ausText;
+
+    const Antwort n7 = werkzeug.Frage(Anfrage(false, 7, 241, Index(7)));
+    ASSERT_TRUE(n7.Ok());
+    EXPECT_EQ(n7.Wert(), 42u);
+    const Antwort position = werkzeug.Frage(Anfrage(false, 9, 12, Index(1)));
+    ASSERT_TRUE(position.Ok());
+    float x = 0;
+    const uint32_t bits = position.Wert();
+    std::memcpy(&x, &bits, sizeof x);
+    EXPECT_NEAR(x, 100.0f, 0.01f);
+
+    ASSERT_EQ(kill(kind.pid, SIGINT), 0);
+    const int status = kind.Warten(30);
+    ASSERT_NE(status, -1) << "the program did not end on SIGINT";
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
 }
 
 }  // namespace
