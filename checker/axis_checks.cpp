@@ -13,6 +13,7 @@
 // character counts.
 #include "axes/axis_record.h"
 #include "checker/checker.h"
+#include "checker/cursor.h"
 #include "checker/readers.h"
 #include "checker/statement_checks.h"
 #include "core/config.h"
@@ -21,6 +22,8 @@
 
 namespace {
 
+using namespace pruefcursor;
+
 constexpr int32_t MAX_ACHSE = 16;
 constexpr float GRENZE_POSITION = 8000000.0f;
 constexpr float MIN_GESCHWINDIGKEIT = 0.0005f;
@@ -28,17 +31,6 @@ constexpr float MAX_GESCHWINDIGKEIT = 10000000.0f;
 constexpr int32_t MAX_G01_ACHSEN = 4;
 constexpr int32_t MAX_OBJEKTNAME = 80;
 
-char Zeichen(const char* p) { return p < pcZeilenEnde ? *p : 0; }
-char Aktuell() { return Zeichen(pcKompilerQuelle); }
-char Naechstes() { return Zeichen(pcKompilerQuelle + 1); }
-void Weiter(int32_t n = 1) {
-    for (int32_t i = 0; i < n && pcKompilerQuelle < pcZeilenEnde; ++i) ++pcKompilerQuelle;
-}
-int32_t Fehler(int32_t code) {
-    lKompilerFehler = code;
-    return 0;
-}
-int32_t Ok() { return lKompilerFehler == 0 ? 1 : 0; }
 
 uint32_t KonfigurierterTyp(int32_t achse) {
     if (achse < 1 || achse > MAX_ACHSE) return 0;

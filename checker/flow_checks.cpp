@@ -4,21 +4,13 @@
 // ELSE lines, the time-out actions G421.1. to G423.1., the input bit I and
 // STORE. The machine forms of START and STOP are in machine_checks.cpp.
 #include "checker/checker.h"
+#include "checker/cursor.h"
 #include "checker/readers.h"
 #include "checker/statement_checks.h"
 
 namespace {
 
-char Zeichen() { return pcKompilerQuelle < pcZeilenEnde ? *pcKompilerQuelle : '\0'; }
-char ZeichenBei(int32_t abstand) {
-    const char* p = pcKompilerQuelle + abstand;
-    return p < pcZeilenEnde ? *p : '\0';
-}
-bool IstZiffer(char c) { return c >= '0' && c <= '9'; }
-int32_t Fehler(int32_t code) {
-    lKompilerFehler = code;
-    return 0;
-}
+using namespace pruefcursor;
 
 // ".ZNC", ".ZAB" or ".ZNX" behind a program number: "." (23), then three
 // characters compared exactly (65; the cursor stays on the first of them).

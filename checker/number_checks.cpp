@@ -8,6 +8,7 @@
 
 #include "axes/axis_record.h"
 #include "checker/checker.h"
+#include "checker/cursor.h"
 #include "checker/operand_checks.h"
 #include "checker/readers.h"
 #include "checker/statement_checks.h"
@@ -35,6 +36,8 @@ const tTcParameter* SucheTcParameter(const char* name) {
 
 namespace {
 
+using namespace pruefcursor;
+
 constexpr int32_t GROESSTE_GANZZAHL = 2147483647;
 constexpr int32_t MAX_ANALOG_KANAL = 64;
 constexpr int32_t MAX_ZAEHLER = 32;
@@ -45,18 +48,8 @@ constexpr int32_t MAX_PARAMETER_NAME = 80;
 constexpr int32_t RFID_DATEN_ENDE = 513;
 constexpr uint32_t LINMOT_E1100_TYP = 11;
 
-char Zeichen() { return pcKompilerQuelle < pcZeilenEnde ? *pcKompilerQuelle : '\0'; }
-char ZeichenBei(int32_t abstand) {
-    const char* p = pcKompilerQuelle + abstand;
-    return p < pcZeilenEnde ? *p : '\0';
-}
-bool IstZiffer(char c) { return c >= '0' && c <= '9'; }
 // The characters that end a statement directly behind its last operand.
 bool IstEnde(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\0' || c == ';'; }
-int32_t Fehler(int32_t code) {
-    lKompilerFehler = code;
-    return 0;
-}
 // "." at the cursor is stepped over; else error 23.
 int32_t Punkt() {
     if (Zeichen() != '.') return Fehler(KF_PUNKT);

@@ -3,6 +3,7 @@
 
 #include "can/node_record.h"
 #include "checker/checker.h"
+#include "checker/cursor.h"
 #include "checker/readers.h"
 #include "checker/statement_checks.h"
 #include "core/battery_area.h"
@@ -11,19 +12,14 @@
 
 namespace {
 
+using namespace pruefcursor;
+
 constexpr int32_t MAX_RFID_EINHEIT = 16;
 constexpr int32_t MAX_TCP_VERBINDUNG = 16;
 constexpr int32_t MAX_STRING_VARIABLE = 64;
 constexpr int32_t ERSTER_KOPPLER_KNOTEN = 17;
 constexpr int32_t LETZTER_KOPPLER_KNOTEN = 32;
 
-char Zeichen() { return pcKompilerQuelle < pcZeilenEnde ? *pcKompilerQuelle : '\0'; }
-bool IstZiffer(char c) { return c >= '0' && c <= '9'; }
-int32_t Fehler(int32_t code) {
-    lKompilerFehler = code;
-    return 0;
-}
-int32_t Ok() { return lKompilerFehler == 0 ? 1 : 0; }
 
 // "." (23), then the letter (its error), then an integer literal 1..grenze.
 int32_t PunktBuchstabeLiteral(char buchstabe, int32_t fehler, int32_t grenze, int32_t* ziel) {

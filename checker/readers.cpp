@@ -5,10 +5,13 @@
 #include <cstring>
 
 #include "checker/checker.h"
+#include "checker/cursor.h"
 #include "core/config.h"
 #include "platform/shared.h"
 
 namespace {
+
+using namespace pruefcursor;
 
 constexpr int32_t MAX_ACHSE = 16;
 constexpr int32_t MAX_DEZIMAL_ZIFFERN = 9;
@@ -18,19 +21,6 @@ constexpr int32_t MAX_LITERAL_ZEICHEN = 20;
 constexpr int32_t MAX_NAME = 20;
 constexpr int32_t MAX_SYSTEM_MERKER = 676;
 
-// The character at p, or 0 at and behind the end of the scan.
-char Zeichen(const char* p) { return p < pcZeilenEnde ? *p : 0; }
-char Aktuell() { return Zeichen(pcKompilerQuelle); }
-void Weiter(int32_t n = 1) {
-    for (int32_t i = 0; i < n && pcKompilerQuelle < pcZeilenEnde; ++i) ++pcKompilerQuelle;
-}
-int32_t Fehler(int32_t code) {
-    lKompilerFehler = code;
-    return 0;
-}
-int32_t Ok() { return lKompilerFehler == 0 ? 1 : 0; }
-
-bool IstZiffer(char c) { return c >= '0' && c <= '9'; }
 bool IstHexZiffer(char c) { return IstZiffer(c) || (c >= 'A' && c <= 'F'); }
 bool IstBuchstabe(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 // Characters that end a name (and a word of KopiereWort).

@@ -3,11 +3,14 @@
 // sources). The compiler tells the forms apart by single characters at fixed
 // positions, so every form is checked here in full.
 #include "checker/checker.h"
+#include "checker/cursor.h"
 #include "checker/operand_checks.h"
 #include "checker/readers.h"
 #include "checker/statement_checks.h"
 
 namespace {
+
+using namespace pruefcursor;
 
 constexpr float GRENZWERT = 8000000.0f;
 constexpr int32_t MAX_ANALOG_KANAL = 64;
@@ -17,11 +20,6 @@ constexpr int32_t MAX_ACHS_PARAMETER = 111;
 constexpr int32_t RFID_DATEN_ENDE = 513;
 constexpr int32_t RFID_REELL_LAENGE = 4;
 
-char Zeichen() { return pcKompilerQuelle < pcZeilenEnde ? *pcKompilerQuelle : '\0'; }
-char ZeichenBei(int32_t abstand) {
-    const char* p = pcKompilerQuelle + abstand;
-    return p < pcZeilenEnde ? *p : '\0';
-}
 bool IstEnde(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\0' || c == ';'; }
 void Unbekannt() { lKompilerFehler = KF_BEFEHL_UNBEKANNT; }
 

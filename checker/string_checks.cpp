@@ -5,6 +5,7 @@
 // cell. The compiler tells the forms apart by single characters at fixed
 // positions, so every form is checked here in full.
 #include "checker/checker.h"
+#include "checker/cursor.h"
 #include "checker/operand_checks.h"
 #include "checker/readers.h"
 #include "checker/statement_checks.h"
@@ -12,22 +13,15 @@
 
 namespace {
 
+using namespace pruefcursor;
+
 constexpr int32_t MAX_STRING_VARIABLE = 64;
 constexpr int32_t MAX_LITERAL_LAENGE = 80;
 constexpr int32_t MAX_ZEIT_FELDER = 9;
 constexpr int32_t MAX_MELDUNG = 9990;
 constexpr int32_t RFID_DATEN_ENDE = 513;
 
-char Zeichen() { return pcKompilerQuelle < pcZeilenEnde ? *pcKompilerQuelle : '\0'; }
-char ZeichenBei(int32_t abstand) {
-    const char* p = pcKompilerQuelle + abstand;
-    return p < pcZeilenEnde ? *p : '\0';
-}
 bool IstZeilenEnde(char c) { return c == '\r' || c == '\n' || c == '\0'; }
-int32_t Fehler(int32_t code) {
-    lKompilerFehler = code;
-    return 0;
-}
 int32_t Punkt() {
     if (Zeichen() != '.') return Fehler(KF_PUNKT);
     ++pcKompilerQuelle;

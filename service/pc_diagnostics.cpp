@@ -75,18 +75,6 @@ void TextAntwort(const char* text) {
     TextEnde();
 }
 
-// Copies a name field that another thread may write (at most groesse - 1
-// characters, always terminated).
-void NameLesen(char* ziel, const char* feld, size_t groesse) {
-    size_t i = 0;
-    for (; i + 1 < groesse; ++i) {
-        const char c = Lade(feld[i]);
-        if (c == 0) break;
-        ziel[i] = c;
-    }
-    ziel[i] = 0;
-}
-
 // ---- numbers of the request -------------------------------------------------------------------------------
 
 bool AchseGueltig(uint32_t a) { return a >= 1 && a <= static_cast<uint32_t>(ANZAHL_ACHS_RECORDS); }
@@ -176,7 +164,7 @@ void PcProgrammStatus() {
     }
     const tAblaufKontext& k = atAblaufKontext[ablauf];
     char name[ABLAUF_NAME_GROESSE];
-    NameLesen(name, k.acName, sizeof name);
+    TextFeldLaden(name, k.acName, sizeof name);
     const uint8_t typ = Lade(k.cTypIndex);
     char zeile[8];
     PcNibble4Schreiben(zeile, static_cast<uint16_t>(Lade(k.sZeile)));
@@ -209,11 +197,11 @@ void AufrufStapelSenden() {
         char name[ABLAUF_NAME_GROESSE];
         for (int k = 0; k < tiefe; ++k) {
             const tAblaufKontext& e = atAufrufStapel[ablauf][k];
-            NameLesen(name, e.acName, sizeof name);
+            TextFeldLaden(name, e.acName, sizeof name);
             Text("%4d : %s\r\n", {static_cast<int32_t>(Lade(e.sZeile)), name});
         }
         const tAblaufKontext& aktuell = atAblaufKontext[ablauf];
-        NameLesen(name, aktuell.acName, sizeof name);
+        TextFeldLaden(name, aktuell.acName, sizeof name);
         Text("%4d : %s\r\n ", {static_cast<int32_t>(Lade(aktuell.sZeile)), name});
     }
     TextEnde();
@@ -242,7 +230,7 @@ void SystemfehlerText() {
     const int32_t ablaufFehler = lAblaufFehlernummer.load();
     if (ablaufFehler != 0) {
         char programm[sizeof acFehlerProgramm];
-        NameLesen(programm, acFehlerProgramm, sizeof programm);
+        TextFeldLaden(programm, acFehlerProgramm, sizeof programm);
         Text("Ablauf Nr.   : %3d - %s\n", {lFehlerAblauf.load() + 1, programm});
         Text("Ablauffehler : %3d  - ", {ablaufFehler});
         HoleAblaufFehlerText(text, sizeof text);

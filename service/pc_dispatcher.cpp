@@ -80,17 +80,6 @@ void AntwortAnhaengen(Schreiber schreiber) {
     p[n] = 0;
 }
 
-// A text of a persisted slot, read byte by byte (the configuration may be saved meanwhile).
-void SlotTextLesen(char* ziel, const char* feld, size_t groesse) {
-    size_t i = 0;
-    for (; i + 1 < groesse; ++i) {
-        const char c = Lade(feld[i]);
-        if (c == 0) break;
-        ziel[i] = c;
-    }
-    ziel[i] = 0;
-}
-
 void SlotTextSetzen(char* feld, size_t groesse, const char* text) {
     size_t i = 0;
     for (; i + 1 < groesse && text[i] != 0; ++i) Speichere(feld[i], text[i]);
@@ -139,7 +128,7 @@ void KnotenName(uint32_t index) {
         return;
     }
     char name[sizeof e->acGeraeteName + 1];
-    SlotTextLesen(name, e->acGeraeteName, sizeof e->acGeraeteName);
+    TextFeldLaden(name, e->acGeraeteName, sizeof e->acGeraeteName);
     AntwortTextGanz(name[0] != 0 ? name : "---");
 }
 
@@ -219,7 +208,7 @@ void DownloadAnmelden(const char* text) {
     const int32_t zeile = SucheProgrammIndex(PcAuftrag.acPcDateiName);
     if (zeile >= 0) {
         char typ[4];
-        SlotTextLesen(typ, TVXProgramme[zeile].Typ, sizeof typ);
+        TextFeldLaden(typ, TVXProgramme[zeile].Typ, sizeof typ);
         PcAntwortCode(0, std::strcmp(typ, PcEmpfangsZustand.acPcDateiTyp) != 0 ? PC_CODE_ANDERER_TYP
                                                                                 : PC_CODE_PROGRAMM_VORHANDEN);
         return;
@@ -322,7 +311,7 @@ void NamensSlot(uint32_t sub, const char* text) {
             PcAntwortQuittung(0);
         } else {
             char name[sizeof slot->acName];
-            SlotTextLesen(name, slot->acName, sizeof name);
+            TextFeldLaden(name, slot->acName, sizeof name);
             AntwortTextGanz(name);
         }
         return;
@@ -339,8 +328,8 @@ void NamensSlot(uint32_t sub, const char* text) {
     }
     char name[sizeof slot->acName];
     char typ[sizeof slot->acTyp];
-    SlotTextLesen(name, slot->acName, sizeof name);
-    SlotTextLesen(typ, slot->acTyp, sizeof typ);
+    TextFeldLaden(name, slot->acName, sizeof name);
+    TextFeldLaden(typ, slot->acTyp, sizeof typ);
     PcAntwortBeginn();
     PcAntwortText(name);
     PcAntwortZeichen('.');
@@ -401,7 +390,7 @@ void PcNamensSlot(uint32_t sub, const char* text) {
         return;
     }
     char name[sizeof slot.acName];
-    SlotTextLesen(name, slot.acName, sizeof name);
+    TextFeldLaden(name, slot.acName, sizeof name);
     AntwortTextGanz(name);
 }
 
@@ -429,7 +418,7 @@ void NameAusTabelle(char* ziel, size_t groesse, const char (*tabelle)[32], int32
 }
 
 void EintragName(char* ziel, size_t groesse, const tCanKnotenEintrag& e) {
-    SlotTextLesen(ziel, e.acGeraeteName, groesse < sizeof e.acGeraeteName ? groesse : sizeof e.acGeraeteName);
+    TextFeldLaden(ziel, e.acGeraeteName, groesse < sizeof e.acGeraeteName ? groesse : sizeof e.acGeraeteName);
 }
 
 }  // namespace
@@ -694,7 +683,7 @@ void PcDateiBefehl() {
                 PcAntwortAbschluss();
             } else if (sub == 4) {
                 char fehler[sizeof acKompilerFehlerText];
-                SlotTextLesen(fehler, acKompilerFehlerText, sizeof fehler);
+                TextFeldLaden(fehler, acKompilerFehlerText, sizeof fehler);
                 AntwortTextGanz(fehler);
             } else if (sub == 5 || sub == 6) {
                 AntwortWertText(FreierProgrammSpeicher() / 2);
