@@ -63,17 +63,6 @@ void ZielSetzen(AchsData& a, float x) {
     a.bStarteAchse = 1;  // last: the target is valid before the request
 }
 
-// System error 325 with the sequence fields of the refusing program.
-void SystemfehlerNichtEnabled(int achse) {
-    const int32_t ablauf = lAktuellerAblauf.load();
-    const char* programm = HoleAblaufProgrammName(ablauf);
-    std::strncpy(acFehlerProgramm, programm != nullptr ? programm : "", sizeof acFehlerProgramm - 1);
-    acFehlerProgramm[sizeof acFehlerProgramm - 1] = 0;
-    lFehlerAblauf = ablauf;
-    lFehlerAchse = achse;
-    FehlerMitWertNummer(SYSTEMFEHLER_NICHT_ENABLED, achse + 1);
-}
-
 // The common body of the two program move statements.
 int32_t ZielProgramm(int achse, float wert, bool vollePruefung) {
     AchsData* a = Achse(achse);
@@ -86,7 +75,7 @@ int32_t ZielProgramm(int achse, float wert, bool vollePruefung) {
     }
     if (!Ein(*a)) {
         if (HatAntriebsModul(a->lAntriebstyp.load()))
-            SystemfehlerNichtEnabled(achse);
+            AchsSystemfehlerDesProgramms(SYSTEMFEHLER_NICHT_ENABLED, achse);
         else
             SetzeAblaufFehler(FEHLER_NICHT_ENABLED, achse);
         return ACHSE_NICHT_EIN;
@@ -227,6 +216,16 @@ int32_t RampeSetzen(int achse, float rampe, RampenArt art) {
 }
 
 }  // namespace
+
+void AchsSystemfehlerDesProgramms(int32_t nummer, int achse) {
+    const int32_t ablauf = lAktuellerAblauf.load();
+    const char* programm = HoleAblaufProgrammName(ablauf);
+    std::strncpy(acFehlerProgramm, programm != nullptr ? programm : "", sizeof acFehlerProgramm - 1);
+    acFehlerProgramm[sizeof acFehlerProgramm - 1] = 0;
+    lFehlerAblauf = ablauf;
+    lFehlerAchse = achse;
+    FehlerMitWertNummer(nummer, achse + 1);
+}
 
 // ---- speed ------------------------------------------------------------------------------------
 

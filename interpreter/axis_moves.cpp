@@ -337,14 +337,7 @@ int32_t Exec157_G25_Anfordern(const uint16_t* b) {
     if (Messmode(a)) return Fehler(FEHLER_ACHSE_DISABLED, achse);
     if (!BereitGrund(a)) return 0;
     if (Faehrt(a)) {
-        // A system error naming the axis, with the program's fields.
-        const int32_t ablauf = lAktuellerAblauf.load();
-        const char* programm = HoleAblaufProgrammName(ablauf);
-        std::strncpy(acFehlerProgramm, programm != nullptr ? programm : "", sizeof acFehlerProgramm - 1);
-        acFehlerProgramm[sizeof acFehlerProgramm - 1] = 0;
-        lFehlerAblauf = ablauf;
-        lFehlerAchse = achse;
-        FehlerMitWertNummer(FEHLER_ACHSE_LAEUFT_NOCH, achse + 1);
+        AchsSystemfehlerDesProgramms(FEHLER_ACHSE_LAEUFT_NOCH, achse);
         return 0;
     }
     a.bReferenzfahrt = PARTEI_PROGRAMM_START_STOP;
