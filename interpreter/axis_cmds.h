@@ -59,6 +59,11 @@ namespace achsbefehle {
 int32_t Laenge(const uint16_t* b);
 int32_t Lang(const uint16_t* b, int wort);
 float Real(const uint16_t* b, int wort);
+// The R operand of word `wort`; false after 521/522.
+bool RWert(const uint16_t* b, int wort, float* wert);
+// A value of a record: the R operand of word `wort` when `register_`, else the
+// float literal of words wort and wort + 1; false after 521/522.
+bool RealOperand(const uint16_t* b, int wort, bool register_, float* wert);
 
 // True while the stop machine runs (the holding executors then wait).
 bool StopMaschineLaeuft();

@@ -113,23 +113,12 @@ bool Vergleich(int achse, uint16_t bedingung, float wert) {
     return bedingung == 1 ? x > wert : x < wert;
 }
 
-// The R operand of word `wort`; false after 521/522.
-bool RWert(const uint16_t* b, int wort, float* wert) {
-    const float* r = HoleRRegister(static_cast<int16_t>(b[wort]));
-    if (r == nullptr) return false;
-    *wert = *r;
-    return true;
-}
 
 // 214 (R word 8) and 215 (float words 8-9): axis word 7, condition word 6.
 int32_t PositionSprung(const uint16_t* b, bool register_) {
     if (StopMaschineLaeuft()) return 0;
     float wert = 0.0f;
-    if (register_) {
-        if (!RWert(b, 8, &wert)) return 0;
-    } else {
-        wert = Real(b, 8);
-    }
+    if (!RealOperand(b, 8, register_, &wert)) return 0;
     const int achse = AchseDirekt(b[7]);
     if (achse < 0) return 0;
     return Vergleich(achse, b[6], wert) ? Lang(b, 4) : Laenge(b);
@@ -175,11 +164,7 @@ int32_t Exec219_G230_Konst(const uint16_t* b) {
 int32_t Restweg(const uint16_t* b, bool register_) {
     if (StopMaschineLaeuft()) return 0;
     float wert = 0.0f;
-    if (register_) {
-        if (!RWert(b, 4, &wert)) return 0;
-    } else {
-        wert = Real(b, 4);
-    }
+    if (!RealOperand(b, 4, register_, &wert)) return 0;
     const int achse = AchseDirekt(b[3]);
     if (achse < 0) return 0;
     AchseHoleIstPosition(achse);

@@ -30,6 +30,19 @@ float Real(const uint16_t* b, int wort) {
     return wert;
 }
 
+bool RWert(const uint16_t* b, int wort, float* wert) {
+    const float* r = HoleRRegister(static_cast<int16_t>(b[wort]));
+    if (r == nullptr) return false;
+    *wert = *r;
+    return true;
+}
+
+bool RealOperand(const uint16_t* b, int wort, bool register_, float* wert) {
+    if (register_) return RWert(b, wort, wert);
+    *wert = Real(b, wort);
+    return true;
+}
+
 bool StopMaschineLaeuft() { return MaschinenSteuerblock.lStopZustand.load() != 0; }
 
 int AnzahlAchsen() {
@@ -160,14 +173,8 @@ int32_t EinzelFahrt(const uint16_t* b, bool register_) {
         if (a.bKVLAktualisiereSynchronlage.load() == 0) a.bKVLAktualisiereSynchronlage = 1;
         return 0;
     }
-    float wert;
-    if (register_) {
-        const float* r = HoleRRegister(static_cast<int16_t>(b[4]));
-        if (r == nullptr) return 0;
-        wert = *r;
-    } else {
-        wert = Real(b, 4);
-    }
+    float wert = 0;
+    if (!RealOperand(b, 4, register_, &wert)) return 0;
     return AchseSetzeZielPositionProgramm(achse, wert) == ACHSE_OK ? Laenge(b) : 0;
 }
 int32_t Exec150_A_FahrePositionKonst(const uint16_t* b) { return EinzelFahrt(b, false); }
@@ -197,14 +204,8 @@ int32_t GruppenVorgabe(const uint16_t* b, bool register_) {
         a.bStartAbgelehnt = 1;
         return 0;
     }
-    float wert;
-    if (register_) {
-        const float* r = HoleRRegister(static_cast<int16_t>(b[4]));
-        if (r == nullptr) return 0;
-        wert = *r;
-    } else {
-        wert = Real(b, 4);
-    }
+    float wert = 0;
+    if (!RealOperand(b, 4, register_, &wert)) return 0;
     return AchseSetzeZielPositionProgramm2(achse, wert) == ACHSE_OK ? Laenge(b) : 0;
 }
 int32_t Exec270_A_GruppeR(const uint16_t* b) { return GruppenVorgabe(b, true); }
