@@ -107,6 +107,25 @@ tSteuerEingaenge SteuerEingaengeLesen(const AchsData& a) {
             EingangsWort(a.lEinEingang.load(), a.pEinEingangWort.load(), a.wEinEingangMaske.load(), 0)};
 }
 
+// START in Einschaltverfahrmode 1: a position take-over pending (stopped in
+// 26) or a stopped move is resumed once no stop reason is left, a stopped
+// homing run (37) is resumed at once.
+void StartNachModus1(AchsData& a, int8_t code) {
+    const int32_t gestoppt = a.lStatusGestoppt.load();
+    if (gestoppt == 37) {
+        a.bReferenzfahrtFortsetzen = code;
+        return;
+    }
+    a.bGestopptDurch[code] = 0;
+    if (gestoppt == 26) {
+        if (StopGruendeFrei(a)) a.bUebernehmePositionUndEin = code;
+    } else if (StopGruendeFrei(a)) {
+        a.bFortsetzen = code;
+    } else {
+        a.bStartAbgelehnt = 1;
+    }
+}
+
 // START (or ON) in Einschaltverfahrmode 2 and 3: resume the stopped homing
 // run, or clear the input's stop reason and resume the move (or, unreferenced,
 // take the position over and become ready).
@@ -130,22 +149,9 @@ void StartEingang(AchsData& a) {
         case 0:
             a.bGestopptDurch[4] = 0;
             break;
-        case 1: {
-            const int32_t gestoppt = a.lStatusGestoppt.load();
-            if (gestoppt == 26) {
-                a.bGestopptDurch[4] = 0;
-                if (StopGruendeFrei(a)) a.bUebernehmePositionUndEin = 4;
-            } else if (gestoppt == 37) {
-                a.bReferenzfahrtFortsetzen = 4;
-            } else {
-                a.bGestopptDurch[4] = 0;
-                if (StopGruendeFrei(a))
-                    a.bFortsetzen = 4;
-                else
-                    a.bStartAbgelehnt = 1;
-            }
+        case 1:
+            StartNachModus1(a, 4);
             break;
-        }
         case 2:
         case 3:
             StartNachModus23(a, 4);
@@ -355,18 +361,7 @@ int32_t AchsenFortsetzenNachStop() {
                 a.bGestopptDurch[1] = 0;
                 break;
             case 1:
-                if (gestoppt == 26) {
-                    a.bGestopptDurch[1] = 0;
-                    if (StopGruendeFrei(a)) a.bUebernehmePositionUndEin = 1;
-                } else if (gestoppt == 37) {
-                    a.bReferenzfahrtFortsetzen = 1;
-                } else {
-                    a.bGestopptDurch[1] = 0;
-                    if (StopGruendeFrei(a))
-                        a.bFortsetzen = 1;
-                    else
-                        a.bStartAbgelehnt = 1;
-                }
+                StartNachModus1(a, 1);
                 break;
             case 2:
             case 3:
