@@ -22,6 +22,7 @@
 #include "core/runtime_init.h"
 #include "core/start_sequence.h"
 #include "core/texts.h"
+#include "interpreter/executors.h"
 #include "interpreter/sequence.h"
 #include "modbus/servers.h"
 #include "platform/can_chip.h"
@@ -141,8 +142,10 @@ int HauptfensterStartschritte() {
     OrdnerWaehlen();
     // 3. Screen layout from the client height.
     BestimmeLayoutvariante(0, 0, 800, HauptfensterHoehe);
-    // 4. Runtime records.
+    // 4. Runtime records, and the interpreter's executor table (built here so
+    //    that the first step of the control cycle does not build it).
     InitLaufzeitdaten();
+    BefehlsTabelleSicherstellen();
     // 5. Hardware options.
     LeseHardwareOptionen();
     // 6. CANopen master. Without the bus that was named for this run the

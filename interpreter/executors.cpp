@@ -74,7 +74,37 @@ struct tEintrag {
 };
 
 tEintrag Tabelle[MAX_OPCODE + 1];
-std::once_flag TabelleGebaut;
+// Set once the table has been built, by whichever of the two calls came
+// first; a later explicit build (tests) replaces the entries, the guard of the
+// step never builds over them again.
+std::atomic<bool> TabelleGebaut{false};
+std::mutex TabelleSperre;
+
+void TabelleBauen() {
+    for (tEintrag& e : Tabelle) e = tEintrag{};
+    RegistriereGrundBefehle();
+    RegistriereBitLogikBefehle();
+    RegistriereAblaufSteuerBefehle();
+    RegistriereNumerikBefehle();
+    RegistriereAchsBefehle();
+    RegistriereSystemOperandenBefehle();
+    RegistriereSerielleBefehle();
+    RegistriereStringBefehle();
+    RegistriereCanSdoBefehle();
+    RegistriereDateiBefehle();
+    RegistriereCanKanalBefehle();
+    RegistriereAnalogBefehle();
+    RegistriereZaehlerBefehle();
+    RegistriereKonsolenBefehle();
+    RegistriereBusklemmenBefehle();
+    RegistriereModbusClientBefehle();
+    RegistriereRfidBefehle();
+    RegistriereDatenTabellenBefehle();
+    RegistriereTcpLinkBefehle();
+    RegistriereMeldungsHistorieBefehle();
+    RegistriereHuellkurvenBefehle();
+    TabelleGebaut.store(true, std::memory_order_release);
+}
 
 bool Zulaessig(int opcode) { return BefehlsFamilie(opcode) != F::Keine; }
 
@@ -158,31 +188,15 @@ int32_t BefehlAusfuehren(int opcode, const uint16_t* befehl, std::atomic<int8_t>
 }
 
 void BefehlsTabelleAufbauen() {
-    for (tEintrag& e : Tabelle) e = tEintrag{};
-    RegistriereGrundBefehle();
-    RegistriereBitLogikBefehle();
-    RegistriereAblaufSteuerBefehle();
-    RegistriereNumerikBefehle();
-    RegistriereAchsBefehle();
-    RegistriereSystemOperandenBefehle();
-    RegistriereSerielleBefehle();
-    RegistriereStringBefehle();
-    RegistriereCanSdoBefehle();
-    RegistriereDateiBefehle();
-    RegistriereCanKanalBefehle();
-    RegistriereAnalogBefehle();
-    RegistriereZaehlerBefehle();
-    RegistriereKonsolenBefehle();
-    RegistriereBusklemmenBefehle();
-    RegistriereModbusClientBefehle();
-    RegistriereRfidBefehle();
-    RegistriereDatenTabellenBefehle();
-    RegistriereTcpLinkBefehle();
-    RegistriereMeldungsHistorieBefehle();
-    RegistriereHuellkurvenBefehle();
+    std::lock_guard<std::mutex> sperre(TabelleSperre);
+    TabelleBauen();
 }
 
-void BefehlsTabelleSicherstellen() { std::call_once(TabelleGebaut, BefehlsTabelleAufbauen); }
+void BefehlsTabelleSicherstellen() {
+    if (TabelleGebaut.load(std::memory_order_acquire)) return;
+    std::lock_guard<std::mutex> sperre(TabelleSperre);
+    if (!TabelleGebaut.load(std::memory_order_relaxed)) TabelleBauen();
+}
 
 // ---- message history (the runtime core's executors) ------------------------------------------
 

@@ -90,7 +90,8 @@ int32_t BefehlAusfuehren(int opcode, const uint16_t* befehl, std::atomic<int8_t>
 // Empties the table and has every family register its executors. Not while a
 // step runs.
 void BefehlsTabelleAufbauen();
-// Builds the table once (the step calls it before its first slot).
+// Builds the table unless it has been built: the start-up calls it before the
+// threads run, and the step as a guard before its first slot.
 void BefehlsTabelleSicherstellen();
 
 // ---- the families' registrations ----------------------------------------------------------------

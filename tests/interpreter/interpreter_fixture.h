@@ -70,9 +70,6 @@ protected:
         // A compile in an earlier test leaves the basic-position runner a
         // restart delay.
         MaschinenSteuerblock.lGrundstellungsStarterVerzoegerung = 0;
-        // The step builds the table once per process on its first call; build
-        // it now, so that no first step rebuilds it over a test's own entries.
-        BefehlsTabelleSicherstellen();
         BefehlsTabelleAufbauen();
     }
 
