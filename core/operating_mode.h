@@ -39,6 +39,10 @@ uint32_t ThreadBetriebsart(void* argument);
 // One pass of the thread's loop without its Sleep(10).
 void BetriebsartDurchlauf();
 
+// The states in which programs and parameters may be changed from outside:
+// basic mode (1), basic mode with error (9) and state 4.
+inline bool IstGrundZustand(uint32_t betriebsart) { return betriebsart == 1 || betriebsart == 4 || betriebsart == 9; }
+
 // The start of the automatic from basic mode, the automatic-start input and the
 // end of the start sequence: clears the start request, the stop and sequence
 // acknowledge requests and the servers' start, stop and quit bytes of the

@@ -68,11 +68,6 @@ void NichtGespeichert(ModbusRahmen& r, const char* deutsch, const char* englisch
     NichtGespeichert(r, SpracheIstDeutsch() ? deutsch : englisch);
 }
 
-bool GrundZustand() {
-    const uint32_t z = Betriebsart.load();
-    return z == 1 || z == 4 || z == 9;
-}
-
 // Rows a client sees: the row that a registration is filling right now is not
 // one yet (it is always the last row).
 int32_t SichtbareZeilen() {
@@ -143,7 +138,7 @@ void ProgrammTextSpeichern(ModbusRahmen& r) {
     }
 
     std::lock_guard<std::recursive_mutex> aenderung(mtxProgrammAenderung);
-    if (!GrundZustand()) {
+    if (!IstGrundZustand(Betriebsart.load())) {
         NichtGespeichert(r, "Nicht im Grundzustand", "Not in basic mode");
         return;
     }

@@ -37,8 +37,6 @@ constexpr int32_t PC_KONFIG_SPEICHERN = 10;  // deferred save of the configurati
 
 uint32_t Zustand() { return Betriebsart.load(); }
 
-bool GrundZustand(uint32_t z) { return z == 1 || z == 4 || z == 9; }
-
 const char* Anfrage() { return acPcEmpfang; }
 
 // The request's value field (offset 10).
@@ -461,14 +459,14 @@ void PcBefehlAuswerten() {
     const uint32_t zustand = Zustand();
     switch (PcAuftrag.cKlasse.load()) {
         case 0:
-            if (!GrundZustand(zustand)) {
+            if (!IstGrundZustand(zustand)) {
                 PcAntwortCode(0, PC_CODE_NICHT_ERLAUBT);
             } else {
                 PcSystemBefehl();
             }
             break;
         case 1:
-            if (!GrundZustand(zustand)) {
+            if (!IstGrundZustand(zustand)) {
                 PcAntwortCode(0, PC_CODE_NICHT_ERLAUBT);
             } else {
                 GrundstellungAnhalten();
@@ -480,7 +478,7 @@ void PcBefehlAuswerten() {
             PcBetriebsartBefehl();
             break;
         case 7:
-            if (!GrundZustand(zustand)) {
+            if (!IstGrundZustand(zustand)) {
                 PcAntwortCode(8, PC_CODE_NICHT_ERLAUBT);
             } else {
                 PcAllgParameterBefehl();
@@ -640,7 +638,7 @@ void KennungsText() {
 // ---- class 1 ---------------------------------------------------------------------------------------------
 
 void PcDateiBefehl() {
-    if (!GrundZustand(Zustand())) {
+    if (!IstGrundZustand(Zustand())) {
         PcAntwortCode(0, PC_CODE_NICHT_ERLAUBT);
         return;
     }
