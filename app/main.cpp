@@ -15,8 +15,9 @@
 #include <string>
 #include <vector>
 
-#include "core/startup.h"
+#include "runtime/startup.h"
 #include "platform/platform.h"
+#include "sim/can_bus.h"
 #include "sim/devices.h"
 #include "sim/panel.h"
 
@@ -38,6 +39,7 @@ void SimulierteMaschineBestuecken() {
 }  // namespace
 
 int main() {
+    SimBusAlsStandardRegistrieren();
     SimulierteMaschineBestuecken();
     SimPanelStarten();
     const int code = WinMain();

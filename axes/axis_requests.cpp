@@ -6,7 +6,7 @@
 #include "axes/axis_record.h"
 #include "axes/state_machine.h"
 #include "can/node_record.h"
-#include "core/cycle.h"
+#include "core/cycle_counters.h"
 #include "core/errors.h"
 #include "core/process_image.h"
 #include "drives/cia402/modules.h"

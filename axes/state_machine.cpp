@@ -22,9 +22,9 @@
 #include "axes/axis_services.h"
 #include "core/battery_area.h"
 #include "core/config.h"
-#include "core/cycle.h"
+#include "core/cycle_counters.h"
 #include "core/errors.h"
-#include "core/operating_mode.h"
+#include "core/operating_state.h"
 #include "core/process_image.h"
 #include "platform/shared.h"
 

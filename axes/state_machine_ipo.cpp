@@ -15,7 +15,7 @@
 #include "axes/axis_services.h"
 #include "axes/state_machine.h"
 #include "axes/state_machine_terms.h"
-#include "core/cycle.h"
+#include "core/cycle_counters.h"
 #include "interpreter/sequence.h"
 
 namespace {

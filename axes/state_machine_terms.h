@@ -9,7 +9,7 @@
 
 #include "axes/axis_record.h"
 #include "axes/axis_services.h"
-#include "core/cycle.h"
+#include "core/cycle_counters.h"
 
 namespace achs_zustand {
 

@@ -8,12 +8,13 @@
 
 #include <cstring>
 
+#include "bench/bench_wiring.h"
 #include "axes/axis_init.h"
 #include "axes/axis_record.h"
 #include "axes/axis_requests.h"
 #include "axes/state_machine.h"
 #include "core/config.h"
-#include "core/cycle.h"
+#include "runtime/cycle.h"
 #include "core/process_image.h"
 #include "platform/platform.h"
 #include "platform/shared.h"
@@ -137,4 +138,4 @@ BENCHMARK(BM_EineAchse);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+TVX_BENCHMARK_MAIN()

@@ -10,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+#include "bench/bench_wiring.h"
 #include "platform/can_chip.h"
 #include "sim/can_bus.h"
 #include "sim/canopen_slave.h"
@@ -211,4 +212,4 @@ BENCHMARK(BM_BusMillisekundeMit49Slaves);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+TVX_BENCHMARK_MAIN()

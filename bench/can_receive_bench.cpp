@@ -17,11 +17,12 @@
 #include <cstdint>
 #include <vector>
 
+#include "bench/bench_wiring.h"
 #include "can/driver.h"
 #include "can/receive.h"
 #include "can/routing.h"
-#include "core/start_sequence.h"
-#include "core/startup.h"
+#include "runtime/start_sequence.h"
+#include "runtime/startup.h"
 #include "platform/can_chip.h"
 #include "platform/platform.h"
 
@@ -116,4 +117,4 @@ BENCHMARK(BM_Dispatch);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+TVX_BENCHMARK_MAIN()

@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_wiring.h"
 #include "checker/checker.h"
 #include "platform/platform.h"
 #include "programs/compiler.h"
@@ -159,6 +160,7 @@ tErgebnis Messen(const std::string& text, bool index) {
 }  // namespace
 
 int main() {
+    BenchVerdrahten();
     std::vector<uint8_t> speicher(PROGRAMMSPEICHER_SPEICHERKARTE);
     pProgrammSpeicherAnfang = speicher.data();
     pProgrammSpeicherEnde = speicher.data() + speicher.size();

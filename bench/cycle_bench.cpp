@@ -14,10 +14,11 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_wiring.h"
 #include "core/battery_area.h"
-#include "core/cycle.h"
-#include "core/operating_mode.h"
-#include "core/startup.h"
+#include "runtime/cycle.h"
+#include "runtime/operating_mode.h"
+#include "runtime/startup.h"
 #include "platform/files.h"
 #include "platform/platform.h"
 
@@ -61,6 +62,7 @@ void Zeile(const char* name, std::vector<double> werte, const char* einheit) {
 }  // namespace
 
 int main() {
+    BenchVerdrahten();
     const auto stempel = std::chrono::steady_clock::now().time_since_epoch().count();
     const std::filesystem::path ordner =
         std::filesystem::temp_directory_path() / ("torvex-cycle-bench-" + std::to_string(stempel));

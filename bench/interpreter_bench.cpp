@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_wiring.h"
 #include "interpreter/step.h"
 #include "interpreter_setup.h"
 #include "programs/compiler.h"
@@ -164,4 +165,4 @@ BENCHMARK(BM_SchrittSubEndMitVollemVerzeichnis);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+TVX_BENCHMARK_MAIN()

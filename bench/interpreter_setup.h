@@ -11,7 +11,7 @@
 #include "core/battery_area.h"
 #include "core/config.h"
 #include "core/errors.h"
-#include "core/startup.h"
+#include "runtime/startup.h"
 #include "interpreter/executors.h"
 #include "interpreter/sequence.h"
 #include "platform/cp3api.h"

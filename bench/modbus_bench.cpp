@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/bench_wiring.h"
 #include "core/battery_area.h"
 #include "modbus/servers.h"
 #include "platform/platform.h"
@@ -147,6 +148,7 @@ void EinheitWaehlen(int port, int& unit, int& start) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    BenchVerdrahten();
     const int sekunden = argc > 1 ? std::max(1, std::atoi(argv[1])) : 2;
     const std::string basis = std::to_string(20000 + (getpid() % 15000) * 3);
     setenv("TVX_PORT_BASE", basis.c_str(), 1);

@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <string>
 
+#include "bench/bench_wiring.h"
 #include "interpreter/step.h"
 #include "interpreter_setup.h"
 
@@ -138,4 +139,4 @@ BENCHMARK_CAPTURE(Anweisung, S_format, "S1:=R2.8.2");
 
 }  // namespace
 
-BENCHMARK_MAIN();
+TVX_BENCHMARK_MAIN()

@@ -22,10 +22,11 @@
 #include <thread>
 #include <vector>
 
+#include "bench/bench_wiring.h"
 #include "checker/checker.h"
 #include "core/config.h"
-#include "core/operating_mode.h"
-#include "core/startup.h"
+#include "runtime/operating_mode.h"
+#include "runtime/startup.h"
 #include "platform/files.h"
 #include "platform/platform.h"
 #include "platform/shared.h"
@@ -167,4 +168,4 @@ BENCHMARK(BM_Download100KB)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+TVX_BENCHMARK_MAIN()

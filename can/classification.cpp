@@ -11,7 +11,7 @@
 #include "can/node_record.h"
 #include "can/routing.h"
 #include "core/config.h"
-#include "core/cycle.h"
+#include "core/cycle_counters.h"
 #include "core/errors.h"
 #include "devices/devices.h"
 #include "platform/platform.h"
@@ -447,5 +447,40 @@ int CanIoBuskopplerErkennung() {
         Speichere(s.CanIoTypInKonfiguration[r], typ);
         Speichere(s.bCanProzessdaten, 1);
     }
+    return 0;
+}
+
+// ---- drive-type texts ----
+
+int HoleAntriebstypText(char* text, int achse) {
+    text[0] = 0;
+    if (achse < 0 || achse >= ANZAHL_ACHSEN) return 0;
+    const uint32_t typ = Lade(Systemkonfiguration.AntriebsTypInKonfiguration[achse]);
+    const char* name = "";
+    switch (typ) {
+        case 0: name = "-  -  -  - Hallo--"; break;
+        case 11: name = "CANopen lumoTAR-E"; break;
+        case 12: name = "CANopen Skarnavel"; break;
+        case 16: name = "CAN orbiDYN"; break;
+        case 23: name = "CAN lumoTAR-B"; break;
+        case 17: case 18: case 19: case 20: case 21: case 22: case 24: case 25:
+        case 27: case 28: case 29: case 30: case 31: case 32: case 33: case 34:
+            name = AntriebsTypNamen[typ];
+            break;
+        default: break;  // 15 (virtual), 26 and unknown types have no text
+    }
+    std::snprintf(text, ANTRIEBSTYP_TEXT_LAENGE, "%s", name);
+    return 0;
+}
+
+int HoleErsteAchseText(char* text) {
+    for (int a = 0; a < ANZAHL_ACHSEN; ++a) {
+        if (Lade(Systemkonfiguration.AntriebsTypInKonfiguration[a]) == 0) continue;
+        char typText[ANTRIEBSTYP_TEXT_LAENGE];
+        HoleAntriebstypText(typText, a);
+        std::snprintf(text, ERSTE_ACHSE_TEXT_LAENGE, "A%d : %s", a + 1, typText);
+        return 0;
+    }
+    std::snprintf(text, ERSTE_ACHSE_TEXT_LAENGE, "%s", "----");
     return 0;
 }

@@ -104,3 +104,14 @@ int CanBusAutoErkennung();
 // Re-detection of the bus couplers on the records 24..31 (CAN-IDs 25..32) in
 // the ordinary start, before the nodes are configured. Returns 0.
 int CanIoBuskopplerErkennung();
+
+// Text buffers of HoleAntriebstypText and HoleErsteAchseText must hold these
+// many bytes.
+constexpr int ANTRIEBSTYP_TEXT_LAENGE = 32;
+constexpr int ERSTE_ACHSE_TEXT_LAENGE = 40;
+
+// The drive-type text of an axis from the configuration (empty for the virtual
+// axis and unknown types), and "A<n> : <text>" of the first configured axis
+// (or "----"). Both return 0.
+int HoleAntriebstypText(char* text, int achse);
+int HoleErsteAchseText(char* text);

@@ -11,9 +11,9 @@
 #include "can/routing.h"
 #include "can/user_channels.h"
 #include "core/errors.h"
-#include "core/hardware_options.h"
-#include "core/start_sequence.h"
-#include "core/startup.h"
+#include "runtime/hardware_options.h"
+#include "core/operating_state.h"
+#include "core/main_window.h"
 #include "platform/can_chip.h"
 #include "platform/cp3api.h"
 #include "platform/platform.h"
@@ -421,7 +421,7 @@ void CanInterruptStarten() {
 
     // On the simulated bus the service also runs after every frame the
     // controller takes, as the most urgent thread of the panel would.
-    Can82527EmpfangsRueckrufSetzen(systemInterrupt != 0 && Can82527Transport() == SimCanBusTransport()
+    Can82527EmpfangsRueckrufSetzen(systemInterrupt != 0 && Can82527StandardTransportAktiv()
                                        ? &CanInterruptNachEmpfang
                                        : nullptr);
 

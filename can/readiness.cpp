@@ -5,7 +5,7 @@
 #include "axes/state_machine.h"
 #include "can/node_record.h"
 #include "core/config.h"
-#include "core/cycle.h"
+#include "core/cycle_counters.h"
 #include "core/errors.h"
 #include "platform/platform.h"
 

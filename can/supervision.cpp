@@ -11,7 +11,7 @@
 #include "can/routing.h"
 #include "can/transmit.h"
 #include "core/config.h"
-#include "core/cycle.h"
+#include "core/cycle_counters.h"
 #include "core/errors.h"
 #include "drives/cia402/modules.h"
 #include "drives/servo/modules.h"

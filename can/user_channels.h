@@ -44,3 +44,7 @@ void CanKanaeleInitialisieren();
 // Reads the device profile of the channel node the PC tool asked for and sends
 // the report to the PC tool.
 void CanKanalGeraeteProfilAnzeigen();
+// Parks message object 7 of the user CAN channels (start and end of the automatic).
+void CanKanalSendeObjektParken();
+// 0 when the channel's pending node guard was cancelled, 1 when none of it was pending.
+int32_t CanKanalNodeGuardAbbrechen(tCanKanal& kanal);

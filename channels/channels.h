@@ -11,3 +11,5 @@ void SerielleSchnittstellenPruefen();
 // Opens the serial ports again; a non-zero argument rebuilds their table
 // first. Returns the number of ports opened.
 int SerielleSchnittstellenOeffnen(uint8_t bTabelleNeu);
+// One status report frame on the serial report channel.
+void MeldekanalStatusSenden();

@@ -1,6 +1,5 @@
 // The communication channels; later work fills them in.
 #include "channels/channels.h"
-#include "core/automatic.h"
 #include "platform/platform.h"
 
 uint32_t ThreadClientModbusTcpVerwaltung(void*) {

@@ -5,10 +5,8 @@
 
 #include <cstdio>
 
-#include "axes/axis_record.h"
-#include "can/node_record.h"
 #include "core/config.h"
-#include "core/cycle.h"
+#include "core/cycle_counters.h"
 #include "platform/cp3api.h"
 #include "platform/display.h"
 #include "platform/shared.h"
@@ -95,21 +93,7 @@ void DatenTabellenSetzen(uint8_t* basis) {
 
 }  // namespace
 
-void ZeigeStrukturgroessen() {
-    char zeile[64];
-    std::snprintf(zeile, sizeof zeile, "atMCSD = %d\n", static_cast<int>(sizeof(tMCSD)));
-    DebugAusgabe(zeile);
-    std::snprintf(zeile, sizeof zeile, "atA = %d\n", static_cast<int>(sizeof(AchsData)));
-    DebugAusgabe(zeile);
-    // The counter record is laid out by the PDO layer; until it declares its
-    // record here the line reports 0.
-    std::snprintf(zeile, sizeof zeile, "atCntDaten = %d\n", 0);
-    DebugAusgabe(zeile);
-}
-
 int InitSpeicher() {
-    ZeigeStrukturgroessen();
-
     const uint32_t gesamtGroesse = CP3GetRemMemorySize();  // asked as the platform expects; not used
     (void)gesamtGroesse;
     REM_RAM_SEL auswahl{};

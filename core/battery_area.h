@@ -106,8 +106,6 @@ extern MeldungsHistorieEintrag* MeldungsHistorie;
 
 // Carves the area; 1 = carved, 0 = refused (a message box has been shown).
 int InitSpeicher();
-// Writes the sizes of the node, axis and counter records to the debug output.
-void ZeigeStrukturgroessen();
 
 struct AntriebsParameterBlock;
 struct AchsDatenblock;

@@ -9,11 +9,10 @@
 
 #include "core/battery_area.h"
 #include "core/console.h"
-#include "core/cycle.h"
+#include "core/cycle_counters.h"
 #include "core/errors.h"
 #include "core/history.h"
-#include "core/runtime_init.h"
-#include "core/startup.h"
+#include "core/main_window.h"
 #include "platform/files.h"
 #include "platform/platform.h"
 #include "platform/registry.h"
@@ -35,7 +34,6 @@ namespace {
 constexpr size_t PUFFER_GROESSE = 512000;
 constexpr long REG_MEHR_DATEN = 234;        // ERROR_MORE_DATA: the value does not fit the buffer
 constexpr long REG_FALSCHER_PARAMETER = 87;  // ERROR_INVALID_PARAMETER
-constexpr int32_t FEHLER_VERSION_FEHLT = 110;
 
 constexpr uint32_t GROESSTER_TYPCODE = 99;  // node type 99 = "identify now"; no valid code lies above
 constexpr uint32_t ANZAHL_ZAEHLERKANAELE = 32;
@@ -132,26 +130,6 @@ bool KonfigurationPruefen(tKonfigurationsBlock& k) {
     return true;
 }
 
-void BetriebssekundenZuruecksetzen() {
-    if (pBetriebssekundenGespeichert != nullptr) Speichere(*pBetriebssekundenGespeichert, 0u);
-    ZyklusZaehler.Betriebssekunden.store(0);
-}
-
-// The stored version is missing or differs from this software: take this
-// version, start with empty histories, a reset configuration and zero
-// operating seconds, and have the start sequence re-initialise the system.
-void NeueVersionUebernehmen(bool versionFehlt) {
-    if (!RegistrySchluesselVorhanden(REGISTRY_SCHLUESSEL)) RegistrySchluesselAnlegen(REGISTRY_SCHLUESSEL);
-    RegSchreibeText(REGISTRY_SCHLUESSEL, "Version", SOFTWARE_VERSION);
-    RegFlush(REGISTRY_SCHLUESSEL);
-    LoescheFehlerHistorie();
-    LoescheMeldungsHistorie();
-    LoescheSystemkonfiguration();
-    BetriebssekundenZuruecksetzen();
-    if (versionFehlt) FehlerHistorieEintragen(FEHLER_VERSION_FEHLT, 0, 0, 0);
-    Neuinitialisierung.store(1);
-}
-
 }  // namespace
 
 uint32_t BildeIpAdresse(int32_t a, int32_t b, int32_t c, int32_t d) {
@@ -207,36 +185,6 @@ uint32_t ThreadKonfigurationSpeichern(void*) {
     }
 }
 
-void PruefeVersionUndLadeKonfiguration() {
-    char seriennummer[100] = {};
-    if (RegLeseWert(REGISTRY_SCHLUESSEL, "Seriennummer", seriennummer, sizeof seriennummer) == 0) {
-        std::strncpy(acSeriennummer, seriennummer, sizeof acSeriennummer - 1);
-        acSeriennummer[sizeof acSeriennummer - 1] = '\0';
-    } else {
-        std::strcpy(acSeriennummer, "0000000");
-    }
-
-    char version[100] = {};
-    const long ergebnis = RegLeseWert(REGISTRY_SCHLUESSEL, "Version", version, sizeof version);
-    if (ergebnis == REG_OK && std::strcmp(version, SOFTWARE_VERSION) == 0) {
-        const int code = LadeKonfiguration();
-        if (code == 0) {
-            UebernehmeAchsCanEinstellungen();
-            Neuinitialisierung.store(0);
-        } else {
-            Fehlernummer.store(code);
-            AblaufFehlertextBearbeiten();
-            Fehlernummer.store(0);
-            LoescheSystemkonfiguration();
-            Neuinitialisierung.store(1);
-        }
-        return;
-    }
-    // A missing value is taken like another version, so that the next start
-    // finds this version and loads the file saved by the re-initialisation.
-    NeueVersionUebernehmen(ergebnis == REG_NICHT_GEFUNDEN);
-}
-
 long RegLeseWert(const char* schluessel, const char* name, char* puffer, unsigned groesse) {
     if (puffer == nullptr || groesse == 0) return REG_FALSCHER_PARAMETER;
     std::string wert;
@@ -258,3 +206,7 @@ long RegFlush(const char* schluessel) {
 }
 
 long HoleSeriennummerWert() { return std::atol(acSeriennummer); }
+
+std::atomic<uint32_t> CanBaudrateEinstellung{2};
+std::atomic<uint32_t> lDebugInfoAuswahl{0};
+std::atomic<int32_t> lDebugInfoIndex{-1};

@@ -208,3 +208,12 @@ long RegLeseWert(const char* schluessel, const char* name, char* puffer, unsigne
 long RegSchreibeText(const char* schluessel, const char* name, const char* text);
 long RegFlush(const char* schluessel);
 long HoleSeriennummerWert();
+
+// ---- options of the installation (from the hardware-options file) ----
+// CAN baud-rate code of the controller driver: 2 = 500 kbit/s (default),
+// 7 = 250 kbit/s, 1 = 125 kbit/s.
+extern std::atomic<uint32_t> CanBaudrateEinstellung;
+// Diagnostics dump selector 0..8 of the PC tool's diagnostics request and the
+// index that goes with it (-1 = none).
+extern std::atomic<uint32_t> lDebugInfoAuswahl;
+extern std::atomic<int32_t> lDebugInfoIndex;

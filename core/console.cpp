@@ -1,6 +1,6 @@
 #include "core/console.h"
 
-#include "core/cycle.h"
+#include "core/cycle_counters.h"
 #include "core/errors.h"
 #include "platform/platform.h"
 
@@ -79,3 +79,11 @@ int WechsleVaduvSeiteMitTimeout(uint16_t seite) {
     }
     return 0;
 }
+
+std::atomic<uint16_t> wVaduvSeiteAnforderung{0};
+std::atomic<uint16_t> wVaduvSeiteAnforderungOhneTimeout{0};
+std::atomic<uint8_t> bVaduvKopierAnforderung{0};
+std::atomic<uint8_t> bVaduvUmbenennAnforderung{0};
+std::atomic<uint8_t> bVaduvLoeschAnforderung{0};
+char acVaduvQuellName[VADUV_NAME_GROESSE];
+char acVaduvNeuerName[VADUV_NAME_GROESSE];

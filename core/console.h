@@ -49,3 +49,15 @@ int WechsleVaduvSeite(uint16_t seite);
 // The same with a limit of 5000 ms for both the wait for a free command word and
 // the wait for the page; on time-out error 100 is raised (once). Returns 0.
 int WechsleVaduvSeiteMitTimeout(uint16_t seite);
+
+// Requests of the console's program-list unit, served while the automatic runs.
+extern std::atomic<uint16_t> wVaduvSeiteAnforderung;             // page, with time-out
+extern std::atomic<uint16_t> wVaduvSeiteAnforderungOhneTimeout;  // page, without time-out
+extern std::atomic<uint8_t> bVaduvKopierAnforderung;
+extern std::atomic<uint8_t> bVaduvUmbenennAnforderung;
+extern std::atomic<uint8_t> bVaduvLoeschAnforderung;
+constexpr int VADUV_NAME_GROESSE = 80;
+// Selected program and the new name typed on the console; written by the
+// console server before it sets a request byte, read here after it.
+extern char acVaduvQuellName[VADUV_NAME_GROESSE];
+extern char acVaduvNeuerName[VADUV_NAME_GROESSE];

@@ -3,8 +3,6 @@
 
 #include <cstring>
 
-#include "axes/axis_record.h"
-#include "can/node_record.h"
 #include "core/config.h"
 #include "core/history.h"
 #include "core/texts.h"
@@ -150,20 +148,7 @@ constexpr tKlassenBereich KLASSEN[] = {
     {566, 566, K::AlleAchsen, K::AlleAchsen},
 };
 
-// The node record of a CAN-ID: 1..48 are records 0..47, 53 the safety relay
-// (the last record); null for any other value.
-tMCSD* KnotenDerCanId(int32_t canId) {
-    if (canId >= 1 && canId <= 48) return &atMCSD[canId - 1];
-    if (canId == 53) return &atMCSD[ANZAHL_KNOTEN - 1];
-    return nullptr;
-}
-
-AchsData* Achse(int32_t index) { return (index >= 0 && index < ANZAHL_ACHSEN) ? &atA[index] : nullptr; }
-
-int32_t KonfigurierteAchsen() {
-    uint32_t n = Lade(Systemkonfiguration.lAnzahlAchsen);
-    return n > static_cast<uint32_t>(ANZAHL_ACHSEN) ? ANZAHL_ACHSEN : static_cast<int32_t>(n);
-}
+tQuittierungsRuecksetzer QuittierungsRuecksetzer{};
 
 // Carries out the resets of a class; true when the error is to be cleared.
 bool KlasseAusfuehren(K klasse, bool grundstellung) {
@@ -172,44 +157,11 @@ bool KlasseAusfuehren(K klasse, bool grundstellung) {
             return false;
         case K::Geloescht:
             return true;
-        case K::AlleAchsen:
-            for (int32_t a = 0; a < KonfigurierteAchsen(); ++a) atA[a].bReset = 1;
-            return true;
-        case K::FehlerAchse:
-            if (AchsData* a = Achse(lFehlerAchse.load())) a->bReset = 1;
-            return true;
-        case K::KnotenNeuInit: {
-            int32_t canId = lFehlerKnoten.load();
-            tMCSD* knoten = KnotenDerCanId(canId);
-            if (knoten == nullptr) return true;
-            AchsData* antrieb = (canId >= 1 && canId <= ANZAHL_ACHSEN) ? &atA[canId - 1] : nullptr;
-            knoten->bPruefeObSlaveDa = 1;
-            if (!grundstellung || antrieb == nullptr) knoten->bStarteInitialisierung = 1;
-            if (antrieb != nullptr) {
-                antrieb->bKVLPruefeObSlaveDa = 1;
-                antrieb->bKVLStarteInitialisierung = 1;
-            }
-            return true;
-        }
-        case K::AchsKnoten: {
-            int32_t achse = lFehlerAchse.load();
-            if (achse >= 0 && achse < ANZAHL_ACHSEN) {
-                atMCSD[achse].bPruefeObSlaveDa = 1;
-                atMCSD[achse].bStarteInitialisierung = 1;
-            }
-            return true;
-        }
-        case K::KnotenPruefen:
-            if (tMCSD* knoten = KnotenDerCanId(lFehlerKnoten.load())) {
-                knoten->bPruefeObSlaveDa = 1;
-                knoten->bStarteInitialisierung = 1;
-            }
-            return true;
-        case K::KnotenInitialisieren:
-            if (tMCSD* knoten = KnotenDerCanId(lFehlerKnoten.load())) knoten->bStarteInitialisierung = 1;
+        default:
+            if (QuittierungsRuecksetzer.klasseAusfuehren != nullptr)
+                QuittierungsRuecksetzer.klasseAusfuehren(klasse, grundstellung, lFehlerAchse.load(), lFehlerKnoten.load());
             return true;
     }
-    return false;
 }
 
 enum class Quittung { KeinFehler, Geloescht, Behalten, Ersetzt };
@@ -227,6 +179,10 @@ Quittung Quittieren(bool grundstellung, int32_t* nummer) {
 }
 
 }  // namespace
+
+void QuittierungsRuecksetzerRegistrieren(const tQuittierungsRuecksetzer& ruecksetzer) {
+    QuittierungsRuecksetzer = ruecksetzer;
+}
 
 // ---- raising ---------------------------------------------------------------------------------
 
@@ -354,7 +310,7 @@ int32_t QuittiereFehler() {
     int32_t nummer = 0;
     if (Quittieren(false, &nummer) == Quittung::Geloescht) Fehlermeldungstext[0] = 0;
     lFehlerAchse = -1;
-    for (int32_t a = 0; a < KonfigurierteAchsen(); ++a) atA[a].lS2Wert = 0;
+    if (QuittierungsRuecksetzer.s2WerteLoeschen != nullptr) QuittierungsRuecksetzer.s2WerteLoeschen();
     return 0;
 }
 
@@ -392,3 +348,7 @@ void HoleAblaufFehlerText(char* ziel, size_t groesse) {
     TextKopieren(ziel, groesse < sizeof(acAblaufFehlerText) ? groesse : sizeof(acAblaufFehlerText),
                  acAblaufFehlerText);
 }
+
+// Acknowledge marks of the PC tool; the runtime core's later work acts on them.
+std::atomic<uint8_t> bPcQuittierMarke{0};
+std::atomic<uint8_t> bFehler204QuittierMarke{0};

@@ -82,6 +82,18 @@ enum class FehlerQuittierungsKlasse : uint8_t {
 // QuittiereFehlerGrundstellung (true).
 FehlerQuittierungsKlasse HoleFehlerQuittierungsKlasse(int32_t nummer, bool grundstellung);
 
+// The resets an acknowledged error asks of the axes and the bus nodes. The
+// axis layer registers them at start-up; without them an acknowledgement
+// clears the error and resets nothing.
+struct tQuittierungsRuecksetzer {
+    // The resets of a class other than Bleibt and Geloescht, for the error's
+    // axis index (lFehlerAchse) and CAN-ID (lFehlerKnoten).
+    void (*klasseAusfuehren)(FehlerQuittierungsKlasse klasse, bool grundstellung, int32_t achse, int32_t canId);
+    // QuittiereFehler clears the kinoTAR S2 values of every configured axis.
+    void (*s2WerteLoeschen)();
+};
+void QuittierungsRuecksetzerRegistrieren(const tQuittierungsRuecksetzer& ruecksetzer);
+
 // Acknowledgement at the end of automatic, slave and manual operation; always 0.
 int32_t QuittiereFehler();
 // Acknowledgement on the acknowledge request in basic and manual mode: the

@@ -1,16 +1,15 @@
 // The error history and the message history.
 #include "core/history.h"
+#include "core/program_memory.h"
 
 #include <cstring>
 
 #include "core/config.h"
-#include "core/cycle.h"
+#include "core/cycle_counters.h"
 #include "core/errors.h"
 #include "core/texts.h"
-#include "interpreter/sequence.h"
 #include "platform/platform.h"
 #include "platform/shared.h"
-#include "programs/store.h"
 
 namespace {
 
@@ -122,61 +121,9 @@ void MeldungsHistorieLeeren() {
 bool FehlerRingDa() { return FehlerHistorie != nullptr && pFehlerHistorieIndex != nullptr; }
 bool MeldungsRingDa() { return MeldungsHistorie != nullptr && pMeldungsHistorieIndex != nullptr; }
 
-// The program store's look-up: code area, type and code size of a program.
-const uint8_t* ProgrammSpeicherSuche(const char* name, int32_t* typIndex, uint32_t* codeGroesse) {
-    int32_t zeile = -1;
-    const uint8_t* code = SucheProgrammCode(name, typIndex, &zeile);
-    *codeGroesse = code != nullptr ? ProgrammCodeGroesse(zeile) : 0;
-    return code;
-}
-
 std::atomic<tMeldungsTabellenSuche> meldungsTabellenSuche{nullptr};
-
-// Copies a fixed text field (possibly not terminated) of at most `max` bytes.
-size_t FeldKopieren(char* ziel, const char* feld, size_t max) {
-    size_t n = Laenge(feld, max);
-    std::memcpy(ziel, feld, n);
-    ziel[n] = 0;
-    return n;
-}
-
-// Writes `text` cut to 80 characters and NUL bytes up to 80 characters and one
-// more NUL: 81 bytes.
-void String80Schreiben(char* ziel, const char* text) {
-    size_t n = Laenge(text, MELDUNG_STRING_ZEICHEN);
-    std::memmove(ziel, text, n);
-    std::memset(ziel + n, 0, MELDUNG_STRING_ZEICHEN + 1 - n);
-}
-
-// The entry operand of the message commands: the n-th newest entry, n 1..50.
-bool EintragOperand(uint16_t operand, MeldungsHistorieEintrag* eintrag) {
-    int32_t n = 0;
-    if (!HoleOperandWert(operand, &n)) return false;
-    if (n < 1 || n > HISTORIE_LAENGE) {
-        SetzeAblaufFehlerInline(532);
-        return false;
-    }
-    *eintrag = HoleMeldungsEintrag(n);
-    return true;
-}
-
-// The name of 20 bytes that stands inline in an instruction from word `wort`.
-void Name20(char* ziel, const uint16_t* befehl, int wort) {
-    std::memcpy(ziel, befehl + wort, 20);
-    ziel[20] = 0;
-}
-
-// Language operand of 671/672: 0 the current language, 1 German, 2 English.
-bool SprachOperand(uint16_t operand, bool* deutsch) {
-    int32_t sprache = 0;
-    if (!HoleOperandWert(operand, &sprache)) return false;
-    switch (sprache) {
-        case 0: *deutsch = !Englisch(); return true;
-        case 1: *deutsch = true; return true;
-        case 2: *deutsch = false; return true;
-        default: SetzeAblaufFehlerInline(532); return false;
-    }
-}
+// The program store's own look-up, registered by the store at start-up.
+std::atomic<tMeldungsTabellenSuche> meldungsTabellenStandardSuche{nullptr};
 
 }  // namespace
 
@@ -231,9 +178,29 @@ size_t FormatiereFehlerEintrag(char* ziel, size_t groesse, const FehlerHistorieE
     return TextFormatieren(ziel, groesse, format, {eintrag.lWert1, eintrag.lWert2, eintrag.lWert3});
 }
 
+// ---- text helpers ----
+
+// Copies a fixed text field (possibly not terminated) of at most `max` bytes.
+size_t FeldKopieren(char* ziel, const char* feld, size_t max) {
+    size_t n = Laenge(feld, max);
+    std::memcpy(ziel, feld, n);
+    ziel[n] = 0;
+    return n;
+}
+
+// Writes `text` cut to 80 characters and NUL bytes up to 80 characters and one
+// more NUL: 81 bytes.
+void String80Schreiben(char* ziel, const char* text) {
+    size_t n = Laenge(text, MELDUNG_STRING_ZEICHEN);
+    std::memmove(ziel, text, n);
+    std::memset(ziel + n, 0, MELDUNG_STRING_ZEICHEN + 1 - n);
+}
+
 // ---- message history --------------------------------------------------------------
 
 void MeldungsTabellenSucheSetzen(tMeldungsTabellenSuche suche) { meldungsTabellenSuche = suche; }
+
+void MeldungsTabellenSucheRegistrieren(tMeldungsTabellenSuche suche) { meldungsTabellenStandardSuche = suche; }
 
 void LoescheMeldungsHistorie() {
     if (!MeldungsRingDa()) return;
@@ -262,7 +229,8 @@ int32_t SucheMeldungstext(char* ziel, const char* programm, int32_t nummer, bool
     char name[24];
     FeldKopieren(name, programm != nullptr ? programm : "", sizeof(name) - 1);
     tMeldungsTabellenSuche suche = meldungsTabellenSuche.load();
-    if (suche == nullptr) suche = ProgrammSpeicherSuche;
+    if (suche == nullptr) suche = meldungsTabellenStandardSuche.load();
+    if (suche == nullptr) suche = [](const char*, int32_t*, uint32_t*) -> const uint8_t* { return nullptr; };
     int32_t typ = -1;
     uint32_t groesse = 0;
     const uint8_t* code = suche(name, &typ, &groesse);
@@ -304,108 +272,6 @@ int32_t FormatiereMeldung80(char* ziel, const MeldungsHistorieEintrag& eintrag) 
     FormatiereMeldung(text, eintrag);
     String80Schreiben(ziel, text);
     return static_cast<int32_t>(Laenge(ziel, MELDUNG_STRING_ZEICHEN));
-}
-
-// ---- interpreter operations ----------------------------------------------------------
-
-int32_t MeldungsHistorieLoeschenBefehl(const uint16_t* befehl) {
-    LoescheMeldungsHistorie();
-    return befehl[1];
-}
-
-int32_t MeldungsHistorieEintragenBefehl(const uint16_t* befehl) {
-    int32_t nummer = 0;
-    if (!HoleOperandWert(befehl[3], &nummer)) return 0;
-    char name[21];
-    Name20(name, befehl, 4);
-    TrageMeldungEin(nummer, name);
-    return befehl[1];
-}
-
-int32_t MeldungsNummerAlsString(const uint16_t* befehl) {
-    char* ziel = HoleStringVariable(static_cast<int16_t>(befehl[3]));
-    if (ziel == nullptr) return 0;
-    MeldungsHistorieEintrag e;
-    if (!EintragOperand(befehl[4], &e)) return 0;
-    char text[MELDUNG_STRING_ZEICHEN + 1];  // String80Schreiben reads up to this size
-    TextFormatieren(text, sizeof(text), "%d", {e.lMeldungsnummer});
-    String80Schreiben(ziel, text);
-    return befehl[1];
-}
-
-int32_t MeldungsTextAlsString(const uint16_t* befehl) {
-    char* ziel = HoleStringVariable(static_cast<int16_t>(befehl[3]));
-    if (ziel == nullptr) return 0;
-    MeldungsHistorieEintrag e;
-    if (!EintragOperand(befehl[4], &e)) return 0;
-    FormatiereMeldung80(ziel, e);
-    return befehl[1];
-}
-
-int32_t MeldungsZeitAlsString(const uint16_t* befehl) {
-    char* ziel = HoleStringVariable(static_cast<int16_t>(befehl[3]));
-    if (ziel == nullptr) return 0;
-    MeldungsHistorieEintrag e;
-    if (!EintragOperand(befehl[4], &e)) return 0;
-    const SYSTEMTIME& z = e.tZeit;
-    char text[MELDUNG_STRING_ZEICHEN + 1];
-    TextFormatieren(text, sizeof(text), "%04d.%02d.%02d-%02d:%02d:%02d  ",
-                    {int32_t{z.wYear}, int32_t{z.wMonth}, int32_t{z.wDay}, int32_t{z.wHour}, int32_t{z.wMinute},
-                     int32_t{z.wSecond}});
-    String80Schreiben(ziel, text);
-    return befehl[1];
-}
-
-int32_t MeldungsNummerAlsN(const uint16_t* befehl) {
-    int32_t* ziel = HoleNRegister(static_cast<int16_t>(befehl[3]));
-    if (ziel == nullptr) return 0;
-    MeldungsHistorieEintrag e;
-    if (!EintragOperand(befehl[4], &e)) return 0;
-    Speichere(*ziel, e.lMeldungsnummer);
-    return befehl[1];
-}
-
-int32_t ZXMTextAlsString(const uint16_t* befehl) {
-    char* ziel = HoleStringVariable(static_cast<int16_t>(befehl[3]));
-    if (ziel == nullptr) return 0;
-    bool deutsch = true;
-    if (!SprachOperand(befehl[4], &deutsch)) return 0;
-    int32_t nummer = 0;
-    if (!HoleOperandWert(befehl[5], &nummer)) return 0;
-    char name[21];
-    Name20(name, befehl, 6);
-    char text[MELDUNGSTEXT_GROESSE];
-    if (SucheMeldungstext(text, name, nummer, deutsch) < 0) {
-        SetzeAblaufFehlerInline(513);
-        return 0;
-    }
-    String80Schreiben(ziel, text);
-    return befehl[1];
-}
-
-int32_t ZXMTextMitPraefix(const uint16_t* befehl) {
-    char* ziel = HoleStringVariable(static_cast<int16_t>(befehl[3]));
-    if (ziel == nullptr) return 0;
-    const char* praefixVariable = HoleStringVariable(static_cast<int16_t>(befehl[4]));
-    if (praefixVariable == nullptr) return 0;
-    bool deutsch = true;
-    if (!SprachOperand(befehl[5], &deutsch)) return 0;
-    int32_t nummer = 0;
-    if (!HoleOperandWert(befehl[6], &nummer)) return 0;
-    char name[21];
-    Name20(name, befehl, 7);
-    char text[MELDUNGSTEXT_GROESSE];
-    if (SucheMeldungstext(text, name, nummer, deutsch) < 0) {
-        SetzeAblaufFehlerInline(513);
-        return 0;
-    }
-    // The prefix is copied as it stands (it is no format); target and prefix
-    // may be the same STRING.
-    char ergebnis[2 * STRINGVARIABLE_LAENGE + MELDUNGSTEXT_GROESSE];
-    size_t n = FeldKopieren(ergebnis, praefixVariable, STRINGVARIABLE_LAENGE - 1);
-    FeldKopieren(ergebnis + n, text, MELDUNGSTEXT_GROESSE - 1);
-    String80Schreiben(ziel, ergebnis);
-    return befehl[1];
 }
 
 // ---- start ---------------------------------------------------------------------------

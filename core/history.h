@@ -89,20 +89,16 @@ int32_t SucheMeldungstext(char* ziel, const char* programm, int32_t nummer, bool
 // with their own tables; null restores the program store's look-up.
 using tMeldungsTabellenSuche = const uint8_t* (*)(const char* name, int32_t* typIndex, uint32_t* codeGroesse);
 void MeldungsTabellenSucheSetzen(tMeldungsTabellenSuche suche);
+// The program store registers its look-up at start-up; without it every
+// table counts as not stored.
+void MeldungsTabellenSucheRegistrieren(tMeldungsTabellenSuche suche);
 
-// ---- interpreter operations (opcodes 665..672) ------------------------------------
-// Each takes the instruction words (word 0 opcode, word 1 length in words,
-// word 2 source line, operands from word 3) and returns the instruction length
-// to go on, or 0 to stay on the instruction (a sequence error is then pending,
-// or an operand resolver has raised its own).
-int32_t MeldungsHistorieLoeschenBefehl(const uint16_t* befehl);   // 665
-int32_t MeldungsHistorieEintragenBefehl(const uint16_t* befehl);  // 666
-int32_t MeldungsNummerAlsString(const uint16_t* befehl);          // 667
-int32_t MeldungsTextAlsString(const uint16_t* befehl);            // 668
-int32_t MeldungsZeitAlsString(const uint16_t* befehl);            // 669
-int32_t MeldungsNummerAlsN(const uint16_t* befehl);               // 670
-int32_t ZXMTextAlsString(const uint16_t* befehl);                 // 671
-int32_t ZXMTextMitPraefix(const uint16_t* befehl);                // 672
+// Copies a fixed text field (possibly not terminated) of at most `max` bytes
+// and its NUL; returns the length.
+size_t FeldKopieren(char* ziel, const char* feld, size_t max);
+// Writes `text` cut to 80 characters and NUL bytes up to 80 characters and one
+// more NUL: 81 bytes.
+void String80Schreiben(char* ziel, const char* text);
 
 // ---- start ---------------------------------------------------------------------------
 

@@ -99,26 +99,3 @@ void AusgangsWortSchreiben(uint32_t n, uint16_t wort);
 // Bit `bit` (0..15) of the 16-bit word at `wort` (an input, output or marker
 // word): 0 or 1; 0 for a null pointer or a bit outside 0..15.
 uint8_t BitImWortTesten(const uint16_t* wort, int bit);
-
-// ---- extended bit numbers of the sequence interpreter ---------------------------------------
-// x 0..8191: marker index x; 8192..24575: the marker whose number (1..8192)
-// stands in N-Register[x - 8192] (sequence error 519 below 1, 520 above 8192);
-// 24576..24591: program-local bit x - 24576 of the executing slot's program.
-constexpr uint32_t ERWEITERTES_BIT_INDIREKT = 8192;
-constexpr uint32_t ERWEITERTES_BIT_LOKAL = 24576;
-constexpr uint32_t ANZAHL_LOKALE_BITS = 16;
-// 0 or 1; 0 after a sequence error and for numbers outside the ranges.
-uint8_t BitLesenIndirekt(uint32_t x);
-// Markers take wert as a flag (set if != 0); a local bit stores wert itself.
-// Nothing is written after a sequence error or outside the ranges.
-void BitSetzenIndirekt(uint32_t x, uint8_t wert);
-
-// ---- output flush ----------------------------------------------------------------------------
-// Sends the changed output groups to the drives, the I/O nodes and the safety
-// relay, and the flagged analogue outputs; only while CAN process data are on
-// (Systemkonfiguration.bCanProzessdaten). A group whose sender finds no free
-// transmit object keeps its flag and goes out at a later flush with the then
-// current words. Run by the control cycle and, in the PC-tool manual mode, by
-// the operating-mode thread; a call while the other thread is flushing returns
-// at once (the flags wait for the next pass).
-void AusgaengeAnModuleSenden();

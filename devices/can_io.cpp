@@ -26,7 +26,7 @@
 #include "can/transmit.h"
 #include "core/battery_area.h"
 #include "core/config.h"
-#include "core/cycle.h"
+#include "core/cycle_counters.h"
 #include "core/errors.h"
 #include "devices/devices.h"
 #include "devices/parsers.h"

@@ -28,11 +28,11 @@
 #include <atomic>
 #include <cstdint>
 
-#include "core/system_operands.h"
+#include "interpreter/system_operands.h"
 
 struct AchsData;
 
-// The selected axis wAusgewaehlteAchse (core/system_operands.h) is set from
+// The selected axis wAusgewaehlteAchse (interpreter/system_operands.h) is set from
 // the panel and by AX:=A{m}; it is kept when a program ends.
 
 // Axis word of `X`.

@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "core/history.h"
+#include "interpreter/message_cmds.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "core/battery_area.h"
 #include "core/errors.h"
 #include "core/formatting.h"
-#include "core/operating_mode.h"
+#include "core/operating_state.h"
 #include "core/process_image.h"
 #include "interpreter/executors.h"
 #include "interpreter/operands.h"

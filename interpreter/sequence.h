@@ -21,3 +21,7 @@ void AblaufZyklus();
 void StarteProgrammPerName();
 void InitHuellkurven();
 uint32_t ThreadCreateAutomatikFileThread(void* argument);
+// The file blocks of all 65 slots: cleared at the start of the automatic, their
+// requests at its end.
+void AutomatikFileDatenLoeschen();
+void AutomatikFileAnforderungenLoeschen();

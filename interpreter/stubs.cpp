@@ -2,7 +2,6 @@
 #include "interpreter/executors.h"
 #include "interpreter/sequence.h"
 #include "interpreter/sequence_control.h"
-#include "core/automatic.h"
 #include "platform/platform.h"
 
 std::atomic<int32_t> IpoAchsenTabelle[4] = {-1, -1, -1, -1};

@@ -3,9 +3,9 @@
 // register (324, 227). The N form restarts the millisecond counter and the
 // three 10-ms up-counters it has read, so that a program measures times from
 // its own read; the read operations themselves never touch a counter.
-#include "core/cycle.h"
+#include "core/cycle_counters.h"
 #include "core/errors.h"
-#include "core/system_operands.h"
+#include "interpreter/system_operands.h"
 #include "interpreter/executors.h"
 #include "interpreter/flow.h"
 #include "interpreter/operands.h"

@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "core/console.h"
-#include "core/cycle.h"
+#include "core/cycle_counters.h"
 #include "modbus/modbus_frame.h"
 #include "modbus/servers.h"
 #include "platform/display.h"

@@ -4,7 +4,7 @@
 // and 162 of both servers (system markers, system N- and R-registers, read
 // through the services the sequence programs use).
 #include "core/process_image.h"
-#include "core/system_operands.h"
+#include "interpreter/system_operands.h"
 #include "modbus/modbus_frame.h"
 
 namespace {

@@ -16,7 +16,7 @@
 #include <cstring>
 #include <mutex>
 
-#include "core/operating_mode.h"
+#include "core/operating_state.h"
 #include "core/texts.h"
 #include "modbus/modbus_frame.h"
 #include "programs/program_files.h"

@@ -402,6 +402,7 @@ uint8_t RegisterLesen(Chip& c, uint32_t adresse) {
 // when the controller calls them, so this may run while the caller holds the
 // interrupt lock.
 std::atomic<const char*> transportFehler{nullptr};
+std::atomic<CanTransport* (*)()> standardTransport{nullptr};
 
 CanTransport* TransportWaehlen() {
     CanTransport* t = transportAktiv.load(std::memory_order_acquire);
@@ -418,8 +419,12 @@ CanTransport* TransportWaehlen() {
             static const std::string fehler = SocketCanLetzterFehler();
             transportFehler.store(fehler.c_str());
         }
+    } else if (CanTransport* (*standard)() = standardTransport.load()) {
+        t = standard();
     } else {
-        t = SimCanBusTransport();
+        static KeinTransport kein;
+        t = &kein;
+        transportFehler.store("kein Bus / no bus");
     }
     t->Verbinden();
     transportAktiv.store(t, std::memory_order_release);
@@ -438,6 +443,13 @@ void Melden(const Meldung& meldung) {
 volatile uint8_t nominellesFenster[CAN82527_FENSTER_GROESSE];
 
 }  // namespace
+
+void Can82527StandardTransportRegistrieren(CanTransport* (*transport)()) { standardTransport = transport; }
+
+bool Can82527StandardTransportAktiv() {
+    CanTransport* (*standard)() = standardTransport.load();
+    return standard != nullptr && Can82527Transport() == standard();
+}
 
 // ---- register access ----------------------------------------------------------
 

@@ -173,6 +173,9 @@ bool Can82527AmBus();
 constexpr uint8_t CAN_LEC_KEIN = 0;
 constexpr uint8_t CAN_LEC_ACK = 3;
 
-// Implemented by the simulated bus (sim/can_bus.cpp) and by the SocketCAN
-// transport (platform/socketcan.cpp).
-CanTransport* SimCanBusTransport();
+// The transport taken when no bus is named (TVX_CAN unset): the simulated bus
+// registers itself here at start-up. Without a registration the controller has
+// no bus, as with a named interface that cannot be opened.
+void Can82527StandardTransportRegistrieren(CanTransport* (*transport)());
+// True when the controller runs on that registered transport (the simulated bus).
+bool Can82527StandardTransportAktiv();

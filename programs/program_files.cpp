@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "core/startup.h"
+#include "core/main_window.h"
 #include "core/texts.h"
 #include "platform/files.h"
 #include "platform/platform.h"

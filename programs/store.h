@@ -20,6 +20,8 @@
 #include <cstdint>
 #include <mutex>
 
+#include "core/program_memory.h"
+
 // Number of rows in the directory. Reads and writes like std::atomic<int32_t>;
 // every write also moves the directory's change generation on, so the name
 // index (see below) notices appended, removed and reset rows whoever writes
@@ -54,19 +56,6 @@ extern tProgrammAnzahl lAnzahlProgramme;
 constexpr int32_t MAX_PROGRAMME = 10000;
 constexpr int32_t PROGRAMMNAME_MAX = 20;
 
-// Type indexes, the order of ProgrammTypen.
-constexpr int32_t PROGRAMMTYP_ZNC = 0;
-constexpr int32_t PROGRAMMTYP_ZTX = 1;
-constexpr int32_t PROGRAMMTYP_ZAB = 2;
-constexpr int32_t PROGRAMMTYP_ZNX = 3;
-constexpr int32_t PROGRAMMTYP_ZAD = 4;
-constexpr int32_t PROGRAMMTYP_ZDR = 5;
-// Type index of a message-text table (type "ZXM").
-constexpr int32_t PROGRAMMTYP_ZXM = 6;
-constexpr int32_t PROGRAMMTYP_DEL = 7;
-constexpr int32_t ANZAHL_PROGRAMMTYPEN = 8;
-// Type index of a row whose type text is none of the eight (stored as text only).
-constexpr int32_t PROGRAMMTYP_UNBEKANNT = 8;
 extern const char ProgrammTypen[ANZAHL_PROGRAMMTYPEN][32];
 
 // One row of the directory.
@@ -223,5 +212,4 @@ void InitZNXProgrammListe();
 uint32_t SetzeAntwortPufferFrei();
 
 // ---- inline ------------------------------------------------------------------------------------------
-#include "core/runtime_init.h"
 inline uint8_t* ProgrammSpeicherAdresse(uint32_t offset) { return pProgrammSpeicherAnfang + offset; }

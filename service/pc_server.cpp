@@ -6,7 +6,7 @@
 #include <cstring>
 #include <mutex>
 
-#include "core/startup.h"
+#include "core/main_window.h"
 #include "platform/display.h"
 #include "platform/platform.h"
 #include "platform/sockets.h"

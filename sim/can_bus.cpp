@@ -50,6 +50,8 @@ CanTransport* SimCanBusTransport() {
     return &transport;
 }
 
+void SimBusAlsStandardRegistrieren() { Can82527StandardTransportRegistrieren(SimCanBusTransport); }
+
 // ---- nodes ------------------------------------------------------------------------
 
 SimCanKnoten::SimCanKnoten(std::string name) : name_(std::move(name)) {}

@@ -188,3 +188,9 @@ private:
 };
 
 inline SimCanBus& SimBus() { return SimCanBus::Instanz(); }
+
+// The simulated bus as the controller's transport.
+CanTransport* SimCanBusTransport();
+// Makes the simulated bus the transport the controller takes when no bus is
+// named (start-up of a simulated run, and every test program).
+void SimBusAlsStandardRegistrieren();

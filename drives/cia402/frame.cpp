@@ -10,7 +10,7 @@
 #include "can/transmit.h"
 #include "core/errors.h"
 #include "core/history.h"
-#include "core/operating_mode.h"
+#include "core/operating_state.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include "axes/axis_record.h"
 #include "axes/parameter_sets.h"
 #include "can/node_record.h"
-#include "core/cycle.h"
+#include "core/cycle_counters.h"
 
 #define RQ3_ZUSTAND_NAME(nummer, name) #nummer " " #name,
 const char RQ3_ZustandsNamen[RQ3_ANZAHL_ZUSTAENDE][RQ3_ZUSTANDS_NAMEN_LAENGE] = {

@@ -19,9 +19,9 @@
 #include "can/node_record.h"
 #include "core/battery_area.h"
 #include "core/config.h"
-#include "core/cycle.h"
+#include "runtime/cycle.h"
 #include "core/errors.h"
-#include "core/operating_mode.h"
+#include "runtime/operating_mode.h"
 #include "core/process_image.h"
 #include "platform/shared.h"
 

@@ -18,7 +18,7 @@
 #include "can/transmit.h"
 #include "core/config.h"
 #include "core/errors.h"
-#include "core/startup.h"
+#include "runtime/startup.h"
 #include "platform/can_chip.h"
 #include "platform/platform.h"
 #include "platform/shared.h"

@@ -13,7 +13,7 @@
 
 #include "core/battery_area.h"
 #include "core/config.h"
-#include "core/cycle.h"
+#include "runtime/cycle.h"
 #include "core/history.h"
 #include "platform/cp3api.h"
 #include "platform/display.h"

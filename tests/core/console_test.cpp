@@ -8,9 +8,9 @@
 
 #include "core/config.h"
 #include "core/console.h"
-#include "core/cycle.h"
+#include "runtime/cycle.h"
 #include "core/errors.h"
-#include "core/operating_mode.h"
+#include "runtime/operating_mode.h"
 #include "platform/platform.h"
 #include "platform/shared.h"
 

@@ -9,7 +9,7 @@
 
 #include "core/battery_area.h"
 #include "core/config.h"
-#include "core/cycle.h"
+#include "runtime/cycle.h"
 #include "core/errors.h"
 #include "core/history.h"
 #include "interpreter/sequence.h"

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "core/automatic.h"
-#include "core/cycle.h"
-#include "core/operating_mode.h"
+#include "runtime/automatic.h"
+#include "runtime/cycle.h"
+#include "runtime/operating_mode.h"
 #include "core/process_image.h"
 #include "interpreter/operands.h"
 #include "interpreter/sequence_control.h"

@@ -5,8 +5,8 @@
 // pass advances the cycle counters.
 #include <algorithm>
 
-#include "core/cycle.h"
-#include "core/operating_mode.h"
+#include "runtime/cycle.h"
+#include "runtime/operating_mode.h"
 #include "core/process_image.h"
 #include "interpreter/sequence_control.h"
 #include "interpreter/slot_texts.h"

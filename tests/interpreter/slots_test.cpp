@@ -4,9 +4,9 @@
 #include <climits>
 
 #include "can/transmit.h"
-#include "core/cycle.h"
-#include "core/operating_mode.h"
-#include "core/start_sequence.h"
+#include "runtime/cycle.h"
+#include "runtime/operating_mode.h"
+#include "runtime/start_sequence.h"
 #include "interpreter_fixture.h"
 
 namespace {

@@ -1,9 +1,9 @@
 // The system-operand commands run through the interpreter step.
 #include "interpreter_fixture.h"
 
-#include "core/cycle.h"
+#include "runtime/cycle.h"
 #include "core/process_image.h"
-#include "core/system_operands.h"
+#include "interpreter/system_operands.h"
 #include "interpreter/flow.h"
 #include "interpreter/step.h"
 

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "core/process_image.h"
-#include "core/system_operands.h"
+#include "interpreter/system_operands.h"
 #include "platform/cp3api.h"
 #include "units_fixture.h"
 

@@ -13,7 +13,7 @@
 
 #include "core/console.h"
 #include "core/errors.h"
-#include "core/operating_mode.h"
+#include "runtime/operating_mode.h"
 #include "interpreter/slots.h"
 #include "modbus_test_hilfen.h"
 

@@ -9,7 +9,7 @@
 #include <sstream>
 #include <string>
 
-#include "core/startup.h"
+#include "runtime/startup.h"
 #include "platform/files.h"
 #include "programs/program_files.h"
 #include "units_fixture.h"

@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "core/console.h"
-#include "core/cycle.h"
+#include "runtime/cycle.h"
 #include "core/errors.h"
-#include "core/operating_mode.h"
+#include "runtime/operating_mode.h"
 #include "modbus_test_hilfen.h"
 #include "support/error_history_stand_in.h"
 

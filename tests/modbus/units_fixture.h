@@ -14,7 +14,7 @@
 #include <thread>
 
 #include "axes/axis_record.h"
-#include "core/operating_mode.h"
+#include "runtime/operating_mode.h"
 #include "core/process_image.h"
 #include "interpreter/interpreter_fixture.h"
 #include "modbus_test_hilfen.h"

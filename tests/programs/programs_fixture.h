@@ -14,7 +14,7 @@
 
 #include "checker/checker.h"
 #include "core/config.h"
-#include "core/startup.h"
+#include "runtime/startup.h"
 #include "interpreter/sequence.h"
 #include "platform/files.h"
 #include "platform/platform.h"

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "core/operating_mode.h"
+#include "runtime/operating_mode.h"
 #include "service/pc_client.h"
 #include "service/pc_protocol.h"
 #include "service/pc_server.h"

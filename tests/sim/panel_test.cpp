@@ -10,7 +10,7 @@
 
 #include "core/config.h"
 #include "core/console.h"
-#include "core/cycle.h"
+#include "runtime/cycle.h"
 #include "modbus/servers.h"
 #include "platform/platform.h"
 #include "platform/shared.h"

@@ -1,0 +1,4 @@
+#include "core/program_memory.h"
+
+uint8_t* pProgrammSpeicherAnfang;
+uint8_t* pProgrammSpeicherEnde;

@@ -1,0 +1,288 @@
+// Start, run-time work and end of the automatic in the operating-mode thread.
+#include "runtime/automatic.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "axes/axis_requests.h"
+#include "axes/axis_services.h"
+#include "can/pdo.h"
+#include "can/user_channels.h"
+#include "channels/channels.h"
+#include "core/config.h"
+#include "core/console.h"
+#include "runtime/cycle.h"
+#include "core/errors.h"
+#include "core/history.h"
+#include "runtime/operating_mode.h"
+#include "core/process_image.h"
+#include "runtime/startup.h"
+#include "core/texts.h"
+#include "interpreter/sequence.h"
+#include "interpreter/sequence_control.h"
+#include "platform/platform.h"
+#include "platform/shared.h"
+#include "programs/program_files.h"
+#include "programs/store.h"
+
+
+namespace {
+
+constexpr int PARAM_STOPEINGANG = 3;
+constexpr int PARAM_AUTOMATIK_SEITE = 32;
+// Sequence errors whose system error stays standing when the automatic ends.
+constexpr int32_t FEHLER_ACHSE_NICHT_BEREIT = 566;
+constexpr int32_t FEHLER_ACHSE_LAEUFT_NOCH = 523;
+
+int32_t Parameter(int index) { return Lade(AllgParameter[index]); }
+bool Angehalten() { return MaschinenSteuerblock.bAblaufAngehalten.load() != 0; }
+int AchsZahl() { return std::min<int>(static_cast<int>(MaschinenSteuerblock.lAnzahlAchsen.load()), 16); }
+
+// Waits `ms` milliseconds of the control cycle's counter while the axes keep
+// running from this thread, or until `fertig` says so.
+template <typename F>
+void AchsenLaufenLassen(uint32_t ms, F fertig) {
+    const uint32_t start = ZyklusZaehler.Millisekundenzaehler.load();
+    while (ZyklusZaehler.Millisekundenzaehler.load() - start < ms && !fertig()) {
+        AchsenPruefeSteuerEingaenge();
+        AchsenBearbeiteZustandsmaschine();
+        Sleep(5);
+    }
+}
+
+// A console name field as a program name: at most 20 characters, terminated.
+void NameHolen(const char* feld, char* ziel, size_t groesse) {
+    size_t i = 0;
+    for (; i + 1 < groesse && i < VADUV_NAME_GROESSE; ++i) {
+        ziel[i] = Lade(feld[i]);
+        if (ziel[i] == 0) break;
+    }
+    ziel[std::min(i, groesse - 1)] = 0;
+}
+
+void RueckkehrSeite() {
+    const uint16_t seite = wVaduvRueckkehrSeite.load();
+    if (seite != 0) WechsleVaduvSeiteMitTimeout(seite);
+}
+
+void AutomatikBeenden() {
+    tMaschinenSteuerblock& m = MaschinenSteuerblock;
+    const int n = AchsZahl();
+    // 1. Axes, outputs and analogue outputs to rest.
+    AchsenSetzeStopAnforderung(n, 1);
+    AlleAusgaengeAus();
+    AchsenSchreibeStatusBits();
+    CanIoAusgaengeNullSenden();
+    // 2. Start mode, the key and request bytes, the quit latch.
+    m.lStartModus = 0;
+    m.abStopMerker[STOPMERKER_KONSOLE_START] = 0;
+    m.abStopMerker[STOPMERKER_ZWEITE_TASTE] = 0;
+    m.abStopUrsache[STOPURSACHE_KONSOLE] = 0;
+    m.abStopUrsache[STOPURSACHE_PC_QUITT] = 0;
+    m.abStopUrsache[STOPURSACHE_ENDE] = 0;
+    m.abStopUrsache[STOPURSACHE_ANWEISUNG] = 0;
+    m.bStartAnforderung = 0;
+    cAutomatikStartAnforderung = 0;
+    bAutomatikStopAnforderung = 0;
+    bAblaufQuittierAnforderung = 0;
+    bNeuinitialisierungAnforderung = 0;
+    m.bQuittGemerkt = 0;
+    m.bStopHilfsflag = 0;
+    // 3. The sequence error, and with it the system error unless the axis must
+    // keep it for basic mode.
+    {
+        auto sperre = FehlerSperreHolen();
+        const int32_t ablaufFehler = lAblaufFehlernummer.load();
+        if (ablaufFehler != 0) {
+            if (ablaufFehler != FEHLER_ACHSE_NICHT_BEREIT && ablaufFehler != FEHLER_ACHSE_LAEUFT_NOCH) {
+                Fehlernummer = 0;
+                Fehlermeldungstext[0] = 0;
+            }
+            lAblaufFehlernummer = 0;
+            lFehlerAblauf = 0;
+            lAblaufFehlerWert = 0;
+            acAblaufFehlerText[0] = 0;
+            acFehlerProgramm[0] = 0;
+            lFehlerAchse = -1;
+        }
+    }
+    // 4. Axes and slots.
+    AchsenMarkiereMessmode(n);
+    AchsenLoescheOffset();
+    AblaeufeInitialisieren();
+    AchsenSchalteAus();
+    CanKanalSendeObjektParken();
+    // 5. 20 ms for the switch-off requests.
+    const uint32_t start = ZyklusZaehler.lZaehler10ms.load();
+    while (ZyklusZaehler.lZaehler10ms.load() - start < 2) Sleep(1);
+    // 6. Acknowledge.
+    QuittiereFehler();
+    // 7. The basic-position program starts again at once.
+    m.lGrundstellungZustand = GRUNDSTELLUNG_WARTET;
+    m.lGrundstellungsStarterVerzoegerung = 0;
+    // 9.
+    AchsenInitAnforderungen();
+    for (tCanKanal& kanal : CanKanalData) CanKanalNodeGuardAbbrechen(kanal);
+    AutomatikFileAnforderungenLoeschen();
+    // 10. Basic mode.
+    Betriebsart = 1;
+    ZeigeBetriebsart();
+    ZeigeStatuszeile1(" ");
+    ZeigeStatuszeile2(" ");
+}
+
+}  // namespace
+
+// ---- state 10 --------------------------------------------------------------------------------------
+
+void AutomatikStartBearbeiten() {
+    // The start has run already; the sequence control's error path moves the
+    // state on.
+    if (AutomatikAktiv.load() != 0) return;
+    tMaschinenSteuerblock& m = MaschinenSteuerblock;
+    bVaduvKopierAnforderung = 0;
+    MaschinenSteuerblockInit(cAutomatikStartAnforderung.load());
+    m.bGrundstellungBeendet = 0;
+    m.lGrundstellungZustand = GRUNDSTELLUNG_ENDE;
+    if (AbfrageSteuerModus() != 0) return;
+
+    CanKanalSendeObjektParken();
+    AblaufStringsLoeschen();
+    AblaeufeInitialisieren();
+
+    bStartPruefungFehler = 0;
+    if (!Angehalten()) InitZNXProgrammListe();
+    if (!Angehalten()) StarteAutomatikProgramm();
+    if (!Angehalten()) PruefeAntriebsParameter();
+    if (!Angehalten()) WarteBisAchsenInitialisiert();
+    if (!Angehalten()) WarteBisCanIoInitialisiert();
+    if (!Angehalten()) {
+        AchsenUebernehmePosition();
+        AchsenSetzeZielAufIst();
+    }
+    if (!Angehalten()) {
+        AutomatikFileDatenLoeschen();
+        AchsenLoescheAnforderungen(11);
+        AchsenSchalteEin(0);
+        AchsenWarteBisEingeschaltet(0);
+        AchsenLoescheSperre();
+        InitHuellkurven();
+    }
+
+    switch (m.lStartModus.load()) {
+        case 5:
+            m.abStopMerker[STOPMERKER_KONSOLE_START] = 0;
+            break;
+        case 7:
+            m.abStopMerker[STOPMERKER_ZWEITE_TASTE] = 0;
+            if (Angehalten()) {
+                char text[4];
+                HoleFehlermeldungstext(text, sizeof text);
+                if (text[0] == 0) AblaufFehlertextBearbeiten();
+                Betriebsart = 19;
+            }
+            MeldekanalStatusSenden();
+            break;
+        default:
+            break;
+    }
+
+    const auto stopEingang = static_cast<uint32_t>(Parameter(PARAM_STOPEINGANG));
+    if (stopEingang >= 1 && stopEingang <= 8192 && EingangLesenAscii(stopEingang) != '1')
+        SetzeAblaufFehler(FEHLER_EXTERN_STOPEINGANG, -1);
+
+    if (!Angehalten()) {
+        Betriebsart = 11;
+        const int32_t seite = Parameter(PARAM_AUTOMATIK_SEITE);
+        if (seite != 0) {
+            AchsenLaufenLassen(1000, [seite] {
+                return BedienkonsoleData[BEDIENKONSOLE_SYSTEM].wAbbildBildNummer.load() == static_cast<uint16_t>(seite);
+            });
+            AchsenLaufenLassen(10, [] { return false; });
+        } else {
+            AchsenLaufenLassen(100, [] { return false; });
+        }
+    }
+    AutomatikAktiv = 1;
+    ZeigeBetriebsart();
+}
+
+// ---- states 11 to 19 ----------------------------------------------------------------------------------
+
+void ProgrammListenAnforderungenBearbeiten() {
+    char quelle[PROGRAMMNAME_MAX + 2];
+    char neu[VADUV_NAME_GROESSE];
+    if (bVaduvKopierAnforderung.exchange(0) != 0) {
+        NameHolen(acVaduvQuellName, quelle, sizeof quelle);
+        NameHolen(acVaduvNeuerName, neu, sizeof neu);
+        if (SucheProgrammIndex(quelle) < 0) {
+            SetzeProgrammKopierMeldung(PROGRAMM_OPERATION_QUELLE_FEHLT);
+        } else if (PruefeProgrammName(neu) != 0) {
+            SetzeProgrammKopierMeldung(PROGRAMM_OPERATION_NAME_UNGUELTIG);
+        } else if (SucheProgrammIndex(neu) >= 0) {
+            SetzeProgrammKopierMeldung(PROGRAMM_OPERATION_NAME_VORHANDEN);
+        } else {
+            const int32_t ergebnis = KopiereProgramm(quelle, neu);
+            if (ergebnis == 0) {
+                InitZNXProgrammListe();
+                RueckkehrSeite();
+            } else {
+                SetzeProgrammKopierMeldung(ergebnis);
+            }
+        }
+    }
+    if (bVaduvUmbenennAnforderung.exchange(0) != 0) {
+        NameHolen(acVaduvQuellName, quelle, sizeof quelle);
+        NameHolen(acVaduvNeuerName, neu, sizeof neu);
+        if (SucheProgrammIndex(quelle) < 0) {
+            SetzeProgrammKopierMeldung(PROGRAMM_OPERATION_QUELLE_FEHLT);
+        } else if (ProgrammNameInBenutzung(quelle) != 0) {
+            SetzeProgrammKopierMeldung(PROGRAMM_OPERATION_IN_BENUTZUNG);
+        } else if (PruefeProgrammName(neu) != 0) {
+            SetzeProgrammKopierMeldung(PROGRAMM_OPERATION_NAME_UNGUELTIG);
+        } else if (SucheProgrammIndex(neu) >= 0) {
+            SetzeProgrammKopierMeldung(PROGRAMM_OPERATION_NAME_VORHANDEN);
+        } else {
+            const int32_t ergebnis = BenenneProgrammUm(quelle, neu);
+            if (ergebnis == 0) {
+                InitZNXProgrammListe();
+                RueckkehrSeite();
+            } else {
+                SetzeProgrammKopierMeldung(ergebnis);
+            }
+        }
+    }
+    if (bVaduvLoeschAnforderung.exchange(0) != 0) {
+        NameHolen(acVaduvQuellName, quelle, sizeof quelle);
+        if (SucheProgrammIndex(quelle) < 0) {
+            SetzeProgrammKopierMeldung(PROGRAMM_OPERATION_QUELLE_FEHLT);
+        } else if (ProgrammNameInBenutzung(quelle) != 0) {
+            SetzeProgrammKopierMeldung(PROGRAMM_OPERATION_IN_BENUTZUNG);
+        } else if (LoescheProgrammMitZeitstempel(quelle) == 0) {
+            InitZNXProgrammListe();
+            RueckkehrSeite();
+        }
+    }
+}
+
+void AutomatikBearbeiten() {
+    if (AutomatikAktiv.load() == 0) {
+        AutomatikBeenden();
+        return;
+    }
+    for (tAblauf& s : atAblauf) {
+        if (s.bProgrammSpeichern.load() == 0) continue;
+        const int32_t zeile = s.lSpeicherZeile.load();
+        if (zeile >= 0 && zeile < lAnzahlProgramme.load()) SchreibeProgrammDatei(zeile);
+        s.bProgrammSpeichern = 0;
+    }
+    if (const uint16_t seite = wVaduvSeiteAnforderung.load(); seite != 0) {
+        WechsleVaduvSeiteMitTimeout(seite);
+        wVaduvSeiteAnforderung = 0;
+    }
+    if (const uint16_t seite = wVaduvSeiteAnforderungOhneTimeout.load(); seite != 0) {
+        WechsleVaduvSeite(seite);
+        wVaduvSeiteAnforderungOhneTimeout = 0;
+    }
+    ProgrammListenAnforderungenBearbeiten();
+}

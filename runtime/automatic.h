@@ -1,0 +1,22 @@
+// The automatic seen from the operating-mode thread: its start (state 10),
+// the file and console work while it runs (states 11 to 13 and 15 to 19) and
+// its end, once the sequence control has cleared AutomatikAktiv.
+//
+// AutomatikStartBearbeiten and AutomatikBearbeiten are declared with the
+// operating-mode thread (core/operating_mode.h).
+#pragma once
+#include <atomic>
+#include <cstdint>
+
+#include "core/console.h"
+
+// Results of the program-list operations (program-operation messages).
+constexpr int32_t PROGRAMM_OPERATION_QUELLE_FEHLT = 1;
+constexpr int32_t PROGRAMM_OPERATION_NAME_UNGUELTIG = 2;
+constexpr int32_t PROGRAMM_OPERATION_NAME_VORHANDEN = 3;
+constexpr int32_t PROGRAMM_OPERATION_IN_BENUTZUNG = 4;
+
+// The copy, rename and delete requests of the console's program list (one
+// pass each; called from AutomatikBearbeiten).
+void ProgrammListenAnforderungenBearbeiten();
+

@@ -1,0 +1,37 @@
+// The 1-ms control cycle: the cycle body, the counters that are the time bases
+// of the whole system, the cycle-time statistics and the console watchdog.
+#pragma once
+#include <atomic>
+#include <cstdint>
+
+#include "core/cycle_counters.h"
+
+uint32_t ThreadZyklus(void* argument);
+void Zyklus1ms();
+// One pass of the cycle thread without its wait: the body, then the sequence
+// step, the slave step or the output flush, then the statistics. The
+// simulation runs it once per simulated millisecond.
+void ZyklusDurchlauf();
+// Step 5 of a pass: enters one pass duration into the statistics.
+void ZyklusStatistikEintragen(uint32_t mikrosekunden);
+void InitZyklusZaehler();
+void PruefeVaduvLebenszeichen();
+
+
+// Step 1 of the cycle thread: the statistics start at 0 and the performance
+// counter's frequency is read once.
+void ZyklusStatistikZuruecksetzen();
+
+// What one pass of the cycle thread's loop measured (given to an observer).
+struct tZyklusMessung {
+    int64_t lWeckzeitNs;     // monotonic clock at the start of the pass (after the wait)
+    int64_t lEndeNs;         // monotonic clock after the statistics, before the wait
+    uint32_t lZykluszeitUs;  // Zykluszeit of the pass
+};
+using ZyklusBeobachter = void (*)(const tZyklusMessung& messung, void* kontext);
+
+// The cycle thread's loop: step 1, then passes (GeraeteTakt, ZyklusDurchlauf,
+// the wait for the next tick) for as long as `weiter` holds. ThreadZyklus runs
+// it forever; a benchmark runs it for a fixed time and watches every pass.
+void ZyklusThreadSchleife(const std::atomic<bool>& weiter, ZyklusBeobachter beobachter = nullptr,
+                          void* kontext = nullptr);

@@ -1,0 +1,156 @@
+// The program's entry and the main window.
+//
+// The main window is a terminal status display here (platform/display.h): a
+// title line, the exit button, the state line, two status lines, the PC-link
+// field and the message box. The whole start-up of the controller runs when the
+// window is created, in a fixed order, and the threads are created last, so no
+// thread runs before every record it uses has been initialised.
+#include "runtime/startup.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "axes/axis_record.h"
+#include "can/node_record.h"
+#include "can/transmit.h"
+#include "channels/channels.h"
+#include "core/battery_area.h"
+#include "core/config.h"
+#include "runtime/cycle.h"
+#include "core/errors.h"
+#include "runtime/hardware_options.h"
+#include "core/history.h"
+#include "runtime/operating_mode.h"
+#include "runtime/runtime_init.h"
+#include "runtime/start_sequence.h"
+#include "runtime/wiring.h"
+#include "core/texts.h"
+#include "interpreter/executors.h"
+#include "interpreter/sequence.h"
+#include "modbus/servers.h"
+#include "platform/can_chip.h"
+#include "platform/cp3api.h"
+#include "platform/files.h"
+#include "platform/platform.h"
+#include "platform/process.h"
+#include "platform/shared.h"
+#include "service/pc_server.h"
+
+namespace {
+
+constexpr int HOEHE_STANDARD = 600;
+// The threads of the start-up, in their order of creation.
+struct tThreadEintrag {
+    ThreadProzedur prozedur;
+    int prioritaet;
+    const char* name;
+};
+const tThreadEintrag ThreadTabelle[] = {
+    {ThreadZyklus, 240, "tvx-zyklus"},
+    {ThreadKonfigurationSpeichern, 251, "tvx-konfig"},
+    {ThreadBetriebsart, 251, "tvx-betriebsart"},
+    {ThreadPcSchnittstelle, 250, "tvx-pc"},
+    {ThreadVaduvModbusServer, 249, "tvx-vaduv"},
+    {ThreadServerDataTCPModbusKommunikation, 250, "tvx-mbdaten"},
+    {ThreadClientModbusTcpVerwaltung, 250, "tvx-mbclient"},
+    {ThreadTcplVerwaltung, 250, "tvx-tcpl"},
+    {ThreadCreateAutomatikFileThread, 251, "tvx-autofile"},
+};
+constexpr int ANZAHL_THREADS = sizeof ThreadTabelle / sizeof ThreadTabelle[0];
+// Kept as the original keeps its handles; never used again.
+tThread* ThreadHandles[ANZAHL_THREADS];
+
+// Writes the sizes of the node, axis and counter records to the debug output
+// (the first lines of the start-up).
+void ZeigeStrukturgroessen() {
+    char zeile[64];
+    std::snprintf(zeile, sizeof zeile, "atMCSD = %d\n", static_cast<int>(sizeof(tMCSD)));
+    DebugAusgabe(zeile);
+    std::snprintf(zeile, sizeof zeile, "atA = %d\n", static_cast<int>(sizeof(AchsData)));
+    DebugAusgabe(zeile);
+    // The counter record is laid out by the PDO layer; until it declares its
+    // record here the line reports 0.
+    std::snprintf(zeile, sizeof zeile, "atCntDaten = %d\n", 0);
+    DebugAusgabe(zeile);
+}
+
+int HoeheAusUmgebung() {
+    const char* wert = std::getenv("TVX_HOEHE");
+    if (wert == nullptr || *wert == 0) return HOEHE_STANDARD;
+    char* ende = nullptr;
+    const long hoehe = std::strtol(wert, &ende, 10);
+    if (ende == wert || *ende != 0 || hoehe < 0 || hoehe > 100000) return HOEHE_STANDARD;
+    return static_cast<int>(hoehe);
+}
+
+}  // namespace
+
+// ---- start-up -------------------------------------------------------------------
+
+int HauptfensterStartschritte() {
+    // 1. Carve and check the battery-backed area; a refusal has shown its
+    //    message, and nothing else runs.
+    ZeigeStrukturgroessen();
+    if (InitSpeicher() == 0) return -1;
+    HistorienPruefen();
+    // 2. Storage medium, folder paths, metadata folder.
+    OrdnerWaehlen();
+    // 3. Screen layout from the client height.
+    BestimmeLayoutvariante(0, 0, 800, HauptfensterHoehe);
+    // 4. Runtime records, and the interpreter's executor table (built here so
+    //    that the first step of the control cycle does not build it).
+    InitLaufzeitdaten();
+    ModuleVerdrahten();
+    BefehlsTabelleSicherstellen();
+    // 5. Hardware options.
+    LeseHardwareOptionen();
+    // 6. CANopen master. Without the bus that was named for this run the
+    //    controller does not start.
+    if (CanMasterStarten() != 0) {
+        char text[400];
+        std::snprintf(text, sizeof text, "%s%s", "CAN-Schnittstelle nicht verf\xFC" "gbar\n", Can82527TransportFehler());
+        MeldungsfensterZeigen(text, "TORVEX - Fehler / Error");
+        return -1;
+    }
+    // 7. Stored version and configuration.
+    PruefeVersionUndLadeKonfiguration();
+    // 8. The consoles' network addresses.
+    BerechneIpAdressen();
+    // 9. Start marker (system marker 1).
+    Speichere(Systemkonfiguration.bStartMerker, 1);
+    // 10. Child controls, title and exit button.
+    FelderAnlegen();
+    return 0;
+}
+
+void ThreadsErzeugen() {
+    for (int i = 0; i < ANZAHL_THREADS; ++i) {
+        tThread* thread = ThreadErzeugenAngehalten(ThreadTabelle[i].prozedur, nullptr, ThreadTabelle[i].name);
+        ThreadPrioritaetSetzen(thread, ThreadTabelle[i].prioritaet);
+        ThreadFortsetzen(thread);
+        ThreadHandles[i] = thread;
+    }
+}
+
+int HauptfensterErzeugen() {
+    if (HauptfensterStartschritte() != 0) return -1;
+    // 11. The threads, last.
+    ThreadsErzeugen();
+    return 0;
+}
+
+int WinMain() {
+    DatenordnerVorbereiten();
+    BeendenSignaleInstallieren(BeendenBestaetigt);
+    HauptfensterHoehe = HoeheAusUmgebung();
+    // A failed carve ends the program at once, with the quit code 0.
+    if (HauptfensterErzeugen() != 0) return 0;
+    if (!SimulationAktiv()) AnzeigeStarten();
+    const int code = NachrichtenschleifeWarten();
+    // No thread is stopped; the battery-backed area is written back once more.
+    Cp3Synchronisieren();
+    AnzeigeBeenden();
+    return code;
+}
+

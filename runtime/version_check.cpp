@@ -1,0 +1,70 @@
+// Start-up step 7: the stored version decides whether the configuration file
+// is loaded or the system is re-initialised.
+#include <cstdlib>
+#include <cstring>
+
+#include "core/battery_area.h"
+#include "core/config.h"
+#include "core/cycle_counters.h"
+#include "core/errors.h"
+#include "core/history.h"
+#include "platform/registry.h"
+#include "platform/shared.h"
+#include "runtime/runtime_init.h"
+
+namespace {
+
+constexpr int32_t FEHLER_VERSION_FEHLT = 110;
+
+void BetriebssekundenZuruecksetzen() {
+    if (pBetriebssekundenGespeichert != nullptr) Speichere(*pBetriebssekundenGespeichert, 0u);
+    ZyklusZaehler.Betriebssekunden.store(0);
+}
+
+// The stored version is missing or differs from this software: take this
+// version, start with empty histories, a reset configuration and zero
+// operating seconds, and have the start sequence re-initialise the system.
+void NeueVersionUebernehmen(bool versionFehlt) {
+    if (!RegistrySchluesselVorhanden(REGISTRY_SCHLUESSEL)) RegistrySchluesselAnlegen(REGISTRY_SCHLUESSEL);
+    RegSchreibeText(REGISTRY_SCHLUESSEL, "Version", SOFTWARE_VERSION);
+    RegFlush(REGISTRY_SCHLUESSEL);
+    LoescheFehlerHistorie();
+    LoescheMeldungsHistorie();
+    LoescheSystemkonfiguration();
+    BetriebssekundenZuruecksetzen();
+    if (versionFehlt) FehlerHistorieEintragen(FEHLER_VERSION_FEHLT, 0, 0, 0);
+    Neuinitialisierung.store(1);
+}
+
+}  // namespace
+
+void PruefeVersionUndLadeKonfiguration() {
+    char seriennummer[100] = {};
+    if (RegLeseWert(REGISTRY_SCHLUESSEL, "Seriennummer", seriennummer, sizeof seriennummer) == 0) {
+        std::strncpy(acSeriennummer, seriennummer, sizeof acSeriennummer - 1);
+        acSeriennummer[sizeof acSeriennummer - 1] = '\0';
+    } else {
+        std::strcpy(acSeriennummer, "0000000");
+    }
+
+    char version[100] = {};
+    const long ergebnis = RegLeseWert(REGISTRY_SCHLUESSEL, "Version", version, sizeof version);
+    if (ergebnis == REG_OK && std::strcmp(version, SOFTWARE_VERSION) == 0) {
+        const int code = LadeKonfiguration();
+        if (code == 0) {
+            UebernehmeAchsCanEinstellungen();
+            Neuinitialisierung.store(0);
+        } else {
+            Fehlernummer.store(code);
+            AblaufFehlertextBearbeiten();
+            Fehlernummer.store(0);
+            LoescheSystemkonfiguration();
+            Neuinitialisierung.store(1);
+        }
+        return;
+    }
+    // A missing value is taken like another version, so that the next start
+    // finds this version and loads the file saved by the re-initialisation.
+    NeueVersionUebernehmen(ergebnis == REG_NICHT_GEFUNDEN);
+}
+

@@ -1,0 +1,110 @@
+// Start and end of the automatic in the operating-mode thread: the start pass
+// of state 10 with its checks, and the way back to basic mode once the
+// sequence control has ended the automatic.
+#include "../interpreter/interpreter_fixture.h"
+#include "runtime/automatic.h"
+#include "runtime/cycle.h"
+#include "runtime/operating_mode.h"
+#include "core/process_image.h"
+#include "interpreter/sequence_control.h"
+
+namespace {
+
+void ZaehlerTakt() {
+    ZyklusZaehler.Millisekundenzaehler.fetch_add(1);
+    if (ZyklusZaehler.lTeiler10ms.fetch_add(1) % 10 == 9) ZyklusZaehler.lZaehler10ms.fetch_add(1);
+}
+
+class Automatik : public InterpreterTest {
+protected:
+    void SetUp() override {
+        InterpreterTest::SetUp();
+        SimulationBeenden();
+        SimulationStarten(ZaehlerTakt);
+        for (auto& p : ProgrammNamen) std::memset(p.acName, 0, sizeof p.acName);
+        Speichere(Systemkonfiguration.lAnzahlAchsen, 0u);
+        for (int i : {2, 3, 5, 6, 32}) Speichere(AllgParameter[i], 0);
+        EingaengeLoeschen();
+        AutomatikAktiv = 0;
+        cAutomatikStartAnforderung = 0;
+        Betriebsart = 10;
+        BetriebsartVorher = 10;
+    }
+    void TearDown() override {
+        for (auto& p : ProgrammNamen) std::memset(p.acName, 0, sizeof p.acName);
+        AutomatikAktiv = 0;
+        Betriebsart = 0;
+        BetriebsartVorher = 0;
+        InterpreterTest::TearDown();
+    }
+};
+
+TEST_F(Automatik, StartPassStartsTheAutomaticProgramAndTheEndReturnsToBasicMode) {
+    ASSERT_EQ(Anmelden("MAIN", "ZNC", "$W\rJMP W\rEND\r"), 0) << acKompilerFehlerText;
+    TextFeldSetzen(ProgrammNamen[PN_AUTOMATIK].acName, 22, "MAIN");
+    MaschinenSteuerblock.lGrundstellungZustand = GRUNDSTELLUNG_LAEUFT;
+    AusgangSetzenAscii(5, '1');
+    AutomatikStartBearbeiten();
+    EXPECT_EQ(Betriebsart.load(), 11u);
+    EXPECT_EQ(AutomatikAktiv.load(), 1);
+    EXPECT_EQ(MaschinenSteuerblock.lGrundstellungZustand.load(), GRUNDSTELLUNG_ENDE);
+    EXPECT_EQ(atAblauf[0].bLaeuft.load(), 1);
+    EXPECT_EQ(lAblaufFehlernummer.load(), 0);
+
+    // The sequence control ends the automatic with a sequence error pending.
+    SetzeAblaufFehler(514, -1);
+    AblaufFehlertextBearbeiten();
+    AutomatikAktiv = 0;
+    AutomatikBearbeiten();
+    EXPECT_EQ(Betriebsart.load(), 1u);
+    EXPECT_EQ(lAblaufFehlernummer.load(), 0);
+    EXPECT_EQ(Fehlernummer.load(), 0);
+    EXPECT_EQ(atAblauf[0].bBelegt.load(), 0);
+    EXPECT_EQ(AusgangLesenAscii(5), '0');
+    EXPECT_EQ(MaschinenSteuerblock.lGrundstellungZustand.load(), GRUNDSTELLUNG_WARTET);
+}
+
+TEST_F(Automatik, FailedStartCheckLeavesState10ForTheErrorPathAndTheEndClearsTheError) {
+    AutomatikStartBearbeiten();  // no automatic program named
+    EXPECT_EQ(lAblaufFehlernummer.load(), FEHLER_STARTPROGRAMM_NICHT_DEFINIERT);
+    EXPECT_EQ(MaschinenSteuerblock.bAblaufAngehalten.load(), 1);
+    EXPECT_EQ(Betriebsart.load(), 10u);
+    EXPECT_EQ(AutomatikAktiv.load(), 1);
+    AutomatikStartBearbeiten();  // a second pass does not start again
+    EXPECT_EQ(AutomatikAktiv.load(), 1);
+
+    // The end clears the failed start's sequence and system error.
+    AblaufFehlertextBearbeiten();
+    AutomatikAktiv = 0;
+    Betriebsart = 19;
+    AutomatikBearbeiten();
+    EXPECT_EQ(Betriebsart.load(), 1u);
+    EXPECT_EQ(lAblaufFehlernummer.load(), 0);
+    EXPECT_EQ(Fehlernummer.load(), 0);
+}
+
+TEST_F(Automatik, ExternalStopInputOffAtTheStartRaises502) {
+    ASSERT_EQ(Anmelden("MAIN", "ZNC", "$W\rJMP W\rEND\r"), 0) << acKompilerFehlerText;
+    TextFeldSetzen(ProgrammNamen[PN_AUTOMATIK].acName, 22, "MAIN");
+    Speichere(AllgParameter[3], 7);
+    AutomatikStartBearbeiten();
+    EXPECT_EQ(lAblaufFehlernummer.load(), FEHLER_EXTERN_STOPEINGANG);
+    EXPECT_EQ(AutomatikAktiv.load(), 1);
+}
+
+TEST_F(Automatik, RenamingAProgramInUseGivesMessage4) {
+    ASSERT_EQ(Anmelden("MAIN", "ZNC", "$W\rJMP W\rEND\r"), 0) << acKompilerFehlerText;
+    Starten(2, "MAIN");
+    AutomatikAktiv = 1;
+    TextFeldSetzen(acVaduvQuellName, sizeof acVaduvQuellName, "MAIN");
+    TextFeldSetzen(acVaduvNeuerName, sizeof acVaduvNeuerName, "NEU");
+    bProgrammOperationFertig = 0;
+    bVaduvUmbenennAnforderung = 1;
+    AutomatikBearbeiten();
+    EXPECT_EQ(bVaduvUmbenennAnforderung.load(), 0);
+    EXPECT_EQ(bProgrammOperationFertig.load(), 1);
+    EXPECT_GE(SucheProgrammIndex("MAIN"), 0);
+    EXPECT_LT(SucheProgrammIndex("NEU"), 0);
+}
+
+}  // namespace

@@ -1,0 +1,174 @@
+// The full re-initialisation on a controller that has run before: everything
+// goes back to a fresh installation, the bus is detected anew and the
+// configuration file is rewritten.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "axes/axis_record.h"
+#include "can/driver.h"
+#include "can/node_record.h"
+#include "can/routing.h"
+#include "can/transmit.h"
+#include "core/battery_area.h"
+#include "core/config.h"
+#include "runtime/cycle.h"
+#include "core/errors.h"
+#include "runtime/operating_mode.h"
+#include "runtime/reinit.h"
+#include "runtime/start_sequence.h"
+#include "runtime/startup.h"
+#include "interpreter/slots.h"
+#include "platform/can_chip.h"
+#include "platform/cp3api.h"
+#include "platform/files.h"
+#include "platform/platform.h"
+#include "platform/registry.h"
+#include "platform/shared.h"
+#include "sim/can_bus.h"
+#include "sim/devices.h"
+#include "support/temp_data_folder.h"
+
+namespace {
+
+std::string Text(const char* feld, size_t groesse) { return std::string(feld, strnlen(feld, groesse)); }
+
+void DateiSchreiben(const std::string& pfad, const char* inhalt) {
+    FILE* f = std::fopen(pfad.c_str(), "wb");
+    ASSERT_NE(f, nullptr) << pfad;
+    std::fputs(inhalt, f);
+    std::fclose(f);
+}
+
+class NeuinitialisierungLaufzeit : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Cp3Freigeben();
+        SichtenVergessen();
+        FrischerDatenordner();
+        DatenordnerVorbereiten();
+        SimulationStarten(ZyklusDurchlauf);
+        SimBus().Zuruecksetzen();
+        Can82527TransportSetzen(SimCanBusTransport());
+        Can82527Reset();
+    }
+    void TearDown() override {
+        geraete.clear();
+        CanTreiberZuruecksetzen();
+        SimBus().Zuruecksetzen();
+        Can82527Reset();
+        CanRoutingTabelleInitialisieren();
+        CanKnotenDatenInitialisieren();
+        SimulationBeenden();
+        FehlerZustandLoeschen();
+        Betriebsart = 1;
+        BetriebsartVorher = 1;
+        Startsequenzschritt = 15;
+        Neuinitialisierung = 0;
+        Speichere(Systemkonfiguration.lAnzahlAchsen, 0);
+        Speichere(Systemkonfiguration.bCanProzessdaten, 0);
+        Cp3Freigeben();
+        SichtenVergessen();
+        RegistryVergessen();
+    }
+
+    // Power-on of a controller that has run before: the devices of `bus`,
+    // the window's start-up, then the state the re-initialisation runs in
+    // (state 0, step 8) with a used installation: a program and its
+    // metadata, a changed parameter, a register, a running starter.
+    void Vorbereiten(const char* bus) {
+        if (*bus != 0) {
+            std::string fehler;
+            geraete = SimBusBestuecken(bus, &fehler);
+            ASSERT_EQ(fehler, "");
+            Sleep(400);  // boot-up of the devices
+        }
+        Cp3AnteileSetzen(207680, 131072);
+        ASSERT_EQ(HauptfensterStartschritte(), 0);
+        *pFehlerHistorieIndex = 0;
+        FehlerZustandLoeschen();
+        InitZyklusZaehler();
+        VaduvLebenszeichen = 1000000;
+        Betriebsart = 0;
+        BetriebsartVorher = 0;
+        Startsequenzschritt = 8;
+
+        programme = LinuxPfad(wcProgrammePfad);
+        metadaten = LinuxPfad(wcMetadatenPfad);
+        konfiguration = LinuxPfad(wcProduktPfad) + "/" + KONFIGURATIONS_DATEINAME;
+        std::filesystem::create_directories(programme);
+        std::filesystem::create_directories(metadaten);
+        DateiSchreiben(programme + "/MAIN.ZNC", "N10\r");
+        DateiSchreiben(programme + "/HILFE.ZSU", "N10\r");
+        DateiSchreiben(metadaten + "/MAIN.txt", "Beschreibung");
+        Speichere(AllgParameter[30], 77);
+        NRegister[5] = 4711;
+        Speichere(Systemkonfiguration.lAnzahlAchsen, 2u);
+        Speichere(Systemkonfiguration.AntriebsTypInKonfiguration[0], 16u);
+        Speichere(Systemkonfiguration.AntriebsTypInKonfiguration[1], 16u);
+        MaschinenSteuerblock.lGrundstellungZustand = 3;
+        MaschinenSteuerblock.lGrundstellungsStarterVerzoegerung = 50;
+        MaschinenSteuerblock.bGrundstellungStarten = 1;
+    }
+
+    std::vector<std::unique_ptr<CanOpenSlave>> geraete;
+    std::string programme, metadaten, konfiguration;
+};
+
+TEST_F(NeuinitialisierungLaufzeit, EmptyBusGivesAFreshInstallationWithSixteenVirtualAxes) {
+    Vorbereiten("");
+    EXPECT_EQ(NeuinitialisiereLaufzeit(0, 1), 0);
+
+    EXPECT_EQ(MaschinenSteuerblock.lGrundstellungZustand.load(), 0u);
+    EXPECT_EQ(MaschinenSteuerblock.lGrundstellungsStarterVerzoegerung.load(), 0u);
+    EXPECT_EQ(MaschinenSteuerblock.bGrundstellungStarten.load(), 0);
+    EXPECT_TRUE(std::filesystem::is_empty(programme));
+    EXPECT_TRUE(std::filesystem::is_empty(metadaten));
+    EXPECT_NE(Lade(AllgParameter[30]), 77);
+    EXPECT_EQ(NRegister[5], 0);
+
+    EXPECT_EQ(Lade(Systemkonfiguration.lAnzahlAchsen), 16u);
+    for (int a = 0; a < ANZAHL_ACHSEN; ++a) {
+        EXPECT_EQ(Lade(Systemkonfiguration.AntriebsTypInKonfiguration[a]), 15u) << a;
+        EXPECT_EQ(Text(Systemkonfiguration.CanKnotenEintrag[a].acGeraeteName, 60), "VirtuELL") << a;
+        EXPECT_EQ(atA[a].lAntriebstyp.load(), 15) << a;
+        // Power-on flag 0: the parameter sets are applied at the end.
+        EXPECT_EQ(atA[a].bParameterUebernommen.load(), 1) << a;
+    }
+
+    // The file holds the new configuration: it loads back to the same axes.
+    ASSERT_TRUE(std::filesystem::exists(konfiguration));
+    EXPECT_EQ(std::filesystem::file_size(konfiguration), static_cast<uintmax_t>(KONFIGURATIONS_GROESSE));
+    Speichere(Systemkonfiguration.lAnzahlAchsen, 0u);
+    EXPECT_EQ(LadeKonfiguration(), 0);
+    EXPECT_EQ(Lade(Systemkonfiguration.lAnzahlAchsen), 16u);
+    EXPECT_EQ(Lade(Systemkonfiguration.AntriebsTypInKonfiguration[15]), 15u);
+}
+
+TEST_F(NeuinitialisierungLaufzeit, ANodeOnTheBusIsDetectedAndPreventsVirtualAxes) {
+    Vorbereiten("bk5120:17");
+    EXPECT_EQ(NeuinitialisiereLaufzeit(0, 1), 0);
+    EXPECT_EQ(Lade(Systemkonfiguration.lAnzahlAchsen), 0u);
+    for (int a = 0; a < ANZAHL_ACHSEN; ++a)
+        EXPECT_EQ(Lade(Systemkonfiguration.AntriebsTypInKonfiguration[a]), 0u) << a;
+    EXPECT_NE(Lade(Systemkonfiguration.CanIoTypInKonfiguration[16]), 0u);
+    EXPECT_TRUE(std::filesystem::exists(konfiguration));
+}
+
+TEST_F(NeuinitialisierungLaufzeit, AFileThatCannotBeWrittenGivesOneAndTheProgramsStayDeleted) {
+    Vorbereiten("");
+    // A folder in place of the file: the save cannot create it.
+    std::filesystem::remove(konfiguration);
+    std::filesystem::create_directories(konfiguration + "/besetzt");
+    EXPECT_EQ(NeuinitialisiereLaufzeit(0, 1), 1);
+    EXPECT_TRUE(std::filesystem::is_empty(programme));
+    EXPECT_TRUE(std::filesystem::is_empty(metadaten));
+    EXPECT_EQ(Lade(Systemkonfiguration.lAnzahlAchsen), 16u);
+}
+
+}  // namespace

@@ -1,0 +1,366 @@
+// The start sequence as the operating-mode thread walks it after power-on, on
+// the simulated clock and bus, with a simulated system console that reports
+// its page and language and takes the controller's commands.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "axes/axis_record.h"
+#include "can/driver.h"
+#include "can/node_record.h"
+#include "can/routing.h"
+#include "can/transmit.h"
+#include "core/battery_area.h"
+#include "core/config.h"
+#include "core/console.h"
+#include "runtime/cycle.h"
+#include "core/errors.h"
+#include "core/history.h"
+#include "runtime/operating_mode.h"
+#include "runtime/start_sequence.h"
+#include "runtime/startup.h"
+#include "platform/can_chip.h"
+#include "platform/cp3api.h"
+#include "platform/files.h"
+#include "platform/platform.h"
+#include "platform/registry.h"
+#include "platform/shared.h"
+#include "sim/can_bus.h"
+#include "sim/devices.h"
+#include "support/temp_data_folder.h"
+
+namespace {
+
+struct tSimKonsole {
+    uint16_t startSeite = 1;        // page shown before any request
+    bool folgtSeiten = true;        // shows a requested page
+    bool meldetSprache = true;      // shows a requested language
+    uint32_t zaehler = 0;
+    std::vector<uint16_t> genommen;  // commands taken, in order
+};
+tSimKonsole konsole;
+std::vector<uint32_t> gSchritte;  // the start steps seen, each once in a row
+int32_t gFehlerInSchritt9 = 0;    // raised once the sequence is in step 9
+
+void SchrittNotieren() {
+    if (Betriebsart.load() != 0) return;
+    const uint32_t s = Startsequenzschritt.load();
+    if (s == 9 && gFehlerInSchritt9 != 0) {
+        Fehlernummer = gFehlerInSchritt9;
+        gFehlerInSchritt9 = 0;
+    }
+    if (gSchritte.empty() || gSchritte.back() != s) gSchritte.push_back(s);
+}
+
+// Polls the controller every 20 ms, as the panel's Modbus client does.
+void KonsoleSpielen() {
+    tBedienkonsole& k = BedienkonsoleData[BEDIENKONSOLE_SYSTEM];
+    VaduvLebenszeichen = lVaduvLebenszeichenStart.load();
+    if (++konsole.zaehler < 20) return;
+    konsole.zaehler = 0;
+    const uint16_t kommando = k.wSeriellerMeldeKanal;
+    if (kommando == 0) return;
+    konsole.genommen.push_back(kommando);
+    k.wSeriellerMeldeKanal = 0;
+    if (kommando >= SEITEN_ANFORDERUNG) {
+        if (konsole.folgtSeiten) k.wAbbildBildNummer = static_cast<uint16_t>(kommando - SEITEN_ANFORDERUNG);
+    } else if (kommando > SPRACH_ANFORDERUNG) {
+        if (konsole.meldetSprache) k.wAbbildDerSprachenNummer = static_cast<uint16_t>(kommando - SPRACH_ANFORDERUNG);
+    }
+}
+
+void Takt() {
+    ZyklusDurchlauf();
+    SchrittNotieren();
+    KonsoleSpielen();
+}
+
+std::string Text(const char* feld, size_t groesse) { return std::string(feld, strnlen(feld, groesse)); }
+
+class Startsequenz : public ::testing::Test {
+protected:
+    void SetUp() override {
+        konsole = tSimKonsole{};
+        gSchritte.clear();
+        gFehlerInSchritt9 = 0;
+        Cp3Freigeben();
+        SichtenVergessen();
+        ordner = FrischerDatenordner();
+        DatenordnerVorbereiten();
+        SimulationStarten(Takt);
+        SimBus().Zuruecksetzen();
+        Can82527TransportSetzen(SimCanBusTransport());
+        Can82527Reset();
+    }
+    void TearDown() override {
+        geraete.clear();
+        CanTreiberZuruecksetzen();
+        SimBus().Zuruecksetzen();
+        Can82527Reset();
+        CanRoutingTabelleInitialisieren();
+        CanKnotenDatenInitialisieren();
+        SimulationBeenden();
+        FehlerZustandLoeschen();
+        for (tBedienkonsole& b : BedienkonsoleData) {
+            b.wAbbildBildNummer = 0;
+            b.wSeriellerMeldeKanal = 0;
+            b.wAbbildDerSprachenNummer = 0;
+        }
+        bNeuinitialisierungAnforderung = 0;
+        Betriebsart = 1;
+        BetriebsartVorher = 1;
+        Startsequenzschritt = 15;
+        Neuinitialisierung = 0;
+        Speichere(Systemkonfiguration.lAnzahlAchsen, 0);
+        Speichere(Systemkonfiguration.bCanProzessdaten, 0);
+        Cp3Freigeben();
+        SichtenVergessen();
+        RegistryVergessen();
+    }
+
+    // The start-up of the window as at program load: battery area, folders,
+    // runtime records, CAN master, stored configuration; then state 0 from
+    // step 1 with the console showing its start page.
+    void Einschalten(const char* bus = "") {
+        geraete.clear();
+        if (*bus != 0) {
+            std::string fehler;
+            geraete = SimBusBestuecken(bus, &fehler);
+            ASSERT_EQ(fehler, "");
+            Sleep(400);  // the devices boot (300 ms) before the controller starts
+        }
+        Cp3Freigeben();
+        SichtenVergessen();
+        Cp3AnteileSetzen(207680, 131072);
+        ASSERT_EQ(HauptfensterStartschritte(), 0);
+        *pFehlerHistorieIndex = 0;
+        tBedienkonsole& k = BedienkonsoleData[BEDIENKONSOLE_SYSTEM];
+        k.wAbbildBildNummer = konsole.startSeite;
+        k.wSeriellerMeldeKanal = 0;
+        k.wAbbildDerSprachenNummer = 0;
+        konsole.genommen.clear();
+        gSchritte.clear();
+        bNeuinitialisierungAnforderung = 0;
+        FehlerZustandLoeschen();
+        InitZyklusZaehler();
+        Betriebsart = 0;
+        BetriebsartVorher = 0;
+        Startsequenzschritt = 1;
+    }
+
+    // Rounds of the operating-mode thread (a pass and its Sleep(10)) until
+    // state 0 is left or the limit of rounds is reached.
+    void BisZumEnde(int runden = 20000) {
+        for (int i = 0; i < runden && Betriebsart.load() == 0; ++i) {
+            BetriebsartDurchlauf();
+            SchrittNotieren();
+            Sleep(10);
+        }
+    }
+
+    void Runde() {
+        BetriebsartDurchlauf();
+        Sleep(10);
+    }
+
+    // A controller that has run its first start: configuration file written.
+    void Eingerichtet() {
+        Einschalten();
+        BisZumEnde();
+        ASSERT_EQ(Betriebsart.load(), 1u);
+    }
+
+    std::string Pfad(const char* panelPfad) const { return LinuxPfad(panelPfad); }
+
+    std::string ordner;
+    std::vector<std::unique_ptr<CanOpenSlave>> geraete;
+};
+
+
+
+TEST_F(Startsequenz, FirstPowerOnReinitialisesToVirtualAxesAndNextOneLoadsTheFile) {
+    Einschalten();
+    ASSERT_NE(Neuinitialisierung.load(), 0);  // no configuration file yet
+    // A program and its metadata from an earlier installation.
+    const std::string programme = Pfad(wcProgrammePfad);
+    const std::string metadaten = Pfad(wcMetadatenPfad);
+    std::filesystem::create_directories(programme);
+    std::filesystem::create_directories(metadaten);
+    { FILE* f = std::fopen((programme + "/ALT.ZNC").c_str(), "wb"); std::fputs("N10\r", f); std::fclose(f); }
+    { FILE* f = std::fopen((metadaten + "/ALT.txt").c_str(), "wb"); std::fputs("x", f); std::fclose(f); }
+    const std::string datei = Pfad(wcProduktPfad) + "/" + KONFIGURATIONS_DATEINAME;
+    ASSERT_FALSE(std::filesystem::exists(datei));
+
+    BisZumEnde();
+    EXPECT_EQ(Betriebsart.load(), 1u) << "error " << Fehlernummer.load() << " step " << Startsequenzschritt.load();
+    const std::vector<uint32_t> erwartet = {1, 2, 3, 4, 5, 6, 7, 8, 11, 12, 10, 13, 14, 15};
+    std::vector<uint32_t> gesehen = gSchritte;
+    // Steps the thread passes within one round may be missed; the order holds.
+    EXPECT_TRUE(std::includes(erwartet.begin(), erwartet.end(), gesehen.begin(), gesehen.end()) ||
+                gesehen == erwartet);
+    EXPECT_NE(std::find(gesehen.begin(), gesehen.end(), 8u), gesehen.end());
+    EXPECT_EQ(std::find(gesehen.begin(), gesehen.end(), 9u), gesehen.end());
+    EXPECT_EQ(Fehlernummer.load(), 0);
+
+    EXPECT_EQ(Lade(Systemkonfiguration.lAnzahlAchsen), 16u);
+    for (int a = 0; a < ANZAHL_ACHSEN; ++a) {
+        EXPECT_EQ(Lade(Systemkonfiguration.AntriebsTypInKonfiguration[a]), 15u) << a;
+        EXPECT_EQ(Text(Systemkonfiguration.CanKnotenEintrag[a].acGeraeteName, 60), "VirtuELL") << a;
+    }
+    EXPECT_EQ(Text(ProgrammNamen[PN_AUTOMATIK].acName, 22), "START");
+    EXPECT_EQ(Text(ProgrammNamen[PN_AUTOMATIK].acTyp, 4), "ZNC");
+    EXPECT_TRUE(std::filesystem::exists(datei));
+    EXPECT_EQ(std::filesystem::file_size(datei), static_cast<uintmax_t>(KONFIGURATIONS_GROESSE));
+    EXPECT_TRUE(std::filesystem::is_empty(programme));
+    EXPECT_TRUE(std::filesystem::is_empty(metadaten));
+    EXPECT_EQ(bNeuinitialisierungAnforderung.load(), 0);
+
+    // The next power-on loads the stored file: the normal initialisation.
+    Einschalten();
+    ASSERT_EQ(Neuinitialisierung.load(), 0);
+    BisZumEnde();
+    EXPECT_EQ(Betriebsart.load(), 1u) << "error " << Fehlernummer.load() << " step " << Startsequenzschritt.load();
+    EXPECT_NE(std::find(gSchritte.begin(), gSchritte.end(), 9u), gSchritte.end());
+    EXPECT_EQ(std::find(gSchritte.begin(), gSchritte.end(), 8u), gSchritte.end());
+    EXPECT_EQ(Lade(Systemkonfiguration.lAnzahlAchsen), 16u);
+    EXPECT_EQ(Fehlernummer.load(), 0);
+}
+
+TEST_F(Startsequenz, TwoDevicesOnOneNodeIdRaise166AndEndInStateNine) {
+    Eingerichtet();
+    Einschalten("epos:3 epos:3");
+    BisZumEnde();
+    ASSERT_EQ(Betriebsart.load(), 1u);
+    Runde();  // basic mode sees the error
+    EXPECT_EQ(Betriebsart.load(), 9u);
+    EXPECT_EQ(Fehlernummer.load(), 166);
+    int anzahl = 0;
+    for (int i = 0; i < HISTORIE_LAENGE; ++i) {
+        const FehlerHistorieEintrag& e = FehlerHistorie[i];
+        if (e.lFehlernummer != 166) continue;
+        ++anzahl;
+        EXPECT_EQ(e.lWert1, 3);  // the CAN-ID
+        EXPECT_EQ(e.lWert2, 2);  // the devices that answered
+    }
+    EXPECT_EQ(anzahl, 1);
+}
+
+// The end of the sequence by general parameters 33 and 7 and the console.
+TEST_F(Startsequenz, EndOfTheSequenceFollowsTheConsole) {
+    struct tFall {
+        const char* name;
+        int32_t p33, p7;
+        bool meldetSprache;
+        uint32_t betriebsart;  // state reached with the console on its start page
+        uint32_t schritt;      // the step left at the end
+    };
+    const tFall faelle[] = {
+        {"console leads nothing: waits for a basic page", 0, 1, true, 0, 15},
+        {"controller leads: basic mode at once", 1, 0, true, 1, 0},
+        {"controller leads with automatic", 1, 1, true, 10, 0},
+        {"language never reported", 1, 0, false, 1, 14},
+    };
+    Eingerichtet();
+    for (const tFall& f : faelle) {
+        SCOPED_TRACE(f.name);
+        Speichere(AllgParameter[0], 1);
+        Speichere(AllgParameter[7], f.p7);
+        Speichere(AllgParameter[30], 4);
+        Speichere(AllgParameter[32], 0);
+        Speichere(AllgParameter[33], f.p33);
+        ASSERT_EQ(SpeichereKonfiguration(), 0);
+        konsole.meldetSprache = f.meldetSprache;
+        Einschalten();
+        ASSERT_EQ(Neuinitialisierung.load(), 0);
+        BisZumEnde(600);
+        EXPECT_EQ(Betriebsart.load(), f.betriebsart);
+        // The language request is taken in step 13; with the controller's lead
+        // the start may end in step 14 before the console reports it.
+        if (f.schritt != 0) {
+            EXPECT_EQ(Startsequenzschritt.load(), f.schritt);
+        }
+        EXPECT_EQ(Fehlernummer.load(), 0);
+        const bool seitenAnforderung = std::find(konsole.genommen.begin(), konsole.genommen.end(),
+                                                 SEITEN_ANFORDERUNG + 4) != konsole.genommen.end();
+        EXPECT_EQ(seitenAnforderung, f.p33 != 0);  // step 7 asks for the basic page
+        const bool sprache = std::find(konsole.genommen.begin(), konsole.genommen.end(),
+                                       SPRACH_ANFORDERUNG + 1) != konsole.genommen.end();
+        EXPECT_TRUE(sprache);
+        if (f.betriebsart != 0) continue;
+        // Without the lead of the controller only the pages 3, 4 and 5 end it.
+        tBedienkonsole& k = BedienkonsoleData[BEDIENKONSOLE_SYSTEM];
+        for (uint16_t seite : {2, 6, 7, 12}) {
+            k.wAbbildBildNummer = seite;
+            Runde();
+            EXPECT_EQ(Betriebsart.load(), 0u) << seite;
+        }
+        k.wAbbildBildNummer = 5;
+        Runde();
+        EXPECT_EQ(Betriebsart.load(), 1u);
+    }
+}
+
+// An error raised before step 11: 150 is tolerated and the axes are
+// initialised, any other error skips their initialisation.
+TEST_F(Startsequenz, OnlyError150LetsTheAxesBeInitialised) {
+    struct tFall {
+        int32_t fehler;
+        uint8_t uebernommen;
+    };
+    Eingerichtet();
+    for (const tFall f : {tFall{150, 1}, tFall{318, 0}}) {
+        SCOPED_TRACE(f.fehler);
+        Einschalten();
+        for (AchsData& a : atA) a.bParameterUebernommen = 0;
+        gFehlerInSchritt9 = f.fehler;
+        BisZumEnde();
+        EXPECT_EQ(Betriebsart.load(), 1u);
+        EXPECT_EQ(Fehlernummer.load(), f.fehler);
+        for (int a = 0; a < ANZAHL_ACHSEN; ++a) EXPECT_EQ(atA[a].bParameterUebernommen.load(), f.uebernommen) << a;
+    }
+}
+
+// A real bus: the first start detects a drive on CAN-ID 1 and a bus coupler
+// on CAN-ID 17, creates no virtual axes, stores what it found and reaches
+// basic mode with both nodes running; the next start takes the stored
+// configuration without the bus detection.
+TEST_F(Startsequenz, FirstPowerOnOnARealBusStoresTheDetectedNodes) {
+    Einschalten("epos:1 bk5120:17");
+    ASSERT_NE(Neuinitialisierung.load(), 0);
+    BisZumEnde();
+    EXPECT_EQ(Betriebsart.load(), 1u) << "error " << Fehlernummer.load() << " step " << Startsequenzschritt.load();
+    EXPECT_EQ(Fehlernummer.load(), 0);
+    EXPECT_NE(std::find(gSchritte.begin(), gSchritte.end(), 8u), gSchritte.end());
+    EXPECT_EQ(atA[0].bParameterUebernommen.load(), 1);
+    EXPECT_NE(atA[0].lAntriebstyp.load(), 0);
+    EXPECT_EQ(Lade(Systemkonfiguration.lAnzahlAchsen), 1u);
+    EXPECT_NE(Lade(Systemkonfiguration.AntriebsTypInKonfiguration[0]), 0u);
+    EXPECT_NE(Lade(Systemkonfiguration.AntriebsTypInKonfiguration[0]), 15u);  // not virtual
+    EXPECT_EQ(Lade(Systemkonfiguration.AntriebsTypInKonfiguration[1]), 0u);
+    EXPECT_NE(Lade(Systemkonfiguration.CanIoTypInKonfiguration[16]), 0u);
+    EXPECT_TRUE(std::filesystem::exists(Pfad(wcProduktPfad) + "/" + KONFIGURATIONS_DATEINAME));
+
+    // The saving thread writes the detected block counts about one second
+    // after the detection (ten of its 100-ms steps); then the power goes off
+    // and on.
+    for (int i = 0; i < 10; ++i) {
+        KonfigurationSpeichernSchritt();
+        Sleep(100);
+    }
+    Einschalten("epos:1 bk5120:17");
+    ASSERT_EQ(Neuinitialisierung.load(), 0);
+    BisZumEnde();
+    EXPECT_EQ(Betriebsart.load(), 1u) << "error " << Fehlernummer.load() << " step " << Startsequenzschritt.load();
+    EXPECT_EQ(Fehlernummer.load(), 0);
+    EXPECT_NE(std::find(gSchritte.begin(), gSchritte.end(), 9u), gSchritte.end());
+    EXPECT_EQ(std::find(gSchritte.begin(), gSchritte.end(), 8u), gSchritte.end());
+    EXPECT_EQ(Lade(Systemkonfiguration.lAnzahlAchsen), 1u);
+    EXPECT_EQ(atA[0].bParameterUebernommen.load(), 1);
+}
+
+}  // namespace
