@@ -112,12 +112,12 @@ tSteuerEingaenge SteuerEingaengeLesen(const AchsData& a) {
 // homing run (37) is resumed at once.
 void StartNachModus1(AchsData& a, int8_t code) {
     const int32_t gestoppt = a.lStatusGestoppt.load();
-    if (gestoppt == 37) {
+    if (gestoppt == AS_ACHSE_REFERENZFAHRT_IST_GESTOPPT) {
         a.bReferenzfahrtFortsetzen = code;
         return;
     }
     a.bGestopptDurch[code] = 0;
-    if (gestoppt == 26) {
+    if (gestoppt == AS_IST_GESTOPPT_OHNE_FAHRAUFTRAG) {
         if (StopGruendeFrei(a)) a.bUebernehmePositionUndEin = code;
     } else if (StopGruendeFrei(a)) {
         a.bFortsetzen = code;
@@ -130,7 +130,7 @@ void StartNachModus1(AchsData& a, int8_t code) {
 // run, or clear the input's stop reason and resume the move (or, unreferenced,
 // take the position over and become ready).
 void StartNachModus23(AchsData& a, int8_t code) {
-    if (a.lStatusGestoppt.load() == 37) {
+    if (a.lStatusGestoppt.load() == AS_ACHSE_REFERENZFAHRT_IST_GESTOPPT) {
         a.bReferenzfahrtFortsetzen = code;
         return;
     }
@@ -184,15 +184,16 @@ void EinEingangEingeschaltet(AchsData& a) {
             break;
         case 1: {
             const int32_t gestoppt = a.lStatusGestoppt.load();
-            if (gestoppt == 37) {
+            if (gestoppt == AS_ACHSE_REFERENZFAHRT_IST_GESTOPPT) {
                 a.bReferenzfahrtFortsetzen = 5;
-            } else if (gestoppt == 25 || gestoppt == 84 || gestoppt == 100) {
+            } else if (gestoppt == AS_IST_GESTOPPT_MIT_FAHRAUFTRAG || gestoppt == AS_IPO_IST_GESTOPPT ||
+                       gestoppt == AS_SGANTRY_IST_GESTOPPT) {
                 a.bGestopptDurch[5] = 0;
                 if (StopGruendeFrei(a))
                     a.bFortsetzen = 5;
                 else
                     a.bStartAbgelehnt = 1;
-            } else if (gestoppt == 26) {
+            } else if (gestoppt == AS_IST_GESTOPPT_OHNE_FAHRAUFTRAG) {
                 a.bGestopptDurch[5] = 0;
                 a.bUebernehmePositionUndEin = 4;
             }
@@ -316,7 +317,7 @@ int32_t AchsenSchalteAus() {
                 break;
             case 3: {
                 const int32_t status = a.lStatus.load();
-                if (status == 47 || status == 48) {
+                if (status == AS_ACHSE_STOERUNG_ERKANNT || status == AS_ACHSE_IST_GESTOERT) {
                     a.bSchalteAus = 1;
                     a.bReset = 1;
                 }
@@ -351,7 +352,7 @@ int32_t AchsenFortsetzenNachStop() {
             a.bGestopptDurch[1] = 0;
             if (!StopGruendeFrei(a))
                 a.bStartAbgelehnt = 1;
-            else if (gestoppt == 37)
+            else if (gestoppt == AS_ACHSE_REFERENZFAHRT_IST_GESTOPPT)
                 a.bReferenzfahrtFortsetzen = 1;
             else
                 a.bFortsetzen = 1;
@@ -504,7 +505,7 @@ void AchsenLoescheAnforderungen(int art) {
         a.bStartAbgelehnt = 0;
         a.bStopAnzeigeBlinken = 0;
         a.bAusAnzeigeBlinken = 0;
-        a.lStatusGestoppt = (a.FreigabeMode.load() == 2 && art == 11) ? 26 : 0;
+        a.lStatusGestoppt = (a.FreigabeMode.load() == 2 && art == 11) ? int32_t{AS_IST_GESTOPPT_OHNE_FAHRAUFTRAG} : 0;
         if (a.bSteuerEingaengeAusMerkern.load() != 0) {
             for (int32_t eingang : {a.lStopEingang.load(), a.lStartEingang.load(), a.lAusEingang.load(),
                                     a.lEinEingang.load()})

@@ -124,19 +124,19 @@ void AnforderungenInRuhe(AchsData& a) {
         if (a.bStopNachKopplung.load() == 0) {
             StopMarke(a, c);
             a.fGespeichertePosition = IstMitOffset(a);
-            Gehe(a, 26);
-            a.lStatusGestoppt = 26;
+            Gehe(a, AS_IST_GESTOPPT_OHNE_FAHRAUFTRAG);
+            a.lStatusGestoppt = AS_IST_GESTOPPT_OHNE_FAHRAUFTRAG;
         } else {
             Loesche(a.bStoppeAchse, c);
         }
     } else if ((c = a.bSchalteAus.load()) != 0) {
         OffMarke(a, c);
         Stempel(a);
-        Wechsle(a, 38);
+        Wechsle(a, AS_ACHSE_SOLL_DISABLED_WERDEN);
     } else if (RuheAnforderungenNachAus(a)) {
         // taken, or held back by a refused start
     } else if ((c = a.bIpoStart.load()) != 0) {
-        Gehe(a, 80);
+        Gehe(a, AS_IPO_SOLL_GESTARTET_WERDEN);
         a.lCountdown = 0;
         a.bKVLIpoStart = 1;
         Loesche(a.bIpoStart, c);
@@ -165,14 +165,14 @@ void AnforderungenDisabled(AchsData& a) {
     } else if ((c = a.bSchalteEin.load()) != 0) {
         EinPruefung(a, a.bSchalteEin, c, [&] {
             Stempel(a);
-            Gehe(a, 8);
+            Gehe(a, AS_SOLL_ON_GESCHALTET_WERDEN_WARTEZEIT);
         });
     } else if (a.bReset.load() != 0) {
-        Gehe(a, 76);
+        Gehe(a, AS_MACHE_RESET_LEISTUNGSTEIL);
     } else if ((c = a.bSchalteAus.load()) != 0) {
         OffMarke(a, c);
     } else if ((c = a.bMessmodeEin.load()) != 0) {
-        Gehe(a, 67);
+        Gehe(a, AS_ACHSE_MESSMODE_AKTIV_DISABLED);
         Loesche(a.bMessmodeEin, c);
     } else if ((c = a.bStoppeAchse.load()) != 0) {
         StopMarke(a, c);
@@ -186,15 +186,15 @@ void AnforderungenSafe(AchsData& a) {
     if ((c = a.bSchalteEin.load()) != 0) {
         EinPruefung(a, a.bSchalteEin, c, [&] {
             Stempel(a);
-            Gehe(a, 45);
+            Gehe(a, AS_ACHSE_WIRD_UNSAFE_RESET_AUSGANG);
         });
     } else if ((c = a.bMessmodeEin.load()) != 0) {
-        Gehe(a, 68);
+        Gehe(a, AS_ACHSE_MESSMODE_AKTIV_SAFE);
         Loesche(a.bMessmodeEin, c);
     } else if ((c = a.bSchalteAus.load()) != 0) {
         OffMarke(a, c);
     } else if (a.bReset.load() != 0) {
-        Gehe(a, 76);
+        Gehe(a, AS_MACHE_RESET_LEISTUNGSTEIL);
     } else if ((c = a.bStoppeAchse.load()) != 0) {
         StopMarke(a, c);
     }
@@ -203,34 +203,34 @@ void AnforderungenSafe(AchsData& a) {
 void Anforderungen(AchsData& a) {
     int8_t c;
     switch (a.lStatus.load()) {
-        case 1:  // HARDWAREKONFIGURATION_NACH_POWER_ON
+        case AS_HARDWAREKONFIGURATION_NACH_POWER_ON:
             if (a.bParameterUebernommen.load() == 0) break;
             [[fallthrough]];
-        case 2:  // IST_IN_HARDWAREKONFIGURATION
-            Gehe(a, 3);
+        case AS_IST_IN_HARDWAREKONFIGURATION:
+            Gehe(a, AS_ACHSE_WARTE_OB_VORHANDEN);
             a.bKVLMacheZuruecksetzenFreigabe = 1;
             a.bKVLPruefeObSlaveDa = 1;
             break;
 
-        case 4:  // ACHSE_IST_VORHANDEN
+        case AS_ACHSE_IST_VORHANDEN:
             if (a.bParameterUebernommen.load() == 0) break;
-            Gehe(a, 5);
+            Gehe(a, AS_ACHSE_WARTE_BIS_INITIALISIERT);
             a.bKVLStarteHoleSlaveDeviceType = 1;
             a.bKVLStarteInitialisierung = 1;
             break;
 
-        case 7:  // IST_DISABLED
+        case AS_IST_DISABLED:
             AnforderungenDisabled(a);
             break;
 
-        case 8:   // SOLL_ON_GESCHALTET_WERDEN_WARTEZEIT
-        case 9:   // ACHSE_SOLL_ON_GESCHALTET_WERDEN
-        case 10:  // ACHSE_WIRD_ON_GESCHALTET
+        case AS_SOLL_ON_GESCHALTET_WERDEN_WARTEZEIT:
+        case AS_ACHSE_SOLL_ON_GESCHALTET_WERDEN:
+        case AS_ACHSE_WIRD_ON_GESCHALTET:
             if ((c = a.bSchalteAus.load()) != 0) {
                 OffMarke(a, c);
                 a.bSchalteEin = 0;
                 Stempel(a);
-                Wechsle(a, 38);
+                Wechsle(a, AS_ACHSE_SOLL_DISABLED_WERDEN);
             } else if ((c = a.bSchalteEin.load()) != 0) {
                 a.bOffDurch[Grund(c)] = 0;
                 Loesche(a.bSchalteEin, c);
@@ -239,37 +239,38 @@ void Anforderungen(AchsData& a) {
             }
             break;
 
-        case 11: {  // ACHSE_WURDE_ON_GESCHALTET: on by coupling kind
+        case AS_ACHSE_WURDE_ON_GESCHALTET: {  // on by coupling kind
             const uint8_t art = a.cKopplungsArt.load();
             if (art == 0)
-                Gehe(a, 12);
+                Gehe(a, AS_WURDE_ON_GESCHALTET_SW_EIN_MODE);
             else if (art >= 1 && art <= 4)
-                Gehe(a, a.bGantryMaster.load() != 0 ? 108 : 98);
+                Gehe(a, a.bGantryMaster.load() != 0 ? AS_GANTRY_MASTER_WURDE_ON_GESCHALTET
+                                                    : AS_SGANTRY_SLAVE_WURDE_ON_GESCHALTET);
             else if (art == 8 || (art >= 20 && art <= 22))
-                Gehe(a, 99);
+                Gehe(a, AS_SGANTRY_IST_ON);
             else if (art == 10 || art == 11 || art == 12 || art == 15 || art == 16 || art == 17 || art == 19 ||
                      art == 24 || (art >= 28 && art <= 32))
-                Gehe(a, 13);
+                Gehe(a, AS_ACHSE_IST_ON);
             break;
         }
 
-        case 13:   // ACHSE_IST_ON
-        case 20:   // ACHSE_IST_IN_POSITION
-        case 34:   // ACHSE_REFERENZFAHRT_FERTIG
-        case 104:  // SGANTRY_REFERENZFAHRT_FERTIG
-        case 128:  // GANTRY_REFERENZFAHRT_FERTIG
+        case AS_ACHSE_IST_ON:
+        case AS_ACHSE_IST_IN_POSITION:
+        case AS_ACHSE_REFERENZFAHRT_FERTIG:
+        case AS_SGANTRY_REFERENZFAHRT_FERTIG:
+        case AS_GANTRY_REFERENZFAHRT_FERTIG:
             AnforderungenInRuhe(a);
             break;
 
-        case 15:  // ACHSE_IST_GELADEN
-        case 16:  // ACHSE_IST_GELADEN_UND_GESTOPPT
+        case AS_ACHSE_IST_GELADEN:
+        case AS_ACHSE_IST_GELADEN_UND_GESTOPPT:
             if ((c = a.bGeladeneAchseSollGestartetWerden.load()) != 0) {
                 a.bGestopptDurch[Grund(c)] = 0;
                 Loesche(a.bGeladeneAchseSollGestartetWerden, c);
                 Scharf(a);
                 if (StopGruendeFrei(a)) {
                     a.bNeuStart = 1;
-                    Wechsle(a, 17);
+                    Wechsle(a, AS_ACHSE_WURDE_GESTARTET);
                     a.bKVLStarteGeladeneAchse = 1;
                 } else {
                     a.bStartAbgelehnt = 1;
@@ -279,54 +280,54 @@ void Anforderungen(AchsData& a) {
                 Loesche(a.bFortsetzen, c);
                 if (StopGruendeFrei(a)) {
                     a.lStatusGestoppt = 0;
-                    Gehe(a, 15);
+                    Gehe(a, AS_ACHSE_IST_GELADEN);
                 } else {
                     a.bStartAbgelehnt = 1;
                 }
             } else if ((c = a.bStoppeAchse.load()) != 0) {
                 a.bGestopptDurch[Grund(c)] = 1;
                 Loesche(a.bStoppeAchse, c);
-                a.lStatusGestoppt = 15;
-                Gehe(a, 16);
+                a.lStatusGestoppt = AS_ACHSE_IST_GELADEN;
+                Gehe(a, AS_ACHSE_IST_GELADEN_UND_GESTOPPT);
             } else if ((c = a.bSchalteAus.load()) != 0) {
                 OffMarke(a, c);
                 Stempel(a);
-                Wechsle(a, 38);
+                Wechsle(a, AS_ACHSE_SOLL_DISABLED_WERDEN);
             } else if ((c = a.bUebernehmePositionUndEin.load()) != 0) {
                 Loesche(a.bUebernehmePositionUndEin, c);
-                Wechsle(a, 52);
+                Wechsle(a, AS_UEBERNEHME_MOTORPOS_UND_MACHE_ON);
             }
             break;
 
-        case 18:  // ACHSE_LAEUFT
+        case AS_ACHSE_LAEUFT:
             if ((c = a.bSchalteEin.load()) != 0) {
                 a.bOffDurch[Grund(c)] = 0;
                 Loesche(a.bSchalteEin, c);
             } else if ((c = a.bStoppeAchse.load()) != 0) {
-                Gehe(a, 21);
+                Gehe(a, AS_ACHSE_SOLL_GESTOPPT_WERDEN);
                 a.bGestopptDurch[Grund(c)] = 1;
                 a.bKVLSollGestopptWerden = c;
                 Loesche(a.bStoppeAchse, c);
             }
             break;
 
-        case 25:  // IST_GESTOPPT_MIT_FAHRAUFTRAG
-        case 37:  // ACHSE_REFERENZFAHRT_IST_GESTOPPT
+        case AS_IST_GESTOPPT_MIT_FAHRAUFTRAG:
+        case AS_ACHSE_REFERENZFAHRT_IST_GESTOPPT:
             if ((c = a.bStoppeAchse.load()) != 0) {
                 StopMarke(a, c);
             } else if ((c = a.bSchalteAus.load()) != 0) {
                 OffMarke(a, c);
                 Stempel(a);
-                Wechsle(a, 38);
+                Wechsle(a, AS_ACHSE_SOLL_DISABLED_WERDEN);
             } else if ((c = a.bUebernehmePositionUndEin.load()) != 0) {
                 Loesche(a.bUebernehmePositionUndEin, c);
-                Wechsle(a, 52);
+                Wechsle(a, AS_UEBERNEHME_MOTORPOS_UND_MACHE_ON);
             } else if ((c = a.bFortsetzen.load()) != 0) {
                 a.bGestopptDurch[Grund(c)] = 0;
                 Loesche(a.bFortsetzen, c);
                 Freigabe(a, c, [&] {
                     a.bWiederanlauf = 1;
-                    Wechsle(a, 14);
+                    Wechsle(a, AS_ACHSE_SOLL_GESTARTET_WERDEN);
                 });
             } else if ((c = a.bStarteAchse.load()) != 0) {
                 a.bGestopptDurch[Grund(c)] = 0;
@@ -334,162 +335,164 @@ void Anforderungen(AchsData& a) {
                 Scharf(a);
                 Freigabe(a, c, [&] {
                     a.bNeuStart = 1;
-                    Wechsle(a, 14);
+                    Wechsle(a, AS_ACHSE_SOLL_GESTARTET_WERDEN);
                 });
             } else if ((c = a.bSollGeladenWerden.load()) != 0) {
                 a.bKVLLadeZielPosition = 1;
                 Loesche(a.bSollGeladenWerden, c);
-                Gehe(a, 15);
+                Gehe(a, AS_ACHSE_IST_GELADEN);
             } else if ((c = a.bReferenzfahrt.load()) != 0) {
-                Freigabe(a, c, [&] { Wechsle(a, 29); });
+                Freigabe(a, c, [&] { Wechsle(a, AS_REFERENZFAHRT_SOLL_GESTARTET_WERDEN); });
             } else if ((c = a.bReferenzfahrtFortsetzen.load()) != 0) {
                 Freigabe(a, c, [&] {
-                    Wechsle(a, a.bKVLReferenzfahrtArt.load() == 2 ? 51 : 29);
+                    Wechsle(a, a.bKVLReferenzfahrtArt.load() == 2 ? AS_ACHSE_G26_WURDE_GESTARTET
+                                                                  : AS_REFERENZFAHRT_SOLL_GESTARTET_WERDEN);
                     Loesche(a.bReferenzfahrtFortsetzen, c);
                     a.bWiederanlauf = 1;
                 });
             } else if (a.bSetzeReferenzpunkt.load() != 0) {
                 ReferenzLoeschen(a);
-                Gehe(a, 51);
+                Gehe(a, AS_ACHSE_G26_WURDE_GESTARTET);
             } else if ((c = a.bSchalteEin.load()) != 0) {
                 a.bOffDurch[Grund(c)] = 0;
                 Loesche(a.bSchalteEin, c);
             } else if (a.bReset.load() != 0) {
-                Gehe(a, 76);
+                Gehe(a, AS_MACHE_RESET_LEISTUNGSTEIL);
             } else if (a.bStopNachKopplung.load() != 0) {
                 a.bStopNachKopplung = 0;
                 Uebernahme(a);
                 a.bGestopptDurch[2] = 0;
-                Wechsle(a, 13);
+                Wechsle(a, AS_ACHSE_IST_ON);
             }
             break;
 
-        case 26:  // IST_GESTOPPT_OHNE_FAHRAUFTRAG
+        case AS_IST_GESTOPPT_OHNE_FAHRAUFTRAG:
             if ((c = a.bStoppeAchse.load()) != 0) {
                 StopMarke(a, c);
             } else if ((c = a.bSchalteAus.load()) != 0) {
                 OffMarke(a, c);
                 Stempel(a);
-                Wechsle(a, 38);
+                Wechsle(a, AS_ACHSE_SOLL_DISABLED_WERDEN);
             } else if ((c = a.bUebernehmePositionUndEin.load()) != 0) {
                 Loesche(a.bUebernehmePositionUndEin, c);
-                Wechsle(a, 52);
+                Wechsle(a, AS_UEBERNEHME_MOTORPOS_UND_MACHE_ON);
             } else if ((c = a.bFortsetzen.load()) != 0) {
                 a.bGestopptDurch[Grund(c)] = 0;
                 Loesche(a.bFortsetzen, c);
                 Freigabe(a, c, [&] {
                     a.bWiederanlauf = 1;
-                    Wechsle(a, 14);
+                    Wechsle(a, AS_ACHSE_SOLL_GESTARTET_WERDEN);
                 });
             } else if ((c = a.bStarteAchse.load()) != 0) {
                 a.bGestopptDurch[Grund(c)] = 0;
                 Loesche(a.bStarteAchse, c);
-                Freigabe(a, c, [&] { Wechsle(a, 13); });
+                Freigabe(a, c, [&] { Wechsle(a, AS_ACHSE_IST_ON); });
             } else if ((c = a.bJogPositiv.load()) != 0) {
                 Loesche(a.bJogPositiv, c);
-                Freigabe(a, c, [&] { Wechsle(a, 53); });
+                Freigabe(a, c, [&] { Wechsle(a, AS_SOLL_JOG_POSITIV_GESTARTET_WERDEN); });
             } else if ((c = a.bJogNegativ.load()) != 0) {
                 Loesche(a.bJogNegativ, c);
-                Freigabe(a, c, [&] { Wechsle(a, 54); });
+                Freigabe(a, c, [&] { Wechsle(a, AS_SOLL_JOG_NEGATIV_GESTARTET_WERDEN); });
             } else if ((c = a.bSollGeladenWerden.load()) != 0) {
                 a.bKVLLadeZielPosition = 1;
                 Loesche(a.bSollGeladenWerden, c);
-                Gehe(a, 15);
+                Gehe(a, AS_ACHSE_IST_GELADEN);
             } else if ((c = a.bReferenzfahrt.load()) != 0) {
-                Freigabe(a, c, [&] { Wechsle(a, 29); });
+                Freigabe(a, c, [&] { Wechsle(a, AS_REFERENZFAHRT_SOLL_GESTARTET_WERDEN); });
             } else if ((c = a.bReferenzfahrtFortsetzen.load()) != 0) {
                 Freigabe(a, c, [&] {
-                    Wechsle(a, 29);
+                    Wechsle(a, AS_REFERENZFAHRT_SOLL_GESTARTET_WERDEN);
                     Loesche(a.bReferenzfahrtFortsetzen, c);
                     a.bWiederanlauf = 1;
                 });
             } else if (a.bSetzeReferenzpunkt.load() != 0) {
                 ReferenzLoeschen(a);
-                Gehe(a, 51);
+                Gehe(a, AS_ACHSE_G26_WURDE_GESTARTET);
             } else if ((c = a.bSchalteEin.load()) != 0) {
                 a.bOffDurch[Grund(c)] = 0;
                 Loesche(a.bSchalteEin, c);
             } else if (a.bReset.load() != 0) {
-                Gehe(a, 76);
+                Gehe(a, AS_MACHE_RESET_LEISTUNGSTEIL);
             } else if ((c = a.bMessmodeEin.load()) != 0) {
                 Stempel(a);
-                Gehe(a, 59);
+                Gehe(a, AS_ACHSE_MESSMODE_SOLL_AKTIVIERT_WERDEN);
                 Loesche(a.bMessmodeEin, c);
             }
             break;
 
-        case 31:  // ACHSE_REFERENZFAHRT_LAEUFT
+        case AS_ACHSE_REFERENZFAHRT_LAEUFT:
             if ((c = a.bSchalteEin.load()) != 0) {
                 a.bOffDurch[Grund(c)] = 0;
                 Loesche(a.bSchalteEin, c);
             } else if ((c = a.bStoppeAchse.load()) != 0 && a.bKVLReferenzfahrtArt.load() != 2) {
                 StopMarke(a, c);
-                Gehe(a, 35);
+                Gehe(a, AS_REFERENZFAHRT_SOLL_GESTOPPT_WERDEN);
                 a.bKVLSollGestopptWerden = 1;
             } else if (a.cKopplungsArt.load() == 1) {
                 if (a.bGantrySlave.load() != 0)
-                    Gehe(a, 102);
+                    Gehe(a, AS_SGANTRY_REFERENZFAHRT_LAEUFT);
                 else if (a.bGantryMaster.load() != 0 && a.bGantryReferenzfahrt.load() != 0)
-                    Gehe(a, 116);
+                    Gehe(a, AS_GANTRY_MAS_REF_LAEUFT);
             }
             break;
 
-        case 32:  // REFERENZFAHRT_REFERENZPUNKT_ERREICHT
-        case 33:  // ACHSE_REFERENZFAHRT_BEENDET
+        case AS_REFERENZFAHRT_REFERENZPUNKT_ERREICHT:
+        case AS_ACHSE_REFERENZFAHRT_BEENDET:
             if (a.cKopplungsArt.load() == 1) {
-                const bool erreicht = a.lStatus.load() == 32;
+                const bool erreicht = a.lStatus.load() == AS_REFERENZFAHRT_REFERENZPUNKT_ERREICHT;
                 if (a.bGantrySlave.load() != 0)
-                    Gehe(a, erreicht ? 103 : 104);
+                    Gehe(a, erreicht ? AS_SGANTRY_REF_REFERENZPUNKT_ERREICHT : AS_SGANTRY_REFERENZFAHRT_FERTIG);
                 else if (a.bGantryMaster.load() != 0 && a.bGantryReferenzfahrt.load() != 0)
-                    Gehe(a, erreicht ? 117 : 118);
+                    Gehe(a, erreicht ? AS_GANTRY_MAS_REF_REFERENZPUNKT_ERREICHT : AS_GANTRY_MAS_REF_BEENDET);
             }
             break;
 
-        case 44:  // ACHSE_IST_SAFE
+        case AS_ACHSE_IST_SAFE:
             AnforderungenSafe(a);
             break;
 
-        case 48:  // ACHSE_IST_GESTOERT
-        case 50:  // ACHSE_IST_AUF_NOT_HALT
+        case AS_ACHSE_IST_GESTOERT:
+        case AS_ACHSE_IST_AUF_NOT_HALT:
             if ((c = a.bStoppeAchse.load()) != 0) {
                 StopMarke(a, c);
             } else if ((c = a.bSchalteAus.load()) != 0) {
                 // The request stays set until state 39 or 43 clears it.
                 a.bOffDurch[Grund(c)] = 1;
                 Stempel(a);
-                Wechsle(a, 38);
+                Wechsle(a, AS_ACHSE_SOLL_DISABLED_WERDEN);
             } else if (a.bReset.load() != 0) {
-                Gehe(a, 76);
+                Gehe(a, AS_MACHE_RESET_LEISTUNGSTEIL);
             }
             break;
 
-        case 56:  // ACHSE_JOG_LAEUFT
+        case AS_ACHSE_JOG_LAEUFT:
             if ((c = a.bStoppeAchse.load()) != 0) {
                 a.bGestopptDurch[Grund(c)] = 1;
                 Loesche(a.bStoppeAchse, c);
-                Gehe(a, 57);
+                Gehe(a, AS_ACHSE_JOG_SOLL_GESTOPPT_WERDEN);
                 a.bKVLSollGestopptWerden = 1;
             }
             break;
 
-        case 62:  // ACHSE_MESSMODE_AKTIV
+        case AS_ACHSE_MESSMODE_AKTIV:
             if ((c = a.bMessmodeAus.load()) != 0) {
-                Gehe(a, 63);
+                Gehe(a, AS_ACHSE_MESSMODE_SOLL_DEAKTIVIERT_WERDEN);
                 Loesche(a.bMessmodeAus, c);
             } else if ((c = a.bMessmodeBeenden.load()) != 0) {
-                Gehe(a, 7);
+                Gehe(a, AS_IST_DISABLED);
                 Loesche(a.bMessmodeBeenden, c);
             } else if ((c = a.bStoppeAchse.load()) != 0) {
                 StopMarke(a, c);
-                Gehe(a, 66);
-                a.lStatusGestoppt = 26;
+                Gehe(a, AS_ACHSE_MESSMODE_AKTIV_GESTOPPT);
+                a.lStatusGestoppt = AS_IST_GESTOPPT_OHNE_FAHRAUFTRAG;
             } else if ((c = a.bStarteAchse.load()) != 0) {
                 a.bGestopptDurch[Grund(c)] = 0;
                 Loesche(a.bStarteAchse, c);
             } else if ((c = a.bSchalteAus.load()) != 0) {
                 OffMarke(a, c);
                 Stempel(a);
-                Wechsle(a, a.lSafeAusgang.load() != 0 ? 72 : 67);
+                Wechsle(a, a.lSafeAusgang.load() != 0 ? AS_MESSMODE_WIRD_SAFE_GESCHALTET
+                                                      : AS_ACHSE_MESSMODE_AKTIV_DISABLED);
             } else if ((c = a.bSchalteEin.load()) != 0) {
                 a.bOffDurch[Grund(c)] = 0;
                 Loesche(a.bSchalteEin, c);
@@ -498,40 +501,41 @@ void Anforderungen(AchsData& a) {
             }
             break;
 
-        case 66:  // ACHSE_MESSMODE_AKTIV_GESTOPPT
+        case AS_ACHSE_MESSMODE_AKTIV_GESTOPPT:
             if ((c = a.bMessmodeBeenden.load()) != 0) {
-                Gehe(a, 7);
+                Gehe(a, AS_IST_DISABLED);
                 Loesche(a.bMessmodeBeenden, c);
             } else if ((c = a.bStoppeAchse.load()) != 0) {
                 StopMarke(a, c);
             } else if ((c = a.bSchalteAus.load()) != 0) {
                 OffMarke(a, c);
-                Wechsle(a, a.lSafeAusgang.load() != 0 ? 72 : 67);
+                Wechsle(a, a.lSafeAusgang.load() != 0 ? AS_MESSMODE_WIRD_SAFE_GESCHALTET
+                                                      : AS_ACHSE_MESSMODE_AKTIV_DISABLED);
             } else if ((c = a.bStarteAchse.load()) != 0) {
                 a.bGestopptDurch[Grund(c)] = 0;
                 Loesche(a.bStarteAchse, c);
-                Freigabe(a, c, [&] { Wechsle(a, 62); });
+                Freigabe(a, c, [&] { Wechsle(a, AS_ACHSE_MESSMODE_AKTIV); });
             } else if ((c = a.bUebernehmePositionUndEin.load()) != 0) {
                 a.bGestopptDurch[Grund(c)] = 0;
                 Loesche(a.bUebernehmePositionUndEin, c);
-                if (StopGruendeFrei(a)) Wechsle(a, 62);
+                if (StopGruendeFrei(a)) Wechsle(a, AS_ACHSE_MESSMODE_AKTIV);
             } else if ((c = a.bFortsetzen.load()) != 0) {
                 a.bGestopptDurch[Grund(c)] = 0;
                 Loesche(a.bFortsetzen, c);
-                Freigabe(a, c, [&] { Wechsle(a, 62); });
+                Freigabe(a, c, [&] { Wechsle(a, AS_ACHSE_MESSMODE_AKTIV); });
             } else if ((c = a.bMessmodeEin.load()) != 0) {
                 Loesche(a.bMessmodeEin, c);
             }
             break;
 
-        case 67:  // ACHSE_MESSMODE_AKTIV_DISABLED
+        case AS_ACHSE_MESSMODE_AKTIV_DISABLED:
             if ((c = a.bMessmodeBeenden.load()) != 0) {
-                Gehe(a, 7);
+                Gehe(a, AS_IST_DISABLED);
                 Loesche(a.bMessmodeBeenden, c);
             } else if ((c = a.bSchalteEin.load()) != 0) {
                 EinPruefung(a, a.bSchalteEin, c, [&] {
                     Stempel(a);
-                    Gehe(a, 71);
+                    Gehe(a, AS_MESSMODE_AKTIV_ON_VERZOEGRUNGSZEIT);
                 });
             } else if ((c = a.bStoppeAchse.load()) != 0) {
                 StopMarke(a, c);
@@ -542,12 +546,12 @@ void Anforderungen(AchsData& a) {
             }
             break;
 
-        case 68:  // ACHSE_MESSMODE_AKTIV_SAFE
+        case AS_ACHSE_MESSMODE_AKTIV_SAFE:
             if ((c = a.bMessmodeBeenden.load()) != 0) {
-                Gehe(a, 44);
+                Gehe(a, AS_ACHSE_IST_SAFE);
                 Loesche(a.bMessmodeBeenden, c);
             } else if ((c = a.bSchalteEin.load()) != 0) {
-                EinPruefung(a, a.bSchalteEin, c, [&] { Gehe(a, 69); });
+                EinPruefung(a, a.bSchalteEin, c, [&] { Gehe(a, AS_MESSMO_AKTIV_WIRD_UNSAFE_RESET_AUSGANG); });
             } else if ((c = a.bMessmodeEin.load()) != 0) {
                 Loesche(a.bMessmodeEin, c);
             } else if ((c = a.bStoppeAchse.load()) != 0) {
@@ -555,16 +559,16 @@ void Anforderungen(AchsData& a) {
             }
             break;
 
-        case 79:  // ACHSE_WARTE_VOR_IST_ON
+        case AS_ACHSE_WARTE_VOR_IST_ON:
             if ((c = a.bUebernehmePositionUndEin.load()) != 0) {
                 Loesche(a.bUebernehmePositionUndEin, c);
-                Wechsle(a, 52);
+                Wechsle(a, AS_UEBERNEHME_MOTORPOS_UND_MACHE_ON);
             } else if ((c = a.bFortsetzen.load()) != 0) {
                 a.bGestopptDurch[Grund(c)] = 0;
                 Loesche(a.bFortsetzen, c);
                 Freigabe(a, c, [&] {
                     a.bWiederanlauf = 1;
-                    Wechsle(a, 14);
+                    Wechsle(a, AS_ACHSE_SOLL_GESTARTET_WERDEN);
                 });
             }
             break;
@@ -572,7 +576,7 @@ void Anforderungen(AchsData& a) {
         default:
             // The interpolation and gantry states 80..134 take their requests
             // with the coupling work; the other states take none.
-            if (const int32_t s = a.lStatus.load(); s >= 80 && s <= 134) AchseAnforderungenIpoGantry(a);
+            if (AchsStatusIpoGantry(a.lStatus.load())) AchseAnforderungenIpoGantry(a);
             break;
     }
 }
@@ -610,7 +614,7 @@ void EingeschaltetPruefen(AchsData& a) {
     const bool verschoben = d > a.fVerschiebungsFenster.load();
     const auto weiter = [&] {
         const int32_t gestoppt = a.lStatusGestoppt.load();
-        Gehe(a, gestoppt != 0 ? gestoppt : 13);
+        Gehe(a, gestoppt != 0 ? gestoppt : int32_t{AS_ACHSE_IST_ON});
     };
     switch (a.Einschaltverfahrmode.load()) {
         case 0:
@@ -625,7 +629,7 @@ void EingeschaltetPruefen(AchsData& a) {
                 else
                     SetzeAblaufFehler(MELDUNG_VERSCHOBEN, Index(a));
                 a.bVerschoben = 1;
-                Gehe(a, 47);
+                Gehe(a, AS_ACHSE_STOERUNG_ERKANNT);
             } else {
                 weiter();
             }
@@ -651,7 +655,7 @@ void EingangsStopPruefen(AchsData& a) {
     if (modus2 < 2 && modus1 <= 1) return;
     const uint8_t bit = BitImWortTesten(a.pEingangsStopWort.load(), a.cEingangsStopBit.load());
     if (bit == static_cast<uint8_t>(a.cEingangsStopPegel.load())) return;
-    Wechsle(a, 21);
+    Wechsle(a, AS_ACHSE_SOLL_GESTOPPT_WERDEN);
     a.bGestopptDurch[2] = 1;
     if (modus2 >= 2) {
         a.bKVLSollGestopptWerden2 = 1;
@@ -671,22 +675,22 @@ void GestopptAuswerten(AchsData& a) {
         OffMarke(a, c);
         Stempel(a);
         Merke(a);
-        a.lStatusGestoppt = 25;
-        Gehe(a, 38);
+        a.lStatusGestoppt = AS_IST_GESTOPPT_MIT_FAHRAUFTRAG;
+        Gehe(a, AS_ACHSE_SOLL_DISABLED_WERDEN);
     } else if (a.lEingangsStop1Modus.load() == 4 || a.lEingangsStop2Modus.load() == 4) {
         Uebernahme(a);
         a.lEingangsStop1Modus = 0;
         a.lEingangsStop2Modus = 0;
         a.bGestopptDurch[2] = 0;
-        Wechsle(a, 13);
+        Wechsle(a, AS_ACHSE_IST_ON);
     } else if (a.bStopNachKopplung.load() == 0) {
-        Wechsle(a, 25);
-        a.lStatusGestoppt = 25;
+        Wechsle(a, AS_IST_GESTOPPT_MIT_FAHRAUFTRAG);
+        a.lStatusGestoppt = AS_IST_GESTOPPT_MIT_FAHRAUFTRAG;
     } else {
         a.bStopNachKopplung = 0;
         Uebernahme(a);
         a.bGestopptDurch[2] = 0;
-        Wechsle(a, 13);
+        Wechsle(a, AS_ACHSE_IST_ON);
     }
     a.bWiederanlauf = 0;
 }
@@ -695,7 +699,7 @@ void GestopptAuswerten(AchsData& a) {
 void ReferenzfahrtStarten(AchsData& a) {
     const int8_t anforderung = a.bReferenzfahrt.load();
     if (a.cKopplungsArt.load() == 1 && a.bGantryMaster.load() != 0 && anforderung < 3) {
-        Gehe(a, 113);
+        Gehe(a, AS_GANTRY_MAS_REF_SOLL_GESTARTET_WERDEN);
         a.bGantryReferenzfahrt = 1;
         Loesche(a.bReferenzfahrt, anforderung);
         return;
@@ -706,7 +710,7 @@ void ReferenzfahrtStarten(AchsData& a) {
     }
     a.bGantryReferenzfahrt = 0;
     Loesche(a.bReferenzfahrt, anforderung);
-    Wechsle(a, 30);
+    Wechsle(a, AS_ACHSE_REFERENZFAHRT_WURDE_GESTARTET);
     a.bStartAbgelehnt = 0;
     a.bReferenziert = 0;
     ReferenzLoeschen(a);
@@ -722,7 +726,7 @@ void InPositionsFensterPruefen(AchsData& a) {
     const int32_t vorher = a.lCountdown.fetch_sub(1);
     if (vorher < 1) {
         FehlerMitWertNummer(FEHLER_IN_POSITIONS_FENSTER, Index(a) + 1);
-        Gehe(a, 47);
+        Gehe(a, AS_ACHSE_STOERUNG_ERKANNT);
         return;
     }
     if (a.bKVLNeueIstPosition.load() == 0) return;
@@ -733,7 +737,7 @@ void InPositionsFensterPruefen(AchsData& a) {
     if (ziel - fenster < ist && ist < ziel + fenster) {
         a.bWiederanlauf = 0;
         a.bNeuStart = 0;
-        Wechsle(a, 20);
+        Wechsle(a, AS_ACHSE_IST_IN_POSITION);
     }
 }
 
@@ -742,11 +746,11 @@ void Arbeit(AchsData& a) {
     if (!AchsStatusGueltig(status)) {
         // A value no state has (a faulty writer): the axis counts as faulted
         // and goes where a drive fault leads, so that a reset recovers it.
-        Gehe(a, 47);
+        Gehe(a, AS_ACHSE_STOERUNG_ERKANNT);
         return;
     }
     switch (status) {
-        case 6: {  // ACHSE_IST_INITIALISIERT
+        case AS_ACHSE_IST_INITIALISIERT: {
             const bool absolut = a.bAbsolutGeber.load() != 0;
             Speichere(HoleAntriebsParameterBlock(Index(a))->fP[72], absolut ? 1.0f : 0.0f);
             if (!absolut) a.bCommObj548Bit7Loeschen = 0;
@@ -761,74 +765,75 @@ void Arbeit(AchsData& a) {
                 GantryReferenziertSetzen(a, 1);
             }
             if (a.lSafeAusgang.load() == 0) {
-                Gehe(a, 7);
+                Gehe(a, AS_IST_DISABLED);
             } else {
                 SafeAusgang(a, '1');
-                Gehe(a, 44);
+                Gehe(a, AS_ACHSE_IST_SAFE);
             }
             break;
         }
 
-        case 8: {  // SOLL_ON_GESCHALTET_WERDEN_WARTEZEIT
+        case AS_SOLL_ON_GESCHALTET_WERDEN_WARTEZEIT: {
             if (!Nach(a, a.lEinschaltVerzoegerung.load())) break;
             const uint8_t art = a.cKopplungsArt.load();
             if (art == 0)
-                Gehe(a, 9);
+                Gehe(a, AS_ACHSE_SOLL_ON_GESCHALTET_WERDEN);
             else if ((art >= 1 && art <= 4) || art == 6 || art == 7)
-                Gehe(a, a.bGantryMaster.load() != 0 ? 106 : 97);
+                Gehe(a, a.bGantryMaster.load() != 0 ? AS_GANTRY_SOLL_ON_GESCHALTET_WERDEN
+                                                    : AS_SGANTRY_SLAVE_SOLL_ON_GESCHA_WERDEN);
             else if (art == 8 || art == 9 || art == 10 || (art >= 12 && art <= 15) || (art >= 17 && art <= 20) ||
                      (art >= 22 && art <= 37))
-                Gehe(a, 9);
+                Gehe(a, AS_ACHSE_SOLL_ON_GESCHALTET_WERDEN);
             break;
         }
 
-        case 9:  // ACHSE_SOLL_ON_GESCHALTET_WERDEN
+        case AS_ACHSE_SOLL_ON_GESCHALTET_WERDEN:
             S2FlagsLoeschen(a);
-            Gehe(a, 10);
+            Gehe(a, AS_ACHSE_WIRD_ON_GESCHALTET);
             a.bKVLMacheFreigabe = 1;
             break;
 
-        case 12:  // WURDE_ON_GESCHALTET_SW_EIN-MODE
+        case AS_WURDE_ON_GESCHALTET_SW_EIN_MODE:
             EingeschaltetPruefen(a);
             break;
 
-        case 14:  // ACHSE_SOLL_GESTARTET_WERDEN
+        case AS_ACHSE_SOLL_GESTARTET_WERDEN:
             a.bStartAbgelehnt = 0;
-            Gehe(a, 17);
+            Gehe(a, AS_ACHSE_WURDE_GESTARTET);
             a.bKVLStarteAchse = 1;
             break;
 
-        case 18:  // ACHSE_LAEUFT
+        case AS_ACHSE_LAEUFT:
             EingangsStopPruefen(a);
             break;
 
-        case 19:  // ACHSE_HAT_ZIELPOSITION_ERREICHT
+        case AS_ACHSE_HAT_ZIELPOSITION_ERREICHT:
             if (a.lEingangsStop1Modus.load() > 1) a.lEingangsStop1Modus = 0;
             if (a.lEingangsStop2Modus.load() > 1) a.lEingangsStop2Modus = 0;
             if (a.bInPositionsFensterPruefen.load() == 0) {
                 a.bWiederanlauf = 0;
                 a.bNeuStart = 0;
-                Wechsle(a, 20);
+                Wechsle(a, AS_ACHSE_IST_IN_POSITION);
             } else {
                 a.lCountdown = IN_POSITIONS_DURCHLAEUFE;
                 a.bKVLNeueIstPosition = 0;
-                Gehe(a, 135);
+                Gehe(a, AS_PRUEFE_IN_POSITIONS_FENSTER);
             }
             break;
 
-        case 22:  // ACHSE_WURDE_GESTOPPT
-            Gehe(a, 24);
+        case AS_ACHSE_WURDE_GESTOPPT:
+            Gehe(a, AS_ACHSE_WURDE_GESTOPPT2);
             break;
 
-        case 24:  // ACHSE_WURDE_GESTOPPT2
+        case AS_ACHSE_WURDE_GESTOPPT2:
             GestopptAuswerten(a);
             break;
 
-        case 29:  // REFERENZFAHRT_SOLL_GESTARTET_WERDEN
+        case AS_REFERENZFAHRT_SOLL_GESTARTET_WERDEN:
             ReferenzfahrtStarten(a);
             break;
 
-        case 33: {  // ACHSE_REFERENZFAHRT_BEENDET
+        case AS_ACHSE_REFERENZFAHRT_BEENDET: {
             a.fPositionsOffset = 0.0f;
             Uebernahme(a);
             a.bPositionGueltig = 1;
@@ -837,197 +842,197 @@ void Arbeit(AchsData& a) {
             a.bNeuStart = 0;
             S2FlagsLoeschen(a);
             const bool gantrySlave = a.cKopplungsArt.load() == 1 && a.bGantrySlave.load() != 0;
-            Gehe(a, gantrySlave ? 104 : 34);
+            Gehe(a, gantrySlave ? AS_SGANTRY_REFERENZFAHRT_FERTIG : AS_ACHSE_REFERENZFAHRT_FERTIG);
             break;
         }
 
-        case 36:  // ACHSE_REFERENZFAHRT_WURDE_GESTOPPT
+        case AS_ACHSE_REFERENZFAHRT_WURDE_GESTOPPT:
             a.fGespeichertePosition = IstMitOffset(a);
             if (a.cKopplungsArt.load() == 1 && a.bGantrySlave.load() != 0) {
                 a.lStatusGestoppt = 0;
-                Gehe(a, 105);
+                Gehe(a, AS_SGANTRY_REFERENZFAHRT_GESTOPPT);
             } else {
-                a.lStatusGestoppt = 37;
-                Gehe(a, 37);
+                a.lStatusGestoppt = AS_ACHSE_REFERENZFAHRT_IST_GESTOPPT;
+                Gehe(a, AS_ACHSE_REFERENZFAHRT_IST_GESTOPPT);
             }
             a.bWiederanlauf = 0;
             break;
 
-        case 38:  // ACHSE_SOLL_DISABLED_WERDEN
+        case AS_ACHSE_SOLL_DISABLED_WERDEN:
             if (!Nach(a, a.lAusschaltVerzoegerung.load())) break;
             a.fGespeichertePosition = IstMitOffset(a);
-            Gehe(a, 58);
+            Gehe(a, AS_ACHSE_WARTE_WAEHREND_DISABLED_WIRD);
             a.bKVLMacheZuruecksetzenFreigabe = 1;
             break;
 
-        case 39:  // ACHSE_WURDE_DISABLED
+        case AS_ACHSE_WURDE_DISABLED:
             if (a.lSafeAusgang.load() == 0) {
-                Gehe(a, 7);
+                Gehe(a, AS_IST_DISABLED);
                 a.bSchalteAus = 0;
             } else {
-                Gehe(a, 40);
+                Gehe(a, AS_ACHSE_WIRD_SAFE_GESCHALTET);
             }
             break;
 
-        case 40:  // ACHSE_WIRD_SAFE_GESCHALTET
+        case AS_ACHSE_WIRD_SAFE_GESCHALTET:
             Stempel(a);
-            Gehe(a, 41);
+            Gehe(a, AS_ACHSE_WIRD_SAFE_WARTEZEIT_BREMSE);
             break;
 
-        case 41:  // ACHSE_WIRD_SAFE_WARTEZEIT_BREMSE
-            if (Nach(a, a.lBremsVerzoegerung.load())) Gehe(a, 42);
+        case AS_ACHSE_WIRD_SAFE_WARTEZEIT_BREMSE:
+            if (Nach(a, a.lBremsVerzoegerung.load())) Gehe(a, AS_ACHSE_WIRD_SAFE_SET_AUSGANG);
             break;
 
-        case 42:  // ACHSE_WIRD_SAFE_SET_AUSGANG
+        case AS_ACHSE_WIRD_SAFE_SET_AUSGANG:
             SafeAusgang(a, '1');
             Stempel(a);
-            Gehe(a, 43);
+            Gehe(a, AS_WIRD_SAFE_WARTEZEIT_ANLAUFSPERRE);
             break;
 
-        case 43:  // WIRD_SAFE_WARTEZEIT_ANLAUFSPERRE
+        case AS_WIRD_SAFE_WARTEZEIT_ANLAUFSPERRE:
             if (Nach(a, 20)) {
-                Gehe(a, 44);
+                Gehe(a, AS_ACHSE_IST_SAFE);
                 a.bSchalteAus = 0;
             }
             break;
 
-        case 45:  // ACHSE_WIRD_UNSAFE_RESET_AUSGANG
+        case AS_ACHSE_WIRD_UNSAFE_RESET_AUSGANG:
             if (Nach(a, a.lEinschaltVerzoegerung.load())) {
                 SafeAusgang(a, '0');
                 Stempel(a);
-                Gehe(a, 46);
+                Gehe(a, AS_WIRD_UNSAFE_WARTEZEIT_ANLAUFSPERRE);
             }
             break;
 
-        case 46:  // WIRD_UNSAFE_WARTEZEIT_ANLAUFSPERRE
-            if (Nach(a, 10)) Gehe(a, 9);
+        case AS_WIRD_UNSAFE_WARTEZEIT_ANLAUFSPERRE:
+            if (Nach(a, 10)) Gehe(a, AS_ACHSE_SOLL_ON_GESCHALTET_WERDEN);
             break;
 
-        case 47:  // ACHSE_STOERUNG_ERKANNT
-            Gehe(a, 48);
+        case AS_ACHSE_STOERUNG_ERKANNT:
+            Gehe(a, AS_ACHSE_IST_GESTOERT);
             break;
 
-        case 49:  // ACHSE_WURDE_AUF_NOT_HALT_GESCHALTET
-            Gehe(a, 50);
+        case AS_ACHSE_WURDE_AUF_NOT_HALT_GESCHALTET:
+            Gehe(a, AS_ACHSE_IST_AUF_NOT_HALT);
             break;
 
-        case 51:  // ACHSE_G26_WURDE_GESTARTET
+        case AS_ACHSE_G26_WURDE_GESTARTET:
             a.bReferenziert = 0;
             ReferenzLoeschen(a);
             a.bReferenzfahrtGestartet = 1;
             a.bReferenzfahrtFertig = 0;
-            Wechsle(a, 30);
+            Wechsle(a, AS_ACHSE_REFERENZFAHRT_WURDE_GESTARTET);
             a.bSetzeReferenzpunkt = 0;
             a.bKVLReferenzfahrtArt = 2;
             a.bKVLMacheReferenzfahrt = 2;
             break;
 
-        case 52: {  // UEBERNEHME_MOTORPOS_UND_MACHE_ON
+        case AS_UEBERNEHME_MOTORPOS_UND_MACHE_ON: {
             Uebernahme(a);
             const uint8_t art = a.cKopplungsArt.load();
             const bool master = a.bGantryMaster.load() != 0;
             if (art == 0 || art == 3 || art == 4 || art == 5)
-                Gehe(a, 79);
+                Gehe(a, AS_ACHSE_WARTE_VOR_IST_ON);
             else if (art == 1)
-                Gehe(a, master ? 111 : 99);
+                Gehe(a, master ? AS_GANTRY_ACHSEN_WARTE_VOR_IST_ON : AS_SGANTRY_IST_ON);
             else if (art == 2 && master)
-                Gehe(a, 111);
+                Gehe(a, AS_GANTRY_ACHSEN_WARTE_VOR_IST_ON);
             break;
         }
 
-        case 53:  // SOLL_JOG_POSITIV_GESTARTET_WERDEN
-            Gehe(a, 55);
+        case AS_SOLL_JOG_POSITIV_GESTARTET_WERDEN:
+            Gehe(a, AS_ACHSE_JOG_WURDE_GESTARTET);
             a.bKVLJogPositiv = 1;
             break;
 
-        case 54:  // SOLL_JOG_NEGATIV_GESTARTET_WERDEN
-            Gehe(a, 55);
+        case AS_SOLL_JOG_NEGATIV_GESTARTET_WERDEN:
+            Gehe(a, AS_ACHSE_JOG_WURDE_GESTARTET);
             a.bKVLJogNegativ = 1;
             break;
 
-        case 56:  // ACHSE_JOG_LAEUFT
+        case AS_ACHSE_JOG_LAEUFT:
             a.bJogPositiv = 0;
             a.bJogNegativ = 0;
             break;
 
-        case 59:  // ACHSE_MESSMODE_SOLL_AKTIVIERT_WERDEN
+        case AS_ACHSE_MESSMODE_SOLL_AKTIVIERT_WERDEN:
             if (Nach(a, a.lAusschaltVerzoegerung.load())) {
-                Gehe(a, 60);
+                Gehe(a, AS_MESSMODE_WARTE_WAEHREND_DISABLED_WIRD);
                 a.bKVLMacheZuruecksetzenFreigabe = 2;
             }
             break;
 
-        case 61:  // ACHSE_MESSMODE_WURDE_AKTIVIERT
-            Gehe(a, 62);
+        case AS_ACHSE_MESSMODE_WURDE_AKTIVIERT:
+            Gehe(a, AS_ACHSE_MESSMODE_AKTIV);
             break;
 
-        case 63:  // ACHSE_MESSMODE_SOLL_DEAKTIVIERT_WERDEN
-            Gehe(a, 64);
+        case AS_ACHSE_MESSMODE_SOLL_DEAKTIVIERT_WERDEN:
+            Gehe(a, AS_ACHSE_MESSMODE_WIRD_DEAKTIVIERT);
             a.bKVLMacheFreigabe = 2;
             break;
 
-        case 65:  // ACHSE_MESSMODE_WURDE_DEAKTIVIERT
+        case AS_ACHSE_MESSMODE_WURDE_DEAKTIVIERT:
             Uebernahme(a);
             a.bVerschoben = 0;
-            Wechsle(a, 13);
+            Wechsle(a, AS_ACHSE_IST_ON);
             break;
 
-        case 69:  // MESSMO_AKTIV_WIRD_UNSAFE_RESET_AUSGANG
+        case AS_MESSMO_AKTIV_WIRD_UNSAFE_RESET_AUSGANG:
             SafeAusgang(a, '0');
             Stempel(a);
-            Gehe(a, 70);
+            Gehe(a, AS_MMA_WIRD_UNSAFE_WARTEZEIT_ANLAUFSPERRE);
             break;
 
-        case 70:  // MMA_WIRD_UNSAFE_WARTEZEIT_ANLAUFSPERRE
+        case AS_MMA_WIRD_UNSAFE_WARTEZEIT_ANLAUFSPERRE:
             if (Nach(a, 10)) {
                 Stempel(a);
-                Gehe(a, 71);
+                Gehe(a, AS_MESSMODE_AKTIV_ON_VERZOEGRUNGSZEIT);
             }
             break;
 
-        case 71:  // MESSMODE_AKTIV_ON_VERZOEGRUNGSZEIT
-            if (Nach(a, a.lEinschaltVerzoegerung.load())) Gehe(a, 62);
+        case AS_MESSMODE_AKTIV_ON_VERZOEGRUNGSZEIT:
+            if (Nach(a, a.lEinschaltVerzoegerung.load())) Gehe(a, AS_ACHSE_MESSMODE_AKTIV);
             break;
 
-        case 72:  // MESSMODE_WIRD_SAFE_GESCHALTET
+        case AS_MESSMODE_WIRD_SAFE_GESCHALTET:
             Stempel(a);
-            Gehe(a, 73);
+            Gehe(a, AS_MESSMODE_WIRD_SAFE_WARTEZEIT_BREMSE);
             break;
 
-        case 73:  // MESSMODE_WIRD_SAFE_WARTEZEIT_BREMSE
-            if (Nach(a, 100)) Gehe(a, 74);
+        case AS_MESSMODE_WIRD_SAFE_WARTEZEIT_BREMSE:
+            if (Nach(a, 100)) Gehe(a, AS_MESSMODE_WIRD_SAFE_SET_AUSGANG);
             break;
 
-        case 74:  // MESSMODE_WIRD_SAFE_SET_AUSGANG
+        case AS_MESSMODE_WIRD_SAFE_SET_AUSGANG:
             SafeAusgang(a, '1');
             Stempel(a);
-            Gehe(a, 75);
+            Gehe(a, AS_MESSMO_WIRD_SAFE_WARTEZEIT_ANLAUFSPERRE);
             break;
 
-        case 75:  // MESSMO_WIRD_SAFE_WARTEZEIT_ANLAUFSPERRE
-            if (Nach(a, 20)) Gehe(a, 68);
+        case AS_MESSMO_WIRD_SAFE_WARTEZEIT_ANLAUFSPERRE:
+            if (Nach(a, 20)) Gehe(a, AS_ACHSE_MESSMODE_AKTIV_SAFE);
             break;
 
-        case 76:  // MACHE_RESET_LEISTUNGSTEIL
+        case AS_MACHE_RESET_LEISTUNGSTEIL:
             a.bReset = 0;
-            Gehe(a, 77);
+            Gehe(a, AS_MACHE_RESET_LEISTUNGSTEIL_WARTE_BIS_OK);
             a.bKVLMacheResetLeistungsteil = 1;
             break;
 
-        case 77:  // MACHE_RESET_LEISTUNGSTEIL_WARTE_BIS_OK
+        case AS_MACHE_RESET_LEISTUNGSTEIL_WARTE_BIS_OK:
             a.bReset = 0;
             break;
 
-        case 78:  // MACHE_RESET_LEISTUNGSTEIL_IST_OK
+        case AS_MACHE_RESET_LEISTUNGSTEIL_IST_OK:
             a.lKVLFehlerNummer = 0;
-            Gehe(a, 39);
+            Gehe(a, AS_ACHSE_WURDE_DISABLED);
             break;
 
-        case 79:  // A_STATUS_ACHSE_WARTE_VOR_IST_ON
-            Gehe(a, 13);
+        case AS_ACHSE_WARTE_VOR_IST_ON:
+            Gehe(a, AS_ACHSE_IST_ON);
             break;
 
-        case 135:  // A_STATUS_PRUEFE_IN_POSITIONS_FENSTER
+        case AS_PRUEFE_IN_POSITIONS_FENSTER:
             InPositionsFensterPruefen(a);
             break;
 
@@ -1035,7 +1040,7 @@ void Arbeit(AchsData& a) {
             // The waiting states wait for the drive module's answer; the
             // interpolation and gantry states 80..134 do their work with the
             // coupling work.
-            if (status >= 80 && status <= 134) AchseArbeitIpoGantry(a);
+            if (AchsStatusIpoGantry(status)) AchseArbeitIpoGantry(a);
             break;
     }
 }

@@ -226,6 +226,10 @@ void AchseZustandsmaschine(AchsData& achse);
 // pass. A state outside those rows does nothing.
 void AchseAnforderungenIpoGantry(AchsData& achse);
 void AchseArbeitIpoGantry(AchsData& achse);
+// True for the interpolation and gantry states 80..134 those rows serve.
+constexpr bool AchsStatusIpoGantry(int32_t status) {
+    return status >= AS_IPO_SOLL_GESTARTET_WERDEN && status <= AS_ACHSE_IPO_STARTE_NACH_STOP_WARTEZEIT;
+}
 
 // ---- the per-axis pass lock ------------------------------------------------------------------------
 

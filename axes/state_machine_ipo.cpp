@@ -50,7 +50,7 @@ void EinPruefung(AchsData& a, int8_t code, F&& x) {
 void Ausschalten(AchsData& a, int8_t code) {
     OffMarke(a, code);
     Stempel(a);
-    Wechsle(a, 38);
+    Wechsle(a, AS_ACHSE_SOLL_DISABLED_WERDEN);
 }
 
 // The slave is in one of the states.
@@ -100,8 +100,8 @@ void AnforderungenGantryEin(AchsData& a) {
     if ((c = a.bStoppeAchse.load()) != 0) {
         StopMarke(a, c);
         a.fGespeichertePosition = IstMitOffset(a);
-        Gehe(a, 26);
-        a.lStatusGestoppt = 26;
+        Gehe(a, AS_IST_GESTOPPT_OHNE_FAHRAUFTRAG);
+        a.lStatusGestoppt = AS_IST_GESTOPPT_OHNE_FAHRAUFTRAG;
     } else if ((c = a.bSchalteAus.load()) != 0) {
         Ausschalten(a, c);
     } else {
@@ -116,8 +116,8 @@ void AnforderungenSlaveEin(AchsData& a) {
         Ausschalten(a, c);
     } else if ((c = a.bStoppeAchse.load()) != 0) {
         a.bGestopptDurch[Grund(c)] = 1;
-        Gehe(a, 100);
-        a.lStatusGestoppt = 100;
+        Gehe(a, AS_SGANTRY_IST_GESTOPPT);
+        a.lStatusGestoppt = AS_SGANTRY_IST_GESTOPPT;
         Loesche(a.bStoppeAchse, c);
         a.lCountdown = 0;
     } else if ((c = a.bFortsetzen.load()) != 0) {
@@ -128,13 +128,13 @@ void AnforderungenSlaveEin(AchsData& a) {
     } else if ((c = a.bUebernehmePositionUndEin.load()) != 0) {
         Loesche(a.bUebernehmePositionUndEin, c);
         a.lStatusGestoppt = 0;
-        Wechsle(a, 52);
+        Wechsle(a, AS_UEBERNEHME_MOTORPOS_UND_MACHE_ON);
     } else if ((c = a.bReferenzfahrt.load()) != 0) {
         // The request stays set: state 29 clears it.
-        Freigabe(a, c, [&] { Wechsle(a, 29); });
+        Freigabe(a, c, [&] { Wechsle(a, AS_REFERENZFAHRT_SOLL_GESTARTET_WERDEN); });
     } else if (a.bSetzeReferenzpunkt.load() != 0) {
         ReferenzLoeschen(a);
-        Gehe(a, 51);
+        Gehe(a, AS_ACHSE_G26_WURDE_GESTARTET);
     }
 }
 
@@ -144,15 +144,15 @@ void AnforderungenSlaveGestoppt(AchsData& a) {
     if ((c = a.bStoppeAchse.load()) != 0) {
         a.bGestopptDurch[Grund(c)] = 1;
         Loesche(a.bStoppeAchse, c);
-        a.lStatusGestoppt = 100;
+        a.lStatusGestoppt = AS_SGANTRY_IST_GESTOPPT;
     } else if ((c = a.bFortsetzen.load()) != 0) {
-        Gehe(a, 99);
+        Gehe(a, AS_SGANTRY_IST_ON);
         Loesche(a.bFortsetzen, c);
         a.lStatusGestoppt = 0;
     } else if ((c = a.bReferenzfahrt.load()) != 0) {
         a.bGestopptDurch[Grund(c)] = 0;
         if (StopGruendeFrei(a)) {
-            Gehe(a, 99);
+            Gehe(a, AS_SGANTRY_IST_ON);
             Loesche(a.bReferenzfahrt, c);
             a.lStatusGestoppt = 0;
         } else {
@@ -162,7 +162,7 @@ void AnforderungenSlaveGestoppt(AchsData& a) {
         Ausschalten(a, c);
     } else if ((c = a.bUebernehmePositionUndEin.load()) != 0) {
         Loesche(a.bUebernehmePositionUndEin, c);
-        Wechsle(a, 52);
+        Wechsle(a, AS_UEBERNEHME_MOTORPOS_UND_MACHE_ON);
     }
 }
 
@@ -178,17 +178,17 @@ void MasterEingeschaltet(AchsData& a) {
         a.bErsteEinschaltung = 0;
     }
     if (AchsData* s = Slave(a)) s->bKVLMacheFreigabe = 3;
-    Gehe(a, 109);
+    Gehe(a, AS_SLAVE_SOLL_ON_GESCHALTET_WERDEN);
 }
 
 // State 110: a referenced pair moves the slave onto the master's drive position.
 void SlaveEingeschaltet(AchsData& a) {
     AchsData* s = Slave(a);
     if (a.bGantryReferenziert.load() == 0 || s == nullptr || s->bGantryReferenziert.load() == 0) {
-        Gehe(a, 111);
+        Gehe(a, AS_GANTRY_ACHSEN_WARTE_VOR_IST_ON);
         return;
     }
-    Gehe(a, 129);
+    Gehe(a, AS_GA_SL_POS_KOR_NACH_ON_WURDE_GESTARTET);
     s->lKVLZielPosition = a.lKVLIstPosition.load();
     s->bKVLStarteAchse = 3;
 }
@@ -199,7 +199,7 @@ void MasterReferenzfahrtStarten(AchsData& a) {
     AchsData* s = Slave(a);
     a.wKopplungsAusgangAlt = KOPPLUNGSAUSGANG_NEU;
     a.lGantryPhase = 1;
-    Wechsle(a, 115);
+    Wechsle(a, AS_GA_MA_REF_DEAKTI_UMKEHRUNG_MA_SLA);
     a.bStartAbgelehnt = 0;
     a.bReferenziert = 0;
     a.bGantryReferenziert = 0;
@@ -224,14 +224,14 @@ void MasterReferenziert(AchsData& a) {
     a.bWiederanlauf = 0;
     a.bNeuStart = 0;
     Stempel(a);
-    Gehe(a, 119);
+    Gehe(a, AS_GANTRY_MASTER_REF_WARTEZEIT);
 }
 
 // State 119: after the pause the coupling is reversed for the slave's homing.
 void KopplungUmkehren(AchsData& a) {
     if (!Nach(a, GANTRY_WARTEZEIT)) return;
     GantryAuftrag(a, AUFTRAG_UMKEHR_MASTER, AUFTRAG_UMKEHR_SLAVE);
-    Gehe(a, 120);
+    Gehe(a, AS_GANTRY_AKTIVIERE_UMKEHRUNG_MAS_SLA);
 }
 
 // State 120: with the coupling reversed the slave homes.
@@ -241,21 +241,21 @@ void SlaveReferenzfahrtStarten(AchsData& a) {
     a.wKopplungsAusgangAlt = KOPPLUNGSAUSGANG_NEU;
     a.lGantryPhase = 2;
     if (AchsData* s = Slave(a)) s->bReferenzfahrt = 1;
-    Gehe(a, 121);
+    Gehe(a, AS_GANTRY_SLA_REF_WURDE_GESTARTET);
 }
 
 // States 121..123: the slave has homed; it is on again and the master goes on.
 void SlaveReferenziertPruefen(AchsData& a) {
-    if (!SlaveIn(a, {104})) return;
-    Gehe(a, 124);
-    Slave(a)->lStatus = 99;
+    if (!SlaveIn(a, {AS_SGANTRY_REFERENZFAHRT_FERTIG})) return;
+    Gehe(a, AS_GANTRY_SLA_REF_BEENDET);
+    Slave(a)->lStatus = AS_SGANTRY_IST_ON;
 }
 
 // State 124: back to the normal coupling.
 void KopplungZurueck(AchsData& a) {
     GantryAuftrag(a, AUFTRAG_NORMAL_MASTER, AUFTRAG_NORMAL_SLAVE);
     GantryFolger(a, 0, 1);
-    Gehe(a, 125);
+    Gehe(a, AS_GANTRY_DEAKTIVIERE_UMKEHRUNG_MAS_SLA);
     a.wKopplungsAusgangAlt = KOPPLUNGSAUSGANG_NEU;
     a.lGantryPhase = 0;
     Stempel(a);
@@ -268,7 +268,7 @@ void SlaveKorrekturStarten(AchsData& a) {
         s->lKVLZielPosition = a.lKVLIstPosition.load();
         s->bKVLStarteAchse = 1;
     }
-    Gehe(a, 126);
+    Gehe(a, AS_GANTRY_REF_KORREKTURFAHRT_SLA_LAEUFT);
 }
 
 // State 127: the slave stands on the master's position; the pair is referenced.
@@ -289,11 +289,11 @@ void PaarReferenziert(AchsData& a) {
 void GestoppteSlaveReferenzfahrtBeenden(AchsData& a) {
     if (!GantryAuftraegeErledigt(a)) return;
     if (AchsData* s = Slave(a)) {
-        s->lStatus = 100;
+        s->lStatus = AS_SGANTRY_IST_GESTOPPT;
         s->lStatusGestoppt = 0;
     }
-    Gehe(a, 37);
-    a.lStatusGestoppt = 37;
+    Gehe(a, AS_ACHSE_REFERENZFAHRT_IST_GESTOPPT);
+    a.lStatusGestoppt = AS_ACHSE_REFERENZFAHRT_IST_GESTOPPT;
 }
 
 // Work of 116 and 117: a stop of the master's homing.
@@ -302,7 +302,7 @@ void MasterReferenzfahrtStop(AchsData& a) {
     if (c == 0) return;
     StopMarke(a, c);
     a.bKVLSollGestopptWerden = 1;
-    Gehe(a, 35);
+    Gehe(a, AS_REFERENZFAHRT_SOLL_GESTOPPT_WERDEN);
 }
 
 }  // namespace
@@ -310,21 +310,21 @@ void MasterReferenzfahrtStop(AchsData& a) {
 void AchseAnforderungenIpoGantry(AchsData& a) {
     int8_t c;
     switch (a.lStatus.load()) {
-        case 81:  // IPO_LAEUFT
+        case AS_IPO_LAEUFT:
             if ((c = a.bIpoBeenden.load()) != 0) {
-                Gehe(a, 85);
+                Gehe(a, AS_IPO_SOLL_BEENDET_WERDEN);
                 a.bKVLIpoBeenden = 1;
                 Loesche(a.bIpoBeenden, c);
             } else if ((c = a.bStoppeAchse.load()) != 0) {
                 a.bGestopptDurch[Grund(c)] = 1;
-                Gehe(a, 82);
+                Gehe(a, AS_IPO_SOLL_GESTOPPT_WERDEN);
                 a.bKVLIpoStop = 1;
                 Loesche(a.bStoppeAchse, c);
                 a.lCountdown = 0;
             }
             break;
 
-        case 84:  // IPO_IST_GESTOPPT
+        case AS_IPO_IST_GESTOPPT:
             if ((c = a.bStoppeAchse.load()) != 0) {
                 StopMarke(a, c);
             } else if ((c = a.bFortsetzen.load()) != 0) {
@@ -332,31 +332,31 @@ void AchseAnforderungenIpoGantry(AchsData& a) {
                 // until then the request stays pending.
                 if (IpoAchsenEin()) {
                     a.lCountdown = a.lIpoNeustartVerzoegerung.load();
-                    Gehe(a, 134);
+                    Gehe(a, AS_ACHSE_IPO_STARTE_NACH_STOP_WARTEZEIT);
                     Loesche(a.bFortsetzen, c);
                 }
             } else if ((c = a.bIpoAbbrechen.load()) != 0) {
-                Gehe(a, 87);
+                Gehe(a, AS_IPO_SOLL_ABGEBROCHEN_WERDEN);
                 a.bKVLIpoAbbrechen = 1;
                 Loesche(a.bIpoAbbrechen, c);
             } else if ((c = a.bSchalteAus.load()) != 0) {
                 OffMarke(a, c);
                 Stempel(a);
-                Wechsle(a, 89);
+                Wechsle(a, AS_IPO_ACHSE_SOLL_DISABLED_WERDEN);
             }
             break;
 
-        case 89:  // IPO_ACHSE_SOLL_DISABLED_WERDEN
-        case 90:  // IPO_ACHSE_WARTE_WAEHREND_DISABLED_WIRD
-        case 91:  // IPO_ACHSE_WURDE_DISABLED
-        case 92:  // IPO_ACHSE_IST_DISABLED
+        case AS_IPO_ACHSE_SOLL_DISABLED_WERDEN:
+        case AS_IPO_ACHSE_WARTE_WAEHREND_DISABLED_WIRD:
+        case AS_IPO_ACHSE_WURDE_DISABLED:
+        case AS_IPO_ACHSE_IST_DISABLED:
             if ((c = a.bSchalteEin.load()) != 0) {
                 EinPruefung(a, c, [&] {
                     Stempel(a);
-                    Gehe(a, 93);
+                    Gehe(a, AS_IPO_A_SOLL_ON_GESCHALTET_W_WARTEZEIT);
                 });
             } else if ((c = a.bIpoAbbrechen.load()) != 0) {
-                Gehe(a, 87);
+                Gehe(a, AS_IPO_SOLL_ABGEBROCHEN_WERDEN);
                 a.bKVLIpoAbbrechen = 1;
                 Loesche(a.bIpoAbbrechen, c);
             } else if ((c = a.bStoppeAchse.load()) != 0) {
@@ -366,81 +366,84 @@ void AchseAnforderungenIpoGantry(AchsData& a) {
             }
             break;
 
-        case 97:  // SGANTRY_SLAVE_SOLL_ON_GESCHA-WERDEN
+        case AS_SGANTRY_SLAVE_SOLL_ON_GESCHA_WERDEN:
             if ((c = a.bSchalteAus.load()) != 0)
                 Ausschalten(a, c);
             else if ((c = a.bStoppeAchse.load()) != 0)
                 StopMarke(a, c);
             break;
 
-        case 98:  // SGANTRY_SLAVE_WURDE_ON_GESCHALTET
+        case AS_SGANTRY_SLAVE_WURDE_ON_GESCHALTET:
             if ((c = a.bSchalteAus.load()) != 0) {
                 Ausschalten(a, c);
             } else if ((c = a.bStoppeAchse.load()) != 0) {
                 a.bGestopptDurch[Grund(c)] = 1;
-                Gehe(a, 100);
+                Gehe(a, AS_SGANTRY_IST_GESTOPPT);
                 Loesche(a.bStoppeAchse, c);
                 a.lCountdown = 0;
             }
             break;
 
-        case 99:  // SGANTRY_IST_ON
+        case AS_SGANTRY_IST_ON:
             AnforderungenSlaveEin(a);
             break;
 
-        case 100:  // SGANTRY_IST_GESTOPPT
+        case AS_SGANTRY_IST_GESTOPPT:
             AnforderungenSlaveGestoppt(a);
             break;
 
-        case 102:  // SGANTRY_REFERENZFAHRT_LAEUFT
-        case 116:  // GANTRY_MAS_REF_LAEUFT
+        case AS_SGANTRY_REFERENZFAHRT_LAEUFT:
+        case AS_GANTRY_MAS_REF_LAEUFT:
             if ((c = a.bSchalteEin.load()) != 0) {
                 a.bOffDurch[Grund(c)] = 0;
                 Loesche(a.bSchalteEin, c);
             } else if ((c = a.bStoppeAchse.load()) != 0) {
                 StopMarke(a, c);
                 a.bKVLSollGestopptWerden = 1;
-                Gehe(a, 35);
+                Gehe(a, AS_REFERENZFAHRT_SOLL_GESTOPPT_WERDEN);
             }
             break;
 
-        case 106:  // GANTRY_SOLL_ON_GESCHALTET_WERDEN
-        case 109:  // SLAVE_SOLL_ON_GESCHALTET_WERDEN
+        case AS_GANTRY_SOLL_ON_GESCHALTET_WERDEN:
+        case AS_SLAVE_SOLL_ON_GESCHALTET_WERDEN:
             if ((c = a.bStoppeAchse.load()) != 0)
                 StopMarke(a, c);
             else if ((c = a.bSchalteAus.load()) != 0)
                 Ausschalten(a, c);
             break;
 
-        case 112:  // GANTRY_ACHSEN_SIND_ON
+        case AS_GANTRY_ACHSEN_SIND_ON:
             AnforderungenGantryEin(a);
             break;
 
-        case 117:  // GANTRY_MAS_REF_REFERENZPUNKT_ERREICHT
-        case 118:  // GANTRY_MAS_REF_BEENDET
-        case 121:  // GANTRY_SLA_REF_WURDE_GESTARTET
-            if (SlaveIn(a, {102, 103, 104})) Gehe(a, 122);
+        case AS_GANTRY_MAS_REF_REFERENZPUNKT_ERREICHT:
+        case AS_GANTRY_MAS_REF_BEENDET:
+        case AS_GANTRY_SLA_REF_WURDE_GESTARTET:
+            if (SlaveIn(a, {AS_SGANTRY_REFERENZFAHRT_LAEUFT, AS_SGANTRY_REF_REFERENZPUNKT_ERREICHT,
+                            AS_SGANTRY_REFERENZFAHRT_FERTIG}))
+                Gehe(a, AS_GANTRY_SLA_REF_LAEUFT);
             break;
 
-        case 122:  // GANTRY_SLA_REF_LAEUFT
+        case AS_GANTRY_SLA_REF_LAEUFT:
             if ((c = a.bSchalteEin.load()) != 0) {
                 a.bOffDurch[Grund(c)] = 0;
                 Loesche(a.bSchalteEin, c);
             } else if ((c = a.bStoppeAchse.load()) != 0) {
                 StopMarke(a, c);
                 if (AchsData* s = Slave(a)) s->bKVLSollGestopptWerden = 1;
-                Gehe(a, 131);
+                Gehe(a, AS_GA_SL_REF_FAHRT_SOLL_GESTOPPT_WERDEN);
             }
             break;
 
-        case 126:  // GANTRY_REF_KORREKTURFAHRT_SLA_LAEUFT
-        case 129:  // GA_SL_POS_KOR_NACH_ON_WURDE_GESTARTET
+        case AS_GANTRY_REF_KORREKTURFAHRT_SLA_LAEUFT:
+        case AS_GA_SL_POS_KOR_NACH_ON_WURDE_GESTARTET:
             // The master follows a faulted slave.
-            if (SlaveIn(a, {48})) Gehe(a, 48);
+            if (SlaveIn(a, {AS_ACHSE_IST_GESTOERT})) Gehe(a, AS_ACHSE_IST_GESTOERT);
             break;
 
-        case 131:  // GA_SL_REF-FAHRT_SOLL_GESTOPPT_WERDEN
-            if (SlaveIn(a, {105, 48})) Gehe(a, 132);
+        case AS_GA_SL_REF_FAHRT_SOLL_GESTOPPT_WERDEN:
+            if (SlaveIn(a, {AS_SGANTRY_REFERENZFAHRT_GESTOPPT, AS_ACHSE_IST_GESTOERT}))
+                Gehe(a, AS_GA_SLAVE_REFERENZFAHRT_IST_GESTOPPT);
             break;
 
         default:
@@ -450,134 +453,134 @@ void AchseAnforderungenIpoGantry(AchsData& a) {
 
 void AchseArbeitIpoGantry(AchsData& a) {
     switch (a.lStatus.load()) {
-        case 83:  // IPO_WURDE_GESTOPPT
-            a.lStatusGestoppt = 84;
-            Gehe(a, 84);
+        case AS_IPO_WURDE_GESTOPPT:
+            a.lStatusGestoppt = AS_IPO_IST_GESTOPPT;
+            Gehe(a, AS_IPO_IST_GESTOPPT);
             break;
 
-        case 86:  // IPO_WURDE_BEENDET
-        case 88:  // IPO_WURDE_ABGEBROCHEN
-            Wechsle(a, 20);
+        case AS_IPO_WURDE_BEENDET:
+        case AS_IPO_WURDE_ABGEBROCHEN:
+            Wechsle(a, AS_ACHSE_IST_IN_POSITION);
             break;
 
-        case 89:  // IPO_ACHSE_SOLL_DISABLED_WERDEN
+        case AS_IPO_ACHSE_SOLL_DISABLED_WERDEN:
             if (!Nach(a, a.lAusschaltVerzoegerung.load())) break;
             a.fGespeichertePosition = IstMitOffset(a);
-            Gehe(a, 90);
+            Gehe(a, AS_IPO_ACHSE_WARTE_WAEHREND_DISABLED_WIRD);
             a.bKVLMacheZuruecksetzenFreigabe = 1;
             break;
 
-        case 91:  // IPO_ACHSE_WURDE_DISABLED
-            Gehe(a, 92);
+        case AS_IPO_ACHSE_WURDE_DISABLED:
+            Gehe(a, AS_IPO_ACHSE_IST_DISABLED);
             a.bSchalteAus = 0;
             break;
 
-        case 93:  // IPO_A_SOLL_ON_GESCHALTET_W_WARTEZEIT
-            if (Nach(a, a.lEinschaltVerzoegerung.load())) Gehe(a, 94);
+        case AS_IPO_A_SOLL_ON_GESCHALTET_W_WARTEZEIT:
+            if (Nach(a, a.lEinschaltVerzoegerung.load())) Gehe(a, AS_IPO_ACHSE_SOLL_ON_GESCHALTET_WERDEN);
             break;
 
-        case 94:  // IPO_ACHSE_SOLL_ON_GESCHALTET_WERDEN
+        case AS_IPO_ACHSE_SOLL_ON_GESCHALTET_WERDEN:
             a.bKVLMacheFreigabe = 1;
-            Gehe(a, 95);
+            Gehe(a, AS_IPO_ACHSE_WIRD_ON_GESCHALTET);
             break;
 
-        case 96:  // IPO_ACHSE_WURDE_ON_GESCHALTET
-            Gehe(a, 84);
+        case AS_IPO_ACHSE_WURDE_ON_GESCHALTET:
+            Gehe(a, AS_IPO_IST_GESTOPPT);
             break;
 
-        case 106:  // GANTRY_SOLL_ON_GESCHALTET_WERDEN
+        case AS_GANTRY_SOLL_ON_GESCHALTET_WERDEN:
             a.bKVLMacheFreigabe = 1;
-            Gehe(a, 107);
+            Gehe(a, AS_GANTRY_MASTER_WIRD_ON_GESCHALTET);
             break;
 
-        case 108:  // GANTRY_MASTER_WURDE_ON_GESCHALTET
+        case AS_GANTRY_MASTER_WURDE_ON_GESCHALTET:
             MasterEingeschaltet(a);
             break;
 
-        case 109:  // SLAVE_SOLL_ON_GESCHALTET_WERDEN
-            if (SlaveIn(a, {98})) {
-                Slave(a)->lStatus = 99;
-                Gehe(a, 110);
+        case AS_SLAVE_SOLL_ON_GESCHALTET_WERDEN:
+            if (SlaveIn(a, {AS_SGANTRY_SLAVE_WURDE_ON_GESCHALTET})) {
+                Slave(a)->lStatus = AS_SGANTRY_IST_ON;
+                Gehe(a, AS_GANTRY_SLAVE_WURDE_ON_GESCHALTET);
             }
             break;
 
-        case 110:  // GANTRY_SLAVE_WURDE_ON_GESCHALTET
+        case AS_GANTRY_SLAVE_WURDE_ON_GESCHALTET:
             SlaveEingeschaltet(a);
             break;
 
-        case 111:  // GANTRY_ACHSEN_WARTE_VOR_IST_ON
-            Gehe(a, a.bGantryReferenziert.load() != 0 ? 12 : 13);
+        case AS_GANTRY_ACHSEN_WARTE_VOR_IST_ON:
+            Gehe(a, a.bGantryReferenziert.load() != 0 ? AS_WURDE_ON_GESCHALTET_SW_EIN_MODE : AS_ACHSE_IST_ON);
             break;
 
-        case 112:  // GANTRY_ACHSEN_SIND_ON
-            Gehe(a, 13);
+        case AS_GANTRY_ACHSEN_SIND_ON:
+            Gehe(a, AS_ACHSE_IST_ON);
             break;
 
-        case 113:  // GANTRY_MAS_REF_SOLL_GESTARTET_WERDEN
+        case AS_GANTRY_MAS_REF_SOLL_GESTARTET_WERDEN:
             GantryAuftrag(a, AUFTRAG_NORMAL_MASTER, AUFTRAG_NORMAL_SLAVE);
             GantryFolger(a, 0, 1);
-            Gehe(a, 114);
+            Gehe(a, AS_GANTRY_MAS_REF_WURDE_GESTARTET);
             break;
 
-        case 114:  // GANTRY_MAS_REF_WURDE_GESTARTET
+        case AS_GANTRY_MAS_REF_WURDE_GESTARTET:
             MasterReferenzfahrtStarten(a);
             break;
 
-        case 116:  // GANTRY_MAS_REF_LAEUFT
-        case 117:  // GANTRY_MAS_REF_REFERENZPUNKT_ERREICHT
+        case AS_GANTRY_MAS_REF_LAEUFT:
+        case AS_GANTRY_MAS_REF_REFERENZPUNKT_ERREICHT:
             MasterReferenzfahrtStop(a);
             break;
 
-        case 118:  // GANTRY_MAS_REF_BEENDET
+        case AS_GANTRY_MAS_REF_BEENDET:
             MasterReferenziert(a);
             KopplungUmkehren(a);  // the work of 119 in the same pass
             break;
 
-        case 119:  // GANTRY_MASTER_REF_WARTEZEIT
+        case AS_GANTRY_MASTER_REF_WARTEZEIT:
             KopplungUmkehren(a);
             break;
 
-        case 120:  // GANTRY_AKTIVIERE_UMKEHRUNG_MAS_SLA
+        case AS_GANTRY_AKTIVIERE_UMKEHRUNG_MAS_SLA:
             SlaveReferenzfahrtStarten(a);
             break;
 
-        case 121:  // GANTRY_SLA_REF_WURDE_GESTARTET
-        case 122:  // GANTRY_SLA_REF_LAEUFT
-        case 123:  // GANTRY_SLA_REF_REFERENZPUNKT_ERREICHT
+        case AS_GANTRY_SLA_REF_WURDE_GESTARTET:
+        case AS_GANTRY_SLA_REF_LAEUFT:
+        case AS_GANTRY_SLA_REF_REFERENZPUNKT_ERREICHT:
             SlaveReferenziertPruefen(a);
             break;
 
-        case 124:  // GANTRY_SLA_REF_BEENDET
+        case AS_GANTRY_SLA_REF_BEENDET:
             KopplungZurueck(a);
             break;
 
-        case 125:  // GANTRY_DEAKTIVIERE_UMKEHRUNG_MAS_SLA
+        case AS_GANTRY_DEAKTIVIERE_UMKEHRUNG_MAS_SLA:
             SlaveKorrekturStarten(a);
             break;
 
-        case 127:  // GANTRY_REF_KORREKTURFAHRT_SLA_FERTIG
+        case AS_GANTRY_REF_KORREKTURFAHRT_SLA_FERTIG:
             PaarReferenziert(a);
-            Gehe(a, 128);
+            Gehe(a, AS_GANTRY_REFERENZFAHRT_FERTIG);
             break;
 
-        case 130:  // GA_SL_POS_KORREKTUR_NACH_ON_IST_OK
-            Gehe(a, 111);
+        case AS_GA_SL_POS_KORREKTUR_NACH_ON_IST_OK:
+            Gehe(a, AS_GANTRY_ACHSEN_WARTE_VOR_IST_ON);
             break;
 
-        case 132:  // GA_SLAVE_REFERENZFAHRT_IST_GESTOPPT
+        case AS_GA_SLAVE_REFERENZFAHRT_IST_GESTOPPT:
             GantryAuftrag(a, AUFTRAG_NORMAL_MASTER, AUFTRAG_NORMAL_SLAVE);
-            Gehe(a, 133);
+            Gehe(a, AS_GA_STOPREF_DEAKTI_UMKEHRUNG_MAS_SLA);
             break;
 
-        case 133:  // GA_STOPREF_DEAKTI_UMKEHRUNG_MAS_SLA
+        case AS_GA_STOPREF_DEAKTI_UMKEHRUNG_MAS_SLA:
             GestoppteSlaveReferenzfahrtBeenden(a);
             break;
 
-        case 134: {  // STATUS_ACHSE_IPO_STARTE_NACH_STOP_WARTEZEIT
+        case AS_ACHSE_IPO_STARTE_NACH_STOP_WARTEZEIT: {
             const int32_t vorher = a.lCountdown.fetch_sub(1);
             if (vorher < 1) {
                 a.bKVLIpoFortsetzen = 1;
-                Gehe(a, 80);
+                Gehe(a, AS_IPO_SOLL_GESTARTET_WERDEN);
             }
             break;
         }

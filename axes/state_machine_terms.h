@@ -9,6 +9,7 @@
 
 #include "axes/axis_record.h"
 #include "axes/axis_services.h"
+#include "axes/state_machine.h"
 #include "core/cycle_counters.h"
 
 namespace achs_zustand {
@@ -127,33 +128,33 @@ inline bool RuheAnforderungenNachAus(AchsData& a) {
     int8_t c;
     if ((c = a.bUebernehmePositionUndEin.load()) != 0) {
         Loesche(a.bUebernehmePositionUndEin, c);
-        Wechsle(a, 52);
+        Wechsle(a, AS_UEBERNEHME_MOTORPOS_UND_MACHE_ON);
     } else if ((c = a.bStarteAchse.load()) != 0) {
         // A refused start stays pending and so holds back the requests below.
         Freigabe(a, c, [&] {
             Loesche(a.bStarteAchse, c);
             Scharf(a);
             a.bNeuStart = 1;
-            Wechsle(a, 14);
+            Wechsle(a, AS_ACHSE_SOLL_GESTARTET_WERDEN);
         });
     } else if ((c = a.bJogPositiv.load()) != 0) {
         Loesche(a.bJogPositiv, c);
-        Freigabe(a, c, [&] { Wechsle(a, 53); });
+        Freigabe(a, c, [&] { Wechsle(a, AS_SOLL_JOG_POSITIV_GESTARTET_WERDEN); });
     } else if ((c = a.bJogNegativ.load()) != 0) {
         Loesche(a.bJogNegativ, c);
-        Freigabe(a, c, [&] { Wechsle(a, 54); });
+        Freigabe(a, c, [&] { Wechsle(a, AS_SOLL_JOG_NEGATIV_GESTARTET_WERDEN); });
     } else if ((c = a.bSollGeladenWerden.load()) != 0) {
         a.bKVLLadeZielPosition = 1;
         Loesche(a.bSollGeladenWerden, c);
-        Gehe(a, 15);
+        Gehe(a, AS_ACHSE_IST_GELADEN);
     } else if ((c = a.bReferenzfahrt.load()) != 0) {
         // The request stays set: state 29 clears it.
-        Freigabe(a, c, [&] { Wechsle(a, 29); });
+        Freigabe(a, c, [&] { Wechsle(a, AS_REFERENZFAHRT_SOLL_GESTARTET_WERDEN); });
     } else if (a.bSetzeReferenzpunkt.load() != 0) {
         ReferenzLoeschen(a);
-        Gehe(a, 51);
+        Gehe(a, AS_ACHSE_G26_WURDE_GESTARTET);
     } else if (a.bReset.load() != 0) {
-        Gehe(a, 76);
+        Gehe(a, AS_MACHE_RESET_LEISTUNGSTEIL);
     } else if ((c = a.bSchalteEin.load()) != 0) {
         a.bOffDurch[Grund(c)] = 0;
         Loesche(a.bSchalteEin, c);
@@ -162,10 +163,10 @@ inline bool RuheAnforderungenNachAus(AchsData& a) {
         Loesche(a.bFortsetzen, c);
     } else if ((c = a.bMessmodeEin.load()) != 0) {
         Stempel(a);
-        Gehe(a, 59);
+        Gehe(a, AS_ACHSE_MESSMODE_SOLL_AKTIVIERT_WERDEN);
         Loesche(a.bMessmodeEin, c);
     } else if ((c = a.bMessmodeAus.load()) != 0) {
-        Gehe(a, 65);
+        Gehe(a, AS_ACHSE_MESSMODE_WURDE_DEAKTIVIERT);
         Loesche(a.bMessmodeAus, c);
     } else {
         return false;
