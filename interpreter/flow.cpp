@@ -15,6 +15,7 @@
 #include "interpreter/step.h"
 #include "platform/shared.h"
 #include "programs/compiler.h"
+#include "programs/opcodes.h"
 #include "programs/store.h"
 
 int (*pSystemMerkerLesen)(int32_t nummer) = nullptr;
@@ -689,7 +690,7 @@ int32_t StoreCodeAktualisieren(int32_t zeile) {
         const uint16_t laenge = pos[BEFEHL_LAENGE_WORT];
         if (laenge < 3 || pos + laenge > ende) break;
         const uint16_t opcode = pos[BEFEHL_OPCODE];
-        if (opcode == OPCODE_ENDE) break;
+        if (opcode == OP_ENDE) break;
         if (!speichern) {
             if (opcode == 289) speichern = true;
         } else if (opcode == 290) {

@@ -7,6 +7,7 @@
 #include "interpreter/executors.h"
 #include "platform/shared.h"
 #include "programs/compiler.h"
+#include "programs/opcodes.h"
 #include "programs/store.h"
 
 namespace {
@@ -134,7 +135,7 @@ void WatchdogSprungZurMarke(tAblaufKontext& kontext) {
     for (;;) {
         const uint16_t* befehl = BefehlAnOffset(offset);
         if (befehl == nullptr || befehl[BEFEHL_OPCODE] == 0 || befehl[BEFEHL_LAENGE_WORT] == 0) break;
-        if (befehl[BEFEHL_OPCODE] == OPCODE_SPRUNGMARKE && static_cast<int16_t>(befehl[3]) == marke) {
+        if (befehl[BEFEHL_OPCODE] == OP_SPRUNGMARKE && static_cast<int16_t>(befehl[3]) == marke) {
             Speichere(kontext.pBefehl, offset);
             return;
         }
@@ -180,7 +181,7 @@ int32_t Exec013_END(const uint16_t*) {
 }
 
 void RegistriereGrundBefehle() {
-    BefehlRegistrieren(OPCODE_SPRUNG, Exec011_JMP);
-    BefehlRegistrieren(OPCODE_SPRUNGMARKE, Exec012_Sprungmarke);
-    BefehlRegistrieren(OPCODE_ENDE, Exec013_END);
+    BefehlRegistrieren(OP_SPRUNG, Exec011_JMP);
+    BefehlRegistrieren(OP_SPRUNGMARKE, Exec012_Sprungmarke);
+    BefehlRegistrieren(OP_ENDE, Exec013_END);
 }
