@@ -12,8 +12,6 @@
 
 namespace {
 
-constexpr uint16_t OPCODE_GRUPPENSTART = 272;
-
 // The sequence error number when the slot started its turn; a different
 // non-zero number afterwards is an error of this turn.
 bool NeuerFehler(int32_t vorher) {
@@ -66,7 +64,7 @@ bool BefehlAusfuehrenUndVorruecken(int32_t ablauf, tAblaufKontext& k, bool& weit
         case tKettenRegel::Ausfuehrer: weiter = kette != 0; break;
         case tKettenRegel::Gruppenstart: {
             const uint16_t* naechster = BefehlAnOffset(neu);
-            weiter = naechster != nullptr && naechster[BEFEHL_OPCODE] == OPCODE_GRUPPENSTART;
+            weiter = naechster != nullptr && naechster[BEFEHL_OPCODE] == OP_A_GRUPPE_STARTEN;
             break;
         }
     }
@@ -76,12 +74,15 @@ bool BefehlAusfuehrenUndVorruecken(int32_t ablauf, tAblaufKontext& k, bool& weit
 }  // namespace
 
 tKettenRegel KettenRegel(int opcode) {
-    if ((opcode >= 100 && opcode <= 119) || (opcode >= 182 && opcode <= 187) || (opcode >= 408 && opcode <= 416) ||
-        (opcode >= 604 && opcode <= 609) || opcode == 270 || opcode == 271) {
+    // The bit-logic chain (LD, AND, OR, XOR and their block forms) and the
+    // axis targets of a group.
+    if ((opcode >= OP_LD_I_0 && opcode <= OP_OR_LD) || (opcode >= OP_LD_SM_0 && opcode <= OP_OR_SM_1) ||
+        (opcode >= OP_XOR_LD && opcode <= OP_XOR_SM_0) || (opcode >= OP_LD_RFID_TAG && opcode <= OP_OR_RFID_KEIN_TAG) ||
+        opcode == OP_A_GRUPPE_R || opcode == OP_A_GRUPPE_KONST) {
         return tKettenRegel::WennNichtNull;
     }
-    if (opcode >= 120 && opcode <= 127) return tKettenRegel::Ausfuehrer;
-    if (opcode == OPCODE_GRUPPENSTART) return tKettenRegel::Gruppenstart;
+    if (opcode >= OP_OUT_O && opcode <= OP_RES_M) return tKettenRegel::Ausfuehrer;
+    if (opcode == OP_A_GRUPPE_STARTEN) return tKettenRegel::Gruppenstart;
     return tKettenRegel::Keine;
 }
 
