@@ -24,6 +24,7 @@
 #include "platform/platform.h"
 #include "programs/compiler.h"
 #include "programs/link.h"
+#include "programs/opcodes.h"
 #include "programs/registration.h"
 #include "programs/store.h"
 
@@ -85,7 +86,7 @@ void Entlinken() {
     auto* pos = reinterpret_cast<uint16_t*>(ProgrammSpeicherAdresse(z.pCodeA));
     auto* ende = reinterpret_cast<uint16_t*>(ProgrammSpeicherAdresse(z.pCodeE));
     for (; pos < ende; pos += pos[1]) {
-        if (pos[0] != OPCODE_SPRUNG) continue;
+        if (pos[0] != OP_SPRUNG) continue;
         const auto distanz = static_cast<int32_t>(pos[4] | (static_cast<uint32_t>(pos[5]) << 16));
         const uint16_t* marke = pos + distanz - 4;
         pos[4] = marke[3];

@@ -11,6 +11,7 @@
 #include "interpreter/executors.h"
 #include "interpreter/operands.h"
 #include "programs/compile_handlers.h"
+#include "programs/opcodes.h"
 
 namespace {
 
@@ -267,25 +268,25 @@ int32_t Exec160_G123Q_Achse(const uint16_t* b) { return StartBedingungAchse(b, t
 namespace achsbefehle {
 
 void RegistriereBedingungsBefehle() {
-    BefehlRegistrieren(206, Exec206_G210_Alle);
-    BefehlRegistrieren(207, Exec207_G210_Achse);
-    BefehlRegistrieren(208, Exec208_G213_Alle);
-    BefehlRegistrieren(209, Exec209_G213_Achse);
-    BefehlRegistrieren(210, Exec210_G211_Alle);
-    BefehlRegistrieren(211, Exec211_G211_Achse);
-    BefehlRegistrieren(212, Exec212_G212_Alle);
-    BefehlRegistrieren(213, Exec213_G212_Achse);
-    BefehlRegistrieren(214, Exec214_G221_R);
-    BefehlRegistrieren(215, Exec215_G221_Konst);
-    BefehlRegistrieren(216, Exec216_G222_R);
-    BefehlRegistrieren(217, Exec217_G222_Konst);
-    BefehlRegistrieren(218, Exec218_G230_R);
-    BefehlRegistrieren(219, Exec219_G230_Konst);
-    BefehlRegistrieren(344, Exec344_G231_R);
-    BefehlRegistrieren(345, Exec345_G231_Konst);
-    BefehlRegistrieren(172, Exec172_G123_Alle);
-    BefehlRegistrieren(173, Exec173_G123_Achse);
-    BefehlRegistrieren(160, Exec160_G123Q_Achse);
+    BefehlRegistrieren(OP_G210_ALLE, Exec206_G210_Alle);
+    BefehlRegistrieren(OP_G210_ACHSE, Exec207_G210_Achse);
+    BefehlRegistrieren(OP_G213_ALLE, Exec208_G213_Alle);
+    BefehlRegistrieren(OP_G213_ACHSE, Exec209_G213_Achse);
+    BefehlRegistrieren(OP_G211_ALLE, Exec210_G211_Alle);
+    BefehlRegistrieren(OP_G211_ACHSE, Exec211_G211_Achse);
+    BefehlRegistrieren(OP_G212_ALLE, Exec212_G212_Alle);
+    BefehlRegistrieren(OP_G212_ACHSE, Exec213_G212_Achse);
+    BefehlRegistrieren(OP_G221_R, Exec214_G221_R);
+    BefehlRegistrieren(OP_G221_KONST, Exec215_G221_Konst);
+    BefehlRegistrieren(OP_G222_R, Exec216_G222_R);
+    BefehlRegistrieren(OP_G222_KONST, Exec217_G222_Konst);
+    BefehlRegistrieren(OP_G230_R, Exec218_G230_R);
+    BefehlRegistrieren(OP_G230_KONST, Exec219_G230_Konst);
+    BefehlRegistrieren(OP_G231_R, Exec344_G231_R);
+    BefehlRegistrieren(OP_G231_KONST, Exec345_G231_Konst);
+    BefehlRegistrieren(OP_G123_ALLE, Exec172_G123_Alle);
+    BefehlRegistrieren(OP_G123_ACHSE, Exec173_G123_Achse);
+    BefehlRegistrieren(OP_G123Q_ACHSE, Exec160_G123Q_Achse);
 }
 
 }  // namespace achsbefehle

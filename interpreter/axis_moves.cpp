@@ -14,6 +14,7 @@
 #include "interpreter/slots.h"
 #include "platform/shared.h"
 #include "programs/compiler.h"
+#include "programs/opcodes.h"
 
 namespace achsbefehle {
 
@@ -427,36 +428,36 @@ int32_t Exec330_G26_WarteFertig(const uint16_t* b) {
 namespace achsbefehle {
 
 void RegistriereFahrBefehle() {
-    BefehlRegistrieren(678, Exec678_AchseWaehlen);
-    BefehlRegistrieren(150, Exec150_A_FahrePositionKonst);
-    BefehlRegistrieren(151, Exec151_A_FahrePositionR);
-    BefehlRegistrieren(152, Exec152_A_WarteInPosition);
-    BefehlRegistrieren(270, Exec270_A_GruppeR);
-    BefehlRegistrieren(271, Exec271_A_GruppeKonst);
-    BefehlRegistrieren(272, Exec272_A_GruppeStarten);
-    BefehlRegistrieren(163, Exec163_FA_Konst);
-    BefehlRegistrieren(164, Exec164_FA_R);
-    BefehlRegistrieren(166, Exec166_G100_R);
-    BefehlRegistrieren(167, Exec167_G100_Konst);
-    BefehlRegistrieren(337, Exec337_G110_R);
-    BefehlRegistrieren(338, Exec338_G110_Konst);
-    BefehlRegistrieren(339, Exec339_G111_R);
-    BefehlRegistrieren(340, Exec340_G111_Konst);
-    BefehlRegistrieren(168, Exec168_G90_Alle);
-    BefehlRegistrieren(169, Exec169_G90_Achse);
-    BefehlRegistrieren(170, Exec170_G91_Alle);
-    BefehlRegistrieren(171, Exec171_G91_Achse);
-    BefehlRegistrieren(154, Exec154_G29_Konst);
-    BefehlRegistrieren(155, Exec155_G29_R);
-    BefehlRegistrieren(439, Exec439_G29_RR);
-    BefehlRegistrieren(440, Exec440_G29_KonstKonst);
-    BefehlRegistrieren(157, Exec157_G25_Anfordern);
-    BefehlRegistrieren(158, Exec158_G25_WarteBegonnen);
-    BefehlRegistrieren(159, Exec159_G25_WarteFertig);
-    BefehlRegistrieren(327, Exec327_G26_Konst);
-    BefehlRegistrieren(328, Exec328_G26_R);
-    BefehlRegistrieren(329, Exec329_G26_WarteBegonnen);
-    BefehlRegistrieren(330, Exec330_G26_WarteFertig);
+    BefehlRegistrieren(OP_ACHSE_WAEHLEN, Exec678_AchseWaehlen);
+    BefehlRegistrieren(OP_A_FAHRE_POSITION_KONST, Exec150_A_FahrePositionKonst);
+    BefehlRegistrieren(OP_A_FAHRE_POSITION_R, Exec151_A_FahrePositionR);
+    BefehlRegistrieren(OP_A_WARTE_IN_POSITION, Exec152_A_WarteInPosition);
+    BefehlRegistrieren(OP_A_GRUPPE_R, Exec270_A_GruppeR);
+    BefehlRegistrieren(OP_A_GRUPPE_KONST, Exec271_A_GruppeKonst);
+    BefehlRegistrieren(OP_A_GRUPPE_STARTEN, Exec272_A_GruppeStarten);
+    BefehlRegistrieren(OP_FA_KONST, Exec163_FA_Konst);
+    BefehlRegistrieren(OP_FA_R, Exec164_FA_R);
+    BefehlRegistrieren(OP_G100_R, Exec166_G100_R);
+    BefehlRegistrieren(OP_G100_KONST, Exec167_G100_Konst);
+    BefehlRegistrieren(OP_G110_R, Exec337_G110_R);
+    BefehlRegistrieren(OP_G110_KONST, Exec338_G110_Konst);
+    BefehlRegistrieren(OP_G111_R, Exec339_G111_R);
+    BefehlRegistrieren(OP_G111_KONST, Exec340_G111_Konst);
+    BefehlRegistrieren(OP_G90_ALLE, Exec168_G90_Alle);
+    BefehlRegistrieren(OP_G90_ACHSE, Exec169_G90_Achse);
+    BefehlRegistrieren(OP_G91_ALLE, Exec170_G91_Alle);
+    BefehlRegistrieren(OP_G91_ACHSE, Exec171_G91_Achse);
+    BefehlRegistrieren(OP_G29_KONST, Exec154_G29_Konst);
+    BefehlRegistrieren(OP_G29_R, Exec155_G29_R);
+    BefehlRegistrieren(OP_G29_RR, Exec439_G29_RR);
+    BefehlRegistrieren(OP_G29_KONST_KONST, Exec440_G29_KonstKonst);
+    BefehlRegistrieren(OP_G25_ANFORDERN, Exec157_G25_Anfordern);
+    BefehlRegistrieren(OP_G25_WARTE_BEGONNEN, Exec158_G25_WarteBegonnen);
+    BefehlRegistrieren(OP_G25_WARTE_FERTIG, Exec159_G25_WarteFertig);
+    BefehlRegistrieren(OP_G26_KONST, Exec327_G26_Konst);
+    BefehlRegistrieren(OP_G26_R, Exec328_G26_R);
+    BefehlRegistrieren(OP_G26_WARTE_BEGONNEN, Exec329_G26_WarteBegonnen);
+    BefehlRegistrieren(OP_G26_WARTE_FERTIG, Exec330_G26_WarteFertig);
 }
 
 }  // namespace achsbefehle

@@ -6,10 +6,13 @@
 // with party code 3 (ON./OFF.); the axis state machine notes the party in
 // bGestopptDurch and bOffDurch, and an axis moves again only when none of the
 // parties 1..5 holds it stopped.
+#include <initializer_list>
+
 #include "axes/axis_record.h"
 #include "axes/state_machine.h"
 #include "interpreter/axis_cmds.h"
 #include "interpreter/executors.h"
+#include "programs/opcodes.h"
 
 namespace {
 
@@ -276,31 +279,31 @@ int32_t Exec447_SSI(const uint16_t*) { return 0; }
 namespace achsbefehle {
 
 void RegistriereSchaltBefehle() {
-    BefehlRegistrieren(346, Exec346_STOP_Maske);
-    BefehlRegistrieren(347, Exec346_STOP_Maske);
-    BefehlRegistrieren(453, Exec453_STOP_Achse);
-    BefehlRegistrieren(454, Exec453_STOP_Achse);
-    BefehlRegistrieren(461, Exec461_STOP_Warte);
-    BefehlRegistrieren(451, Exec451_Fortsetzen);
-    BefehlRegistrieren(452, Exec451_Fortsetzen);
-    BefehlRegistrieren(459, Exec459_START_Warte);
-    BefehlRegistrieren(460, Exec460_ON_WarteFortsetzen);
-    BefehlRegistrieren(455, Exec455_ON_Anfordern);
-    BefehlRegistrieren(463, Exec463_ON_Warte);
-    BefehlRegistrieren(348, Exec348_OFF_Maske);
-    BefehlRegistrieren(456, Exec456_OFF_Achse);
-    BefehlRegistrieren(462, Exec462_OFF_Warte);
-    BefehlRegistrieren(464, Exec464_ABORT_Anfordern);
-    BefehlRegistrieren(528, Exec528_ABORT_Warte);
-    BefehlRegistrieren(479, Exec479_G140_Anfordern);
-    BefehlRegistrieren(480, Exec480_G140_Warte);
-    BefehlRegistrieren(481, Exec481_G141_Anfordern);
-    BefehlRegistrieren(482, Exec482_G141_Warte);
-    BefehlRegistrieren(174, Exec174_G142_Alle);
-    BefehlRegistrieren(176, Exec174_G142_Alle);
-    BefehlRegistrieren(175, Exec175_G142_Achse);
-    BefehlRegistrieren(177, Exec177_G143_Achse);
-    for (int opcode = 447; opcode <= 450; ++opcode) BefehlRegistrieren(opcode, Exec447_SSI);
+    BefehlRegistrieren(OP_STOP_MASKE, Exec346_STOP_Maske);
+    BefehlRegistrieren(OP_STOP_MASKE_EIN_AUS, Exec346_STOP_Maske);
+    BefehlRegistrieren(OP_STOP_ACHSE, Exec453_STOP_Achse);
+    BefehlRegistrieren(OP_STOP_ACHSE_EIN_AUS, Exec453_STOP_Achse);
+    BefehlRegistrieren(OP_STOP_WARTE, Exec461_STOP_Warte);
+    BefehlRegistrieren(OP_START_FORTSETZEN, Exec451_Fortsetzen);
+    BefehlRegistrieren(OP_ON_FORTSETZEN, Exec451_Fortsetzen);
+    BefehlRegistrieren(OP_START_WARTE, Exec459_START_Warte);
+    BefehlRegistrieren(OP_ON_WARTE_FORTSETZEN, Exec460_ON_WarteFortsetzen);
+    BefehlRegistrieren(OP_ON_ANFORDERN, Exec455_ON_Anfordern);
+    BefehlRegistrieren(OP_ON_WARTE, Exec463_ON_Warte);
+    BefehlRegistrieren(OP_OFF_MASKE, Exec348_OFF_Maske);
+    BefehlRegistrieren(OP_OFF_ACHSE, Exec456_OFF_Achse);
+    BefehlRegistrieren(OP_OFF_WARTE, Exec462_OFF_Warte);
+    BefehlRegistrieren(OP_ABORT_ANFORDERN, Exec464_ABORT_Anfordern);
+    BefehlRegistrieren(OP_ABORT_WARTE, Exec528_ABORT_Warte);
+    BefehlRegistrieren(OP_G140_ANFORDERN, Exec479_G140_Anfordern);
+    BefehlRegistrieren(OP_G140_WARTE, Exec480_G140_Warte);
+    BefehlRegistrieren(OP_G141_ANFORDERN, Exec481_G141_Anfordern);
+    BefehlRegistrieren(OP_G141_WARTE, Exec482_G141_Warte);
+    BefehlRegistrieren(OP_G142_ALLE, Exec174_G142_Alle);
+    BefehlRegistrieren(OP_G143_ALLE, Exec174_G142_Alle);
+    BefehlRegistrieren(OP_G142_ACHSE, Exec175_G142_Achse);
+    BefehlRegistrieren(OP_G143_ACHSE, Exec177_G143_Achse);
+    for (int opcode : {OP_SSI_1_R, OP_SSI_0_R, OP_SSI_1_N, OP_SSI_0_N}) BefehlRegistrieren(opcode, Exec447_SSI);
 }
 
 }  // namespace achsbefehle

@@ -17,6 +17,7 @@
 #include "interpreter/executors.h"
 #include "interpreter/operands.h"
 #include "platform/shared.h"
+#include "programs/opcodes.h"
 
 namespace {
 
@@ -331,26 +332,26 @@ int32_t Exec423_R_Parameter(const uint16_t* b) {
 namespace achsbefehle {
 
 void RegistriereWertBefehle() {
-    BefehlRegistrieren(75, Exec075_R_IstPosition);
-    BefehlRegistrieren(226, Exec226_N_IstPositionInkremente);
-    BefehlRegistrieren(430, Exec430_R_Geschwindigkeit);
-    BefehlRegistrieren(165, Exec165_R_AchsParameter);
-    BefehlRegistrieren(335, Exec335_RA_Konst);
-    BefehlRegistrieren(334, Exec334_RA_R);
-    BefehlRegistrieren(224, Exec224_G101_Konst);
-    BefehlRegistrieren(225, Exec225_G101_N);
-    BefehlRegistrieren(354, Exec354_G101_Warte);
-    BefehlRegistrieren(351, Exec351_PEA_Anfordern);
-    BefehlRegistrieren(352, Exec352_N_Messposition);
-    BefehlRegistrieren(353, Exec353_R_Messposition);
-    BefehlRegistrieren(350, Exec350_SSI);
-    BefehlRegistrieren(417, Exec417_PARAMETER_AusN);
-    BefehlRegistrieren(418, Exec418_PARAMETER_AusR);
-    BefehlRegistrieren(419, Exec419_PARAMETER_AusKonst);
-    BefehlRegistrieren(420, Exec420_PARAMETER_Warte);
-    BefehlRegistrieren(421, Exec421_PARAMETER_Lesen);
-    BefehlRegistrieren(422, Exec422_N_Parameter);
-    BefehlRegistrieren(423, Exec423_R_Parameter);
+    BefehlRegistrieren(OP_R_IST_POSITION, Exec075_R_IstPosition);
+    BefehlRegistrieren(OP_N_IST_POSITION_INKREMENTE, Exec226_N_IstPositionInkremente);
+    BefehlRegistrieren(OP_R_GESCHWINDIGKEIT, Exec430_R_Geschwindigkeit);
+    BefehlRegistrieren(OP_R_ACHS_PARAMETER, Exec165_R_AchsParameter);
+    BefehlRegistrieren(OP_RA_KONST, Exec335_RA_Konst);
+    BefehlRegistrieren(OP_RA_R, Exec334_RA_R);
+    BefehlRegistrieren(OP_G101_KONST, Exec224_G101_Konst);
+    BefehlRegistrieren(OP_G101_N, Exec225_G101_N);
+    BefehlRegistrieren(OP_G101_WARTE, Exec354_G101_Warte);
+    BefehlRegistrieren(OP_PEA_ANFORDERN, Exec351_PEA_Anfordern);
+    BefehlRegistrieren(OP_N_MESSPOSITION, Exec352_N_Messposition);
+    BefehlRegistrieren(OP_R_MESSPOSITION, Exec353_R_Messposition);
+    BefehlRegistrieren(OP_N_SSI, Exec350_SSI);
+    BefehlRegistrieren(OP_PARAMETER_AUS_N, Exec417_PARAMETER_AusN);
+    BefehlRegistrieren(OP_PARAMETER_AUS_R, Exec418_PARAMETER_AusR);
+    BefehlRegistrieren(OP_PARAMETER_AUS_KONST, Exec419_PARAMETER_AusKonst);
+    BefehlRegistrieren(OP_PARAMETER_WARTE, Exec420_PARAMETER_Warte);
+    BefehlRegistrieren(OP_PARAMETER_LESEN, Exec421_PARAMETER_Lesen);
+    BefehlRegistrieren(OP_N_PARAMETER, Exec422_N_Parameter);
+    BefehlRegistrieren(OP_R_PARAMETER, Exec423_R_Parameter);
 }
 
 }  // namespace achsbefehle

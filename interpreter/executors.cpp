@@ -6,6 +6,7 @@
 
 #include "core/history.h"
 #include "interpreter/message_cmds.h"
+#include "programs/opcodes.h"
 
 namespace {
 
@@ -17,51 +18,117 @@ struct tBereich {
     F familie;
 };
 
-// Opcode ranges of the families; every opcode not listed has no executor.
+// Opcode ranges of the families, each from its first to its last opcode;
+// every opcode not listed has no executor.
 constexpr tBereich FAMILIEN[] = {
     // bit logic
-    {1, 10, F::BitLogik}, {100, 127, F::BitLogik}, {182, 187, F::BitLogik}, {291, 296, F::BitLogik},
-    {402, 416, F::BitLogik}, {507, 507, F::BitLogik},
+    {OP_I_WARTE_0, OP_M_LOESCHEN, F::BitLogik},
+    {OP_LD_I_0, OP_RES_M, F::BitLogik},
+    {OP_LD_SM_0, OP_OR_SM_1, F::BitLogik},
+    {OP_SET_M_BEREICH, OP_N_GETM_1, F::BitLogik},
+    {OP_M_AUS_O, OP_XOR_SM_0, F::BitLogik},
+    {OP_M_AUS_SM, OP_M_AUS_SM, F::BitLogik},
     // flow and tasks
-    {11, 18, F::AblaufSteuerung}, {76, 78, F::AblaufSteuerung}, {81, 92, F::AblaufSteuerung},
-    {178, 181, F::AblaufSteuerung}, {188, 197, F::AblaufSteuerung}, {201, 205, F::AblaufSteuerung},
-    {279, 279, F::AblaufSteuerung}, {289, 290, F::AblaufSteuerung}, {313, 313, F::AblaufSteuerung},
-    {377, 382, F::AblaufSteuerung}, {388, 390, F::AblaufSteuerung}, {435, 435, F::AblaufSteuerung},
-    {515, 520, F::AblaufSteuerung}, {524, 524, F::AblaufSteuerung},
+    {OP_SPRUNG, OP_STORE_SPEICHERN, F::AblaufSteuerung},
+    {OP_T_WARTEN, OP_T_REGISTER, F::AblaufSteuerung},
+    {OP_G21_EINGANG_0, OP_G22_MERKER_1, F::AblaufSteuerung},
+    {OP_G21_SYSTEMMERKER_0, OP_G22_SYSTEMMERKER_1, F::AblaufSteuerung},
+    {OP_G401_WATCHDOG_AUS, OP_BREAK_MASCHINE, F::AblaufSteuerung},
+    {OP_CASE_JMP, OP_CASE_CANCEL, F::AblaufSteuerung},
+    {OP_CASE_STORE, OP_CASE_STORE, F::AblaufSteuerung},
+    {OP_STORESTART, OP_STOREEND, F::AblaufSteuerung},
+    {OP_N_PROGRAMM_STATUS_NAME, OP_N_PROGRAMM_STATUS_NAME, F::AblaufSteuerung},
+    {OP_N_PROGRAMM_STATUS_NUMMER, OP_SUB_NAME_TEXT, F::AblaufSteuerung},
+    {OP_STORE_NAME_TEXT, OP_STORE_NAME_NUMMER, F::AblaufSteuerung},
+    {OP_SPRUNG_ZEILE, OP_SPRUNG_ZEILE, F::AblaufSteuerung},
+    {OP_RUN_NAME_EIGENER_STRING, OP_CANCEL_NAME_STRING, F::AblaufSteuerung},
+    {OP_STORE_WARTE_ENDE, OP_STORE_WARTE_ENDE, F::AblaufSteuerung},
     // numeric
-    {20, 74, F::Numerik}, {130, 139, F::Numerik}, {198, 200, F::Numerik}, {424, 429, F::Numerik},
-    {432, 434, F::Numerik}, {445, 446, F::Numerik}, {467, 467, F::Numerik}, {508, 511, F::Numerik},
-    {717, 717, F::Numerik},
+    {OP_R_LITERAL, OP_R_BETRAG, F::Numerik},
+    {OP_AUSGAENGE_AUS_N, OP_R_AUS_MERKERN, F::Numerik},
+    {OP_DEC, OP_INC_REGISTER, F::Numerik},
+    {OP_N_UND_LITERAL, OP_N_XOR_N, F::Numerik},
+    {OP_N_ZEILE, OP_N_ZEILE_AUS_NAME, F::Numerik},
+    {OP_WARTE_N_LITERAL, OP_WARTE_N_REGISTER, F::Numerik},
+    {OP_XOR_STRING, OP_XOR_STRING, F::Numerik},
+    {OP_N_LITERAL_MINUS_N, OP_R_LITERAL_DURCH_R, F::Numerik},
+    {OP_SEHNENWINKEL, OP_SEHNENWINKEL, F::Numerik},
     // axis
-    {75, 75, F::Achsen}, {150, 152, F::Achsen}, {154, 155, F::Achsen}, {157, 160, F::Achsen},
-    {163, 177, F::Achsen}, {206, 219, F::Achsen}, {224, 226, F::Achsen}, {270, 272, F::Achsen},
-    {327, 330, F::Achsen}, {334, 335, F::Achsen}, {337, 340, F::Achsen}, {344, 348, F::Achsen},
-    {350, 354, F::Achsen}, {417, 423, F::Achsen}, {430, 430, F::Achsen}, {439, 440, F::Achsen},
-    {447, 456, F::Achsen}, {459, 464, F::Achsen}, {479, 482, F::Achsen}, {528, 528, F::Achsen},
-    {678, 678, F::Achsen},
+    {OP_R_IST_POSITION, OP_R_IST_POSITION, F::Achsen},
+    {OP_A_FAHRE_POSITION_KONST, OP_A_WARTE_IN_POSITION, F::Achsen},
+    {OP_G29_KONST, OP_G29_R, F::Achsen},
+    {OP_G25_ANFORDERN, OP_G123Q_ACHSE, F::Achsen},
+    {OP_FA_KONST, OP_G143_ACHSE, F::Achsen},
+    {OP_G210_ALLE, OP_G230_KONST, F::Achsen},
+    {OP_G101_KONST, OP_N_IST_POSITION_INKREMENTE, F::Achsen},
+    {OP_A_GRUPPE_R, OP_A_GRUPPE_STARTEN, F::Achsen},
+    {OP_G26_KONST, OP_G26_WARTE_FERTIG, F::Achsen},
+    {OP_RA_R, OP_RA_KONST, F::Achsen},
+    {OP_G110_R, OP_G111_KONST, F::Achsen},
+    {OP_G231_R, OP_OFF_MASKE, F::Achsen},
+    {OP_N_SSI, OP_G101_WARTE, F::Achsen},
+    {OP_PARAMETER_AUS_N, OP_R_PARAMETER, F::Achsen},
+    {OP_R_GESCHWINDIGKEIT, OP_R_GESCHWINDIGKEIT, F::Achsen},
+    {OP_G29_RR, OP_G29_KONST_KONST, F::Achsen},
+    {OP_SSI_1_R, OP_OFF_ACHSE, F::Achsen},
+    {OP_START_WARTE, OP_ABORT_ANFORDERN, F::Achsen},
+    {OP_G140_ANFORDERN, OP_G141_WARTE, F::Achsen},
+    {OP_ABORT_WARTE, OP_ABORT_WARTE, F::Achsen},
+    {OP_ACHSE_WAEHLEN, OP_ACHSE_WAEHLEN, F::Achsen},
     // system operands
-    {227, 227, F::SystemOperanden}, {324, 324, F::SystemOperanden}, {465, 466, F::SystemOperanden},
+    {OP_N_SYSTEM_REGISTER, OP_N_SYSTEM_REGISTER, F::SystemOperanden},
+    {OP_R_SYSTEM_REGISTER, OP_R_SYSTEM_REGISTER, F::SystemOperanden},
+    {OP_SM_WARTE_GESETZT, OP_SM_WARTE_GELOESCHT, F::SystemOperanden},
     // serial channel
-    {230, 231, F::Seriell}, {235, 251, F::Seriell}, {322, 323, F::Seriell}, {349, 349, F::Seriell},
-    // strings and text files
-    {252, 254, F::Strings}, {278, 278, F::Strings}, {287, 288, F::Strings}, {302, 312, F::Strings},
-    {314, 315, F::Strings}, {372, 373, F::Strings}, {376, 376, F::Strings}, {391, 401, F::Strings},
-    {469, 472, F::Strings}, {503, 506, F::Strings}, {561, 575, F::Strings}, {650, 651, F::Strings},
+    {OP_G500_KANAL_OEFFNEN, OP_G500_KANAL_WAEHLEN, F::Seriell},
+    {OP_G510_TEXT_SENDEN, OP_SER_EMPFANG_STRING, F::Seriell},
+    {OP_SER_BIT_AUS_STRING, OP_SER_BIT_AUS_STRING2, F::Seriell},
+    {OP_SER_EMPFANG_STRING_N, OP_SER_EMPFANG_STRING_N, F::Seriell},
+    // strings and text files (the date and time fields follow OP_ZEIT_START)
+    {OP_STRING_KOPIE, OP_N_GET, F::Strings},
+    {OP_G170_TEXT_ZEICHEN, OP_G170_TEXT_ZEICHEN, F::Strings},
+    {OP_ZEILEN_ANZEIGE_AUS, OP_ZEILEN_ANZEIGE_EIN, F::Strings},
+    {OP_ZEIT_START, OP_G171_ZEICHEN_SCHREIBEN, F::Strings},
+    {OP_G172_ZEILE_LESEN, OP_G173_ZEILE_SCHREIBEN, F::Strings},
+    {OP_PUT_N, OP_PUTI_N, F::Strings},
+    {OP_N_GETI, OP_N_GETI, F::Strings},
+    {OP_S0_LITERAL, OP_S_PLUS_S, F::Strings},
+    {OP_PUT_KONST, OP_PUTI_R, F::Strings},
+    {OP_G170_TEXT_ZEICHEN_STRING, OP_G173_ZEILE_SCHREIBEN_STRING, F::Strings},
+    {OP_GEWAEHLTE_ACHSE, OP_S_PLUS_KOMMENTAR_MERKER, F::Strings},
+    {OP_S_GLEICH_S, OP_S_GLEICH_LITERAL, F::Strings},
     // CANopen SDO access
-    {297, 300, F::CanSdo}, {473, 478, F::CanSdo},
+    {OP_TC_SDO_SCHREIBEN_N, OP_TC_WARTE_SCHREIBEN_R, F::CanSdo},
+    {OP_N_TC_SDO_LESEN, OP_TC_SDO_SCHREIBEN_KONST_R, F::CanSdo},
     // files
-    {325, 325, F::Dateien}, {652, 664, F::Dateien}, {673, 674, F::Dateien}, {714, 716, F::Dateien},
+    {OP_S_FILE_ZEILE, OP_S_FILE_ZEILE, F::Dateien},
+    {OP_FILEUSB_ERSTELLEN, OP_N_FILE_FEHLER, F::Dateien},
+    {OP_FILEUSB_TIMEOUT_STARTEN, OP_S_FILE_FEHLER_TEXT, F::Dateien},
+    {OP_FILEUSB_OEFFNEN, OP_N_FILE_ANZAHL_ZEILEN, F::Dateien},
     // CANopen user channels
-    {355, 371, F::CanKanaele}, {374, 375, F::CanKanaele}, {385, 386, F::CanKanaele},
+    {OP_G701_NMT_START, OP_G754_RX_PDO4_SENDEN, F::CanKanaele},
+    {OP_G721_SPRINGE_WENN_EMPFANGEN, OP_G722_UNTERPROGRAMM_WENN_EMPFANGEN, F::CanKanaele},
+    {OP_G711_NODE_GUARD_SENDEN, OP_G711_NODE_GUARD_WARTEN, F::CanKanaele},
     // analogue in and out, counters, console, bus terminals
-    {441, 444, F::Analog}, {483, 491, F::Zaehler}, {521, 523, F::Konsole}, {525, 527, F::Konsole},
-    {536, 537, F::Konsole}, {529, 535, F::Busklemmen},
+    {OP_N_ANALOG_EINGANG, OP_DA_AUS_R, F::Analog},
+    {OP_CNT_MODUS, OP_CNT_WARTE_FLAG, F::Zaehler},
+    {OP_SCREENPW_MELDEWORT_SETZEN8000, OP_N_BILDNUMMER, F::Konsole},
+    {OP_MESSAGE_MELDEWORT_SETZEN, OP_SCREEN_TIMEOUT_STARTEN, F::Konsole},
+    {OP_SCREENPW_WARTE_BILD_ODER8, OP_SCREENPW_SPRINGE_WENN_NICHT_BILD, F::Konsole},
+    {OP_G190_ANZAHL_BUSKLEMMEN, OP_KLEMME_WARTE_GESCHRIEBEN, F::Busklemmen},
     // Modbus client
-    {538, 555, F::ModbusClient}, {558, 560, F::ModbusClient}, {649, 649, F::ModbusClient},
-    {675, 677, F::ModbusClient},
+    {OP_G300_ANTWORT_PRUEFEN, OP_G334_AUFTRAG, F::ModbusClient},
+    {OP_G300_SOCKET_SCHLIESSEN2, OP_G390_ALLE_BEENDEN, F::ModbusClient},
+    {OP_G300_SOCKET_SCHLIESSEN, OP_G300_SOCKET_SCHLIESSEN, F::ModbusClient},
+    {OP_S_G300_FEHLERTEXT, OP_N_G300_FEHLER_ZEILE, F::ModbusClient},
     // RFID, DATA tables, TCP links, message history, envelope monitoring
-    {586, 609, F::Rfid}, {610, 622, F::DatenTabellen}, {623, 648, F::TcpLinks}, {679, 681, F::TcpLinks},
-    {703, 713, F::TcpLinks}, {665, 672, F::MeldungsHistorie}, {682, 702, F::Huellkurven},
+    {OP_RFID_WARTE_TAG, OP_OR_RFID_KEIN_TAG, F::Rfid},
+    {OP_DATA_INT_ZELLE_AUS_N, OP_DATA_TEXT_ZELLE_AUS_STRING, F::DatenTabellen},
+    {OP_TCPL_CLIENT_VERBINDEN, OP_S_TCPL_FEHLER_TEXT, F::TcpLinks},
+    {OP_TCPL_N_EINTRAGEN2, OP_TCPL_BITS_EINTRAGEN2, F::TcpLinks},
+    {OP_S_TCPL_FEHLER_TEXT_SEND, OP_TCPL_SOFORT_SCHLIESSEN, F::TcpLinks},
+    {OP_MELDUNGS_HISTORIE_LOESCHEN, OP_ZXM_TEXT_MIT_PRAEFIX, F::MeldungsHistorie},
+    {OP_ENVELOPE_SEGMENTE, OP_ENVELOPE_ANZEIGE_VERDICHTEN, F::Huellkurven},
 };
 
 enum class tForm : uint8_t { Keine, Einfach, Akku, Kette, Konstante };
@@ -121,14 +188,25 @@ tBefehlsFamilie BefehlsFamilie(int opcode) {
 
 int32_t BefehlsKonstante(int opcode) {
     switch (opcode) {
-        case 191: case 192: case 346: case 451: case 453: return 2;
-        case 193: case 194: case 347: case 452: case 454: return 3;
-        case 355: return 1;
-        case 356: return 2;
-        case 357: return 0x81;
-        case 358: return 0x80;
-        case 359: return 0x82;
-        case 278: case 312: case 314: case 315: case 503: case 504: case 505: case 506: return opcode;
+        // the pending action of G422.1. and the party START/STOP of the axis forms
+        case OP_G422_UNTERPROGRAMM_ZEIT_KONST: case OP_G422_UNTERPROGRAMM_ZEIT_N:
+        case OP_STOP_MASKE: case OP_START_FORTSETZEN: case OP_STOP_ACHSE:
+            return 2;
+        // the pending action of G423.1. and the party ON/OFF of the axis forms
+        case OP_G423_UNTERPROGRAMM_ZEIT_KONST: case OP_G423_UNTERPROGRAMM_ZEIT_N:
+        case OP_STOP_MASKE_EIN_AUS: case OP_ON_FORTSETZEN: case OP_STOP_ACHSE_EIN_AUS:
+            return 3;
+        // the NMT commands
+        case OP_G701_NMT_START: return 1;
+        case OP_G702_NMT_STOP: return 2;
+        case OP_G703_NMT_RESET_KNOTEN: return 0x81;
+        case OP_G704_NMT_PRE_OPERATIONAL: return 0x80;
+        case OP_G705_NMT_RESET_KOMMUNIKATION: return 0x82;
+        // the text-file forms share their executors
+        case OP_G170_TEXT_ZEICHEN: case OP_G171_ZEICHEN_SCHREIBEN: case OP_G172_ZEILE_LESEN:
+        case OP_G173_ZEILE_SCHREIBEN: case OP_G170_TEXT_ZEICHEN_STRING: case OP_G171_ZEICHEN_SCHREIBEN_STRING:
+        case OP_G172_ZEILE_LESEN_STRING: case OP_G173_ZEILE_SCHREIBEN_STRING:
+            return opcode;
         default: return 0;
     }
 }
@@ -202,12 +280,12 @@ void BefehlsTabelleSicherstellen() {
 // ---- message history (the runtime core's executors) ------------------------------------------
 
 void RegistriereMeldungsHistorieBefehle() {
-    BefehlRegistrieren(665, MeldungsHistorieLoeschenBefehl);
-    BefehlRegistrieren(666, MeldungsHistorieEintragenBefehl);
-    BefehlRegistrieren(667, MeldungsNummerAlsString);
-    BefehlRegistrieren(668, MeldungsTextAlsString);
-    BefehlRegistrieren(669, MeldungsZeitAlsString);
-    BefehlRegistrieren(670, MeldungsNummerAlsN);
-    BefehlRegistrieren(671, ZXMTextAlsString);
-    BefehlRegistrieren(672, ZXMTextMitPraefix);
+    BefehlRegistrieren(OP_MELDUNGS_HISTORIE_LOESCHEN, MeldungsHistorieLoeschenBefehl);
+    BefehlRegistrieren(OP_MELDUNGS_HISTORIE_EINTRAGEN, MeldungsHistorieEintragenBefehl);
+    BefehlRegistrieren(OP_MELDUNGS_NUMMER_ALS_STRING, MeldungsNummerAlsString);
+    BefehlRegistrieren(OP_MELDUNGS_TEXT_ALS_STRING, MeldungsTextAlsString);
+    BefehlRegistrieren(OP_MELDUNGS_ZEIT_ALS_STRING, MeldungsZeitAlsString);
+    BefehlRegistrieren(OP_MELDUNGS_NUMMER_ALS_N, MeldungsNummerAlsN);
+    BefehlRegistrieren(OP_ZXM_TEXT_ALS_STRING, ZXMTextAlsString);
+    BefehlRegistrieren(OP_ZXM_TEXT_MIT_PRAEFIX, ZXMTextMitPraefix);
 }

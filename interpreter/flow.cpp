@@ -2,6 +2,7 @@
 #include "interpreter/flow.h"
 
 #include <cstring>
+#include <initializer_list>
 #include <mutex>
 
 #include "core/battery_area.h"
@@ -15,6 +16,7 @@
 #include "interpreter/step.h"
 #include "platform/shared.h"
 #include "programs/compiler.h"
+#include "programs/opcodes.h"
 #include "programs/store.h"
 
 int (*pSystemMerkerLesen)(int32_t nummer) = nullptr;
@@ -172,13 +174,23 @@ int BitTesten(int art, uint16_t wort, uint16_t bit) {
 }
 
 int BedingungsArt(int opcode) {
-    if (opcode == 81 || opcode == 82 || opcode == 87 || opcode == 88) return 0;
-    if (opcode == 83 || opcode == 84 || opcode == 89 || opcode == 90) return 1;
-    if (opcode == 85 || opcode == 86 || opcode == 91 || opcode == 92) return 2;
-    return 3;
+    switch (opcode) {
+        case OP_G21_EINGANG_0: case OP_G21_EINGANG_1: case OP_G22_EINGANG_0: case OP_G22_EINGANG_1: return 0;
+        case OP_G21_AUSGANG_0: case OP_G21_AUSGANG_1: case OP_G22_AUSGANG_0: case OP_G22_AUSGANG_1: return 1;
+        case OP_G21_MERKER_0: case OP_G21_MERKER_1: case OP_G22_MERKER_0: case OP_G22_MERKER_1: return 2;
+        default: return 3;
+    }
 }
-// The opcodes that act on a set bit: the even ones of 81..92, and 179, 181.
-int SollWert(int opcode) { return (opcode >= 178) ? (opcode & 1) : ((opcode & 1) == 0 ? 1 : 0); }
+// 1 for the opcodes that act on a set bit, 0 for those that act on a clear one.
+int SollWert(int opcode) {
+    switch (opcode) {
+        case OP_G21_EINGANG_1: case OP_G21_AUSGANG_1: case OP_G21_MERKER_1: case OP_G21_SYSTEMMERKER_1:
+        case OP_G22_EINGANG_1: case OP_G22_AUSGANG_1: case OP_G22_MERKER_1: case OP_G22_SYSTEMMERKER_1:
+            return 1;
+        default:
+            return 0;
+    }
+}
 
 int32_t Exec081_G21_Sprung(const uint16_t* b) {
     const int wert = BitTesten(BedingungsArt(b[0]), b[6], b[7]);
@@ -327,13 +339,13 @@ int32_t ExecCase(const uint16_t* b) {
     if (k < 0 || k >= n) return Lang(b, 6);
     const auto i = static_cast<int>(k);
     const uint16_t opcode = b[0];
-    if (opcode == 201) return Lang(b, 8 + 2 * i);
+    if (opcode == OP_CASE_JMP) return Lang(b, 8 + 2 * i);
     const uint16_t* name = &b[8 + 10 * i];
     switch (opcode) {
-        case 202: AufrufVonBefehl(b, name); return 0;
-        case 203: return AblaufStarten(name) == 0 ? Laenge(b) : 0;
-        case 204: return AblaufAnhalten(name) == 0 ? Laenge(b) : 0;
-        case 205: AblaufAbbrechen(name); return EigenerAblaufFrei() ? 0 : Laenge(b);
+        case OP_CASE_SUB: AufrufVonBefehl(b, name); return 0;
+        case OP_CASE_RUN: return AblaufStarten(name) == 0 ? Laenge(b) : 0;
+        case OP_CASE_SLEEP: return AblaufAnhalten(name) == 0 ? Laenge(b) : 0;
+        case OP_CASE_CANCEL: AblaufAbbrechen(name); return EigenerAblaufFrei() ? 0 : Laenge(b);
         default: return StoreNachName(tName(name).text) ? Laenge(b) : 0;
     }
 }
@@ -426,7 +438,9 @@ int32_t Exec520_CANCEL_NameString(const uint16_t* b) {
 
 bool KeinSprungziel(uint16_t opcode) {
     switch (opcode) {
-        case 275: case 276: case 277: case 281: case 282: case 318: case 319: case 320: case 321: return true;
+        case OP_G01_BLOCK_KOPF_2: case OP_G01_ZEILE: case OP_G01_BLOCK_ENDE: case OP_FB_R: case OP_FB_KONST:
+        case OP_G161_KONST: case OP_G161_N: case OP_G162_KONST: case OP_G162_N:
+            return true;
         default: return false;
     }
 }
@@ -689,24 +703,26 @@ int32_t StoreCodeAktualisieren(int32_t zeile) {
         const uint16_t laenge = pos[BEFEHL_LAENGE_WORT];
         if (laenge < 3 || pos + laenge > ende) break;
         const uint16_t opcode = pos[BEFEHL_OPCODE];
-        if (opcode == OPCODE_ENDE) break;
+        if (opcode == OP_ENDE) break;
         if (!speichern) {
-            if (opcode == 289) speichern = true;
-        } else if (opcode == 290) {
+            if (opcode == OP_STORESTART) speichern = true;
+        } else if (opcode == OP_STOREEND) {
             speichern = false;
-        } else if (opcode == 21 && laenge >= 6) {
+        } else if (opcode == OP_N_LITERAL && laenge >= 6) {
             if (const int32_t* n = HoleNRegister(static_cast<int16_t>(pos[3]))) {
                 const auto w = static_cast<uint32_t>(*n);
                 pos[4] = static_cast<uint16_t>(w & 0xFFFF);
                 pos[5] = static_cast<uint16_t>(w >> 16);
             }
-        } else if (opcode == 20 && laenge >= 6) {
+        } else if (opcode == OP_R_LITERAL && laenge >= 6) {
             if (const float* r = HoleRRegister(static_cast<int16_t>(pos[3]))) std::memcpy(&pos[4], r, 4);
-        } else if ((opcode == 9 || opcode == 10) && laenge >= 5) {
+        } else if ((opcode == OP_M_SETZEN || opcode == OP_M_LOESCHEN) && laenge >= 5) {
             uint16_t wort = pos[3];
             uint16_t bit = pos[4];
-            if (LoeseIndirektenMerkerAuf(&wort, &bit) != 0) pos[0] = MerkerOderLokalTesten(wort, bit) != 0 ? 9 : 10;
-        } else if (opcode == 392 && laenge >= 5) {
+            if (LoeseIndirektenMerkerAuf(&wort, &bit) != 0) {
+                pos[0] = MerkerOderLokalTesten(wort, bit) != 0 ? OP_M_SETZEN : OP_M_LOESCHEN;
+            }
+        } else if (opcode == OP_S_LITERAL && laenge >= 5) {
             if (const char* s = HoleStringVariable(static_cast<int16_t>(pos[3] + 1))) {
                 auto* feld = reinterpret_cast<char*>(&pos[4]);
                 const size_t groesse = 2u * (laenge - 4u) - 1u;  // the last byte stays
@@ -827,50 +843,53 @@ int32_t StoreTextAktualisieren(int32_t zeile) {
 }
 
 void RegistriereAblaufSteuerBefehle() {
-    BefehlRegistrieren(14, Exec014_SUB);
-    BefehlRegistrieren(15, Exec015_RUN);
-    BefehlRegistrieren(16, Exec016_SLEEP);
-    BefehlRegistrieren(17, Exec017_CANCEL);
-    BefehlRegistrieren(18, Exec018_STORE_Speichern);
-    BefehlRegistrieren(76, Exec076_T_Warten);
-    BefehlRegistrieren(77, Exec077_T_Konstante);
-    BefehlRegistrieren(78, Exec078_T_Register);
-    for (int op = 81; op <= 86; ++op) BefehlRegistrieren(op, Exec081_G21_Sprung);
-    for (int op = 87; op <= 92; ++op) BefehlRegistrieren(op, Exec087_G22_Aufruf);
-    BefehlRegistrieren(178, Exec081_G21_Sprung);
-    BefehlRegistrieren(179, Exec081_G21_Sprung);
-    BefehlRegistrieren(180, Exec087_G22_Aufruf);
-    BefehlRegistrieren(181, Exec087_G22_Aufruf);
-    BefehlRegistrieren(188, Exec188_G401_WatchdogAus);
-    BefehlRegistrieren(189, Exec189_G421_SprungZeitKonst);
-    BefehlRegistrieren(190, Exec190_G421_SprungZeitN);
-    BefehlRegistrieren(191, Exec191_G422_UnterprogrammZeitKonst);
-    BefehlRegistrieren(193, Exec191_G422_UnterprogrammZeitKonst);
-    BefehlRegistrieren(192, Exec192_G422_UnterprogrammZeitN);
-    BefehlRegistrieren(194, Exec192_G422_UnterprogrammZeitN);
-    BefehlRegistrieren(195, Exec195_START_Maschine);
-    BefehlRegistrieren(196, Exec196_STOP_Maschine);
-    BefehlRegistrieren(197, Exec197_BREAK_Maschine);
-    for (int op = 201; op <= 205; ++op) BefehlRegistrieren(op, ExecCase);
-    BefehlRegistrieren(279, ExecCase);
-    BefehlRegistrieren(289, ExecNurLaenge);
-    BefehlRegistrieren(290, ExecNurLaenge);
-    BefehlRegistrieren(313, Exec313_N_ProgrammStatusName);
-    BefehlRegistrieren(377, Exec377_N_ProgrammStatusNummer);
-    BefehlRegistrieren(378, Exec378_N_ProgrammStatusString);
-    BefehlRegistrieren(379, Exec379_N_ProgrammStatusEigenerString);
-    BefehlRegistrieren(380, Exec380_SUB_NameNummer);
-    BefehlRegistrieren(381, Exec381_SUB_NameString);
-    BefehlRegistrieren(382, Exec382_SUB_NameText);
-    BefehlRegistrieren(388, Exec388_STORE_Name);
-    BefehlRegistrieren(389, Exec389_STORE_NameString);
-    BefehlRegistrieren(390, Exec390_STORE_NameNummer);
-    BefehlRegistrieren(435, Exec435_JMP_SprungGeprueft);
-    BefehlRegistrieren(515, Exec515_RUN_NameEigenerString);
-    BefehlRegistrieren(516, Exec516_SLEEP_NameEigenerString);
-    BefehlRegistrieren(517, Exec517_CANCEL_NameEigenerString);
-    BefehlRegistrieren(518, Exec518_RUN_NameString);
-    BefehlRegistrieren(519, Exec519_SLEEP_NameString);
-    BefehlRegistrieren(520, Exec520_CANCEL_NameString);
-    BefehlRegistrieren(524, Exec524_CASE_WarteEnde);
+    BefehlRegistrieren(OP_SUB, Exec014_SUB);
+    BefehlRegistrieren(OP_RUN, Exec015_RUN);
+    BefehlRegistrieren(OP_SLEEP, Exec016_SLEEP);
+    BefehlRegistrieren(OP_CANCEL, Exec017_CANCEL);
+    BefehlRegistrieren(OP_STORE_SPEICHERN, Exec018_STORE_Speichern);
+    BefehlRegistrieren(OP_T_WARTEN, Exec076_T_Warten);
+    BefehlRegistrieren(OP_T_KONSTANTE, Exec077_T_Konstante);
+    BefehlRegistrieren(OP_T_REGISTER, Exec078_T_Register);
+    for (int op : {OP_G21_EINGANG_0, OP_G21_EINGANG_1, OP_G21_AUSGANG_0, OP_G21_AUSGANG_1, OP_G21_MERKER_0,
+                   OP_G21_MERKER_1, OP_G21_SYSTEMMERKER_0, OP_G21_SYSTEMMERKER_1}) {
+        BefehlRegistrieren(op, Exec081_G21_Sprung);
+    }
+    for (int op : {OP_G22_EINGANG_0, OP_G22_EINGANG_1, OP_G22_AUSGANG_0, OP_G22_AUSGANG_1, OP_G22_MERKER_0,
+                   OP_G22_MERKER_1, OP_G22_SYSTEMMERKER_0, OP_G22_SYSTEMMERKER_1}) {
+        BefehlRegistrieren(op, Exec087_G22_Aufruf);
+    }
+    BefehlRegistrieren(OP_G401_WATCHDOG_AUS, Exec188_G401_WatchdogAus);
+    BefehlRegistrieren(OP_G421_SPRUNG_ZEIT_KONST, Exec189_G421_SprungZeitKonst);
+    BefehlRegistrieren(OP_G421_SPRUNG_ZEIT_N, Exec190_G421_SprungZeitN);
+    BefehlRegistrieren(OP_G422_UNTERPROGRAMM_ZEIT_KONST, Exec191_G422_UnterprogrammZeitKonst);
+    BefehlRegistrieren(OP_G423_UNTERPROGRAMM_ZEIT_KONST, Exec191_G422_UnterprogrammZeitKonst);
+    BefehlRegistrieren(OP_G422_UNTERPROGRAMM_ZEIT_N, Exec192_G422_UnterprogrammZeitN);
+    BefehlRegistrieren(OP_G423_UNTERPROGRAMM_ZEIT_N, Exec192_G422_UnterprogrammZeitN);
+    BefehlRegistrieren(OP_START_MASCHINE, Exec195_START_Maschine);
+    BefehlRegistrieren(OP_STOP_MASCHINE, Exec196_STOP_Maschine);
+    BefehlRegistrieren(OP_BREAK_MASCHINE, Exec197_BREAK_Maschine);
+    for (int op : {OP_CASE_JMP, OP_CASE_SUB, OP_CASE_RUN, OP_CASE_SLEEP, OP_CASE_CANCEL, OP_CASE_STORE}) {
+        BefehlRegistrieren(op, ExecCase);
+    }
+    BefehlRegistrieren(OP_STORESTART, ExecNurLaenge);
+    BefehlRegistrieren(OP_STOREEND, ExecNurLaenge);
+    BefehlRegistrieren(OP_N_PROGRAMM_STATUS_NAME, Exec313_N_ProgrammStatusName);
+    BefehlRegistrieren(OP_N_PROGRAMM_STATUS_NUMMER, Exec377_N_ProgrammStatusNummer);
+    BefehlRegistrieren(OP_N_PROGRAMM_STATUS_STRING, Exec378_N_ProgrammStatusString);
+    BefehlRegistrieren(OP_N_PROGRAMM_STATUS_EIGENER_STRING, Exec379_N_ProgrammStatusEigenerString);
+    BefehlRegistrieren(OP_SUB_NAME_NUMMER, Exec380_SUB_NameNummer);
+    BefehlRegistrieren(OP_SUB_NAME_STRING, Exec381_SUB_NameString);
+    BefehlRegistrieren(OP_SUB_NAME_TEXT, Exec382_SUB_NameText);
+    BefehlRegistrieren(OP_STORE_NAME_TEXT, Exec388_STORE_Name);
+    BefehlRegistrieren(OP_STORE_NAME_STRING, Exec389_STORE_NameString);
+    BefehlRegistrieren(OP_STORE_NAME_NUMMER, Exec390_STORE_NameNummer);
+    BefehlRegistrieren(OP_SPRUNG_ZEILE, Exec435_JMP_SprungGeprueft);
+    BefehlRegistrieren(OP_RUN_NAME_EIGENER_STRING, Exec515_RUN_NameEigenerString);
+    BefehlRegistrieren(OP_SLEEP_NAME_EIGENER_STRING, Exec516_SLEEP_NameEigenerString);
+    BefehlRegistrieren(OP_CANCEL_NAME_EIGENER_STRING, Exec517_CANCEL_NameEigenerString);
+    BefehlRegistrieren(OP_RUN_NAME_STRING, Exec518_RUN_NameString);
+    BefehlRegistrieren(OP_SLEEP_NAME_STRING, Exec519_SLEEP_NameString);
+    BefehlRegistrieren(OP_CANCEL_NAME_STRING, Exec520_CANCEL_NameString);
+    BefehlRegistrieren(OP_STORE_WARTE_ENDE, Exec524_CASE_WarteEnde);
 }

@@ -22,6 +22,7 @@
 #include "interpreter/slots.h"
 #include "platform/shared.h"
 #include "programs/compiler.h"
+#include "programs/opcodes.h"
 
 namespace {
 
@@ -602,98 +603,98 @@ uint32_t ZahlZuBcd(int32_t wert) {
 }
 
 void RegistriereNumerikBefehle() {
-    BefehlRegistrieren(20, Exec020_RLiteral);
-    BefehlRegistrieren(21, Exec021_NLiteral);
-    BefehlRegistrieren(22, Exec022_RAusR);
-    BefehlRegistrieren(23, Exec023_NAusN);
-    BefehlRegistrieren(24, Exec024_RAusN);
-    BefehlRegistrieren(25, Exec025_NAusR);
+    BefehlRegistrieren(OP_R_LITERAL, Exec020_RLiteral);
+    BefehlRegistrieren(OP_N_LITERAL, Exec021_NLiteral);
+    BefehlRegistrieren(OP_R_AUS_R, Exec022_RAusR);
+    BefehlRegistrieren(OP_N_AUS_N, Exec023_NAusN);
+    BefehlRegistrieren(OP_R_AUS_N, Exec024_RAusN);
+    BefehlRegistrieren(OP_N_AUS_R, Exec025_NAusR);
 
-    BefehlRegistrieren(26, RRegOpLiteral<Op::Plus>);
-    BefehlRegistrieren(27, RRegOpLiteral<Op::Minus>);
-    BefehlRegistrieren(28, RRegOpLiteral<Op::Mal>);
-    BefehlRegistrieren(29, RRegOpLiteral<Op::Durch>);
-    BefehlRegistrieren(30, RRegOpReg<Op::Plus>);
-    BefehlRegistrieren(31, RRegOpReg<Op::Minus>);
-    BefehlRegistrieren(32, RRegOpReg<Op::Mal>);
-    BefehlRegistrieren(33, RRegOpReg<Op::Durch>);
-    BefehlRegistrieren(34, NRegOpLiteral<Op::Plus>);
-    BefehlRegistrieren(35, NRegOpLiteral<Op::Minus>);
-    BefehlRegistrieren(36, NRegOpLiteral<Op::Mal>);
-    BefehlRegistrieren(37, NRegOpLiteral<Op::Durch>);
-    BefehlRegistrieren(38, NRegOpReg<Op::Plus>);
-    BefehlRegistrieren(39, NRegOpReg<Op::Minus>);
-    BefehlRegistrieren(40, NRegOpReg<Op::Mal>);
-    BefehlRegistrieren(41, NRegOpReg<Op::Durch>);
+    BefehlRegistrieren(OP_R_PLUS_LITERAL, RRegOpLiteral<Op::Plus>);
+    BefehlRegistrieren(OP_R_MINUS_LITERAL, RRegOpLiteral<Op::Minus>);
+    BefehlRegistrieren(OP_R_MAL_LITERAL, RRegOpLiteral<Op::Mal>);
+    BefehlRegistrieren(OP_R_DURCH_LITERAL, RRegOpLiteral<Op::Durch>);
+    BefehlRegistrieren(OP_R_PLUS_R, RRegOpReg<Op::Plus>);
+    BefehlRegistrieren(OP_R_MINUS_R, RRegOpReg<Op::Minus>);
+    BefehlRegistrieren(OP_R_MAL_R, RRegOpReg<Op::Mal>);
+    BefehlRegistrieren(OP_R_DURCH_R, RRegOpReg<Op::Durch>);
+    BefehlRegistrieren(OP_N_PLUS_LITERAL, NRegOpLiteral<Op::Plus>);
+    BefehlRegistrieren(OP_N_MINUS_LITERAL, NRegOpLiteral<Op::Minus>);
+    BefehlRegistrieren(OP_N_MAL_LITERAL, NRegOpLiteral<Op::Mal>);
+    BefehlRegistrieren(OP_N_DURCH_LITERAL, NRegOpLiteral<Op::Durch>);
+    BefehlRegistrieren(OP_N_PLUS_N, NRegOpReg<Op::Plus>);
+    BefehlRegistrieren(OP_N_MINUS_N, NRegOpReg<Op::Minus>);
+    BefehlRegistrieren(OP_N_MAL_N, NRegOpReg<Op::Mal>);
+    BefehlRegistrieren(OP_N_DURCH_N, NRegOpReg<Op::Durch>);
 
-    BefehlRegistrieren(42, RVergleichLiteral<Rel::Gleich>);
-    BefehlRegistrieren(43, RVergleichLiteral<Rel::Ungleich>);
-    BefehlRegistrieren(44, RVergleichLiteral<Rel::Groesser>);
-    BefehlRegistrieren(45, RVergleichLiteral<Rel::Kleiner>);
-    BefehlRegistrieren(46, RVergleichReg<Rel::Gleich>);
-    BefehlRegistrieren(47, RVergleichReg<Rel::Ungleich>);
-    BefehlRegistrieren(48, RVergleichReg<Rel::Groesser>);
-    BefehlRegistrieren(49, RVergleichReg<Rel::Kleiner>);
-    BefehlRegistrieren(50, NVergleichLiteral<Rel::Gleich>);
-    BefehlRegistrieren(51, NVergleichLiteral<Rel::Ungleich>);
-    BefehlRegistrieren(52, NVergleichLiteral<Rel::Groesser>);
-    BefehlRegistrieren(53, NVergleichLiteral<Rel::Kleiner>);
-    BefehlRegistrieren(54, NVergleichReg<Rel::Gleich>);
-    BefehlRegistrieren(55, NVergleichReg<Rel::Ungleich>);
-    BefehlRegistrieren(56, NVergleichReg<Rel::Groesser>);
-    BefehlRegistrieren(57, NVergleichReg<Rel::Kleiner>);
+    BefehlRegistrieren(OP_R_GLEICH_LITERAL, RVergleichLiteral<Rel::Gleich>);
+    BefehlRegistrieren(OP_R_UNGLEICH_LITERAL, RVergleichLiteral<Rel::Ungleich>);
+    BefehlRegistrieren(OP_R_GROESSER_LITERAL, RVergleichLiteral<Rel::Groesser>);
+    BefehlRegistrieren(OP_R_KLEINER_LITERAL, RVergleichLiteral<Rel::Kleiner>);
+    BefehlRegistrieren(OP_R_GLEICH_R, RVergleichReg<Rel::Gleich>);
+    BefehlRegistrieren(OP_R_UNGLEICH_R, RVergleichReg<Rel::Ungleich>);
+    BefehlRegistrieren(OP_R_GROESSER_R, RVergleichReg<Rel::Groesser>);
+    BefehlRegistrieren(OP_R_KLEINER_R, RVergleichReg<Rel::Kleiner>);
+    BefehlRegistrieren(OP_N_GLEICH_LITERAL, NVergleichLiteral<Rel::Gleich>);
+    BefehlRegistrieren(OP_N_UNGLEICH_LITERAL, NVergleichLiteral<Rel::Ungleich>);
+    BefehlRegistrieren(OP_N_GROESSER_LITERAL, NVergleichLiteral<Rel::Groesser>);
+    BefehlRegistrieren(OP_N_KLEINER_LITERAL, NVergleichLiteral<Rel::Kleiner>);
+    BefehlRegistrieren(OP_N_GLEICH_N, NVergleichReg<Rel::Gleich>);
+    BefehlRegistrieren(OP_N_UNGLEICH_N, NVergleichReg<Rel::Ungleich>);
+    BefehlRegistrieren(OP_N_GROESSER_N, NVergleichReg<Rel::Groesser>);
+    BefehlRegistrieren(OP_N_KLEINER_N, NVergleichReg<Rel::Kleiner>);
 
-    BefehlRegistrieren(58, RFunktionReg<Ganzteil>);
-    BefehlRegistrieren(59, RFunktionReg<Bruchteil>);
-    BefehlRegistrieren(60, RFunktionReg<Wurzel>);
-    BefehlRegistrieren(61, RFunktionReg<Tangens>);
-    BefehlRegistrieren(62, RFunktionLiteral<Tangens>);
-    BefehlRegistrieren(63, RFunktionReg<Sinus>);
-    BefehlRegistrieren(64, RFunktionLiteral<Sinus>);
-    BefehlRegistrieren(65, RFunktionReg<Kosinus>);
-    BefehlRegistrieren(66, RFunktionLiteral<Kosinus>);
-    BefehlRegistrieren(67, RFunktionReg<ArkusTangens>);
-    BefehlRegistrieren(68, RFunktionLiteral<ArkusTangens>);
-    BefehlRegistrieren(69, RFunktionReg<ArkusSinus>);
-    BefehlRegistrieren(70, RFunktionLiteral<ArkusSinus>);
-    BefehlRegistrieren(71, RFunktionReg<ArkusKosinus>);
-    BefehlRegistrieren(72, RFunktionLiteral<ArkusKosinus>);
-    BefehlRegistrieren(73, Exec073_NBetrag);
-    BefehlRegistrieren(74, RFunktionReg<RBetrag>);
+    BefehlRegistrieren(OP_R_GANZTEIL, RFunktionReg<Ganzteil>);
+    BefehlRegistrieren(OP_R_BRUCHTEIL, RFunktionReg<Bruchteil>);
+    BefehlRegistrieren(OP_R_WURZEL, RFunktionReg<Wurzel>);
+    BefehlRegistrieren(OP_R_TANGENS_R, RFunktionReg<Tangens>);
+    BefehlRegistrieren(OP_R_TANGENS_LITERAL, RFunktionLiteral<Tangens>);
+    BefehlRegistrieren(OP_R_SINUS_R, RFunktionReg<Sinus>);
+    BefehlRegistrieren(OP_R_SINUS_LITERAL, RFunktionLiteral<Sinus>);
+    BefehlRegistrieren(OP_R_KOSINUS_R, RFunktionReg<Kosinus>);
+    BefehlRegistrieren(OP_R_KOSINUS_LITERAL, RFunktionLiteral<Kosinus>);
+    BefehlRegistrieren(OP_R_ARKUS_TANGENS_R, RFunktionReg<ArkusTangens>);
+    BefehlRegistrieren(OP_R_ARKUS_TANGENS_LITERAL, RFunktionLiteral<ArkusTangens>);
+    BefehlRegistrieren(OP_R_ARKUS_SINUS_R, RFunktionReg<ArkusSinus>);
+    BefehlRegistrieren(OP_R_ARKUS_SINUS_LITERAL, RFunktionLiteral<ArkusSinus>);
+    BefehlRegistrieren(OP_R_ARKUS_KOSINUS_R, RFunktionReg<ArkusKosinus>);
+    BefehlRegistrieren(OP_R_ARKUS_KOSINUS_LITERAL, RFunktionLiteral<ArkusKosinus>);
+    BefehlRegistrieren(OP_N_BETRAG, Exec073_NBetrag);
+    BefehlRegistrieren(OP_R_BETRAG, RFunktionReg<RBetrag>);
 
-    BefehlRegistrieren(130, NBitfeldSchreiben<Feld::Ausgaenge>);
-    BefehlRegistrieren(131, RBitfeldSchreiben<Feld::Ausgaenge>);
-    BefehlRegistrieren(132, NBitfeldSchreiben<Feld::AusgaengeBcd>);
-    BefehlRegistrieren(133, RBitfeldSchreiben<Feld::AusgaengeBcd>);
-    BefehlRegistrieren(134, NBitfeldSchreiben<Feld::Merker>);
-    BefehlRegistrieren(135, RBitfeldSchreiben<Feld::Merker>);
-    BefehlRegistrieren(136, NBitfeldLesen<Feld::Eingaenge>);
-    BefehlRegistrieren(137, RBitfeldLesen<Feld::Eingaenge>);
-    BefehlRegistrieren(138, NBitfeldLesen<Feld::MerkerLesen>);
-    BefehlRegistrieren(139, RBitfeldLesen<Feld::MerkerLesen>);
+    BefehlRegistrieren(OP_AUSGAENGE_AUS_N, NBitfeldSchreiben<Feld::Ausgaenge>);
+    BefehlRegistrieren(OP_AUSGAENGE_AUS_R, RBitfeldSchreiben<Feld::Ausgaenge>);
+    BefehlRegistrieren(OP_AUSGAENGE_BCD_AUS_N, NBitfeldSchreiben<Feld::AusgaengeBcd>);
+    BefehlRegistrieren(OP_AUSGAENGE_BCD_AUS_R, RBitfeldSchreiben<Feld::AusgaengeBcd>);
+    BefehlRegistrieren(OP_MERKER_AUS_N, NBitfeldSchreiben<Feld::Merker>);
+    BefehlRegistrieren(OP_MERKER_AUS_R, RBitfeldSchreiben<Feld::Merker>);
+    BefehlRegistrieren(OP_N_AUS_EINGAENGEN, NBitfeldLesen<Feld::Eingaenge>);
+    BefehlRegistrieren(OP_R_AUS_EINGAENGEN, RBitfeldLesen<Feld::Eingaenge>);
+    BefehlRegistrieren(OP_N_AUS_MERKERN, NBitfeldLesen<Feld::MerkerLesen>);
+    BefehlRegistrieren(OP_R_AUS_MERKERN, RBitfeldLesen<Feld::MerkerLesen>);
 
-    BefehlRegistrieren(198, Exec198_DEC);
-    BefehlRegistrieren(199, Exec199_INCLiteral);
-    BefehlRegistrieren(200, Exec200_INCRegister);
+    BefehlRegistrieren(OP_DEC, Exec198_DEC);
+    BefehlRegistrieren(OP_INC_LITERAL, Exec199_INCLiteral);
+    BefehlRegistrieren(OP_INC_REGISTER, Exec200_INCRegister);
 
-    BefehlRegistrieren(424, NRegOpLiteral<Op::Und>);
-    BefehlRegistrieren(425, NRegOpReg<Op::Und>);
-    BefehlRegistrieren(426, NRegOpLiteral<Op::Oder>);
-    BefehlRegistrieren(427, NRegOpReg<Op::Oder>);
-    BefehlRegistrieren(428, NRegOpLiteral<Op::Xor>);
-    BefehlRegistrieren(429, NRegOpReg<Op::Xor>);
+    BefehlRegistrieren(OP_N_UND_LITERAL, NRegOpLiteral<Op::Und>);
+    BefehlRegistrieren(OP_N_UND_N, NRegOpReg<Op::Und>);
+    BefehlRegistrieren(OP_N_ODER_LITERAL, NRegOpLiteral<Op::Oder>);
+    BefehlRegistrieren(OP_N_ODER_N, NRegOpReg<Op::Oder>);
+    BefehlRegistrieren(OP_N_XOR_LITERAL, NRegOpLiteral<Op::Xor>);
+    BefehlRegistrieren(OP_N_XOR_N, NRegOpReg<Op::Xor>);
 
-    BefehlRegistrieren(432, Exec432_Zeile);
-    BefehlRegistrieren(433, Exec433_ZeileAusString);
-    BefehlRegistrieren(434, Exec434_ZeileAusName);
-    BefehlRegistrieren(445, Exec445_WarteNLiteral);
-    BefehlRegistrieren(446, Exec446_WarteNRegister);
-    BefehlRegistrieren(467, Exec467_XorString);
+    BefehlRegistrieren(OP_N_ZEILE, Exec432_Zeile);
+    BefehlRegistrieren(OP_N_ZEILE_AUS_STRING, Exec433_ZeileAusString);
+    BefehlRegistrieren(OP_N_ZEILE_AUS_NAME, Exec434_ZeileAusName);
+    BefehlRegistrieren(OP_WARTE_N_LITERAL, Exec445_WarteNLiteral);
+    BefehlRegistrieren(OP_WARTE_N_REGISTER, Exec446_WarteNRegister);
+    BefehlRegistrieren(OP_XOR_STRING, Exec467_XorString);
 
-    BefehlRegistrieren(508, NLiteralOpReg<Op::Minus>);
-    BefehlRegistrieren(509, NLiteralOpReg<Op::Durch>);
-    BefehlRegistrieren(510, RLiteralOpReg<Op::Minus>);
-    BefehlRegistrieren(511, RLiteralOpReg<Op::Durch>);
+    BefehlRegistrieren(OP_N_LITERAL_MINUS_N, NLiteralOpReg<Op::Minus>);
+    BefehlRegistrieren(OP_N_LITERAL_DURCH_N, NLiteralOpReg<Op::Durch>);
+    BefehlRegistrieren(OP_R_LITERAL_MINUS_R, RLiteralOpReg<Op::Minus>);
+    BefehlRegistrieren(OP_R_LITERAL_DURCH_R, RLiteralOpReg<Op::Durch>);
 
-    BefehlRegistrieren(717, Exec717_Sehnenwinkel);
+    BefehlRegistrieren(OP_SEHNENWINKEL, Exec717_Sehnenwinkel);
 }

@@ -24,6 +24,7 @@
 #include "interpreter/sequence.h"
 #include "platform/platform.h"
 #include "platform/shared.h"
+#include "programs/opcodes.h"
 #include "programs/store.h"
 
 std::atomic<uint8_t> bStartPruefungFehler{0};
@@ -418,11 +419,19 @@ void AblaufZyklus() {
 // ---- start checks ------------------------------------------------------------------------------------
 
 bool IstVerbotenerSonderBefehl(int opcode) {
-    // Sub-program calls, program starts and axis moves. 87 (the G22 call on an
-    // input at 0) belongs with the other G22 calls.
-    static constexpr int VERBOTEN[] = {14,  15,  87,  88,  89,  90,  91,  92,  150, 151, 154,
-                                       155, 157, 180, 181, 202, 203, 212, 213, 272, 274, 275,
-                                       276, 277, 327, 328, 331, 380, 381, 382};
+    // Sub-program calls, program starts and axis moves. OP_G22_EINGANG_0 (the
+    // G22 call on an input at 0) belongs with the other G22 calls.
+    static constexpr int VERBOTEN[] = {
+        // calls and starts
+        OP_SUB, OP_RUN, OP_CASE_SUB, OP_CASE_RUN, OP_SUB_NAME_NUMMER, OP_SUB_NAME_STRING, OP_SUB_NAME_TEXT,
+        // G22 calls
+        OP_G22_EINGANG_0, OP_G22_EINGANG_1, OP_G22_AUSGANG_0, OP_G22_AUSGANG_1, OP_G22_MERKER_0, OP_G22_MERKER_1,
+        OP_G22_SYSTEMMERKER_0, OP_G22_SYSTEMMERKER_1,
+        // axis moves and the G212 calls
+        OP_A_FAHRE_POSITION_KONST, OP_A_FAHRE_POSITION_R, OP_A_GRUPPE_STARTEN, OP_G29_KONST, OP_G29_R,
+        OP_G25_ANFORDERN, OP_G26_KONST, OP_G26_R, OP_UNBENANNT_331, OP_G212_ALLE, OP_G212_ACHSE,
+        // the interpolation block
+        OP_G01_BLOCK_KOPF_1, OP_G01_BLOCK_KOPF_2, OP_G01_ZEILE, OP_G01_BLOCK_ENDE};
     for (int o : VERBOTEN)
         if (o == opcode) return true;
     return false;

@@ -7,11 +7,10 @@
 #include "interpreter/executors.h"
 #include "platform/shared.h"
 #include "programs/compiler.h"
+#include "programs/opcodes.h"
 #include "programs/store.h"
 
 namespace {
-
-constexpr uint16_t OPCODE_GRUPPENSTART = 272;
 
 // The sequence error number when the slot started its turn; a different
 // non-zero number afterwards is an error of this turn.
@@ -65,7 +64,7 @@ bool BefehlAusfuehrenUndVorruecken(int32_t ablauf, tAblaufKontext& k, bool& weit
         case tKettenRegel::Ausfuehrer: weiter = kette != 0; break;
         case tKettenRegel::Gruppenstart: {
             const uint16_t* naechster = BefehlAnOffset(neu);
-            weiter = naechster != nullptr && naechster[BEFEHL_OPCODE] == OPCODE_GRUPPENSTART;
+            weiter = naechster != nullptr && naechster[BEFEHL_OPCODE] == OP_A_GRUPPE_STARTEN;
             break;
         }
     }
@@ -75,12 +74,15 @@ bool BefehlAusfuehrenUndVorruecken(int32_t ablauf, tAblaufKontext& k, bool& weit
 }  // namespace
 
 tKettenRegel KettenRegel(int opcode) {
-    if ((opcode >= 100 && opcode <= 119) || (opcode >= 182 && opcode <= 187) || (opcode >= 408 && opcode <= 416) ||
-        (opcode >= 604 && opcode <= 609) || opcode == 270 || opcode == 271) {
+    // The bit-logic chain (LD, AND, OR, XOR and their block forms) and the
+    // axis targets of a group.
+    if ((opcode >= OP_LD_I_0 && opcode <= OP_OR_LD) || (opcode >= OP_LD_SM_0 && opcode <= OP_OR_SM_1) ||
+        (opcode >= OP_XOR_LD && opcode <= OP_XOR_SM_0) || (opcode >= OP_LD_RFID_TAG && opcode <= OP_OR_RFID_KEIN_TAG) ||
+        opcode == OP_A_GRUPPE_R || opcode == OP_A_GRUPPE_KONST) {
         return tKettenRegel::WennNichtNull;
     }
-    if (opcode >= 120 && opcode <= 127) return tKettenRegel::Ausfuehrer;
-    if (opcode == OPCODE_GRUPPENSTART) return tKettenRegel::Gruppenstart;
+    if (opcode >= OP_OUT_O && opcode <= OP_RES_M) return tKettenRegel::Ausfuehrer;
+    if (opcode == OP_A_GRUPPE_STARTEN) return tKettenRegel::Gruppenstart;
     return tKettenRegel::Keine;
 }
 
@@ -134,7 +136,7 @@ void WatchdogSprungZurMarke(tAblaufKontext& kontext) {
     for (;;) {
         const uint16_t* befehl = BefehlAnOffset(offset);
         if (befehl == nullptr || befehl[BEFEHL_OPCODE] == 0 || befehl[BEFEHL_LAENGE_WORT] == 0) break;
-        if (befehl[BEFEHL_OPCODE] == OPCODE_SPRUNGMARKE && static_cast<int16_t>(befehl[3]) == marke) {
+        if (befehl[BEFEHL_OPCODE] == OP_SPRUNGMARKE && static_cast<int16_t>(befehl[3]) == marke) {
             Speichere(kontext.pBefehl, offset);
             return;
         }
@@ -180,7 +182,7 @@ int32_t Exec013_END(const uint16_t*) {
 }
 
 void RegistriereGrundBefehle() {
-    BefehlRegistrieren(OPCODE_SPRUNG, Exec011_JMP);
-    BefehlRegistrieren(OPCODE_SPRUNGMARKE, Exec012_Sprungmarke);
-    BefehlRegistrieren(OPCODE_ENDE, Exec013_END);
+    BefehlRegistrieren(OP_SPRUNG, Exec011_JMP);
+    BefehlRegistrieren(OP_SPRUNGMARKE, Exec012_Sprungmarke);
+    BefehlRegistrieren(OP_ENDE, Exec013_END);
 }

@@ -22,6 +22,7 @@
 #include "interpreter/slots.h"
 #include "platform/shared.h"
 #include "programs/compiler.h"
+#include "programs/opcodes.h"
 #include "programs/store.h"
 
 namespace {
@@ -490,35 +491,35 @@ size_t RealText(char* ziel, size_t groesse, float wert, int32_t breite, int32_t 
 }
 
 void RegistriereStringBefehle() {
-    BefehlRegistrieren(252, Exec252_StringKopie);
-    BefehlRegistrieren(287, Exec287_ZeilenAnzeigeAus);
-    BefehlRegistrieren(288, Exec288_ZeilenAnzeigeEin);
-    BefehlRegistrieren(391, Exec391_S0Literal);
-    BefehlRegistrieren(392, Exec392_SLiteral);
-    BefehlRegistrieren(393, Exec393_Teiltext);
-    BefehlRegistrieren(394, Exec394_Laenge);
-    BefehlRegistrieren(395, Exec395_NText);
-    BefehlRegistrieren(396, Exec396_RText);
-    BefehlRegistrieren(397, Exec397_RPlusS);
-    BefehlRegistrieren(398, Exec398_NPlusS);
-    BefehlRegistrieren(399, Exec399_SPlusR);
-    BefehlRegistrieren(400, Exec400_SPlusN);
-    BefehlRegistrieren(401, Exec401_SPlusS);
-    BefehlRegistrieren(561, Exec561_GewaehlteAchse);
-    BefehlRegistrieren(562, KommentarText<Quelle::Achse>);
-    BefehlRegistrieren(563, KommentarText<Quelle::RRegister>);
-    BefehlRegistrieren(564, KommentarText<Quelle::NRegister>);
-    BefehlRegistrieren(565, KommentarText<Quelle::Eingang>);
-    BefehlRegistrieren(566, KommentarText<Quelle::Ausgang>);
-    BefehlRegistrieren(567, KommentarText<Quelle::Merker>);
-    BefehlRegistrieren(568, Exec568_SPlusLiteral);
-    BefehlRegistrieren(569, Exec569_SPlusGewaehlteAchse);
-    BefehlRegistrieren(570, SPlusKommentar<Quelle::Achse>);
-    BefehlRegistrieren(571, SPlusKommentar<Quelle::RRegister>);
-    BefehlRegistrieren(572, SPlusKommentar<Quelle::NRegister>);
-    BefehlRegistrieren(573, SPlusKommentar<Quelle::Eingang>);
-    BefehlRegistrieren(574, SPlusKommentar<Quelle::Ausgang>);
-    BefehlRegistrieren(575, SPlusKommentar<Quelle::Merker>);
-    BefehlRegistrieren(650, Exec650_SGleichS);
-    BefehlRegistrieren(651, Exec651_SGleichLiteral);
+    BefehlRegistrieren(OP_STRING_KOPIE, Exec252_StringKopie);
+    BefehlRegistrieren(OP_ZEILEN_ANZEIGE_AUS, Exec287_ZeilenAnzeigeAus);
+    BefehlRegistrieren(OP_ZEILEN_ANZEIGE_EIN, Exec288_ZeilenAnzeigeEin);
+    BefehlRegistrieren(OP_S0_LITERAL, Exec391_S0Literal);
+    BefehlRegistrieren(OP_S_LITERAL, Exec392_SLiteral);
+    BefehlRegistrieren(OP_TEILTEXT, Exec393_Teiltext);
+    BefehlRegistrieren(OP_STRING_LAENGE, Exec394_Laenge);
+    BefehlRegistrieren(OP_N_TEXT, Exec395_NText);
+    BefehlRegistrieren(OP_R_TEXT, Exec396_RText);
+    BefehlRegistrieren(OP_R_PLUS_S, Exec397_RPlusS);
+    BefehlRegistrieren(OP_N_PLUS_S, Exec398_NPlusS);
+    BefehlRegistrieren(OP_S_PLUS_R, Exec399_SPlusR);
+    BefehlRegistrieren(OP_S_PLUS_N, Exec400_SPlusN);
+    BefehlRegistrieren(OP_S_PLUS_S, Exec401_SPlusS);
+    BefehlRegistrieren(OP_GEWAEHLTE_ACHSE, Exec561_GewaehlteAchse);
+    BefehlRegistrieren(OP_KOMMENTAR_ACHSE, KommentarText<Quelle::Achse>);
+    BefehlRegistrieren(OP_KOMMENTAR_R_REGISTER, KommentarText<Quelle::RRegister>);
+    BefehlRegistrieren(OP_KOMMENTAR_N_REGISTER, KommentarText<Quelle::NRegister>);
+    BefehlRegistrieren(OP_KOMMENTAR_EINGANG, KommentarText<Quelle::Eingang>);
+    BefehlRegistrieren(OP_KOMMENTAR_AUSGANG, KommentarText<Quelle::Ausgang>);
+    BefehlRegistrieren(OP_KOMMENTAR_MERKER, KommentarText<Quelle::Merker>);
+    BefehlRegistrieren(OP_S_PLUS_LITERAL, Exec568_SPlusLiteral);
+    BefehlRegistrieren(OP_S_PLUS_GEWAEHLTE_ACHSE, Exec569_SPlusGewaehlteAchse);
+    BefehlRegistrieren(OP_S_PLUS_KOMMENTAR_ACHSE, SPlusKommentar<Quelle::Achse>);
+    BefehlRegistrieren(OP_S_PLUS_KOMMENTAR_R_REGISTER, SPlusKommentar<Quelle::RRegister>);
+    BefehlRegistrieren(OP_S_PLUS_KOMMENTAR_N_REGISTER, SPlusKommentar<Quelle::NRegister>);
+    BefehlRegistrieren(OP_S_PLUS_KOMMENTAR_EINGANG, SPlusKommentar<Quelle::Eingang>);
+    BefehlRegistrieren(OP_S_PLUS_KOMMENTAR_AUSGANG, SPlusKommentar<Quelle::Ausgang>);
+    BefehlRegistrieren(OP_S_PLUS_KOMMENTAR_MERKER, SPlusKommentar<Quelle::Merker>);
+    BefehlRegistrieren(OP_S_GLEICH_S, Exec650_SGleichS);
+    BefehlRegistrieren(OP_S_GLEICH_LITERAL, Exec651_SGleichLiteral);
 }

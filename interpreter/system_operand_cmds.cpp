@@ -11,6 +11,7 @@
 #include "interpreter/operands.h"
 #include "platform/shared.h"
 #include "programs/compiler.h"
+#include "programs/opcodes.h"
 
 namespace {
 
@@ -60,9 +61,9 @@ int32_t LeseSystemNRegisterBefehl(const uint16_t* b) {
 }
 
 void RegistriereSystemOperandenBefehle() {
-    BefehlRegistrieren(227, LeseSystemNRegisterBefehl);
-    BefehlRegistrieren(324, LeseSystemRRegisterBefehl);
-    BefehlRegistrieren(465, WarteAufSystemMerkerGesetzt);
-    BefehlRegistrieren(466, WarteAufSystemMerkerGeloescht);
+    BefehlRegistrieren(OP_N_SYSTEM_REGISTER, LeseSystemNRegisterBefehl);
+    BefehlRegistrieren(OP_R_SYSTEM_REGISTER, LeseSystemRRegisterBefehl);
+    BefehlRegistrieren(OP_SM_WARTE_GESETZT, WarteAufSystemMerkerGesetzt);
+    BefehlRegistrieren(OP_SM_WARTE_GELOESCHT, WarteAufSystemMerkerGeloescht);
     pSystemMerkerLesen = SystemMerkerFuerSprung;
 }

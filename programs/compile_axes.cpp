@@ -45,6 +45,7 @@
 #include "platform/shared.h"
 #include "programs/compile_handlers.h"
 #include "programs/compiler.h"
+#include "programs/opcodes.h"
 
 namespace {
 
@@ -140,7 +141,7 @@ int32_t KonfigurierteAchsen(uint16_t (&achsen)[16]) {
 
 void Kompiliere_A() {
     struct Element {
-        uint16_t opcode;  // 150 literal, 151 R register, 678 selection
+        uint16_t opcode;  // OP_A_FAHRE_POSITION_KONST, OP_A_FAHRE_POSITION_R or OP_ACHSE_WAEHLEN
         uint16_t achse;
         uint16_t operand;  // R operand, or m - 1 of the selection
         float wert;
@@ -157,13 +158,13 @@ void Kompiliere_A() {
         pcKompilerQuelle += 2;  // ":="
         if (*pcKompilerQuelle == 'A') {
             ++pcKompilerQuelle;
-            e.opcode = 678;
+            e.opcode = OP_ACHSE_WAEHLEN;
             e.operand = static_cast<uint16_t>(HoleDezimal() - 1);
         } else if (*pcKompilerQuelle == 'R') {
-            e.opcode = 151;
+            e.opcode = OP_A_FAHRE_POSITION_R;
             e.operand = HoleRegisterOperand();
         } else {
-            e.opcode = 150;
+            e.opcode = OP_A_FAHRE_POSITION_KONST;
             e.wert = HoleRealZahl();
         }
         bool doppelt = false;
@@ -184,34 +185,34 @@ void Kompiliere_A() {
 
     if (anzahl == 1) {
         const Element& e = liste[0];
-        if (e.opcode == 678) {
-            SchreibeRegister6(678, e.operand, 0);
+        if (e.opcode == OP_ACHSE_WAEHLEN) {
+            SchreibeRegister6(OP_ACHSE_WAEHLEN, e.operand, 0);
         } else {
-            if (e.opcode == 150) {
-                SchreibeWert6(150, e.achse, e.wert);
+            if (e.opcode == OP_A_FAHRE_POSITION_KONST) {
+                SchreibeWert6(OP_A_FAHRE_POSITION_KONST, e.achse, e.wert);
             } else {
-                SchreibeRegister6(151, e.achse, e.operand);
+                SchreibeRegister6(OP_A_FAHRE_POSITION_R, e.achse, e.operand);
             }
-            Schreibe4(152, e.achse);
+            Schreibe4(OP_A_WARTE_IN_POSITION, e.achse);
         }
         return;
     }
     // A group: all presets first, then the starts (run in one step), then the waits.
     for (int32_t i = 0; i < anzahl; ++i) {
         const Element& e = liste[i];
-        if (e.opcode == 678) {
-            SchreibeRegister6(678, e.operand, 0);
-        } else if (e.opcode == 150) {
-            SchreibeWert6(271, e.achse, e.wert);
+        if (e.opcode == OP_ACHSE_WAEHLEN) {
+            SchreibeRegister6(OP_ACHSE_WAEHLEN, e.operand, 0);
+        } else if (e.opcode == OP_A_FAHRE_POSITION_KONST) {
+            SchreibeWert6(OP_A_GRUPPE_KONST, e.achse, e.wert);
         } else {
-            SchreibeRegister6(270, e.achse, e.operand);
+            SchreibeRegister6(OP_A_GRUPPE_R, e.achse, e.operand);
         }
     }
     for (int32_t i = 0; i < anzahl; ++i) {
-        if (liste[i].opcode != 678) Schreibe4(272, liste[i].achse);
+        if (liste[i].opcode != OP_ACHSE_WAEHLEN) Schreibe4(OP_A_GRUPPE_STARTEN, liste[i].achse);
     }
     for (int32_t i = 0; i < anzahl; ++i) {
-        if (liste[i].opcode != 678) Schreibe4(152, liste[i].achse);
+        if (liste[i].opcode != OP_ACHSE_WAEHLEN) Schreibe4(OP_A_WARTE_IN_POSITION, liste[i].achse);
     }
 }
 
@@ -219,7 +220,7 @@ void Kompiliere_FA() {
     pcKompilerQuelle = pcBefehlsEnde;
     const uint16_t achse = HoleAchsWort();
     pcKompilerQuelle += 2;  // ":="
-    SchreibeWertOderRegister(163, 164, achse);
+    SchreibeWertOderRegister(OP_FA_KONST, OP_FA_R, achse);
 }
 
 void Kompiliere_G100() {
@@ -228,10 +229,10 @@ void Kompiliere_G100() {
         // The path ramp G100.B.
         pcKompilerQuelle += 2;  // "B."
         if (*pcKompilerQuelle == 'R') {
-            SchreibeKopf(283, 4);
+            SchreibeKopf(OP_G100B_R, 4);
             SchreibeWort(HoleRegisterOperand());
         } else {
-            SchreibeKopf(284, 6);
+            SchreibeKopf(OP_G100B_KONST, 6);
             SchreibeRealLiteral();  // words 3-4
             SchreibeWort(0);
         }
@@ -240,7 +241,7 @@ void Kompiliere_G100() {
     ++pcKompilerQuelle;  // "A"
     const uint16_t achse = HoleAchsWort();
     ++pcKompilerQuelle;  // "."
-    SchreibeWertOderRegister(167, 166, achse);
+    SchreibeWertOderRegister(OP_G100_KONST, OP_G100_R, achse);
 }
 
 namespace {
@@ -263,27 +264,27 @@ void KompiliereMassart(uint16_t opcodeAlle, uint16_t opcodeAchse) {
 }
 }  // namespace
 
-void Kompiliere_G110() { KompiliereRampe(338, 337); }
-void Kompiliere_G111() { KompiliereRampe(340, 339); }
-void Kompiliere_G90_A() { KompiliereMassart(168, 169); }
-void Kompiliere_G91_A() { KompiliereMassart(170, 171); }
+void Kompiliere_G110() { KompiliereRampe(OP_G110_KONST, OP_G110_R); }
+void Kompiliere_G111() { KompiliereRampe(OP_G111_KONST, OP_G111_R); }
+void Kompiliere_G90_A() { KompiliereMassart(OP_G90_ALLE, OP_G90_ACHSE); }
+void Kompiliere_G91_A() { KompiliereMassart(OP_G91_ALLE, OP_G91_ACHSE); }
 
 void Kompiliere_G29_A() {
     pcKompilerQuelle = pcBefehlsEnde;
     const uint16_t achse = HoleAchsWort();
     ++pcKompilerQuelle;  // "."
     if (*pcKompilerQuelle != 'R') {
-        SchreibeWert6(154, achse, HoleRealZahl());
+        SchreibeWert6(OP_G29_KONST, achse, HoleRealZahl());
         return;
     }
     const uint16_t erstes = HoleRegisterOperand();
     if (*pcKompilerQuelle != '.') {
-        SchreibeRegister6(155, achse, erstes);
+        SchreibeRegister6(OP_G29_R, achse, erstes);
         return;
     }
     ++pcKompilerQuelle;  // "." (the register reader steps over the "R")
     const uint16_t zweites = HoleRegisterOperand();
-    SchreibeKopf(439, 6);
+    SchreibeKopf(OP_G29_RR, 6);
     SchreibeWort(achse);
     SchreibeWort(erstes);
     SchreibeWort(zweites);
@@ -292,9 +293,9 @@ void Kompiliere_G29_A() {
 void Kompiliere_G25_A() {
     pcKompilerQuelle = pcBefehlsEnde;
     const uint16_t achse = HoleAchsWort();
-    Schreibe4(157, achse);
-    Schreibe4(158, achse);
-    SchreibeRegister6(159, achse, 0xFFF8);
+    Schreibe4(OP_G25_ANFORDERN, achse);
+    Schreibe4(OP_G25_WARTE_BEGONNEN, achse);
+    SchreibeRegister6(OP_G25_WARTE_FERTIG, achse, 0xFFF8);
 }
 
 void Kompiliere_G26_A() {
@@ -302,12 +303,12 @@ void Kompiliere_G26_A() {
     const uint16_t achse = HoleAchsWort();
     if (*pcKompilerQuelle == '.') {
         ++pcKompilerQuelle;
-        SchreibeWertOderRegister(327, 328, achse);
+        SchreibeWertOderRegister(OP_G26_KONST, OP_G26_R, achse);
     } else {
-        SchreibeWert6(327, achse, 0.0f);
+        SchreibeWert6(OP_G26_KONST, achse, 0.0f);
     }
-    Schreibe4(329, achse);
-    Schreibe4(330, achse);
+    Schreibe4(OP_G26_WARTE_BEGONNEN, achse);
+    Schreibe4(OP_G26_WARTE_FERTIG, achse);
 }
 
 // ---- switching, stopping and rest ------------------------------------------------------------
@@ -315,7 +316,8 @@ void Kompiliere_G26_A() {
 namespace {
 
 // Records of one axis, or of every configured axis for the all-axes form:
-// each opcode in turn for all the axes (e.g. 455 for each, then 463 for each).
+// each opcode in turn for all the axes (e.g. OP_ON_ANFORDERN for each, then
+// OP_ON_WARTE for each).
 void SchreibeFuerAchsen(bool alle, uint16_t achse, std::initializer_list<uint16_t> opcodes) {
     uint16_t achsen[MAX_ACHSEN] = {achse};
     const int32_t anzahl = alle ? KonfigurierteAchsen(achsen) : 1;
@@ -413,13 +415,13 @@ void Kompiliere_START_Achse() {
         pcKompilerQuelle += 2;  // ".A"
         achse = HoleAchsWort(&null);
     }
-    SchreibeFuerAchsen(null, achse, {451, 459});
+    SchreibeFuerAchsen(null, achse, {OP_START_FORTSETZEN, OP_START_WARTE});
 }
 
-void Kompiliere_STOP_Achse() { KompiliereAchsListe(BEFEHL_STOP, 2, 453, 346, 461); }
-void Kompiliere_OFF() { KompiliereAchsListe(BEFEHL_OFF, 1, 456, 348, 462); }
-void Kompiliere_ON() { KompiliereSchalten({455, 463, 452, 460}); }
-void Kompiliere_ABORT() { KompiliereSchalten({464, 528}); }
+void Kompiliere_STOP_Achse() { KompiliereAchsListe(BEFEHL_STOP, 2, OP_STOP_ACHSE, OP_STOP_MASKE, OP_STOP_WARTE); }
+void Kompiliere_OFF() { KompiliereAchsListe(BEFEHL_OFF, 1, OP_OFF_ACHSE, OP_OFF_MASKE, OP_OFF_WARTE); }
+void Kompiliere_ON() { KompiliereSchalten({OP_ON_ANFORDERN, OP_ON_WARTE, OP_ON_FORTSETZEN, OP_ON_WARTE_FORTSETZEN}); }
+void Kompiliere_ABORT() { KompiliereSchalten({OP_ABORT_ANFORDERN, OP_ABORT_WARTE}); }
 
 namespace {
 void KompilierePaar(uint16_t erster, uint16_t zweiter) {
@@ -430,12 +432,12 @@ void KompilierePaar(uint16_t erster, uint16_t zweiter) {
 }
 }  // namespace
 
-void Kompiliere_G140_A() { KompilierePaar(479, 480); }
-void Kompiliere_G141_A() { KompilierePaar(481, 482); }
-void Kompiliere_G142_A() { KompiliereMassart(174, 175); }
-void Kompiliere_G143_A() { KompiliereMassart(176, 177); }
-void Kompiliere_G210_A() { KompiliereMassart(206, 207); }
-void Kompiliere_G213_A() { KompiliereMassart(208, 209); }
+void Kompiliere_G140_A() { KompilierePaar(OP_G140_ANFORDERN, OP_G140_WARTE); }
+void Kompiliere_G141_A() { KompilierePaar(OP_G141_ANFORDERN, OP_G141_WARTE); }
+void Kompiliere_G142_A() { KompiliereMassart(OP_G142_ALLE, OP_G142_ACHSE); }
+void Kompiliere_G143_A() { KompiliereMassart(OP_G143_ALLE, OP_G143_ACHSE); }
+void Kompiliere_G210_A() { KompiliereMassart(OP_G210_ALLE, OP_G210_ACHSE); }
+void Kompiliere_G213_A() { KompiliereMassart(OP_G213_ALLE, OP_G213_ACHSE); }
 
 void Kompiliere_SSI() {
     pcKompilerQuelle = pcBefehlsEnde;
@@ -444,6 +446,6 @@ void Kompiliere_SSI() {
     const bool eins = *pcKompilerQuelle == '1';
     pcKompilerQuelle += 2;  // the digit and "."
     const bool reell = *pcKompilerQuelle == 'R';
-    const uint16_t opcode = reell ? (eins ? 447 : 448) : (eins ? 449 : 450);
+    const uint16_t opcode = reell ? (eins ? OP_SSI_1_R : OP_SSI_0_R) : (eins ? OP_SSI_1_N : OP_SSI_0_N);
     SchreibeRegister6(opcode, achse, HoleRegisterOperand());
 }

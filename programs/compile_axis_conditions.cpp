@@ -41,6 +41,7 @@
 #include "programs/compile_handlers.h"
 #include "programs/compiler.h"
 #include "programs/link.h"
+#include "programs/opcodes.h"
 
 namespace {
 
@@ -113,7 +114,7 @@ void Kompiliere_G211_A() {
     const auto zustand = static_cast<uint16_t>(HoleDezimal());
     ++pcKompilerQuelle;  // the blank before the label
     const int32_t marke = HoleSprungmarkenNummer();
-    SchreibeKopf(achse == 0 ? 210 : 211, 8);
+    SchreibeKopf(achse == 0 ? OP_G211_ALLE : OP_G211_ACHSE, 8);
     SchreibeWort(0);
     SchreibeLangwort(marke);
     SchreibeWort(zustand);
@@ -127,12 +128,12 @@ void Kompiliere_G212_A() {
     const auto zustand = static_cast<uint16_t>(HoleDezimal());
     ++pcKompilerQuelle;
     if (achse == 0) {
-        SchreibeKopf(212, 14);
+        SchreibeKopf(OP_G212_ALLE, 14);
         SchreibeWort(zustand);
         SchreibeName();
         return;
     }
-    SchreibeKopf(213, 16);
+    SchreibeKopf(OP_G212_ACHSE, 16);
     SchreibeWort(zustand);
     SchreibeWort(static_cast<uint16_t>(achse - 1));
     SchreibeName();
@@ -173,7 +174,7 @@ void Kompiliere_G221() {
     const tPositionsBedingung b = LesePositionsBedingung();
     ++pcKompilerQuelle;  // the blank before the label
     const int32_t marke = HoleSprungmarkenNummer();
-    SchreibeKopf(b.register_ ? 214 : 215, 10);
+    SchreibeKopf(b.register_ ? OP_G221_R : OP_G221_KONST, 10);
     SchreibeWort(0);
     SchreibeLangwort(marke);
     SchreibeWort(b.zustand);
@@ -190,12 +191,12 @@ void Kompiliere_G222() {
     const tPositionsBedingung b = LesePositionsBedingung();
     ++pcKompilerQuelle;  // the blank before the name
     if (b.register_) {
-        SchreibeKopf(216, 16);
+        SchreibeKopf(OP_G222_R, 16);
         SchreibeWort(b.zustand);
         SchreibeWort(b.achse);
         SchreibeWort(b.operand);
     } else {
-        SchreibeKopf(217, 18);
+        SchreibeKopf(OP_G222_KONST, 18);
         SchreibeWort(b.zustand);
         SchreibeWort(b.achse);
         SchreibeWort(0);
@@ -207,12 +208,12 @@ void Kompiliere_G222() {
 void Kompiliere_G230() {
     const tPositionsBedingung b = LesePositionsBedingung();
     if (b.register_) {
-        SchreibeKopf(218, 6);
+        SchreibeKopf(OP_G230_R, 6);
         SchreibeWort(b.zustand);
         SchreibeWort(b.achse);
         SchreibeWort(b.operand);
     } else {
-        SchreibeKopf(219, 8);
+        SchreibeKopf(OP_G230_KONST, 8);
         SchreibeWort(b.zustand);
         SchreibeWort(b.achse);
         SchreibeWort(0);
@@ -225,12 +226,12 @@ void Kompiliere_G231_A() {
     const auto achse = static_cast<uint16_t>(HoleDezimal() - 1);
     ++pcKompilerQuelle;  // "."
     if (*pcKompilerQuelle == 'R') {
-        SchreibeKopf(344, 6);
+        SchreibeKopf(OP_G231_R, 6);
         SchreibeWort(achse);
         SchreibeWort(HoleRegisterOperand());
         SchreibeWort(0);
     } else {
-        SchreibeKopf(345, 6);
+        SchreibeKopf(OP_G231_KONST, 6);
         SchreibeWort(achse);
         SchreibeRealLiteral();
     }
@@ -243,8 +244,8 @@ void Kompiliere_G123(int32_t code) {
     pcKompilerQuelle = pcBefehlsEnde;
     bool null = false;
     const uint16_t achse = HoleAchsWort(&null);
-    uint16_t opcode = zweiteForm ? 160 : 173;
-    if (null) opcode = zweiteForm ? 161 : 172;
+    uint16_t opcode = zweiteForm ? OP_G123Q_ACHSE : OP_G123_ACHSE;
+    if (null) opcode = zweiteForm ? OP_G123Q_ALLE : OP_G123_ALLE;
     ++pcKompilerQuelle;  // the blank
     const uint16_t abbild = AbbildVonBuchstabe(*pcKompilerQuelle);
     ++pcKompilerQuelle;
@@ -304,7 +305,7 @@ tG01Zeile LeseG01Zeile() {
     return z;
 }
 
-// 274 and 275: {drive type, axis bytes, used bytes, kind bytes}.
+// The two block headers: {drive type, axis bytes, used bytes, kind bytes}.
 void SchreibeBlockKopf(uint16_t opcode, const tG01Zeile& z) {
     uint8_t achsen[G01_SLOTS];
     for (int32_t s = 0; s < G01_SLOTS; ++s) {
@@ -317,11 +318,11 @@ void SchreibeBlockKopf(uint16_t opcode, const tG01Zeile& z) {
     SchreibeBytes(z.art);
 }
 
-// 276: {successor flag, drive type, axis bytes, 0, four slot entries {used,
-// kind, register operand, literal}}. Returns the record's start.
+// One line of the block: {successor flag, drive type, axis bytes, 0, four slot
+// entries {used, kind, register operand, literal}}. Returns the record's start.
 uint16_t* SchreibeG01Zeile(const tG01Zeile& z) {
     uint16_t* anfang = pwKompilerCode;
-    SchreibeKopf(276, 24);
+    SchreibeKopf(OP_G01_ZEILE, 24);
     SchreibeWort(0);
     SchreibeWort(z.typ);
     SchreibeBytes(z.achsen);
@@ -343,8 +344,8 @@ bool GleicheSlots(const tG01Zeile& a, const tG01Zeile& b) {
 void Kompiliere_G01(const uint8_t* grenze) {
     pcKompilerQuelle = pcBefehlsEnde;
     const tG01Zeile erste = LeseG01Zeile();
-    SchreibeBlockKopf(274, erste);
-    SchreibeBlockKopf(275, erste);
+    SchreibeBlockKopf(OP_G01_BLOCK_KOPF_1, erste);
+    SchreibeBlockKopf(OP_G01_BLOCK_KOPF_2, erste);
     uint16_t* letzteZeile = SchreibeG01Zeile(erste);
     if (UeberGrenze(grenze)) {
         lKompilerFehler = KF_ZU_WENIG_SPEICHER;
@@ -398,7 +399,7 @@ void Kompiliere_G01(const uint8_t* grenze) {
         // Any other statement ends the block; the driver compiles it.
         break;
     }
-    SchreibeKopf(277, 10);
+    SchreibeKopf(OP_G01_BLOCK_ENDE, 10);
     pwKompilerCode[-1] = static_cast<uint16_t>(wKompilerZeile - 1);
     SchreibeWort(erste.typ);
     SchreibeWort(0);
@@ -409,10 +410,13 @@ void Kompiliere_G01(const uint8_t* grenze) {
 }
 
 void Kompiliere_G16x(int32_t code) {
+    // By the keyword (G160., G161., G162.): the literal form, the N form.
+    static constexpr uint16_t OPCODES[3][2] = {
+        {OP_G160_KONST, OP_G160_N}, {OP_G161_KONST, OP_G161_N}, {OP_G162_KONST, OP_G162_N}};
     const int32_t n = code - BEFEHL_G160;  // 0, 1, 2
     pcKompilerQuelle = pcBefehlsEnde;
     const bool register_ = *pcKompilerQuelle == 'N';
-    const auto opcode = static_cast<uint16_t>(316 + 2 * n + (register_ ? 1 : 0));
+    const uint16_t opcode = OPCODES[n][register_ ? 1 : 0];
     const uint16_t wert = register_ ? HoleRegisterOperand() : static_cast<uint16_t>(HoleGanzzahl());
     ++pcKompilerQuelle;  // "."
     const char buchstabe = *pcKompilerQuelle;
@@ -440,12 +444,12 @@ void Kompiliere_FB() {
     }
     pcKompilerQuelle += 2;  // ":="
     if (*pcKompilerQuelle == 'R') {
-        SchreibeKopf(281, 6);
+        SchreibeKopf(OP_FB_R, 6);
         SchreibeWort(nummer);
         SchreibeWort(HoleRegisterOperand());
         SchreibeWort(0);
     } else {
-        SchreibeKopf(282, 6);
+        SchreibeKopf(OP_FB_KONST, 6);
         SchreibeWort(nummer);
         SchreibeRealLiteral();
     }
@@ -476,24 +480,24 @@ void Kompiliere_IPOEND() {
     uint16_t a = 0;
     uint16_t b = 0;
     LeseZweiNummern(a, b);
-    SchreibeZweiNummern(336, a, b);
+    SchreibeZweiNummern(OP_IPOEND, a, b);
 }
 
 void Kompiliere_G144() {
     uint16_t a = 0;
     uint16_t b = 0;
     LeseZweiNummern(a, b);
-    SchreibeZweiNummern(499, a, b);
-    SchreibeZweiNummern(512, a, b);
-    SchreibeZweiNummern(500, a, b);
+    SchreibeZweiNummern(OP_G144_1, a, b);
+    SchreibeZweiNummern(OP_G144_2, a, b);
+    SchreibeZweiNummern(OP_G144_3, a, b);
 }
 
 void Kompiliere_G145() {
     uint16_t a = 0;
     uint16_t b = 0;
     LeseZweiNummern(a, b);
-    SchreibeZweiNummern(501, a, b);
-    SchreibeZweiNummern(502, a, b);
+    SchreibeZweiNummern(OP_G145_1, a, b);
+    SchreibeZweiNummern(OP_G145_2, a, b);
 }
 
 // G182. and G183. are refused in every program type and never reach here.
@@ -506,7 +510,7 @@ void Kompiliere_G11() {
     pcKompilerQuelle = pcBefehlsEnde;
     const bool null = *pcKompilerQuelle == '0';
     ++pcKompilerQuelle;
-    Schreibe4(null ? 287 : 288, 0);
+    Schreibe4(null ? OP_ZEILEN_ANZEIGE_AUS : OP_ZEILEN_ANZEIGE_EIN, 0);
 }
 
 namespace {
@@ -524,7 +528,7 @@ void Kompiliere_G190() {
     const auto knoten = static_cast<uint16_t>(HoleDezimal() - 1);
     pcKompilerQuelle += 2;  // ".N"
     const auto r = static_cast<uint16_t>(HoleRegisterNummer() - 1);
-    SchreibeKlemmenPaar(529, 530, {knoten, 0, 0, 0, r, 0, 0});
+    SchreibeKlemmenPaar(OP_G190_ANZAHL_BUSKLEMMEN, OP_G190_WARTE, {knoten, 0, 0, 0, r, 0, 0});
 }
 
 void Kompiliere_G191() {
@@ -538,7 +542,7 @@ void Kompiliere_G191() {
     const auto c = static_cast<uint16_t>(HoleDezimal());
     pcKompilerQuelle += 2;  // ".N"
     const auto r = static_cast<uint16_t>(HoleRegisterNummer() - 1);
-    SchreibeKlemmenPaar(531, 532, {knoten, a, b, c, r, 0, 0});
+    SchreibeKlemmenPaar(OP_G191_REGISTER_LESEN, OP_G191_WARTE, {knoten, a, b, c, r, 0, 0});
 }
 
 void Kompiliere_G192() {
@@ -554,11 +558,11 @@ void Kompiliere_G192() {
     if (*pcKompilerQuelle == 'N') {
         ++pcKompilerQuelle;
         const auto k = static_cast<uint16_t>(HoleRegisterNummer() - 1);
-        SchreibeKlemmenPaar(533, 535, {knoten, a, b, c, k, 0, 0});
+        SchreibeKlemmenPaar(OP_KLEMME_REGISTER_SCHREIBEN_N, OP_KLEMME_WARTE_GESCHRIEBEN, {knoten, a, b, c, k, 0, 0});
         return;
     }
     const auto v = static_cast<uint32_t>(HoleGanzzahl());
-    SchreibeKlemmenPaar(534, 535,
+    SchreibeKlemmenPaar(OP_KLEMME_REGISTER_SCHREIBEN_KONST, OP_KLEMME_WARTE_GESCHRIEBEN,
                         {knoten, a, b, c, 0, static_cast<uint16_t>(v & 0xFFFFu), static_cast<uint16_t>(v >> 16)});
 }
 
@@ -571,12 +575,12 @@ void Kompiliere_RA() {
     const auto parameter = static_cast<uint16_t>(HoleDezimal() - 1);
     pcKompilerQuelle += 2;  // ":="
     if (*pcKompilerQuelle == 'R') {
-        SchreibeKopf(334, 6);
+        SchreibeKopf(OP_RA_R, 6);
         SchreibeWort(achse);
         SchreibeWort(parameter);
         SchreibeWort(HoleRegisterOperand());
     } else {
-        SchreibeKopf(335, 8);
+        SchreibeKopf(OP_RA_KONST, 8);
         SchreibeWort(achse);
         SchreibeWort(parameter);
         SchreibeWort(0);
@@ -612,18 +616,18 @@ void Kompiliere_PARAMETER_LT() {
     pcKompilerQuelle += 2;  // ":="
     const char c = *pcKompilerQuelle;
     if (c == 'N' || c == 'R') {
-        SchreibeKopf(c == 'N' ? 417 : 418, 6);
+        SchreibeKopf(c == 'N' ? OP_PARAMETER_AUS_N : OP_PARAMETER_AUS_R, 6);
         SchreibeWort(achse);
         SchreibeWort(static_cast<uint16_t>(id));
         SchreibeWort(HoleRegisterOperand());
     } else {
-        SchreibeKopf(419, 8);
+        SchreibeKopf(OP_PARAMETER_AUS_KONST, 8);
         SchreibeWort(achse);
         SchreibeWort(static_cast<uint16_t>(id));
         SchreibeWort(0);
         SchreibeRealLiteral();
     }
-    Schreibe4(420, achse);
+    Schreibe4(OP_PARAMETER_WARTE, achse);
 }
 
 void Kompiliere_PARAMETER_S2() {
@@ -636,14 +640,14 @@ void Kompiliere_PARAMETER_S2() {
     }
     pcKompilerQuelle += 2;  // ":="
     if (*pcKompilerQuelle == 'N') {
-        SchreibeKopf(417, 8);
+        SchreibeKopf(OP_PARAMETER_AUS_N, 8);
         SchreibeWort(achse);
         SchreibeWort(objekt->wIndex);
         SchreibeWort(objekt->cSubIndex);
         SchreibeWort(objekt->cGroesse);
         SchreibeWort(HoleRegisterOperand());
     } else {
-        SchreibeKopf(419, 10);
+        SchreibeKopf(OP_PARAMETER_AUS_KONST, 10);
         SchreibeWort(achse);
         SchreibeWort(objekt->wIndex);
         SchreibeWort(objekt->cSubIndex);
@@ -651,7 +655,7 @@ void Kompiliere_PARAMETER_S2() {
         SchreibeWort(0);
         SchreibeLangwort(HoleGanzzahl());
     }
-    Schreibe4(420, achse);
+    Schreibe4(OP_PARAMETER_WARTE, achse);
 }
 
 void Kompiliere_G101() {
@@ -659,11 +663,11 @@ void Kompiliere_G101() {
     const int32_t nummer = HoleDezimal();
     const auto achse = static_cast<uint16_t>(nummer - 1);
     ++pcKompilerQuelle;  // "."
-    SchreibeKopf(*pcKompilerQuelle == 'N' ? 225 : 224, 6);
+    SchreibeKopf(*pcKompilerQuelle == 'N' ? OP_G101_N : OP_G101_KONST, 6);
     SchreibeWort(achse);
     // The check admits "16#" and "2#" literals too; the integer reader reads
     // decimal digits as the register-number reader would.
     SchreibeWort(*pcKompilerQuelle == 'N' ? HoleRegisterOperand() : static_cast<uint16_t>(HoleGanzzahl()));
     SchreibeWort(0);
-    if (IstKinoTarS2Typ(static_cast<int32_t>(KonfigurierterAntriebsTyp(nummer - 1)))) Schreibe4(354, achse);
+    if (IstKinoTarS2Typ(static_cast<int32_t>(KonfigurierterAntriebsTyp(nummer - 1)))) Schreibe4(OP_G101_WARTE, achse);
 }

@@ -10,17 +10,18 @@
 #include "programs/compile_handlers.h"
 #include "programs/compiler.h"
 #include "programs/link.h"
+#include "programs/opcodes.h"
 
 void Kompiliere_END() {
     pcKompilerQuelle = pcBefehlsEnde;
-    SchreibeKopf(OPCODE_ENDE, 4);
+    SchreibeKopf(OP_ENDE, 4);
     SchreibeWort(0);
 }
 
 void Kompiliere_Sprungmarke() {
     pcKompilerQuelle = pcBefehlsEnde;
     const int32_t nummer = HoleSprungmarkenNummer();
-    SchreibeKopf(OPCODE_SPRUNGMARKE, 4);
+    SchreibeKopf(OP_SPRUNGMARKE, 4);
     SchreibeWort(static_cast<uint16_t>(nummer));
 }
 
@@ -33,21 +34,21 @@ void Kompiliere_JMP() {
         pcKompilerQuelle += 2;           // ".N"
         const auto operand = static_cast<uint16_t>(HoleRegisterNummer() - 1);
         if (ipo) {
-            SchreibeKopf(OPCODE_SPRUNG_ZEILE_IPO, 4);
+            SchreibeKopf(OP_SPRUNG_ZEILE_IPO, 4);
             SchreibeWort(operand);
-            SchreibeKopf(OPCODE_SPRUNG_ZEILE_IPO + 1, 4);
+            SchreibeKopf(OP_SPRUNG_ZEILE_IPO_2, 4);
             SchreibeWort(0);
-            SchreibeKopf(OPCODE_SPRUNG_ZEILE_IPO + 2, 4);
+            SchreibeKopf(OP_SPRUNG_ZEILE_IPO_3, 4);
             SchreibeWort(0);
         } else {
-            SchreibeKopf(OPCODE_SPRUNG_ZEILE, 4);
+            SchreibeKopf(OP_SPRUNG_ZEILE, 4);
             SchreibeWort(operand);
         }
         return;
     }
     ++pcKompilerQuelle;  // the separator
     const int32_t nummer = HoleSprungmarkenNummer();
-    SchreibeKopf(OPCODE_SPRUNG, 6);
+    SchreibeKopf(OP_SPRUNG, 6);
     SchreibeWort(0);
     SchreibeLangwort(nummer);
 }

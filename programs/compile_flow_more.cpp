@@ -35,6 +35,7 @@
 #include "programs/compile_handlers.h"
 #include "programs/compiler.h"
 #include "programs/link.h"
+#include "programs/opcodes.h"
 #include "programs/store.h"
 
 namespace {
@@ -138,7 +139,7 @@ void KompiliereProgrammAufruf(const tAufrufOpcodes& op) {
 }
 
 void SchreibeSpeicherEnde() {
-    SchreibeKopf(524, 4);
+    SchreibeKopf(OP_STORE_WARTE_ENDE, 4);
     SchreibeWort(0);
 }
 
@@ -240,28 +241,34 @@ void KompiliereCase(uint16_t opcode, bool namen) {
     standardFeld[1] = static_cast<uint16_t>(static_cast<uint32_t>(standard) >> 16);
     *anzahlWort = anzahl;
     kopf[BEFEHL_LAENGE_WORT] = static_cast<uint16_t>(pwKompilerCode - kopf);
-    if (opcode == 279) SchreibeSpeicherEnde();
+    if (opcode == OP_CASE_STORE) SchreibeSpeicherEnde();
 }
 
 }  // namespace
 
-void Kompiliere_SUB() { KompiliereProgrammAufruf({14, 380, 381, 382, false}); }
+void Kompiliere_SUB() {
+    KompiliereProgrammAufruf({OP_SUB, OP_SUB_NAME_NUMMER, OP_SUB_NAME_STRING, OP_SUB_NAME_TEXT, false});
+}
 
 void Kompiliere_RUN_SLEEP_CANCEL(int32_t code) {
-    const auto d = static_cast<uint16_t>(code - BEFEHL_RUN);  // 0 RUN, 1 SLEEP, 2 CANCEL
-    KompiliereProgrammAufruf({static_cast<uint16_t>(15 + d), 0, static_cast<uint16_t>(518 + d),
-                              static_cast<uint16_t>(515 + d), false});
+    static constexpr tAufrufOpcodes FORMEN[] = {
+        {OP_RUN, 0, OP_RUN_NAME_STRING, OP_RUN_NAME_EIGENER_STRING, false},
+        {OP_SLEEP, 0, OP_SLEEP_NAME_STRING, OP_SLEEP_NAME_EIGENER_STRING, false},
+        {OP_CANCEL, 0, OP_CANCEL_NAME_STRING, OP_CANCEL_NAME_EIGENER_STRING, false},
+    };
+    KompiliereProgrammAufruf(FORMEN[code - BEFEHL_RUN]);  // 0 RUN, 1 SLEEP, 2 CANCEL
 }
 
 void Kompiliere_STORE() {
     const char c = *pcBefehlsEnde;
     if (c == 'S' || c == 'E') {
         pcKompilerQuelle = pcBefehlsEnde + (c == 'S' ? 5 : 3);
-        SchreibeKopf(c == 'S' ? 289 : 290, 4);
+        SchreibeKopf(c == 'S' ? OP_STORESTART : OP_STOREEND, 4);
         SchreibeWort(0);
         return;
     }
-    KompiliereProgrammAufruf({18, 390, 389, 388, true});
+    KompiliereProgrammAufruf(
+        {OP_STORE_SPEICHERN, OP_STORE_NAME_NUMMER, OP_STORE_NAME_STRING, OP_STORE_NAME_TEXT, true});
     SchreibeSpeicherEnde();
 }
 
@@ -274,7 +281,11 @@ void Kompiliere_EinfachBefehl(uint16_t opcode) {
 void Kompiliere_G21() {
     pcKompilerQuelle = pcBefehlsEnde + 1;
     const tBedingungsBit b = HoleBedingungsBit();
-    static constexpr uint16_t OPCODES[5][2] = {{81, 82}, {83, 84}, {85, 86}, {178, 179}, {601, 600}};
+    static constexpr uint16_t OPCODES[5][2] = {{OP_G21_EINGANG_0, OP_G21_EINGANG_1},
+                                               {OP_G21_AUSGANG_0, OP_G21_AUSGANG_1},
+                                               {OP_G21_MERKER_0, OP_G21_MERKER_1},
+                                               {OP_G21_SYSTEMMERKER_0, OP_G21_SYSTEMMERKER_1},
+                                               {OP_G21_RFID_KEIN_TAG, OP_G21_RFID_TAG}};
     const int32_t marke = HoleSprungmarkenNummer();
     SchreibeKopf(OPCODES[b.art][b.zustand ? 1 : 0], 8);
     SchreibeWort(0);
@@ -286,7 +297,11 @@ void Kompiliere_G21() {
 void Kompiliere_G22() {
     pcKompilerQuelle = pcBefehlsEnde + 1;
     const tBedingungsBit b = HoleBedingungsBit();
-    static constexpr uint16_t OPCODES[5][2] = {{87, 88}, {89, 90}, {91, 92}, {180, 181}, {603, 602}};
+    static constexpr uint16_t OPCODES[5][2] = {{OP_G22_EINGANG_0, OP_G22_EINGANG_1},
+                                               {OP_G22_AUSGANG_0, OP_G22_AUSGANG_1},
+                                               {OP_G22_MERKER_0, OP_G22_MERKER_1},
+                                               {OP_G22_SYSTEMMERKER_0, OP_G22_SYSTEMMERKER_1},
+                                               {OP_G22_RFID_KEIN_TAG, OP_G22_RFID_TAG}};
     SchreibeKopf(OPCODES[b.art][b.zustand ? 1 : 0], 16);
     SchreibeWort(b.wort1);
     SchreibeWort(b.wort2);
@@ -294,7 +309,7 @@ void Kompiliere_G22() {
     SchreibeWort(0);
 }
 
-void Kompiliere_G401_1() { Kompiliere_EinfachBefehl(188); }
+void Kompiliere_G401_1() { Kompiliere_EinfachBefehl(OP_G401_WATCHDOG_AUS); }
 
 void Kompiliere_G421_1() {
     pcKompilerQuelle = pcBefehlsEnde;
@@ -302,7 +317,7 @@ void Kompiliere_G421_1() {
         const int32_t zeit = HoleGanzzahl();
         ++pcKompilerQuelle;
         const int32_t marke = HoleSprungmarkenNummer();
-        SchreibeKopf(189, 8);
+        SchreibeKopf(OP_G421_SPRUNG_ZEIT_KONST, 8);
         SchreibeWort(0);
         SchreibeLangwort(zeit);
         SchreibeWort(static_cast<uint16_t>(marke));
@@ -312,7 +327,7 @@ void Kompiliere_G421_1() {
     const uint16_t operand = HoleNOperand();
     ++pcKompilerQuelle;
     const int32_t marke = HoleSprungmarkenNummer();
-    SchreibeKopf(190, 6);
+    SchreibeKopf(OP_G421_SPRUNG_ZEIT_N, 6);
     SchreibeWort(operand);
     SchreibeWort(static_cast<uint16_t>(marke));
     SchreibeWort(0);
@@ -341,7 +356,7 @@ void Kompiliere_DEC() {
     const uint16_t operand = HoleNOperand();
     ++pcKompilerQuelle;
     const int32_t marke = HoleSprungmarkenNummer();
-    SchreibeKopf(198, 8);
+    SchreibeKopf(OP_DEC, 8);
     SchreibeWort(0);
     SchreibeLangwort(marke);
     SchreibeWort(operand);
@@ -356,7 +371,7 @@ void Kompiliere_INC() {
         const uint16_t grenze = HoleNOperand();
         ++pcKompilerQuelle;
         const int32_t marke = HoleSprungmarkenNummer();
-        SchreibeKopf(200, 8);
+        SchreibeKopf(OP_INC_REGISTER, 8);
         SchreibeWort(0);
         SchreibeLangwort(marke);
         SchreibeWort(operand);
@@ -366,7 +381,7 @@ void Kompiliere_INC() {
     const int32_t grenze = HoleGanzzahl();
     ++pcKompilerQuelle;
     const int32_t marke = HoleSprungmarkenNummer();
-    SchreibeKopf(199, 10);
+    SchreibeKopf(OP_INC_LITERAL, 10);
     SchreibeWort(0);
     SchreibeLangwort(marke);
     SchreibeWort(operand);
@@ -374,7 +389,7 @@ void Kompiliere_INC() {
     SchreibeLangwort(grenze);
 }
 
-void Kompiliere_CASE_JMP() { KompiliereCase(201, false); }
+void Kompiliere_CASE_JMP() { KompiliereCase(OP_CASE_JMP, false); }
 
 void Kompiliere_CASE_Programmaufruf(uint16_t opcode) { KompiliereCase(opcode, true); }
 
@@ -399,14 +414,14 @@ void Kompiliere_T() {
     }
     if (*pcKompilerQuelle == 'N') {
         const uint16_t operand = HoleNOperand();
-        SchreibeKopf(78, 4);
+        SchreibeKopf(OP_T_REGISTER, 4);
         SchreibeWort(operand);
     } else {
         const int32_t zeit = HoleGanzzahl();
-        SchreibeKopf(77, 6);
+        SchreibeKopf(OP_T_KONSTANTE, 6);
         SchreibeWort(0);
         SchreibeLangwort(zeit);
     }
-    SchreibeKopf(76, 4);
+    SchreibeKopf(OP_T_WARTEN, 4);
     SchreibeWort(0);
 }

@@ -8,6 +8,7 @@
 #include "checker/checker.h"
 #include "programs/compile_handlers.h"
 #include "programs/compiler.h"
+#include "programs/opcodes.h"
 
 namespace {
 
@@ -26,7 +27,7 @@ void Kompiliere_START() {
         Kompiliere_START_Achse();
         return;
     }
-    KompiliereMaschinenform(195);
+    KompiliereMaschinenform(OP_START_MASCHINE);
 }
 
 void Kompiliere_STOP() {
@@ -34,5 +35,5 @@ void Kompiliere_STOP() {
         Kompiliere_STOP_Achse();
         return;
     }
-    KompiliereMaschinenform(196);
+    KompiliereMaschinenform(OP_STOP_MASCHINE);
 }

@@ -42,24 +42,26 @@ void SchreibeNamensFeld(int32_t bytes);
 bool AnalogKanalErlaubt(int32_t kanal);
 
 // PARAMETER.LT.A{n}.{name} and PARAMETER.S2.A{n}.{name}, the cursor on the
-// "P": the request record 421 for the drive of axis n, then the wait record
-// `warteOpcode` (422 into an N register, 423 into an R register) with the
-// target `ziel`. A name that the drive family's table does not hold is error 66.
+// "P": the request record OP_PARAMETER_LESEN for the drive of axis n, then the
+// wait record `warteOpcode` (OP_N_PARAMETER into an N register, OP_R_PARAMETER
+// into an R register) with the target `ziel`. A name that the drive family's
+// table does not hold is error 66.
 void KompiliereAntriebsParameter(uint16_t warteOpcode, uint16_t ziel);
-// The request record 421 of the kinoTAR S2 form for axis word `achse` (n - 1)
-// and an object of index, sub-index, size, conversion and factor.
+// The request record OP_PARAMETER_LESEN of the kinoTAR S2 form for axis word
+// `achse` (n - 1) and an object of index, sub-index, size, conversion and factor.
 void SchreibeS2Anfrage(uint16_t achse, uint16_t index, uint8_t subIndex, uint8_t groesse, uint8_t umrechnung,
                        uint32_t faktor);
 
-// PEA{n}, the cursor on the "P": the request record 351 for axis n, then the
-// store record `speicherOpcode` (352 into an N, 353 into an R register).
+// PEA{n}, the cursor on the "P": the request record OP_PEA_ANFORDERN for axis
+// n, then the store record `speicherOpcode` (OP_N_MESSPOSITION into an N,
+// OP_R_MESSPOSITION into an R register).
 void KompilierePositionsErfassung(uint16_t speicherOpcode, uint16_t ziel);
 
 // TC{k}.{name}, the cursor on the "T": the read request `opcode` to the
-// process controller and its wait record (`opcode` + 1), both of 8 words. The
+// process controller and its wait record `warteOpcode`, both of 8 words. The
 // identifier is the row's integer one (`reell` false) or its real one (true);
 // a name without such an identifier is error 66.
-void KompiliereReglerParameter(uint16_t opcode, bool reell, uint16_t ziel);
+void KompiliereReglerParameter(uint16_t opcode, uint16_t warteOpcode, bool reell, uint16_t ziel);
 
 // The integer (`reell` false) or real identifier of the process-controller
 // parameter `name`, or 0 when the table has no such row or the row no such

@@ -63,6 +63,7 @@
 #include "programs/compile_nrs.h"
 #include "programs/compiler.h"
 #include "programs/link.h"
+#include "programs/opcodes.h"
 
 namespace nrs {
 
@@ -141,7 +142,7 @@ bool AnalogKanalErlaubt(int32_t kanal) {
 
 void SchreibeS2Anfrage(uint16_t achse, uint16_t index, uint8_t subIndex, uint8_t groesse, uint8_t umrechnung,
                        uint32_t faktor) {
-    SchreibeKopf(421, 10);
+    SchreibeKopf(OP_PARAMETER_LESEN, 10);
     SchreibeWort(achse);
     SchreibeWort(index);
     SchreibeWort(subIndex);
@@ -164,7 +165,7 @@ void KompiliereAntriebsParameter(uint16_t warteOpcode, uint16_t ziel) {
             lKompilerFehler = KF_PARAMETERNAME;
             return;
         }
-        SchreibeKopf(421, 6);
+        SchreibeKopf(OP_PARAMETER_LESEN, 6);
         SchreibeWort(achse);
         SchreibeWort(static_cast<uint16_t>(kennung & 0xFFFF));
         SchreibeWort(0);
@@ -186,7 +187,7 @@ void KompiliereAntriebsParameter(uint16_t warteOpcode, uint16_t ziel) {
 void KompilierePositionsErfassung(uint16_t speicherOpcode, uint16_t ziel) {
     Ueberspringe(3);  // PEA
     const uint16_t achse = HoleNummerMinusEins();
-    SchreibeKopf(351, 4);
+    SchreibeKopf(OP_PEA_ANFORDERN, 4);
     SchreibeWort(achse);
     SchreibeKopf(speicherOpcode, 6);
     SchreibeWort(ziel);
@@ -194,7 +195,7 @@ void KompilierePositionsErfassung(uint16_t speicherOpcode, uint16_t ziel) {
     SchreibeWort(0);
 }
 
-void KompiliereReglerParameter(uint16_t opcode, bool reell, uint16_t ziel) {
+void KompiliereReglerParameter(uint16_t opcode, uint16_t warteOpcode, bool reell, uint16_t ziel) {
     Ueberspringe(2);  // TC
     const auto kanal = static_cast<uint16_t>(HoleDezimal());
     Ueberspringe(1);
@@ -209,7 +210,7 @@ void KompiliereReglerParameter(uint16_t opcode, bool reell, uint16_t ziel) {
     const auto knoten = static_cast<uint16_t>(Systemkonfiguration.lCanIdProzessregler - 1);
     // The target code sign-extended to 32 bits.
     const int32_t zielLang = static_cast<int16_t>(ziel);
-    for (uint16_t op : {opcode, static_cast<uint16_t>(opcode + 1)}) {
+    for (uint16_t op : {opcode, warteOpcode}) {
         SchreibeKopf(op, 8);
         SchreibeWort(knoten);
         SchreibeWort(kennung);
@@ -233,13 +234,13 @@ namespace {
 // The opcodes of an operator after N{a}: with an N register, with a literal.
 bool OperatorOpcodes(char op, uint16_t* mitRegister, uint16_t* mitLiteral) {
     switch (op) {
-        case '+': *mitRegister = 38; *mitLiteral = 34; return true;
-        case '-': *mitRegister = 39; *mitLiteral = 35; return true;
-        case '*': *mitRegister = 40; *mitLiteral = 36; return true;
-        case '/': *mitRegister = 41; *mitLiteral = 37; return true;
-        case '&': *mitRegister = 425; *mitLiteral = 424; return true;
-        case '|': *mitRegister = 427; *mitLiteral = 426; return true;
-        case '^': *mitRegister = 429; *mitLiteral = 428; return true;
+        case '+': *mitRegister = OP_N_PLUS_N; *mitLiteral = OP_N_PLUS_LITERAL; return true;
+        case '-': *mitRegister = OP_N_MINUS_N; *mitLiteral = OP_N_MINUS_LITERAL; return true;
+        case '*': *mitRegister = OP_N_MAL_N; *mitLiteral = OP_N_MAL_LITERAL; return true;
+        case '/': *mitRegister = OP_N_DURCH_N; *mitLiteral = OP_N_DURCH_LITERAL; return true;
+        case '&': *mitRegister = OP_N_UND_N; *mitLiteral = OP_N_UND_LITERAL; return true;
+        case '|': *mitRegister = OP_N_ODER_N; *mitLiteral = OP_N_ODER_LITERAL; return true;
+        case '^': *mitRegister = OP_N_XOR_N; *mitLiteral = OP_N_XOR_LITERAL; return true;
         default: return false;
     }
 }
@@ -263,11 +264,11 @@ void KompiliereWarten(uint16_t ziel) {
     Ueberspringe(1);
     if (*pcKompilerQuelle == 'N') {
         Ueberspringe(1);
-        SchreibeZielOperand(446, ziel, HoleRegister());
+        SchreibeZielOperand(OP_WARTE_N_REGISTER, ziel, HoleRegister());
         return;
     }
     const int32_t wert = HoleGanzzahl();
-    SchreibeKopf(445, 6);
+    SchreibeKopf(OP_WARTE_N_LITERAL, 6);
     SchreibeWort(ziel);
     SchreibeLangwort(wert);
 }
@@ -279,14 +280,14 @@ void KompiliereLiteral(uint16_t ziel) {
     if (op == '-' || op == '/') {
         Ueberspringe(2);  // the operator and the letter N
         const uint16_t s = HoleRegister();
-        SchreibeKopf(op == '-' ? 508 : 509, 8);
+        SchreibeKopf(op == '-' ? OP_N_LITERAL_MINUS_N : OP_N_LITERAL_DURCH_N, 8);
         SchreibeWort(ziel);
         SchreibeLangwort(wert);
         SchreibeWort(s);
         SchreibeWort(0);
         return;
     }
-    SchreibeKopf(21, 6);
+    SchreibeKopf(OP_N_LITERAL, 6);
     SchreibeWort(ziel);
     SchreibeLangwort(wert);
 }
@@ -297,7 +298,7 @@ void KompiliereAusdruck(uint16_t ziel) {
     const uint16_t a = HoleRegister();
     uint16_t mitRegister = 0, mitLiteral = 0;
     if (!OperatorOpcodes(ZeichenBei(0), &mitRegister, &mitLiteral)) {
-        SchreibeZielOperand(23, ziel, a);
+        SchreibeZielOperand(OP_N_AUS_N, ziel, a);
         return;
     }
     Ueberspringe(1);
@@ -322,18 +323,18 @@ void KompiliereA(uint16_t ziel) {
     switch (ZeichenBei(1)) {
         case 'B':  // ABS.N
             Ueberspringe(5);
-            SchreibeZielOperand(73, ziel, HoleRegister());
+            SchreibeZielOperand(OP_N_BETRAG, ziel, HoleRegister());
             return;
         case 'D': {  // AD
             Ueberspringe(2);
             const int32_t kanal = HoleDezimal();
             if (!AnalogKanalErlaubt(kanal)) return;
-            SchreibeZielOperand(441, ziel, static_cast<uint16_t>(kanal - 1));
+            SchreibeZielOperand(OP_N_ANALOG_EINGANG, ziel, static_cast<uint16_t>(kanal - 1));
             return;
         }
         default:  // A{n}
             Ueberspringe(1);
-            SchreibeZielOperand(226, ziel, HoleNummerMinusEins());
+            SchreibeZielOperand(OP_N_IST_POSITION_INKREMENTE, ziel, HoleNummerMinusEins());
             return;
     }
 }
@@ -342,11 +343,11 @@ void KompiliereC(uint16_t ziel) {
     switch (ZeichenBei(1)) {
         case 'H':  // CHN
             Ueberspringe(3);
-            SchreibeNurZiel(250, ziel);
+            SchreibeNurZiel(OP_SER_EMPFANG_STATUS, ziel);
             return;
         case 'N':  // CNT
             Ueberspringe(3);
-            SchreibeZielOperand(484, ziel, HoleNummerMinusEins());
+            SchreibeZielOperand(OP_N_CNT_WERT, ziel, HoleNummerMinusEins());
             return;
         case 'O': {  // COPY.{p}.{q} label
             Ueberspringe(5);
@@ -355,7 +356,7 @@ void KompiliereC(uint16_t ziel) {
             const uint16_t q = HoleWert();
             Ueberspringe(1);
             const int32_t marke = HoleSprungmarkenNummer();
-            SchreibeKopf(248, 10);
+            SchreibeKopf(OP_SER_EMPFANG_N, 10);
             SchreibeWort(0);
             SchreibeLangwort(marke);
             SchreibeWort(ziel);
@@ -377,7 +378,7 @@ void KompiliereDATA(uint16_t ziel) {
     const uint16_t zeile = HoleWert();
     Ueberspringe(2);  // .N
     const uint16_t spalte = HoleNummerMinusEins();
-    SchreibeKopf(612, 8);
+    SchreibeKopf(OP_N_DATA_INT_ZELLE, 8);
     SchreibeWort(tabelle);
     SchreibeWort(zeile);
     SchreibeWort(spalte);
@@ -394,11 +395,11 @@ void KompiliereENVELOPE(uint16_t ziel) {
     Ueberspringe(1);
     uint16_t opcode = 0;
     if (UeberspringeText("RESULT.MAX")) {
-        opcode = 692;
+        opcode = OP_N_ENVELOPE_ERGEBNIS1;
     } else if (UeberspringeText("RESULT.MIN")) {
-        opcode = 693;
+        opcode = OP_N_ENVELOPE_ERGEBNIS2;
     } else if (UeberspringeText("CURVE.COUNT")) {
-        opcode = 690;
+        opcode = OP_N_ENVELOPE_ANZAHL_PUNKTE;
     } else {
         lKompilerFehler = KF_BEFEHL_UNBEKANNT;
         return;
@@ -411,9 +412,9 @@ void KompiliereENVELOPE(uint16_t ziel) {
 
 void KompiliereFILE(uint16_t ziel) {
     if (UeberspringeText("FILE.ERROR")) {
-        SchreibeNurZiel(664, ziel);
+        SchreibeNurZiel(OP_N_FILE_FEHLER, ziel);
     } else if (UeberspringeText("FILE.USB.LINES.COUNT")) {
-        SchreibeNurZiel(716, ziel);
+        SchreibeNurZiel(OP_N_FILE_ANZAHL_ZEILEN, ziel);
     } else {
         lKompilerFehler = KF_UNBEKANNTER_BEFEHL;
     }
@@ -437,7 +438,7 @@ void KompiliereGETM(uint16_t ziel) {
     const auto maskeLetztes = static_cast<uint16_t>((2u << ((letzter - 1) % 16)) - 1u);
     auto maskeErstes = static_cast<uint16_t>(0xFFFFu << ((erster - 1) % 16));
     if (zwischen < 0) maskeErstes = static_cast<uint16_t>(maskeErstes & maskeLetztes);
-    SchreibeKopf(zustand == 0 ? 295 : 296, 14);
+    SchreibeKopf(zustand == 0 ? OP_N_GETM_0 : OP_N_GETM_1, 14);
     SchreibeWort(ziel);
     SchreibeWort(static_cast<uint16_t>(f));
     SchreibeWort(maskeErstes);
@@ -450,10 +451,10 @@ void KompiliereGETM(uint16_t ziel) {
 
 void KompiliereGET(uint16_t ziel) {
     Ueberspringe(3);  // GET
-    uint16_t opcode = 254;
+    uint16_t opcode = OP_N_GET;
     if (*pcKompilerQuelle == 'I') {
         Ueberspringe(2);  // I.
-        opcode = 376;
+        opcode = OP_N_GETI;
     } else if (*pcKompilerQuelle == 'M') {
         Ueberspringe(2);  // M.
         KompiliereGETM(ziel);
@@ -474,28 +475,28 @@ void KompiliereL(uint16_t ziel) {
     switch (ZeichenBei(1)) {
         case 'E':  // LENGTH.S
             Ueberspringe(8);
-            SchreibeZielOperand(394, ziel, static_cast<uint16_t>(HoleDezimal()));
+            SchreibeZielOperand(OP_STRING_LAENGE, ziel, static_cast<uint16_t>(HoleDezimal()));
             return;
         case 'I':
             if (ZeichenBei(4) != '.') {  // LINE
                 Ueberspringe(4);
-                SchreibeNurZiel(432, ziel);
+                SchreibeNurZiel(OP_N_ZEILE, ziel);
                 return;
             }
             if (ZeichenBei(5) == 'S' && IstZiffer(ZeichenBei(6))) {  // LINE.S{n}
                 Ueberspringe(6);
                 const int32_t n = HoleDezimal();
-                // Record 433 holds string variables 1..64 as n - 1; it has no
+                // The record holds string variables 1..64 as n - 1; it has no
                 // code for the slot's own string.
                 if (n < 1) {
                     lKompilerFehler = KF_BEREICH;
                     return;
                 }
-                SchreibeZielOperand(433, ziel, static_cast<uint16_t>(n - 1));
+                SchreibeZielOperand(OP_N_ZEILE_AUS_STRING, ziel, static_cast<uint16_t>(n - 1));
                 return;
             }
             Ueberspringe(5);  // LINE.
-            SchreibeKopf(434, 14);
+            SchreibeKopf(OP_N_ZEILE_AUS_NAME, 14);
             SchreibeWort(ziel);
             SchreibeNamensFeld(20);
             return;
@@ -509,7 +510,7 @@ void KompiliereMSG(uint16_t ziel) {
     Ueberspringe(12);  // MSG.HISTORY.
     const uint16_t eintrag = HoleWert();
     Ueberspringe(5);  // .CODE
-    SchreibeZielOperand(670, ziel, eintrag);
+    SchreibeZielOperand(OP_MELDUNGS_NUMMER_ALS_N, ziel, eintrag);
 }
 
 void KompilierePROGSTAT(uint16_t ziel) {
@@ -523,7 +524,7 @@ void KompilierePROGSTAT(uint16_t ziel) {
             Ueberspringe(1);
             stellen = static_cast<uint16_t>(HoleDezimal());
         }
-        SchreibeKopf(377, 6);
+        SchreibeKopf(OP_N_PROGRAMM_STATUS_NUMMER, 6);
         SchreibeWort(ziel);
         SchreibeWort(s);
         SchreibeWort(stellen);
@@ -533,13 +534,13 @@ void KompilierePROGSTAT(uint16_t ziel) {
         Ueberspringe(1);
         const int32_t n = HoleDezimal();
         if (n == 0) {
-            SchreibeNurZiel(379, ziel);
+            SchreibeNurZiel(OP_N_PROGRAMM_STATUS_EIGENER_STRING, ziel);
         } else {
-            SchreibeZielOperand(378, ziel, static_cast<uint16_t>(n - 1));
+            SchreibeZielOperand(OP_N_PROGRAMM_STATUS_STRING, ziel, static_cast<uint16_t>(n - 1));
         }
         return;
     }
-    SchreibeKopf(313, 14);
+    SchreibeKopf(OP_N_PROGRAMM_STATUS_NAME, 14);
     SchreibeWort(ziel);
     SchreibeNamensFeld(20);
 }
@@ -551,14 +552,14 @@ void KompiliereP(uint16_t ziel) {
             const uint16_t p = HoleWert();
             Ueberspringe(1);
             const uint16_t q = HoleWert();
-            SchreibeKopf(253, 6);
+            SchreibeKopf(OP_N_POS, 6);
             SchreibeWort(ziel);
             SchreibeWort(p);
             SchreibeWort(q);
             return;
         }
-        case 'A': KompiliereAntriebsParameter(422, ziel); return;
-        case 'E': KompilierePositionsErfassung(352, ziel); return;
+        case 'A': KompiliereAntriebsParameter(OP_N_PARAMETER, ziel); return;
+        case 'E': KompilierePositionsErfassung(OP_N_MESSPOSITION, ziel); return;
         case 'R': KompilierePROGSTAT(ziel); return;
         default: lKompilerFehler = KF_UNBEKANNTER_BEFEHL; return;
     }
@@ -571,7 +572,7 @@ void KompiliereRFID(uint16_t ziel) {
     if (ZeichenBei(1) == 'E' && (ZeichenBei(7) == 'E' || ZeichenBei(7) == 'M')) {
         const bool notfall = ZeichenBei(7) == 'E';
         Ueberspringe(notfall ? 16 : 19);  // .ERROR.EMERGENCY / .ERROR.MANUFACTURER
-        SchreibeKopf(notfall ? 598 : 599, 8);
+        SchreibeKopf(notfall ? OP_N_RFID_EMERGENCY_CODE : OP_N_RFID_HERSTELLER_CODE, 8);
         SchreibeWort(einheit);
         SchreibeWort(ziel);
         SchreibeLeer(3);
@@ -586,7 +587,7 @@ void KompiliereRFID(uint16_t ziel) {
         mitVorzeichen = ZeichenBei(1) == 'S' ? 1 : 0;
         Ueberspringe(2);
     }
-    SchreibeKopf(589, 8);
+    SchreibeKopf(OP_N_RFID_DATEN, 8);
     SchreibeWort(einheit);
     SchreibeWort(ziel);
     SchreibeWort(adresse);
@@ -598,15 +599,15 @@ void KompiliereS(uint16_t ziel) {
     switch (ZeichenBei(1)) {
         case 'N':  // SN
             Ueberspringe(2);
-            SchreibeZielOperand(227, ziel, HoleNummerMinusEins());
+            SchreibeZielOperand(OP_N_SYSTEM_REGISTER, ziel, HoleNummerMinusEins());
             return;
         case 'S':  // SSI
             Ueberspringe(3);
-            SchreibeZielOperand(350, ziel, HoleNummerMinusEins());
+            SchreibeZielOperand(OP_N_SSI, ziel, HoleNummerMinusEins());
             return;
         case 'C':  // SCREEN.
             Ueberspringe(7);
-            SchreibeZielOperand(523, ziel, static_cast<uint16_t>(HoleDezimal()));
+            SchreibeZielOperand(OP_N_BILDNUMMER, ziel, static_cast<uint16_t>(HoleDezimal()));
             return;
         default:
             lKompilerFehler = KF_BEFEHL_UNBEKANNT;
@@ -623,8 +624,12 @@ void KompiliereTCPL(uint16_t ziel) {
         const char* text;
         uint16_t opcode;
     } FEHLER_FORMEN[] = {
-        {"SEND.ERROR.CODE", 705},    {"SEND.ERROR.LINE", 706}, {"RECEIVE.ERROR.CODE", 707},
-        {"RECEIVE.ERROR.LINE", 708}, {"ERROR.CODE", 646},      {"ERROR.LINE", 647},
+        {"SEND.ERROR.CODE", OP_N_TCPL_FEHLER_SEND},
+        {"SEND.ERROR.LINE", OP_N_TCPL_FEHLER_ZEILE2},
+        {"RECEIVE.ERROR.CODE", OP_N_TCPL_FEHLER_RECEIVE},
+        {"RECEIVE.ERROR.LINE", OP_N_TCPL_FEHLER_ZEILE3},
+        {"ERROR.CODE", OP_N_TCPL_FEHLER},
+        {"ERROR.LINE", OP_N_TCPL_FEHLER_ZEILE},
     };
     for (const auto& form : FEHLER_FORMEN) {
         if (UeberspringeText(form.text)) {
@@ -635,7 +640,7 @@ void KompiliereTCPL(uint16_t ziel) {
     // RECEIVE.DATA.
     if (ZeichenBei(13) == 'L') {  // LENGTH
         Ueberspringe(19);
-        SchreibeKopf(637, 10);
+        SchreibeKopf(OP_N_TCPL_ANZAHL_EMPFANGEN, 10);
         SchreibeWort(verbindung);
         SchreibeLeer(3);
         SchreibeWort(ziel);
@@ -656,7 +661,7 @@ void KompiliereTCPL(uint16_t ziel) {
         mitVorzeichen = ZeichenBei(1) == 'S' ? 1 : 0;
         Ueberspringe(2);
     }
-    SchreibeKopf(638, 10);
+    SchreibeKopf(OP_N_TCPL_LESEN, 10);
     SchreibeWort(verbindung);
     SchreibeWort(position);
     SchreibeWort(0);
@@ -697,7 +702,7 @@ void Kompiliere_N() {
                 KompiliereRFID(ziel);
             } else {
                 Ueberspringe(1);
-                SchreibeZielOperand(25, ziel, HoleRegister());
+                SchreibeZielOperand(OP_N_AUS_R, ziel, HoleRegister());
             }
             return;
         case 'S': KompiliereS(ziel); return;
@@ -705,12 +710,12 @@ void Kompiliere_N() {
             if (VergleicheText("TCP")) {
                 KompiliereTCPL(ziel);
             } else {
-                KompiliereReglerParameter(473, false, ziel);
+                KompiliereReglerParameter(OP_N_TC_SDO_LESEN, OP_TC_WARTE_LESEN_N, false, ziel);
             }
             return;
         case 'X':  // XOR.S
             Ueberspringe(5);
-            SchreibeZielOperand(467, ziel, static_cast<uint16_t>(HoleDezimal()));
+            SchreibeZielOperand(OP_XOR_STRING, ziel, static_cast<uint16_t>(HoleDezimal()));
             return;
         default:
             lKompilerFehler = KF_UNBEKANNTER_BEFEHL;

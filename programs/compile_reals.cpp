@@ -38,6 +38,7 @@
 #include "programs/compile_nrs.h"
 #include "programs/compiler.h"
 #include "programs/link.h"
+#include "programs/opcodes.h"
 
 using namespace nrs;
 
@@ -74,7 +75,7 @@ void KompiliereRegisterFunktion(uint16_t opcode, int32_t laenge, uint16_t ziel) 
 
 // A function with a register form and a literal form (TAN, SIN, COS, ATAN,
 // ASIN, ACOS): the cursor on its name.
-void KompiliereWinkelFunktion(uint16_t opcodeRegister, int32_t laenge, uint16_t ziel) {
+void KompiliereWinkelFunktion(uint16_t opcodeRegister, uint16_t opcodeLiteral, int32_t laenge, uint16_t ziel) {
     Ueberspringe(laenge);
     if (ZeichenBei(0) == 'R') {
         Ueberspringe(1);
@@ -82,7 +83,7 @@ void KompiliereWinkelFunktion(uint16_t opcodeRegister, int32_t laenge, uint16_t 
         return;
     }
     const float wert = HoleRealZahl();
-    SchreibeKopf(static_cast<uint16_t>(opcodeRegister + 1), 6);
+    SchreibeKopf(opcodeLiteral, 6);
     SchreibeWort(ziel);
     SchreibeReal(wert);
 }
@@ -93,14 +94,14 @@ void KompiliereLiteral(uint16_t ziel) {
     if (op == '-' || op == '/') {
         Ueberspringe(2);  // the operator and the letter R
         const uint16_t s = HoleRegister();
-        SchreibeKopf(op == '-' ? 510 : 511, 8);
+        SchreibeKopf(op == '-' ? OP_R_LITERAL_MINUS_R : OP_R_LITERAL_DURCH_R, 8);
         SchreibeWort(ziel);
         SchreibeReal(wert);
         SchreibeWort(s);
         SchreibeWort(0);
         return;
     }
-    SchreibeKopf(20, 6);
+    SchreibeKopf(OP_R_LITERAL, 6);
     SchreibeWort(ziel);
     SchreibeReal(wert);
 }
@@ -111,11 +112,11 @@ void KompiliereAusdruck(uint16_t ziel) {
     const uint16_t a = HoleRegister();
     uint16_t mitRegister = 0, mitLiteral = 0;
     switch (ZeichenBei(0)) {
-        case '*': mitRegister = 32; mitLiteral = 28; break;
-        case '+': mitRegister = 30; mitLiteral = 26; break;
-        case '-': mitRegister = 31; mitLiteral = 27; break;
-        case '/': mitRegister = 33; mitLiteral = 29; break;
-        default: SchreibeZielOperand(22, ziel, a); return;
+        case '*': mitRegister = OP_R_MAL_R; mitLiteral = OP_R_MAL_LITERAL; break;
+        case '+': mitRegister = OP_R_PLUS_R; mitLiteral = OP_R_PLUS_LITERAL; break;
+        case '-': mitRegister = OP_R_MINUS_R; mitLiteral = OP_R_MINUS_LITERAL; break;
+        case '/': mitRegister = OP_R_DURCH_R; mitLiteral = OP_R_DURCH_LITERAL; break;
+        default: SchreibeZielOperand(OP_R_AUS_R, ziel, a); return;
     }
     Ueberspringe(1);
     if (IstZahlAnfang(ZeichenBei(0))) {
@@ -136,31 +137,37 @@ void KompiliereAusdruck(uint16_t ziel) {
 
 void KompiliereA(uint16_t ziel) {
     switch (ZeichenBei(1)) {
-        case 'B': KompiliereRegisterFunktion(74, 4, ziel); return;  // ABS.
-        case 'C': KompiliereWinkelFunktion(71, 5, ziel); return;    // ACOS.
-        case 'S': KompiliereWinkelFunktion(69, 5, ziel); return;    // ASIN.
-        case 'T': KompiliereWinkelFunktion(67, 5, ziel); return;    // ATAN.
+        case 'B': KompiliereRegisterFunktion(OP_R_BETRAG, 4, ziel); return;  // ABS.
+        case 'C':  // ACOS.
+            KompiliereWinkelFunktion(OP_R_ARKUS_KOSINUS_R, OP_R_ARKUS_KOSINUS_LITERAL, 5, ziel);
+            return;
+        case 'S':  // ASIN.
+            KompiliereWinkelFunktion(OP_R_ARKUS_SINUS_R, OP_R_ARKUS_SINUS_LITERAL, 5, ziel);
+            return;
+        case 'T':  // ATAN.
+            KompiliereWinkelFunktion(OP_R_ARKUS_TANGENS_R, OP_R_ARKUS_TANGENS_LITERAL, 5, ziel);
+            return;
         case 'D': {
             Ueberspringe(2);
             const int32_t kanal = HoleDezimal();
             if (!AnalogKanalErlaubt(kanal)) return;
-            SchreibeZielOperand(442, ziel, static_cast<uint16_t>(kanal - 1));
+            SchreibeZielOperand(OP_R_ANALOG_EINGANG, ziel, static_cast<uint16_t>(kanal - 1));
             return;
         }
         case 'X':
             Ueberspringe(2);
-            SchreibeZielOperand(75, ziel, ACHSE_AUSGEWAEHLT);
+            SchreibeZielOperand(OP_R_IST_POSITION, ziel, ACHSE_AUSGEWAEHLT);
             return;
         default:
             Ueberspringe(1);
-            SchreibeZielOperand(75, ziel, HoleNummerMinusEins());
+            SchreibeZielOperand(OP_R_IST_POSITION, ziel, HoleNummerMinusEins());
             return;
     }
 }
 
 void KompiliereC(uint16_t ziel) {
     if (ZeichenBei(2) != 'P') {
-        KompiliereWinkelFunktion(65, 4, ziel);  // COS.
+        KompiliereWinkelFunktion(OP_R_KOSINUS_R, OP_R_KOSINUS_LITERAL, 4, ziel);  // COS.
         return;
     }
     Ueberspringe(5);  // COPY.
@@ -169,7 +176,7 @@ void KompiliereC(uint16_t ziel) {
     const uint16_t q = HoleWert();
     Ueberspringe(1);
     const int32_t marke = HoleSprungmarkenNummer();
-    SchreibeKopf(249, 10);
+    SchreibeKopf(OP_SER_EMPFANG_R, 10);
     SchreibeWort(0);
     SchreibeLangwort(marke);
     SchreibeWort(ziel);
@@ -185,7 +192,7 @@ void KompiliereDATA(uint16_t ziel) {
     const uint16_t zeile = HoleWert();
     Ueberspringe(2);  // .R
     const uint16_t spalte = HoleNummerMinusEins();
-    SchreibeKopf(615, 8);
+    SchreibeKopf(OP_R_DATA_FLOAT_ZELLE, 8);
     SchreibeWort(tabelle);
     SchreibeWort(zeile);
     SchreibeWort(spalte);
@@ -207,13 +214,13 @@ void KompiliereE(uint16_t ziel) {
     const uint16_t punkt = HoleRegister();
     uint16_t opcode = 0;
     if (UeberspringeText(".EVENT")) {
-        opcode = 694;
+        opcode = OP_R_ENVELOPE_PUNKT1;
     } else if (UeberspringeText(".VALUE")) {
-        opcode = 695;
+        opcode = OP_R_ENVELOPE_PUNKT2;
     } else if (UeberspringeText(".MAX")) {
-        opcode = 696;
+        opcode = OP_R_ENVELOPE_PUNKT3;
     } else if (UeberspringeText(".MIN")) {
-        opcode = 697;
+        opcode = OP_R_ENVELOPE_PUNKT4;
     } else {
         lKompilerFehler = KF_UNBEKANNTER_BEFEHL;
         return;
@@ -228,23 +235,23 @@ void KompiliereF(uint16_t ziel) {
     switch (ZeichenBei(1)) {
         case 'A':  // FA{n}
             Ueberspringe(2);
-            SchreibeZielOperand(430, ziel, HoleNummerMinusEins());
+            SchreibeZielOperand(OP_R_GESCHWINDIGKEIT, ziel, HoleNummerMinusEins());
             return;
         case 'B':
             if (ZeichenBei(2) == 'A') {  // FBA{n}
                 Ueberspringe(3);
                 const uint16_t n = HoleNummerMinusEins();
-                SchreibeKopf(431, 6);
+                SchreibeKopf(OP_R_FBA, 6);
                 SchreibeWort(ziel);
                 SchreibeWort(static_cast<uint16_t>(n % 4));
                 SchreibeWort(n);
                 return;
             }
             Ueberspringe(2);  // FB
-            SchreibeKopf(387, 4);
+            SchreibeKopf(OP_R_FB, 4);
             SchreibeWort(ziel);
             return;
-        case 'R': KompiliereRegisterFunktion(59, 5, ziel); return;  // FRAC.
+        case 'R': KompiliereRegisterFunktion(OP_R_BRUCHTEIL, 5, ziel); return;  // FRAC.
         default: lKompilerFehler = KF_UNBEKANNTER_BEFEHL; return;
     }
 }
@@ -261,7 +268,7 @@ void KompiliereM(uint16_t ziel) {
         Ueberspringe(2);  // .R
         register_[i] = HoleRegister();
     }
-    SchreibeKopf(717, 10);
+    SchreibeKopf(OP_SEHNENWINKEL, 10);
     SchreibeWort(ziel);
     for (uint16_t r : register_) SchreibeWort(r);
     SchreibeWort(0);
@@ -274,7 +281,7 @@ void KompiliereR(uint16_t ziel) {
             const uint16_t einheit = HoleNummerMinusEins();
             Ueberspringe(6);  // .DATA.
             const uint16_t adresse = HoleNummerMinusEins();
-            SchreibeKopf(590, 8);
+            SchreibeKopf(OP_R_RFID_DATEN, 8);
             SchreibeWort(einheit);
             SchreibeWort(ziel);
             SchreibeWort(adresse);
@@ -292,7 +299,7 @@ void KompiliereR(uint16_t ziel) {
             }
             Ueberspringe(1);
             const uint16_t parameter = HoleNummerMinusEins();
-            SchreibeKopf(165, 6);
+            SchreibeKopf(OP_R_ACHS_PARAMETER, 6);
             SchreibeWort(ziel);
             SchreibeWort(achse);
             SchreibeWort(parameter);
@@ -304,11 +311,11 @@ void KompiliereR(uint16_t ziel) {
 
 void KompiliereS(uint16_t ziel) {
     switch (ZeichenBei(1)) {
-        case 'I': KompiliereWinkelFunktion(63, 4, ziel); return;    // SIN.
-        case 'Q': KompiliereRegisterFunktion(60, 5, ziel); return;  // SQRT.
-        case 'R':                                                    // SR{n}
+        case 'I': KompiliereWinkelFunktion(OP_R_SINUS_R, OP_R_SINUS_LITERAL, 4, ziel); return;  // SIN.
+        case 'Q': KompiliereRegisterFunktion(OP_R_WURZEL, 5, ziel); return;                    // SQRT.
+        case 'R':                                                                              // SR{n}
             Ueberspringe(2);
-            SchreibeZielOperand(324, ziel, HoleNummerMinusEins());
+            SchreibeZielOperand(OP_R_SYSTEM_REGISTER, ziel, HoleNummerMinusEins());
             return;
         default: lKompilerFehler = KF_UNBEKANNTER_BEFEHL; return;
     }
@@ -320,7 +327,7 @@ void KompiliereT(uint16_t ziel) {
         const uint16_t verbindung = HoleNummerMinusEins();
         Ueberspringe(14);  // .RECEIVE.DATA.
         const uint16_t position = HoleWert();
-        SchreibeKopf(639, 10);
+        SchreibeKopf(OP_R_TCPL_LESEN, 10);
         SchreibeWort(verbindung);
         SchreibeWort(position);
         SchreibeWort(0);
@@ -330,8 +337,8 @@ void KompiliereT(uint16_t ziel) {
         return;
     }
     switch (ZeichenBei(1)) {
-        case 'C': KompiliereReglerParameter(475, true, ziel); return;
-        case 'A': KompiliereWinkelFunktion(61, 4, ziel); return;  // TAN.
+        case 'C': KompiliereReglerParameter(OP_R_TC_SDO_LESEN, OP_TC_WARTE_LESEN_R, true, ziel); return;
+        case 'A': KompiliereWinkelFunktion(OP_R_TANGENS_R, OP_R_TANGENS_LITERAL, 4, ziel); return;  // TAN.
         default: lKompilerFehler = KF_UNBEKANNTER_BEFEHL; return;
     }
 }
@@ -353,16 +360,16 @@ void Kompiliere_R() {
         case 'D': KompiliereDATA(ziel); return;
         case 'E': KompiliereE(ziel); return;
         case 'F': KompiliereF(ziel); return;
-        case 'I': KompiliereRegisterFunktion(58, 4, ziel); return;  // INT.
+        case 'I': KompiliereRegisterFunktion(OP_R_GANZTEIL, 4, ziel); return;  // INT.
         case 'M': KompiliereM(ziel); return;
         case 'N':
             Ueberspringe(1);
-            SchreibeZielOperand(24, ziel, HoleRegister());
+            SchreibeZielOperand(OP_R_AUS_N, ziel, HoleRegister());
             return;
         case 'P':
             switch (ZeichenBei(1)) {
-                case 'A': KompiliereAntriebsParameter(423, ziel); return;
-                case 'E': KompilierePositionsErfassung(353, ziel); return;
+                case 'A': KompiliereAntriebsParameter(OP_R_PARAMETER, ziel); return;
+                case 'E': KompilierePositionsErfassung(OP_R_MESSPOSITION, ziel); return;
                 default: lKompilerFehler = KF_UNBEKANNTER_BEFEHL; return;
             }
         case 'R': KompiliereR(ziel); return;

@@ -45,6 +45,7 @@
 #include "programs/compile_nrs.h"
 #include "programs/compiler.h"
 #include "programs/link.h"
+#include "programs/opcodes.h"
 
 using namespace nrs;
 
@@ -52,9 +53,8 @@ namespace {
 
 // The longest string literal: the string variables hold 80 characters.
 constexpr int32_t MAX_LITERAL = 80;
-// Date and time records: the start record clears the own string; each field
-// record has the opcode 302 + the field's code.
-constexpr uint16_t OPCODE_ZEIT_START = 302;
+// Date and time records: the start record OP_ZEIT_START clears the own string;
+// each field record has the opcode OP_ZEIT_START + the field's code.
 
 // The string literal at the cursor (on its opening quote) as inline text:
 // the characters, a NUL and NUL bytes up to a multiple of 4. A literal longer than the string variables hold, or without its
@@ -104,16 +104,23 @@ void Schreibe3(uint16_t opcode, uint16_t a, uint16_t b, uint16_t c) {
     SchreibeWort(c);
 }
 
+// The opcodes of the symbol forms by operand letter, in the order A, R, N, I, O, M.
+using tSymbolOpcodes = uint16_t[6];
+constexpr tSymbolOpcodes KOMMENTAR_OPCODES = {OP_KOMMENTAR_ACHSE,   OP_KOMMENTAR_R_REGISTER, OP_KOMMENTAR_N_REGISTER,
+                                              OP_KOMMENTAR_EINGANG, OP_KOMMENTAR_AUSGANG,    OP_KOMMENTAR_MERKER};
+constexpr tSymbolOpcodes S_PLUS_KOMMENTAR_OPCODES = {
+    OP_S_PLUS_KOMMENTAR_ACHSE,   OP_S_PLUS_KOMMENTAR_R_REGISTER, OP_S_PLUS_KOMMENTAR_N_REGISTER,
+    OP_S_PLUS_KOMMENTAR_EINGANG, OP_S_PLUS_KOMMENTAR_AUSGANG,    OP_S_PLUS_KOMMENTAR_MERKER};
+
 // The opcode of a symbol form by its operand letter; 0 for none.
-uint16_t SymbolOpcode(char buchstabe, uint16_t basisA) {
-    // basisA is the opcode of T.A; the others follow in the order R, N, I, O, M.
+uint16_t SymbolOpcode(char buchstabe, const tSymbolOpcodes& opcodes) {
     switch (buchstabe) {
-        case 'A': return basisA;
-        case 'R': return static_cast<uint16_t>(basisA + 1);
-        case 'N': return static_cast<uint16_t>(basisA + 2);
-        case 'I': return static_cast<uint16_t>(basisA + 3);
-        case 'O': return static_cast<uint16_t>(basisA + 4);
-        case 'M': return static_cast<uint16_t>(basisA + 5);
+        case 'A': return opcodes[0];
+        case 'R': return opcodes[1];
+        case 'N': return opcodes[2];
+        case 'I': return opcodes[3];
+        case 'O': return opcodes[4];
+        case 'M': return opcodes[5];
         default: return 0;
     }
 }
@@ -126,16 +133,17 @@ uint16_t HoleSymbolOperand(char buchstabe) {
     return HoleNummerMinusEins();
 }
 
-// T.{operand} with the cursor behind "T.": 561 (T.AX) or 562..567.
+// T.{operand} with the cursor behind "T.": OP_GEWAEHLTE_ACHSE (T.AX) or a
+// comment form.
 void KompiliereSymbol(uint16_t ziel) {
     const char buchstabe = ZeichenBei(0);
     if (buchstabe == 'A' && ZeichenBei(1) == 'X') {
         Ueberspringe(2);
-        SchreibeKopf(561, 4);
+        SchreibeKopf(OP_GEWAEHLTE_ACHSE, 4);
         SchreibeWort(ziel);
         return;
     }
-    const uint16_t opcode = SymbolOpcode(buchstabe, 562);
+    const uint16_t opcode = SymbolOpcode(buchstabe, KOMMENTAR_OPCODES);
     if (opcode == 0) {
         lKompilerFehler = KF_UNBEKANNTER_BEFEHL;
         return;
@@ -143,15 +151,16 @@ void KompiliereSymbol(uint16_t ziel) {
     Schreibe3(opcode, ziel, HoleSymbolOperand(buchstabe), 0);
 }
 
-// S{j}+T.{operand}, the cursor behind "T.": 569 (T.AX) or 570..575.
+// S{j}+T.{operand}, the cursor behind "T.": OP_S_PLUS_GEWAEHLTE_ACHSE (T.AX)
+// or a comment form.
 void KompiliereAnhangSymbol(uint16_t ziel, uint16_t quelle) {
     const char buchstabe = ZeichenBei(0);
     if (buchstabe == 'A' && ZeichenBei(1) == 'X') {
         Ueberspringe(2);
-        Schreibe3(569, ziel, quelle, 0);
+        Schreibe3(OP_S_PLUS_GEWAEHLTE_ACHSE, ziel, quelle, 0);
         return;
     }
-    const uint16_t opcode = SymbolOpcode(buchstabe, 570);
+    const uint16_t opcode = SymbolOpcode(buchstabe, S_PLUS_KOMMENTAR_OPCODES);
     if (opcode == 0) {
         lKompilerFehler = KF_UNBEKANNTER_BEFEHL;
         return;
@@ -182,9 +191,9 @@ uint16_t HoleBreite() {
 void KompiliereMSG(uint16_t ziel) {
     Ueberspringe(12);  // MSG.HISTORY.
     const uint16_t eintrag = HoleWert();
-    uint16_t opcode = 668;                   // TEXT
-    if (ZeichenBei(1) == 'C') opcode = 667;  // CODE
-    else if (ZeichenBei(2) == 'I') opcode = 669;  // TIME
+    uint16_t opcode = OP_MELDUNGS_TEXT_ALS_STRING;                        // TEXT
+    if (ZeichenBei(1) == 'C') opcode = OP_MELDUNGS_NUMMER_ALS_STRING;     // CODE
+    else if (ZeichenBei(2) == 'I') opcode = OP_MELDUNGS_ZEIT_ALS_STRING;  // TIME
     Ueberspringe(5);
     Schreibe3(opcode, ziel, eintrag, 0);
 }
@@ -194,11 +203,11 @@ void KompiliereC(uint16_t ziel) {
         Ueberspringe(3);
         if (*pcKompilerQuelle == '.') {
             Ueberspringe(1);
-            SchreibeKopf(349, 4);
+            SchreibeKopf(OP_SER_EMPFANG_STRING_N, 4);
             SchreibeWort(static_cast<uint16_t>(HoleDezimal()));
             return;
         }
-        SchreibeKopf(251, 4);
+        SchreibeKopf(OP_SER_EMPFANG_STRING, 4);
         SchreibeWort(0);
         return;
     }
@@ -206,7 +215,7 @@ void KompiliereC(uint16_t ziel) {
     const uint16_t start = HoleWert();
     Ueberspringe(1);
     const uint16_t laenge = HoleWert();
-    Schreibe3(393, ziel, start, laenge);
+    Schreibe3(OP_TEILTEXT, ziel, start, laenge);
 }
 
 void KompiliereDATA(uint16_t ziel) {
@@ -215,9 +224,9 @@ void KompiliereDATA(uint16_t ziel) {
     Ueberspringe(1);
     const uint16_t zeile = HoleWert();
     Ueberspringe(1);
-    uint16_t opcode = 619;  // S column
+    uint16_t opcode = OP_S_DATA_STRING_ZELLE;  // S column
     if (*pcKompilerQuelle == 'C') {
-        opcode = 621;  // CS column
+        opcode = OP_S_DATA_TEXT_ZELLE;  // CS column
         Ueberspringe(2);
     } else {
         Ueberspringe(1);
@@ -233,7 +242,7 @@ void KompiliereDATA(uint16_t ziel) {
 
 void KompiliereFILE(uint16_t ziel) {
     if (UeberspringeText("FILE.ERROR")) {
-        SchreibeKopf(674, 4);
+        SchreibeKopf(OP_S_FILE_FEHLER_TEXT, 4);
         SchreibeWort(ziel);
         return;
     }
@@ -244,7 +253,7 @@ void KompiliereFILE(uint16_t ziel) {
     const uint16_t zeile = HoleWert();
     Ueberspringe(1);
     const int32_t marke = HoleSprungmarkenNummer();
-    SchreibeKopf(325, 8);
+    SchreibeKopf(OP_S_FILE_ZEILE, 8);
     SchreibeWort(ziel);
     SchreibeLangwort(marke);
     SchreibeWort(zeile);
@@ -256,10 +265,10 @@ void KompiliereN(uint16_t ziel) {
     const uint16_t s = HoleRegister();
     if (*pcKompilerQuelle == '+' && ZeichenBei(1) == 'S') {
         Ueberspringe(2);
-        Schreibe3(398, ziel, s, static_cast<uint16_t>(HoleDezimal()));
+        Schreibe3(OP_N_PLUS_S, ziel, s, static_cast<uint16_t>(HoleDezimal()));
         return;
     }
-    Schreibe3(395, ziel, s, HoleBreite());
+    Schreibe3(OP_N_TEXT, ziel, s, HoleBreite());
 }
 
 void KompiliereR(uint16_t ziel) {
@@ -268,14 +277,14 @@ void KompiliereR(uint16_t ziel) {
         const uint16_t einheit = HoleNummerMinusEins();
         if (ZeichenBei(1) == 'U') {  // .UID
             Ueberspringe(4);
-            Schreibe3(587, einheit, ziel, 0);
+            Schreibe3(OP_S_RFID_UID, einheit, ziel, 0);
             return;
         }
         Ueberspringe(6);  // .DATA.
         const uint16_t adresse = HoleNummerMinusEins();
         Ueberspringe(1);
         const auto anzahl = static_cast<uint16_t>(HoleDezimal());
-        SchreibeKopf(588, 8);
+        SchreibeKopf(OP_S_RFID_DATEN, 8);
         SchreibeWort(einheit);
         SchreibeWort(ziel);
         SchreibeWort(adresse);
@@ -287,12 +296,12 @@ void KompiliereR(uint16_t ziel) {
     const uint16_t s = HoleRegister();
     if (*pcKompilerQuelle == '+' && ZeichenBei(1) == 'S') {
         Ueberspringe(2);
-        Schreibe3(397, ziel, s, static_cast<uint16_t>(HoleDezimal()));
+        Schreibe3(OP_R_PLUS_S, ziel, s, static_cast<uint16_t>(HoleDezimal()));
         return;
     }
     uint16_t breite = 0, stellen = 0;
     HoleBreiteUndStellen(&breite, &stellen);
-    SchreibeKopf(396, 8);
+    SchreibeKopf(OP_R_TEXT, 8);
     SchreibeWort(ziel);
     SchreibeWort(s);
     SchreibeWort(breite);
@@ -313,7 +322,7 @@ void KompiliereS(uint16_t ziel) {
     Ueberspringe(1);
     const auto quelle = static_cast<uint16_t>(HoleDezimal());
     if (*pcKompilerQuelle != '+') {
-        Schreibe3(252, ziel, quelle, 0);
+        Schreibe3(OP_STRING_KOPIE, ziel, quelle, 0);
         return;
     }
     switch (ZeichenBei(1)) {
@@ -322,7 +331,7 @@ void KompiliereS(uint16_t ziel) {
             const uint16_t s = HoleRegister();
             uint16_t breite = 0, stellen = 0;
             HoleBreiteUndStellen(&breite, &stellen);
-            SchreibeKopf(399, 8);
+            SchreibeKopf(OP_S_PLUS_R, 8);
             SchreibeWort(ziel);
             SchreibeWort(quelle);
             SchreibeWort(s);
@@ -332,7 +341,7 @@ void KompiliereS(uint16_t ziel) {
         }
         case '"': {
             Ueberspringe(1);
-            uint16_t* kopf = SchreibeKopfOffen(568);
+            uint16_t* kopf = SchreibeKopfOffen(OP_S_PLUS_LITERAL);
             SchreibeWort(ziel);
             SchreibeWort(quelle);
             SchreibeWort(0);
@@ -344,7 +353,7 @@ void KompiliereS(uint16_t ziel) {
             Ueberspringe(2);
             const uint16_t s = HoleRegister();
             const uint16_t breite = HoleBreite();
-            SchreibeKopf(400, 8);
+            SchreibeKopf(OP_S_PLUS_N, 8);
             SchreibeWort(ziel);
             SchreibeWort(quelle);
             SchreibeWort(s);
@@ -354,14 +363,14 @@ void KompiliereS(uint16_t ziel) {
         }
         case 'S':
             Ueberspringe(2);
-            Schreibe3(401, ziel, quelle, static_cast<uint16_t>(HoleDezimal()));
+            Schreibe3(OP_S_PLUS_S, ziel, quelle, static_cast<uint16_t>(HoleDezimal()));
             return;
         case 'T':
             if (ZeichenBei(2) == 'E') {  // +TEXT.
                 Ueberspringe(6);
                 uint16_t sprache = 0, nummer = 0;
                 HoleTextNummern(&sprache, &nummer);
-                SchreibeKopf(672, 18);
+                SchreibeKopf(OP_ZXM_TEXT_MIT_PRAEFIX, 18);
                 SchreibeWort(ziel);
                 SchreibeWort(quelle);
                 SchreibeWort(sprache);
@@ -386,11 +395,11 @@ void KompiliereTCPL(uint16_t ziel) {
     uint16_t opcode = 0;
     if (*pcKompilerQuelle == 'E') {
         Ueberspringe(10);  // ERROR.TEXT
-        opcode = 648;
+        opcode = OP_S_TCPL_FEHLER_TEXT;
     } else if (UeberspringeText("SEND.ERROR.TEXT")) {
-        opcode = 703;
+        opcode = OP_S_TCPL_FEHLER_TEXT_SEND;
     } else if (UeberspringeText("RECEIVE.ERROR.TEXT")) {
-        opcode = 704;
+        opcode = OP_S_TCPL_FEHLER_TEXT_RECEIVE;
     }
     if (opcode != 0) {
         SchreibeKopf(opcode, 10);
@@ -404,7 +413,7 @@ void KompiliereTCPL(uint16_t ziel) {
     const uint16_t position = HoleWert();
     Ueberspringe(1);
     const uint16_t anzahl = HoleWert();
-    SchreibeKopf(641, 10);
+    SchreibeKopf(OP_S_TCPL_LESEN, 10);
     SchreibeWort(verbindung);
     SchreibeWort(position);
     SchreibeWort(0);
@@ -417,7 +426,7 @@ void KompiliereTCPL(uint16_t ziel) {
 // slot's own string.
 void KompiliereTIME() {
     Ueberspringe(5);  // TIME and the separator before the first field
-    SchreibeKopf(OPCODE_ZEIT_START, 4);
+    SchreibeKopf(OP_ZEIT_START, 4);
     SchreibeWort(0);
     char trenner = 0;
     for (;;) {
@@ -428,7 +437,7 @@ void KompiliereTIME() {
             lKompilerFehler = KF_ZU_WENIG_SPEICHER;
             return;
         }
-        SchreibeKopf(static_cast<uint16_t>(OPCODE_ZEIT_START + feld), 4);
+        SchreibeKopf(static_cast<uint16_t>(OP_ZEIT_START + feld), 4);
         SchreibeWort(static_cast<uint8_t>(trenner));
         const char c = ZeichenBei(0);
         if (c != '.' && c != ':' && c != '-' && c != '_') break;
@@ -443,7 +452,7 @@ void KompiliereT(uint16_t ziel) {
             Ueberspringe(5);
             uint16_t sprache = 0, nummer = 0;
             HoleTextNummern(&sprache, &nummer);
-            SchreibeKopf(671, 18);
+            SchreibeKopf(OP_ZXM_TEXT_ALS_STRING, 18);
             SchreibeWort(ziel);
             SchreibeWort(sprache);
             SchreibeWort(nummer);
@@ -470,7 +479,7 @@ void Kompiliere_S() {
         case 'C': KompiliereC(ziel); return;
         case '"': {
             const bool eigener = ziel == 0;
-            uint16_t* kopf = SchreibeKopfOffen(eigener ? 391 : 392);
+            uint16_t* kopf = SchreibeKopfOffen(eigener ? OP_S0_LITERAL : OP_S_LITERAL);
             SchreibeWort(eigener ? 0 : static_cast<uint16_t>(ziel - 1));
             SchreibeInlineText();
             SchliesseKopf(kopf);
@@ -478,7 +487,7 @@ void Kompiliere_S() {
         }
         case 'A':  // AX
             Ueberspringe(2);
-            SchreibeKopf(561, 4);
+            SchreibeKopf(OP_GEWAEHLTE_ACHSE, 4);
             SchreibeWort(ziel);
             return;
         case 'D': KompiliereDATA(ziel); return;

@@ -11,6 +11,7 @@
 #include "platform/platform.h"
 #include "programs/compile_handlers.h"
 #include "programs/link.h"
+#include "programs/opcodes.h"
 #include "programs/registration.h"
 #include "programs/store.h"
 
@@ -64,24 +65,28 @@ bool RufeHandler(int32_t code) {
         case BEFEHL_DEC: Kompiliere_DEC(); return true;
         case BEFEHL_INC: Kompiliere_INC(); return true;
         case BEFEHL_CASE_JMP: Kompiliere_CASE_JMP(); return true;
-        case BEFEHL_CASE_SUB: Kompiliere_CASE_Programmaufruf(202); return true;
-        case BEFEHL_CASE_STORE: Kompiliere_CASE_Programmaufruf(279); return true;
-        case BEFEHL_CASE_RUN: Kompiliere_CASE_Programmaufruf(203); return true;
-        case BEFEHL_CASE_SLEEP: Kompiliere_CASE_Programmaufruf(204); return true;
-        case BEFEHL_CASE_CANCEL: Kompiliere_CASE_Programmaufruf(205); return true;
+        case BEFEHL_CASE_SUB: Kompiliere_CASE_Programmaufruf(OP_CASE_SUB); return true;
+        case BEFEHL_CASE_STORE: Kompiliere_CASE_Programmaufruf(OP_CASE_STORE); return true;
+        case BEFEHL_CASE_RUN: Kompiliere_CASE_Programmaufruf(OP_CASE_RUN); return true;
+        case BEFEHL_CASE_SLEEP: Kompiliere_CASE_Programmaufruf(OP_CASE_SLEEP); return true;
+        case BEFEHL_CASE_CANCEL: Kompiliere_CASE_Programmaufruf(OP_CASE_CANCEL); return true;
         case BEFEHL_RUN:
         case BEFEHL_SLEEP:
         case BEFEHL_CANCEL: Kompiliere_RUN_SLEEP_CANCEL(code); return true;
         case BEFEHL_STORE: Kompiliere_STORE(); return true;
-        case BEFEHL_BREAK: Kompiliere_EinfachBefehl(197); return true;
-        case BEFEHL_STORESTART: Kompiliere_EinfachBefehl(289); return true;
-        case BEFEHL_STOREEND: Kompiliere_EinfachBefehl(290); return true;
+        case BEFEHL_BREAK: Kompiliere_EinfachBefehl(OP_BREAK_MASCHINE); return true;
+        case BEFEHL_STORESTART: Kompiliere_EinfachBefehl(OP_STORESTART); return true;
+        case BEFEHL_STOREEND: Kompiliere_EinfachBefehl(OP_STOREEND); return true;
         case BEFEHL_G21: Kompiliere_G21(); return true;
         case BEFEHL_G22: Kompiliere_G22(); return true;
         case BEFEHL_G401_1: Kompiliere_G401_1(); return true;
         case BEFEHL_G421_1: Kompiliere_G421_1(); return true;
-        case BEFEHL_G422_1: Kompiliere_G422_G423(191, 192); return true;
-        case BEFEHL_G423_1: Kompiliere_G422_G423(193, 194); return true;
+        case BEFEHL_G422_1:
+            Kompiliere_G422_G423(OP_G422_UNTERPROGRAMM_ZEIT_KONST, OP_G422_UNTERPROGRAMM_ZEIT_N);
+            return true;
+        case BEFEHL_G423_1:
+            Kompiliere_G422_G423(OP_G423_UNTERPROGRAMM_ZEIT_KONST, OP_G423_UNTERPROGRAMM_ZEIT_N);
+            return true;
         // axis moves
         case BEFEHL_A: Kompiliere_A(); return true;
         case BEFEHL_FA: Kompiliere_FA(); return true;
@@ -173,24 +178,24 @@ bool RufeHandler(int32_t code) {
         case BEFEHL_CNT: Kompiliere_CNT(); return true;
         case BEFEHL_DA: Kompiliere_DA(); return true;
         // CAN channels
-        case BEFEHL_G701:
-        case BEFEHL_G702:
-        case BEFEHL_G703:
-        case BEFEHL_G704:
-        case BEFEHL_G705: Kompiliere_G70x(static_cast<uint16_t>(355 + (code - BEFEHL_G701))); return true;
+        case BEFEHL_G701: Kompiliere_G70x(OP_G701_NMT_START); return true;
+        case BEFEHL_G702: Kompiliere_G70x(OP_G702_NMT_STOP); return true;
+        case BEFEHL_G703: Kompiliere_G70x(OP_G703_NMT_RESET_KNOTEN); return true;
+        case BEFEHL_G704: Kompiliere_G70x(OP_G704_NMT_PRE_OPERATIONAL); return true;
+        case BEFEHL_G705: Kompiliere_G70x(OP_G705_NMT_RESET_KOMMUNIKATION); return true;
         case BEFEHL_G711: Kompiliere_G711(); return true;
         case BEFEHL_G721: Kompiliere_G721(); return true;
         case BEFEHL_G722: Kompiliere_G722(); return true;
         case BEFEHL_G730: Kompiliere_G730(); return true;
         case BEFEHL_G731: Kompiliere_G731(); return true;
-        case BEFEHL_G741:
-        case BEFEHL_G742:
-        case BEFEHL_G743:
-        case BEFEHL_G744: Kompiliere_G74x(static_cast<uint16_t>(364 + (code - BEFEHL_G741))); return true;
-        case BEFEHL_G751:
-        case BEFEHL_G752:
-        case BEFEHL_G753:
-        case BEFEHL_G754: Kompiliere_G75x(static_cast<uint16_t>(368 + (code - BEFEHL_G751))); return true;
+        case BEFEHL_G741: Kompiliere_G74x(OP_G741_DATEN_IN_STRING1); return true;
+        case BEFEHL_G742: Kompiliere_G74x(OP_G742_DATEN_IN_STRING2); return true;
+        case BEFEHL_G743: Kompiliere_G74x(OP_G743_DATEN_IN_STRING3); return true;
+        case BEFEHL_G744: Kompiliere_G74x(OP_G744_DATEN_IN_STRING4); return true;
+        case BEFEHL_G751: Kompiliere_G75x(OP_G751_RX_PDO1_SENDEN); return true;
+        case BEFEHL_G752: Kompiliere_G75x(OP_G752_RX_PDO2_SENDEN); return true;
+        case BEFEHL_G753: Kompiliere_G75x(OP_G753_RX_PDO3_SENDEN); return true;
+        case BEFEHL_G754: Kompiliere_G75x(OP_G754_RX_PDO4_SENDEN); return true;
         // serial ports
         case BEFEHL_G500: Kompiliere_G500(); return true;
         case BEFEHL_G501: Kompiliere_G501(); return true;
@@ -265,10 +270,16 @@ void SchreibeKopf(uint16_t opcode, uint16_t laenge) {
 
 bool IstLangerSprungOpcode(uint16_t opcode) {
     switch (opcode) {
-        case 11: case 81: case 82: case 83: case 84: case 85: case 86: case 178: case 179:
-        case 198: case 199: case 200: case 201: case 202: case 203: case 204: case 205:
-        case 210: case 211: case 214: case 215: case 247: case 248: case 249: case 322: case 323:
-        case 361: case 363: case 374: case 386:
+        case OP_SPRUNG:
+        case OP_G21_EINGANG_0: case OP_G21_EINGANG_1: case OP_G21_AUSGANG_0: case OP_G21_AUSGANG_1:
+        case OP_G21_MERKER_0: case OP_G21_MERKER_1: case OP_G21_SYSTEMMERKER_0: case OP_G21_SYSTEMMERKER_1:
+        case OP_DEC: case OP_INC_LITERAL: case OP_INC_REGISTER:
+        case OP_CASE_JMP: case OP_CASE_SUB: case OP_CASE_RUN: case OP_CASE_SLEEP: case OP_CASE_CANCEL:
+        case OP_G211_ALLE: case OP_G211_ACHSE: case OP_G221_R: case OP_G221_KONST:
+        case OP_G531_EMPFANG_LESEN: case OP_SER_EMPFANG_N: case OP_SER_EMPFANG_R:
+        case OP_SER_BIT_AUS_STRING: case OP_SER_BIT_AUS_STRING2:
+        case OP_G730_SDO_WARTEN: case OP_G731_SDO_WARTEN: case OP_G721_SPRINGE_WENN_EMPFANGEN:
+        case OP_G711_NODE_GUARD_WARTEN:
             return true;
         default:
             return false;

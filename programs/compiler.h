@@ -23,13 +23,6 @@ constexpr uint16_t OPERAND_INDIREKT = 0x2000;
 constexpr uint16_t OPERAND_KONSTANTE = 0x4000;
 constexpr uint16_t OPERAND_LOKAL = 0x6000;
 
-// Opcodes written by the driver and by the flow handlers here.
-constexpr uint16_t OPCODE_SPRUNG = 11;          // JMP label
-constexpr uint16_t OPCODE_SPRUNGMARKE = 12;     // $name
-constexpr uint16_t OPCODE_ENDE = 13;            // END
-constexpr uint16_t OPCODE_SPRUNG_ZEILE = 435;   // JMP-LINE.Nk
-constexpr uint16_t OPCODE_SPRUNG_ZEILE_IPO = 436;  // JMP-LINE-IPO.Nk, followed by 437 and 438
-
 // ---- compile state (one compilation at a time) --------------------------------------------
 // Write position in the code; every handler appends there and moves it on.
 extern uint16_t* pwKompilerCode;

@@ -17,6 +17,7 @@
 #include "checker/checker.h"
 #include "platform/platform.h"
 #include "programs/compiler.h"
+#include "programs/opcodes.h"
 #include "programs/registration.h"
 #include "programs/store.h"
 
@@ -89,7 +90,7 @@ const uint16_t* ZielDurchSuche(int32_t nummer, const uint16_t* codeAnfang) {
     const uint16_t* pos = codeAnfang;
     for (int32_t gezaehlt = 1; gezaehlt < MAX_SUCH_BEFEHLE; ++gezaehlt) {
         if (pos + 1 >= grenze || pos[0] == 0 || pos[1] == 0) return nullptr;
-        if (pos[0] == OPCODE_SPRUNGMARKE && pos[1] >= 4 && static_cast<int16_t>(pos[3]) == nummer) return pos + pos[1];
+        if (pos[0] == OP_SPRUNGMARKE && pos[1] >= 4 && static_cast<int16_t>(pos[3]) == nummer) return pos + pos[1];
         pos += pos[1];
     }
     return nullptr;
@@ -101,7 +102,7 @@ void ZielIndexAufbauen(const uint16_t* code, const uint16_t* ende) {
     zielIndex.gueltig = true;
     const uint16_t* pos = code;
     for (int32_t gezaehlt = 1; gezaehlt < MAX_SUCH_BEFEHLE && pos < ende && pos[1] != 0; ++gezaehlt) {
-        if (pos[0] == OPCODE_SPRUNGMARKE && pos[1] >= 4) {
+        if (pos[0] == OP_SPRUNGMARKE && pos[1] >= 4) {
             zielIndex.ziele.try_emplace(static_cast<int16_t>(pos[3]), pos + pos[1]);
         }
         pos += pos[1];
@@ -134,13 +135,27 @@ int32_t FeldVerlinken(uint16_t* feld, const uint16_t* befehl, const uint16_t* co
 
 bool FeldInWorten4und5(uint16_t opcode) {
     switch (opcode) {
-        case 11: case 81: case 82: case 83: case 84: case 85: case 86: case 178: case 179:
-        case 198: case 199: case 200: case 210: case 211: case 214: case 215: case 247: case 248: case 249:
-        case 322: case 323: case 325: case 361: case 363: case 374: case 386: case 537: case 538:
-        case 540: case 541: case 542: case 543: case 544: case 545: case 546: case 547:
-        case 597: case 600: case 601: case 623: case 625: case 626: case 642: case 644: case 645:
-        case 652: case 653: case 654: case 655: case 658: case 659: case 660: case 661: case 662: case 663:
-        case 709: case 710: case 714: case 715:
+        case OP_SPRUNG:
+        case OP_G21_EINGANG_0: case OP_G21_EINGANG_1: case OP_G21_AUSGANG_0: case OP_G21_AUSGANG_1:
+        case OP_G21_MERKER_0: case OP_G21_MERKER_1: case OP_G21_SYSTEMMERKER_0: case OP_G21_SYSTEMMERKER_1:
+        case OP_DEC: case OP_INC_LITERAL: case OP_INC_REGISTER:
+        case OP_G211_ALLE: case OP_G211_ACHSE: case OP_G221_R: case OP_G221_KONST:
+        case OP_G531_EMPFANG_LESEN: case OP_SER_EMPFANG_N: case OP_SER_EMPFANG_R:
+        case OP_SER_BIT_AUS_STRING: case OP_SER_BIT_AUS_STRING2: case OP_S_FILE_ZEILE:
+        case OP_G730_SDO_WARTEN: case OP_G731_SDO_WARTEN: case OP_G721_SPRINGE_WENN_EMPFANGEN:
+        case OP_G711_NODE_GUARD_WARTEN:
+        case OP_SCREENPW_SPRINGE_WENN_NICHT_BILD: case OP_G300_ANTWORT_PRUEFEN:
+        case OP_G301_AUFTRAG: case OP_G311_AUFTRAG: case OP_G302_AUFTRAG: case OP_G312_AUFTRAG:
+        case OP_G303_AUFTRAG: case OP_G313_AUFTRAG: case OP_G304_AUFTRAG: case OP_G314_AUFTRAG:
+        case OP_RFID_WARTE_GESCHRIEBEN: case OP_G21_RFID_TAG: case OP_G21_RFID_KEIN_TAG:
+        case OP_TCPL_CLIENT_VERBINDEN: case OP_TCPL_SENDEN: case OP_TCPL_EMPFANG_STARTEN:
+        case OP_TCPL_WARTE_VERBUNDEN: case OP_TCPL_WARTE_GESENDET: case OP_TCPL_WARTE_EMPFANGEN:
+        case OP_FILEUSB_ERSTELLEN: case OP_FILEUSB_WARTE_ERSTELLT: case OP_FILEUSB_ANHAENGEN:
+        case OP_FILEUSB_WARTE_ANHAENGEN: case OP_FILEUSB_STRING_SCHREIBEN: case OP_FILEUSB_WARTE_GESCHRIEBEN:
+        case OP_FILEUSB_ZEILE_SCHREIBEN: case OP_FILEUSB_WARTE_ZEILE_GESCHRIEBEN:
+        case OP_FILEUSB_PROGRAMM_KOPIEREN: case OP_FILEUSB_WARTE_KOPIERT:
+        case OP_TCPL_SERVER_STARTEN: case OP_TCPL_WARTE_SERVER_VERBUNDEN:
+        case OP_FILEUSB_OEFFNEN: case OP_FILEUSB_WARTE_GEOEFFNET:
             return true;
         default:
             return false;
@@ -148,10 +163,12 @@ bool FeldInWorten4und5(uint16_t opcode) {
 }
 
 bool FeldInWorten6und7(uint16_t opcode) {
-    return opcode == 202 || opcode == 203 || opcode == 204 || opcode == 205 || opcode == 279;
+    return opcode == OP_CASE_SUB || opcode == OP_CASE_RUN || opcode == OP_CASE_SLEEP || opcode == OP_CASE_CANCEL ||
+           opcode == OP_CASE_STORE;
 }
 
-bool IstAusgangsZuweisung(uint16_t opcode) { return opcode >= 120 && opcode <= 127; }
+// The accumulator outputs OUT, NOT, SET and RES of one bit.
+bool IstAusgangsZuweisung(uint16_t opcode) { return opcode >= OP_OUT_O && opcode <= OP_RES_M; }
 
 int32_t FehlerZeile(const uint16_t* befehl) { return befehl[2] != 0 ? befehl[2] : 1; }
 
@@ -221,7 +238,7 @@ int32_t KompilerEntfernungsberechnung(int32_t zeile) {
             ok = laenge >= 6 && FeldVerlinken(pos + 4, pos, code);
         } else if (FeldInWorten6und7(opcode)) {
             ok = laenge >= 8 && FeldVerlinken(pos + 6, pos, code);
-        } else if (opcode == 201) {
+        } else if (opcode == OP_CASE_JMP) {
             // CASE.JMP.: n entries and the default, fields from word 6 on.
             const uint32_t felder = laenge >= 5 ? static_cast<uint32_t>(pos[4]) + 1 : 0;
             for (uint32_t i = 0; ok && i < felder; ++i) {
