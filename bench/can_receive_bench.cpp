@@ -17,11 +17,14 @@
 #include <cstdint>
 #include <vector>
 
+#include "axes/registration.h"
 #include "can/driver.h"
 #include "can/receive.h"
 #include "can/routing.h"
 #include "core/start_sequence.h"
 #include "core/startup.h"
+#include "devices/registration.h"
+#include "drives/registration.h"
 #include "platform/can_chip.h"
 #include "platform/platform.h"
 
@@ -46,6 +49,10 @@ void Einrichten() {
     static bool fertig = false;
     if (fertig) return;
     fertig = true;
+    // The drive and device parsers, as the start-up enters them.
+    RegistriereAchsen();
+    RegistriereAntriebsModule();
+    RegistriereGeraeteModule();
     Speichermedium = 0;
     Startsequenzschritt = 15;
     // Set up in simulation so that no interrupt thread runs beside the

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "axes/registration.h"
 #include "can/transmit.h"
 #include "channels/channels.h"
 #include "core/battery_area.h"
@@ -22,6 +23,8 @@
 #include "core/runtime_init.h"
 #include "core/start_sequence.h"
 #include "core/texts.h"
+#include "devices/registration.h"
+#include "drives/registration.h"
 #include "interpreter/executors.h"
 #include "interpreter/sequence.h"
 #include "modbus/servers.h"
@@ -142,9 +145,13 @@ int HauptfensterStartschritte() {
     OrdnerWaehlen();
     // 3. Screen layout from the client height.
     BestimmeLayoutvariante(0, 0, 800, HauptfensterHoehe);
-    // 4. Runtime records, and the interpreter's executor table (built here so
+    // 4. Runtime records, the wiring of the axis, drive and device modules into
+    //    the CAN master, and the interpreter's executor table (built here so
     //    that the first step of the control cycle does not build it).
     InitLaufzeitdaten();
+    RegistriereAchsen();
+    RegistriereAntriebsModule();
+    RegistriereGeraeteModule();
     BefehlsTabelleSicherstellen();
     // 5. Hardware options.
     LeseHardwareOptionen();
