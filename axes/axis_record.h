@@ -73,6 +73,7 @@
 #include <atomic>
 #include <cstdint>
 
+#include "can/classification.h"
 #include "platform/shared.h"
 
 constexpr int ANZAHL_ACHS_RECORDS = 16;
@@ -558,10 +559,7 @@ constexpr int32_t SaettigeInt64ZuInt32(int64_t wert) {
 
 // ---- drive-type groups ---------------------------------------------------------------------
 
-// The kinoTAR S2 types 17-21, 24, 25, 27, 28, 29 and 33.
-constexpr bool IstKinoTarS2Typ(int32_t typ) {
-    return (typ >= 17 && typ <= 21) || typ == 24 || typ == 25 || (typ >= 27 && typ <= 29) || typ == 33;
-}
+// The kinoTAR S2 types: IstKinoTarS2Typ (can/classification.h).
 // LinMot types 11 and 23.
 constexpr bool IstLinMotTyp(int32_t typ) { return typ == 11 || typ == 23; }
 // True for the drive types that have a drive module (11, 12, 15, 16, 22, 23,

@@ -9,8 +9,6 @@
 #include "core/cycle_counters.h"
 #include "core/errors.h"
 #include "core/process_image.h"
-#include "drives/cia402/modules.h"
-#include "drives/servo/modules.h"
 #include "platform/platform.h"
 
 namespace {
@@ -67,23 +65,10 @@ void StatusBitSchreiben(const AchsData& a, int32_t nummer, char zeichen) {
 
 // ---- drive modules by type --------------------------------------------------------------------------------
 
+// The modules the drive layer built in, and those put in their place.
+std::atomic<AntriebsModul> EingebauteModule[ANZAHL_MODUL_TYPEN];
 std::atomic<AntriebsModul> RegistrierteModule[ANZAHL_MODUL_TYPEN];
-
-AntriebsModul EingebautesModul(int32_t typ) {
-    switch (typ) {
-        case 11: return LinMotE1100_Zustandsmaschine;
-        case 12: return Skarnavel_Zustandsmaschine;
-        case 15: return VIRTUELL_Zustandsmaschine;
-        case 16: return orbiDyn_Zustandsmaschine;
-        case 22: return EPOS_Zustandsmaschine;
-        case 23: return LinMotB1100_Zustandsmaschine;
-        case 30:
-        case 31: return RQ3_Zustandsmaschine;
-        case 32: return vennaFLUX_Zustandsmaschine;
-        case 34: return QJRT_Zustandsmaschine;
-        default: return IstKinoTarS2Typ(typ) ? kinoTARS2_Zustandsmaschine : nullptr;
-    }
-}
+std::atomic<MotorvariantenLeser> RegistrierterMotorvariantenLeser{nullptr};
 
 // ---- control inputs ----------------------------------------------------------------------------------------
 
@@ -234,11 +219,14 @@ void AntriebsModulRegistrieren(int32_t typ, AntriebsModul modul) {
     if (typ >= 0 && typ < ANZAHL_MODUL_TYPEN) RegistrierteModule[typ] = modul;
 }
 
+void AntriebsModulEinbauen(int32_t typ, AntriebsModul modul) {
+    if (typ >= 0 && typ < ANZAHL_MODUL_TYPEN) EingebauteModule[typ] = modul;
+}
+
 AntriebsModul AntriebsModulFuerTyp(int32_t typ) {
-    if (typ >= 0 && typ < ANZAHL_MODUL_TYPEN) {
-        if (AntriebsModul modul = RegistrierteModule[typ].load()) return modul;
-    }
-    return EingebautesModul(typ);
+    if (typ < 0 || typ >= ANZAHL_MODUL_TYPEN) return nullptr;
+    if (AntriebsModul modul = RegistrierteModule[typ].load()) return modul;
+    return EingebauteModule[typ].load();
 }
 
 void AchsenBearbeiteAntriebe() {
@@ -598,10 +586,14 @@ void AchsenBestimmeMotorVariante() {
     for (int i = 0; i < ANZAHL_ACHS_RECORDS; ++i) AchseLeseMotorVariante(i);
 }
 
+void MotorvariantenLeserRegistrieren(MotorvariantenLeser leser) { RegistrierterMotorvariantenLeser = leser; }
+
 void MacheAktiviereAntriebsparameterDerMotorvariante() {
     if (Fehlernummer.load() != 0) return;
-    for (int i = 0; i < ANZAHL_ACHS_RECORDS; ++i)
-        if (atA[i].lMotorVariante.load() != 0) kinoTARS2_LeseMotypAnparaDatei(i);
+    if (MotorvariantenLeser leser = RegistrierterMotorvariantenLeser.load()) {
+        for (int i = 0; i < ANZAHL_ACHS_RECORDS; ++i)
+            if (atA[i].lMotorVariante.load() != 0) leser(i);
+    }
     if (Fehlernummer.load() != 0) return;
 
     // A deadline of its own on the running 10-ms counter, so that another

@@ -29,6 +29,9 @@ void AchsenPruefeSteuerEingaenge();
 
 // A drive module step: (node record i, axis record i).
 using AntriebsModul = void (*)(tMCSD& knoten, AchsData& achse);
+// The module of drive type `typ` (0..63) as the drive layer builds it in at
+// start-up: the choice while no other module is registered for the type.
+void AntriebsModulEinbauen(int32_t typ, AntriebsModul modul);
 // Puts `modul` in place of the module of drive type `typ` (0..63) for
 // AchsenBearbeiteAntriebe, or back to the built-in choice with null. For
 // simulated and test drives.
@@ -110,7 +113,12 @@ void AchseDekodiereSteuerEingaenge(AchsData& achse);
 int32_t AchseLeseMotorVariante(int achse);
 // AchseLeseMotorVariante for all 16 axes.
 void AchsenBestimmeMotorVariante();
+// Reads the parameter text of axis `achse`'s motor variant into the drive's
+// parameter list; returns 0 or the error raised. The drive layer registers it
+// at start-up; without it no text is read.
+using MotorvariantenLeser = int32_t (*)(int achse);
+void MotorvariantenLeserRegistrieren(MotorvariantenLeser leser);
 // Operating-mode thread, start sequence: reads the drive parameters of each
-// axis's motor variant and waits (up to 30 s) until every such axis's node has
+// axis's motor variant (with the registered reader) and waits (up to 30 s) until every such axis's node has
 // transferred them; error 158 on time-out. Skipped while a system error is set.
 void MacheAktiviereAntriebsparameterDerMotorvariante();

@@ -3,17 +3,15 @@
 // start sequence.
 #include "can/classification.h"
 
+#include <atomic>
 #include <cstring>
 #include <initializer_list>
 
-#include "axes/axis_record.h"
-#include "axes/parameter_sets.h"
 #include "can/node_record.h"
 #include "can/routing.h"
 #include "core/config.h"
 #include "core/cycle_counters.h"
 #include "core/errors.h"
-#include "devices/devices.h"
 #include "platform/platform.h"
 #include "platform/shared.h"
 
@@ -87,6 +85,9 @@ constexpr int32_t FEHLER_ACHSTYPEN = 128;
 // The wait for the identification: 100 steps of 10 ms; it ends when the
 // count has gone below 0, that is after the 101st step.
 constexpr uint32_t IDENTIFIKATION_WARTE_10MS = 101;
+
+std::atomic<AntriebErkanntFunktion> RegistrierteAntriebsErkennung{nullptr};
+std::atomic<RfidTypSetzer> RegistrierterRfidTypSetzer{nullptr};
 
 // The device name stored in a node record equals `name` in full; a field
 // without its terminating 0 matches nothing.
@@ -243,9 +244,8 @@ void AntriebsKnotenKlassifizieren(int r) {
     tSystemkonfiguration& s = Systemkonfiguration;
     k.lType = typ;
     Speichere(s.AntriebsTypInKonfiguration[r], typ);
-    atA[r].lAntriebstyp = typ;
     KnotenEintragSchreiben(s.CanKnotenEintrag[r], k, ergebnis.pName);
-    AchsParameterSatz(r);
+    if (AntriebErkanntFunktion erkannt = RegistrierteAntriebsErkennung.load()) erkannt(r, typ);
 }
 
 void IoKnotenKlassifizieren(int r) {
@@ -274,7 +274,7 @@ void IoKnotenKlassifizieren(int r) {
         case IO_TYP_DTM425: {
             const int einheit = r - ERSTER_RFID_KNOTEN;  // 0..15, checked by the rule
             Speichere(s.RfidTypInKonfiguration[einheit], IO_TYP_DTM425);
-            RFIDGeraetData[einheit].lType = IO_TYP_DTM425;
+            RfidTypSetzen(einheit, IO_TYP_DTM425);
             Speichere(s.lCanIdSicherheitsrelais, id);
             break;
         }
@@ -302,6 +302,14 @@ void AchsAnzahlSetzen() {
 }
 
 }  // namespace
+
+void AntriebErkanntRegistrieren(AntriebErkanntFunktion funktion) { RegistrierteAntriebsErkennung = funktion; }
+
+void RfidTypSetzerRegistrieren(RfidTypSetzer setzer) { RegistrierterRfidTypSetzer = setzer; }
+
+void RfidTypSetzen(int einheit, int32_t typ) {
+    if (RfidTypSetzer setzer = RegistrierterRfidTypSetzer.load()) setzer(einheit, typ);
+}
 
 int32_t KinoTarS2TypVonProduktCode(uint32_t produktCode, const char** name) {
     for (const tKinoTarEintrag& e : KINOTAR_TABELLE) {

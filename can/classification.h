@@ -62,6 +62,11 @@ constexpr uint16_t PROFIL_ANTRIEB = 402;
 constexpr int ERSTER_RFID_KNOTEN = 32;
 constexpr int LETZTER_RFID_KNOTEN = 47;
 
+// The kinoTAR S2 drive types 17-21, 24, 25, 27, 28, 29 and 33.
+constexpr bool IstKinoTarS2Typ(int32_t typ) {
+    return (typ >= 17 && typ <= 21) || typ == 24 || typ == 25 || (typ >= 27 && typ <= 29) || typ == 33;
+}
+
 // The I/O module types served by the generic I/O module machine.
 constexpr bool IstIoModulTyp(int32_t typ) {
     return (typ >= 1 && typ <= 6) || typ == 9 || typ == 11 || typ == 13;
@@ -93,6 +98,23 @@ int32_t CanBuskopplerKlassifizieren(const tMCSD& knoten);
 // kinoTAR S2 product code to node type code and the name stored in the node
 // entry; 0 and null for a code outside the table.
 int32_t KinoTarS2TypVonProduktCode(uint32_t produktCode, const char** name = nullptr);
+
+// ---- what the detection and the configuration hand on ------------------------------------------
+// The axis beside a drive record and the RFID unit of an RFID record are
+// records of the layers above; those layers register here what is to happen
+// to them (before any thread runs). Without a registration nothing happens.
+
+// The detection gave drive record `achse` (0..15) drive type `typ` and stored
+// it: the axis takes the type and its default parameter set.
+using AntriebErkanntFunktion = void (*)(int achse, int32_t typ);
+void AntriebErkanntRegistrieren(AntriebErkanntFunktion funktion);
+
+// The detection or the stored configuration made node record 32 + `einheit`
+// (einheit 0..15) an RFID unit of type `typ`: the unit's entry takes the type.
+using RfidTypSetzer = void (*)(int einheit, int32_t typ);
+void RfidTypSetzerRegistrieren(RfidTypSetzer setzer);
+// Calls the registered setter, if any.
+void RfidTypSetzen(int einheit, int32_t typ);
 
 // ---- detection -----------------------------------------------------------------------------
 // Full detection of all 49 node records (operating-mode thread, inside the

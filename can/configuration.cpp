@@ -1,21 +1,22 @@
 // Node configuration from the stored system configuration.
 #include "can/configuration.h"
 
+#include <atomic>
 #include <cstring>
 #include <initializer_list>
 
-#include "axes/axis_record.h"
 #include "can/classification.h"
 #include "can/node_record.h"
 #include "can/routing.h"
 #include "core/config.h"
-#include "devices/devices.h"
 #include "platform/shared.h"
 
 namespace {
 
 constexpr int ANZAHL_ANTRIEBS_KNOTEN = 16;
 constexpr int ERSTER_IO_KNOTEN = 16;
+
+std::atomic<AntriebKonfiguriertFunktion> RegistrierteAntriebsKonfiguration{nullptr};
 
 // Identity fields shared by drive and I/O records.
 void IdentitaetUebernehmen(tMCSD& k, const tCanKnotenEintrag& e) {
@@ -102,10 +103,9 @@ void AntriebsKnotenKonfigurieren(int a, uint8_t bNachPowerOn) {
     // Routes first, then node type, drive type and axis state.
     if (!AntriebsRoutenSetzen(typ, KnotenIdVonIndex(a))) return;
     k.lType = static_cast<int32_t>(typ);
-    AchsData& achse = atA[a];
-    achse.lAntriebstyp = static_cast<int32_t>(typ);
-    achse.lStatus = bNachPowerOn != 0 ? ACHS_STATUS_HARDWAREKONFIGURATION_NACH_POWER_ON
-                                      : ACHS_STATUS_IST_IN_HARDWAREKONFIGURATION;
+    if (AntriebKonfiguriertFunktion konfiguriert = RegistrierteAntriebsKonfiguration.load()) {
+        konfiguriert(a, static_cast<int32_t>(typ), bNachPowerOn);
+    }
 }
 
 void IoKnotenKonfigurieren(int r) {
@@ -127,7 +127,7 @@ void IoKnotenKonfigurieren(int r) {
         // Only the records 32..47 have an RFID unit entry; a stored DTM425
         // elsewhere is not configured.
         k.lType = IO_TYP_DTM425;
-        RFIDGeraetData[r - ERSTER_RFID_KNOTEN].lType = static_cast<uint32_t>(IO_TYP_DTM425);
+        RfidTypSetzen(r - ERSTER_RFID_KNOTEN, IO_TYP_DTM425);
         CanSetzeRoutingRfid(KnotenIdVonIndex(r));
     } else {
         return;  // 0, 8 and any other code: nothing further
@@ -138,6 +138,10 @@ void IoKnotenKonfigurieren(int r) {
 }
 
 }  // namespace
+
+void AntriebKonfiguriertRegistrieren(AntriebKonfiguriertFunktion funktion) {
+    RegistrierteAntriebsKonfiguration = funktion;
+}
 
 void CanKnotenKonfigurieren(uint8_t bNachPowerOn) {
     for (int a = 0; a < ANZAHL_ANTRIEBS_KNOTEN; ++a) AntriebsKnotenKonfigurieren(a, bNachPowerOn);

@@ -4,13 +4,11 @@
 
 #include <atomic>
 
-#include "axes/axis_record.h"
-#include "axes/axis_requests.h"
-#include "axes/state_machine.h"
 #include "can/identification.h"
 #include "can/node_record.h"
 #include "core/config.h"
-#include "devices/devices.h"
+
+tCanServerKontext CanServerData[ANZAHL_CAN_SERVER_KONTEXTE];
 
 namespace {
 
@@ -19,56 +17,45 @@ constexpr int ERSTER_IO_KNOTEN = 16;       // records 16..48
 constexpr int32_t TYP_GRENZE = 100;        // drive records with a type from here on are skipped
 constexpr int32_t ANZAHL_GERAETE_TYPEN = KNOTEN_TYP_IDENTIFIZIEREN;  // registrable types 1..98
 
+// The modules the device layer built in, and those put in their place.
+std::atomic<GeraeteModul> EingebauteGeraeteModule[ANZAHL_GERAETE_TYPEN];
 std::atomic<GeraeteModul> RegistrierteGeraeteModule[ANZAHL_GERAETE_TYPEN];
+std::atomic<ServerSchritt> EingebauterServerSchritt{nullptr};
 std::atomic<ServerSchritt> RegistrierterServerSchritt{nullptr};
+std::atomic<AntriebsKnotenSchritt> RegistrierterAntriebsSchritt{nullptr};
 
-GeraeteModul EingebautesGeraeteModul(int32_t typ) {
-    switch (typ) {
-        case 1:
-        case 2:
-        case 3:
-        case 4:
-        case 5:
-        case 6:
-        case 9:
-        case 11:
-        case 13:
-            return CANIO_Zustandsmaschine;
-        case 7:
-            return KsVarioKnoten;
-        case 10:
-            return PnozMultiKnoten;
-        case 12:
-            return DtmZustandsmaschine;
-        default:
-            return nullptr;
-    }
-}
+bool RegistrierbarerTyp(int32_t typ) { return typ > 0 && typ < ANZAHL_GERAETE_TYPEN; }
 
 void ServerKontextBearbeiten(int kontext) {
-    if (ServerSchritt schritt = RegistrierterServerSchritt.load()) {
-        schritt(kontext);
-        return;
-    }
-    CanServerBearbeiten(CanServerData[kontext]);
+    ServerSchritt schritt = RegistrierterServerSchritt.load();
+    if (schritt == nullptr) schritt = EingebauterServerSchritt.load();
+    if (schritt != nullptr) schritt(kontext);
 }
 
 }  // namespace
 
 GeraeteModul GeraeteModulFuerTyp(int32_t typ) {
-    if (typ > 0 && typ < ANZAHL_GERAETE_TYPEN) {
-        if (GeraeteModul modul = RegistrierteGeraeteModule[typ].load()) return modul;
-    }
-    return EingebautesGeraeteModul(typ);
+    if (!RegistrierbarerTyp(typ)) return nullptr;
+    if (GeraeteModul modul = RegistrierteGeraeteModule[typ].load()) return modul;
+    return EingebauteGeraeteModule[typ].load();
 }
 
 void GeraeteModulRegistrieren(int32_t typ, GeraeteModul modul) {
-    if (typ > 0 && typ < ANZAHL_GERAETE_TYPEN) RegistrierteGeraeteModule[typ] = modul;
+    if (RegistrierbarerTyp(typ)) RegistrierteGeraeteModule[typ] = modul;
+}
+
+void GeraeteModulEinbauen(int32_t typ, GeraeteModul modul) {
+    if (RegistrierbarerTyp(typ)) EingebauteGeraeteModule[typ] = modul;
 }
 
 void ServerSchrittRegistrieren(ServerSchritt schritt) { RegistrierterServerSchritt = schritt; }
 
+void ServerSchrittEinbauen(ServerSchritt schritt) { EingebauterServerSchritt = schritt; }
+
+void AntriebsKnotenSchrittRegistrieren(AntriebsKnotenSchritt schritt) { RegistrierterAntriebsSchritt = schritt; }
+
 int CanZyklusAntriebsknoten() {
+    const AntriebsKnotenSchritt schritt = RegistrierterAntriebsSchritt.load();
     for (int i = 0; i < ANZAHL_ANTRIEBSKNOTEN; ++i) {
         tMCSD& knoten = atMCSD[i];
         // The type is an unsigned code: a negative value counts as a large one.
@@ -78,13 +65,7 @@ int CanZyklusAntriebsknoten() {
             CanSlaveIdentifizieren(knoten);
             continue;
         }
-        const AntriebsModul modul = AntriebsModulFuerTyp(typ);
-        if (modul == nullptr) continue;
-        AchsData& achse = atA[i];
-        // A state-machine pass of the operating-mode thread on this axis: the
-        // drive steps again in the next cycle.
-        AchsBelegung belegung(achse);
-        if (belegung) modul(knoten, achse);
+        if (schritt != nullptr) schritt(knoten, i, typ);
     }
     return 0;
 }

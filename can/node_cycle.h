@@ -7,16 +7,20 @@
 //
 // Drive pass, node records 0..15 with axis record i beside node record i:
 // type 0 and types from 100 on are skipped, 99 runs the identification with the
-// node record alone, any other type runs its drive module (the same choice as
-// the axis layer's drive step, AntriebsModulFuerTyp); a type without a module
-// is skipped. A drive step is skipped in a cycle in which another thread holds
-// the axis for a state-machine pass.
+// node record alone, any other type runs the drive step the axis layer
+// registered (AntriebsKnotenSchrittRegistrieren), which runs the drive module
+// of the type (the same choice as the axis layer's own drive step); a type
+// without a module is skipped, and so is a drive step in a cycle in which
+// another thread holds the axis for a state-machine pass.
 //
 // I/O pass, node records 16..48: 1..6, 9, 11, 13 the I/O module machine, 7 the
 // KSvario machine, 10 the safety relay, 12 the RFID unit, 99 the
 // identification; any other type (8 included) nothing. Then the object-server
-// contexts 0..3 whose state is not idle, in this order.
+// contexts 0..3 whose state is not idle, in this order. The device layer
+// builds its modules and the object server's step in at start-up
+// (GeraeteModulEinbauen, ServerSchrittEinbauen).
 #pragma once
+#include <atomic>
 #include <cstdint>
 
 struct tMCSD;
@@ -28,17 +32,35 @@ int CanZyklusIoKnoten();
 // The type code that asks for the identification of a record.
 constexpr int32_t KNOTEN_TYP_IDENTIFIZIEREN = 99;
 
+// The drive pass's step of node record `index` (0..15) of drive type `typ`.
+using AntriebsKnotenSchritt = void (*)(tMCSD& knoten, int index, int32_t typ);
+// Sets the drive step; without one the drive pass only identifies.
+void AntriebsKnotenSchrittRegistrieren(AntriebsKnotenSchritt schritt);
+
 // A device module step (I/O pass): the node record alone.
 using GeraeteModul = void (*)(tMCSD& knoten);
 // The module the I/O pass runs for a node type; null for none.
 GeraeteModul GeraeteModulFuerTyp(int32_t typ);
+// The module of node type `typ` (1..98) as the device layer builds it in: the
+// I/O pass's choice while no other module is registered for the type.
+void GeraeteModulEinbauen(int32_t typ, GeraeteModul modul);
 // Puts `modul` in place of the device module of node type `typ` (1..98) for the
 // I/O pass, or back to the built-in choice with null. For simulated and test
-// devices; drive modules are registered with AntriebsModulRegistrieren
-// (axes/axis_requests.h), which both drive passes use.
+// devices; drive modules are registered with the axis layer's
+// AntriebsModulRegistrieren, which both drive passes use.
 void GeraeteModulRegistrieren(int32_t typ, GeraeteModul modul);
 
-// The object-server step the I/O pass runs for a busy context (0..3); null
-// returns to CanServerBearbeiten. For tests.
+// ---- object-server contexts -------------------------------------------------------------
+// One context per remote console, context k for CAN-ID 63 - k.
+struct tCanServerKontext {
+    std::atomic<int32_t> lServerStatus;  // 0 idle, 1 request to work on, 2 answer to send
+};
+constexpr int ANZAHL_CAN_SERVER_KONTEXTE = 4;
+extern tCanServerKontext CanServerData[ANZAHL_CAN_SERVER_KONTEXTE];
+
+// The object-server step the I/O pass runs for a busy context (0..3).
 using ServerSchritt = void (*)(int kontext);
+// The object server's own step, built in by the device layer.
+void ServerSchrittEinbauen(ServerSchritt schritt);
+// Puts `schritt` in place of the server's own step; null returns to it. For tests.
 void ServerSchrittRegistrieren(ServerSchritt schritt);

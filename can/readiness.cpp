@@ -1,8 +1,8 @@
 // Readiness waits of the start sequence (operating-mode thread).
 #include "can/readiness.h"
 
-#include "axes/axis_record.h"
-#include "axes/state_machine.h"
+#include <atomic>
+
 #include "can/node_record.h"
 #include "core/config.h"
 #include "core/cycle_counters.h"
@@ -12,6 +12,10 @@
 namespace {
 
 constexpr int ERSTER_IO_KNOTEN = 16;  // node records 16..48
+
+std::atomic<AchsAnzahlFunktion> RegistrierteAchsAnzahl{nullptr};
+std::atomic<AchseNichtBereitFunktion> RegistrierteAchsBereitschaft{nullptr};
+
 // Each pass waits at least 1 ms, so a wait whose 10-ms counter does not move
 // at all (the cycle stalled, or the wait was called inside a simulated cycle
 // pass, where Sleep returns at once) still ends, after twice its time.
@@ -79,13 +83,17 @@ bool IstIoWarteTyp(int32_t typ) {
     }
 }
 
+void AchsBereitschaftRegistrieren(AchsAnzahlFunktion anzahl, AchseNichtBereitFunktion nichtBereit) {
+    RegistrierteAchsBereitschaft = nichtBereit;
+    RegistrierteAchsAnzahl = anzahl;
+}
+
 void WarteBisAchsenBereit() {
+    const AchsAnzahlFunktion anzahl = RegistrierteAchsAnzahl.load();
+    const AchseNichtBereitFunktion nichtBereit = RegistrierteAchsBereitschaft.load();
+    const bool registriert = anzahl != nullptr && nichtBereit != nullptr;
     Warten(
-        0, AnzahlKonfigurierteAchsen(),
-        [](int a) {
-            const AchsData& achse = atA[a];
-            return achse.lAntriebstyp.load() != 0 && !AchsStatusIstStabil(achse.lStatus.load());
-        },
+        0, registriert ? anzahl() : 0, [nichtBereit](int a) { return nichtBereit(a); },
         [](int a) { return a + 1; });
 }
 

@@ -18,8 +18,14 @@ constexpr uint32_t BEREITSCHAFT_WARTEZEIT_10MS = 2000;  // 20 s
 constexpr int32_t FEHLER_NICHT_ALLE_KNOTEN_BEREIT = 321;
 
 // Waits until every configured axis with a drive type is in a settled state
-// (property byte 14 of its lStatus).
+// (property byte 14 of its lStatus), as the functions the axis layer
+// registers tell; without them there is no axis to wait for.
 void WarteBisAchsenBereit();
+// The count of configured axes (records 0..n-1), and whether axis `achse`
+// still works (has a drive type and is not settled).
+using AchsAnzahlFunktion = int32_t (*)();
+using AchseNichtBereitFunktion = bool (*)(int achse);
+void AchsBereitschaftRegistrieren(AchsAnzahlFunktion anzahl, AchseNichtBereitFunktion nichtBereit);
 // Waits until no node record 16..48 of an I/O-type node (types 1..7, 9..13)
 // has bPruefeObSlaveDa, bStarteInitialisierung or bInitialisierungLaeuft set.
 void WarteBisCanIoModuleBereit();

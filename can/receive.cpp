@@ -11,9 +11,6 @@
 #include "core/config.h"
 #include "core/errors.h"
 #include "core/process_image.h"
-#include "devices/parsers.h"
-#include "drives/cia402/parsers.h"
-#include "drives/servo/parsers.h"
 #include "platform/shared.h"
 
 tCanEmpfangsTelegramm CanEmpfangsRing[CAN_EMPFANGSRING_GROESSE];
@@ -216,19 +213,12 @@ struct Handler {
     const char* name = nullptr;
     Funktion funktion = nullptr;
     IndexArt indexArt = IndexArt::Keiner;
+    bool offen = false;  // the handler is entered at start-up (CanEmpfangsHandlerRegistrieren)
 };
 
-template <void (*F)(uint32_t, const tCanEmpfangsTelegramm*)>
-void MitIndex(uint32_t index, uint32_t, const tCanEmpfangsTelegramm* t) {
-    F(index, t);
-}
 template <int (*F)(uint32_t, const tCanEmpfangsTelegramm*)>
 void MitIndexWert(uint32_t index, uint32_t, const tCanEmpfangsTelegramm* t) {
     F(index, t);
-}
-template <void (*F)(const tCanEmpfangsTelegramm*)>
-void NurTelegramm(uint32_t, uint32_t, const tCanEmpfangsTelegramm* t) {
-    F(t);
 }
 template <int (*F)(const tCanEmpfangsTelegramm*)>
 void NurTelegrammWert(uint32_t, uint32_t, const tCanEmpfangsTelegramm* t) {
@@ -250,75 +240,80 @@ struct Eintrag {
 };
 
 #define TVX_H(name, adapter, indexArt) \
-    Handler { #name, &adapter<&name>, IndexArt::indexArt }
+    Handler { #name, &adapter<&name>, IndexArt::indexArt, false }
+// A kind whose parser belongs to a drive or device module: the module enters
+// it at start-up; until then the kind counts as unknown.
+#define TVX_OFFEN(indexArt) \
+    Handler { nullptr, nullptr, IndexArt::indexArt, true }
 
 constexpr Eintrag EINTRAEGE[] = {
     // EMCY 0x080..0x0FF
-    {CAN_GRUPPE_EMCY, CAN_ART_SYNC, Handler{"SYNC", &Nichts, IndexArt::Keiner}},
-    {CAN_GRUPPE_EMCY, CAN_ART_IO_EMCY, TVX_H(CANIO_EmergencyEmpfangen, MitIndex, Knoten)},
-    {CAN_GRUPPE_EMCY, CAN_ART_KANAL_EMCY, Handler{"Kanal-EMCY", &KanalEmergency, IndexArt::Kanal}},
-    {CAN_GRUPPE_EMCY, CAN_ART_SERVER_EMCY, TVX_H(CanServerEmergencyEmpfangen, NurTelegramm, Keiner)},
-    {CAN_GRUPPE_EMCY, CAN_ART_TYP11_EMCY, TVX_H(LinMotE1100_EmergencyEmpfangen, MitIndex, Achse)},
-    {CAN_GRUPPE_EMCY, CAN_ART_TYP12_EMCY, TVX_H(Skarnavel_EmergencyEmpfangen, MitIndex, Achse)},
-    {CAN_GRUPPE_EMCY, CAN_ART_TYP16_EMCY, TVX_H(orbiDyn_EmergencyEmpfangen, MitIndex, Achse)},
-    {CAN_GRUPPE_EMCY, CAN_ART_KINOTAR_EMCY, TVX_H(kinoTARS2_EmergencyEmpfangen, MitIndex, Achse)},
-    {CAN_GRUPPE_EMCY, CAN_ART_TYP22_EMCY, TVX_H(EPOS_EmergencyEmpfangen, MitIndex, Achse)},
-    {CAN_GRUPPE_EMCY, CAN_ART_TYP23_EMCY, TVX_H(LinMotB1100_EmergencyEmpfangen, MitIndex, Achse)},
-    {CAN_GRUPPE_EMCY, CAN_ART_TYP30_EMCY, TVX_H(RQ3_EmergencyEmpfangen, MitIndex, Achse)},
-    {CAN_GRUPPE_EMCY, CAN_ART_TYP32_EMCY, TVX_H(vennaFLUX_EmergencyEmpfangen, MitIndex, Achse)},
-    {CAN_GRUPPE_EMCY, CAN_ART_RFID_EMCY, TVX_H(DtmEmergencyEmpfangen, MitIndex, Rfid)},
+    {CAN_GRUPPE_EMCY, CAN_ART_SYNC, Handler{"SYNC", &Nichts, IndexArt::Keiner, false}},
+    {CAN_GRUPPE_EMCY, CAN_ART_IO_EMCY, TVX_OFFEN(Knoten)},
+    {CAN_GRUPPE_EMCY, CAN_ART_KANAL_EMCY, Handler{"Kanal-EMCY", &KanalEmergency, IndexArt::Kanal, false}},
+    {CAN_GRUPPE_EMCY, CAN_ART_SERVER_EMCY, TVX_OFFEN(Keiner)},
+    {CAN_GRUPPE_EMCY, CAN_ART_TYP11_EMCY, TVX_OFFEN(Achse)},
+    {CAN_GRUPPE_EMCY, CAN_ART_TYP12_EMCY, TVX_OFFEN(Achse)},
+    {CAN_GRUPPE_EMCY, CAN_ART_TYP16_EMCY, TVX_OFFEN(Achse)},
+    {CAN_GRUPPE_EMCY, CAN_ART_KINOTAR_EMCY, TVX_OFFEN(Achse)},
+    {CAN_GRUPPE_EMCY, CAN_ART_TYP22_EMCY, TVX_OFFEN(Achse)},
+    {CAN_GRUPPE_EMCY, CAN_ART_TYP23_EMCY, TVX_OFFEN(Achse)},
+    {CAN_GRUPPE_EMCY, CAN_ART_TYP30_EMCY, TVX_OFFEN(Achse)},
+    {CAN_GRUPPE_EMCY, CAN_ART_TYP32_EMCY, TVX_OFFEN(Achse)},
+    {CAN_GRUPPE_EMCY, CAN_ART_RFID_EMCY, TVX_OFFEN(Rfid)},
     // TPDO1 0x180..0x1FF
     {CAN_GRUPPE_TPDO1, CAN_ART_IO_TPDO1, TVX_H(CanEmpfangTxPdo1, MitCobId, Keiner)},
     {CAN_GRUPPE_TPDO1, CAN_ART_IO_ANALOG, TVX_H(CanEmpfangAnalogPdo, MitCobId, Keiner)},
-    {CAN_GRUPPE_TPDO1, CAN_ART_KANAL_TPDO1, Handler{"Kanal-TPDO1", &KanalTpdoN<1>, IndexArt::Kanal}},
-    {CAN_GRUPPE_TPDO1, CAN_ART_SERVER_ANFRAGE, TVX_H(CanServerAnfrageEmpfangen, MitIndex, Kontext)},
-    {CAN_GRUPPE_TPDO1, CAN_ART_TYP11_TPDO1, TVX_H(LinMotE1100_TPDO1Empfangen, MitIndex, Achse)},
-    {CAN_GRUPPE_TPDO1, CAN_ART_TYP12_TPDO1, TVX_H(Skarnavel_TPDO1Empfangen, MitIndex, Achse)},
-    {CAN_GRUPPE_TPDO1, CAN_ART_TYP16_TPDO1, TVX_H(orbiDyn_TPDO1Empfangen, MitIndex, Achse)},
-    {CAN_GRUPPE_TPDO1, CAN_ART_KINOTAR_TPDO1, TVX_H(kinoTARS2_TPDO1Empfangen, MitIndex, Achse)},
-    {CAN_GRUPPE_TPDO1, CAN_ART_TYP22_TPDO1, TVX_H(EPOS_TPDO1Empfangen, MitIndex, Achse)},
-    {CAN_GRUPPE_TPDO1, CAN_ART_TYP23_TPDO1, TVX_H(LinMotB1100_TPDO1Empfangen, MitIndex, Achse)},
-    {CAN_GRUPPE_TPDO1, CAN_ART_PNOZ_TPDO1, TVX_H(CanEmpfangPnozTxPdo1, NurTelegramm, Keiner)},
-    {CAN_GRUPPE_TPDO1, CAN_ART_TYP30_TPDO1, TVX_H(RQ3_TPDO1Empfangen, MitIndex, Achse)},
-    {CAN_GRUPPE_TPDO1, CAN_ART_TYP32_TPDO1, TVX_H(vennaFLUX_TPDO1Empfangen, MitIndex, Achse)},
-    {CAN_GRUPPE_TPDO1, CAN_ART_RFID_TPDO1, TVX_H(DtmStatusEmpfangen, MitIndex, Rfid)},
-    {CAN_GRUPPE_TPDO1, CAN_ART_TYP34_TPDO1, TVX_H(QJRT_TPDO1Empfangen, MitIndex, Achse)},
+    {CAN_GRUPPE_TPDO1, CAN_ART_KANAL_TPDO1, Handler{"Kanal-TPDO1", &KanalTpdoN<1>, IndexArt::Kanal, false}},
+    {CAN_GRUPPE_TPDO1, CAN_ART_SERVER_ANFRAGE, TVX_OFFEN(Kontext)},
+    {CAN_GRUPPE_TPDO1, CAN_ART_TYP11_TPDO1, TVX_OFFEN(Achse)},
+    {CAN_GRUPPE_TPDO1, CAN_ART_TYP12_TPDO1, TVX_OFFEN(Achse)},
+    {CAN_GRUPPE_TPDO1, CAN_ART_TYP16_TPDO1, TVX_OFFEN(Achse)},
+    {CAN_GRUPPE_TPDO1, CAN_ART_KINOTAR_TPDO1, TVX_OFFEN(Achse)},
+    {CAN_GRUPPE_TPDO1, CAN_ART_TYP22_TPDO1, TVX_OFFEN(Achse)},
+    {CAN_GRUPPE_TPDO1, CAN_ART_TYP23_TPDO1, TVX_OFFEN(Achse)},
+    {CAN_GRUPPE_TPDO1, CAN_ART_PNOZ_TPDO1, TVX_OFFEN(Keiner)},
+    {CAN_GRUPPE_TPDO1, CAN_ART_TYP30_TPDO1, TVX_OFFEN(Achse)},
+    {CAN_GRUPPE_TPDO1, CAN_ART_TYP32_TPDO1, TVX_OFFEN(Achse)},
+    {CAN_GRUPPE_TPDO1, CAN_ART_RFID_TPDO1, TVX_OFFEN(Rfid)},
+    {CAN_GRUPPE_TPDO1, CAN_ART_TYP34_TPDO1, TVX_OFFEN(Achse)},
     // TPDO2 0x280..0x2FF
     {CAN_GRUPPE_TPDO2, CAN_ART_IO_TPDO2, TVX_H(CanEmpfangTxPdo2, MitCobId, Keiner)},
-    {CAN_GRUPPE_TPDO2, CAN_ART_KANAL_TPDO2, Handler{"Kanal-TPDO2", &KanalTpdoN<2>, IndexArt::Kanal}},
-    {CAN_GRUPPE_TPDO2, CAN_ART_TYP11_TPDO2, TVX_H(LinMotE1100_TPDO2Empfangen, MitIndex, Achse)},
-    {CAN_GRUPPE_TPDO2, CAN_ART_TYP12_TPDO2, TVX_H(Skarnavel_TPDO2Empfangen, MitIndex, Achse)},
-    {CAN_GRUPPE_TPDO2, CAN_ART_TYP16_TPDO2, TVX_H(orbiDyn_TPDO2Empfangen, MitIndex, Achse)},
+    {CAN_GRUPPE_TPDO2, CAN_ART_KANAL_TPDO2, Handler{"Kanal-TPDO2", &KanalTpdoN<2>, IndexArt::Kanal, false}},
+    {CAN_GRUPPE_TPDO2, CAN_ART_TYP11_TPDO2, TVX_OFFEN(Achse)},
+    {CAN_GRUPPE_TPDO2, CAN_ART_TYP12_TPDO2, TVX_OFFEN(Achse)},
+    {CAN_GRUPPE_TPDO2, CAN_ART_TYP16_TPDO2, TVX_OFFEN(Achse)},
     {CAN_GRUPPE_TPDO2, CAN_ART_ZAEHLER1, TVX_H(CanEmpfangZaehlerPdo, MitIndexWert, Zaehler)},
-    {CAN_GRUPPE_TPDO2, CAN_ART_IO_ZUSATZ_PDO2, Handler{"Zusatz-PDO2", &ZusatzPdo2Speichern, IndexArt::Knoten}},
-    {CAN_GRUPPE_TPDO2, CAN_ART_KINOTAR_TPDO2, TVX_H(kinoTARS2_TPDO2Empfangen, MitIndex, Achse)},
-    {CAN_GRUPPE_TPDO2, CAN_ART_TYP22_TPDO2, TVX_H(EPOS_TPDO2Empfangen, MitIndex, Achse)},
-    {CAN_GRUPPE_TPDO2, CAN_ART_TYP23_TPDO2, TVX_H(LinMotB1100_TPDO2Empfangen, MitIndex, Achse)},
-    {CAN_GRUPPE_TPDO2, CAN_ART_PNOZ_TPDO2, TVX_H(CanEmpfangPnozTxPdo2, NurTelegramm, Keiner)},
-    {CAN_GRUPPE_TPDO2, CAN_ART_RFID_TPDO2, TVX_H(DtmDatenEmpfangen, MitIndex, Rfid)},
+    {CAN_GRUPPE_TPDO2, CAN_ART_IO_ZUSATZ_PDO2, Handler{"Zusatz-PDO2", &ZusatzPdo2Speichern, IndexArt::Knoten, false}},
+    {CAN_GRUPPE_TPDO2, CAN_ART_KINOTAR_TPDO2, TVX_OFFEN(Achse)},
+    {CAN_GRUPPE_TPDO2, CAN_ART_TYP22_TPDO2, TVX_OFFEN(Achse)},
+    {CAN_GRUPPE_TPDO2, CAN_ART_TYP23_TPDO2, TVX_OFFEN(Achse)},
+    {CAN_GRUPPE_TPDO2, CAN_ART_PNOZ_TPDO2, TVX_OFFEN(Keiner)},
+    {CAN_GRUPPE_TPDO2, CAN_ART_RFID_TPDO2, TVX_OFFEN(Rfid)},
     // TPDO3 0x380..0x3FF
     {CAN_GRUPPE_TPDO3, CAN_ART_IO_TPDO3, TVX_H(CanEmpfangTxPdo3, MitCobId, Keiner)},
-    {CAN_GRUPPE_TPDO3, CAN_ART_KANAL_TPDO3, Handler{"Kanal-TPDO3", &KanalTpdoN<3>, IndexArt::Kanal}},
+    {CAN_GRUPPE_TPDO3, CAN_ART_KANAL_TPDO3, Handler{"Kanal-TPDO3", &KanalTpdoN<3>, IndexArt::Kanal, false}},
     {CAN_GRUPPE_TPDO3, CAN_ART_ZAEHLER2, TVX_H(CanEmpfangZaehlerPdo2, MitIndexWert, Zaehler)},
-    {CAN_GRUPPE_TPDO3, CAN_ART_IO_ZUSATZ_PDO3, Handler{"Zusatz-PDO3", &ZusatzPdo3Speichern, IndexArt::Knoten}},
-    {CAN_GRUPPE_TPDO3, CAN_ART_KINOTAR_TPDO3, TVX_H(kinoTARS2_TPDO3Empfangen, MitIndex, Achse)},
+    {CAN_GRUPPE_TPDO3, CAN_ART_IO_ZUSATZ_PDO3, Handler{"Zusatz-PDO3", &ZusatzPdo3Speichern, IndexArt::Knoten, false}},
+    {CAN_GRUPPE_TPDO3, CAN_ART_KINOTAR_TPDO3, TVX_OFFEN(Achse)},
     {CAN_GRUPPE_TPDO3, CAN_ART_PNOZ_TPDO34, TVX_H(CanEmpfangPnozTxPdo3, NurTelegrammWert, Keiner)},
-    {CAN_GRUPPE_TPDO3, CAN_ART_RFID_TPDO3, TVX_H(DtmDaten2Empfangen, MitIndex, Rfid)},
+    {CAN_GRUPPE_TPDO3, CAN_ART_RFID_TPDO3, TVX_OFFEN(Rfid)},
     // TPDO4 0x480..0x4FF
     {CAN_GRUPPE_TPDO4, CAN_ART_IO_TPDO4, TVX_H(CanEmpfangTxPdo4, MitCobId, Keiner)},
-    {CAN_GRUPPE_TPDO4, CAN_ART_KANAL_TPDO4, Handler{"Kanal-TPDO4", &KanalTpdoN<4>, IndexArt::Kanal}},
+    {CAN_GRUPPE_TPDO4, CAN_ART_KANAL_TPDO4, Handler{"Kanal-TPDO4", &KanalTpdoN<4>, IndexArt::Kanal, false}},
     {CAN_GRUPPE_TPDO4, CAN_ART_PNOZ_TPDO34, TVX_H(CanEmpfangPnozTxPdo4, NurTelegrammWert, Keiner)},
-    {CAN_GRUPPE_TPDO4, CAN_ART_KINOTAR_TPDO4, TVX_H(kinoTARS2_TPDO4Empfangen, MitIndex, Achse)},
-    {CAN_GRUPPE_TPDO4, CAN_ART_RFID_TPDO4, TVX_H(DtmUidEmpfangen, MitIndex, Rfid)},
+    {CAN_GRUPPE_TPDO4, CAN_ART_KINOTAR_TPDO4, TVX_OFFEN(Achse)},
+    {CAN_GRUPPE_TPDO4, CAN_ART_RFID_TPDO4, TVX_OFFEN(Rfid)},
     // SDO answers 0x580..0x5FF
     {CAN_GRUPPE_SDO, CAN_ART_SDO_ANTWORT,
      Handler{"SDO-Antwort", [](uint32_t i, uint32_t, const tCanEmpfangsTelegramm* t) { SdoAntwortSpeichern(i, t); },
-             IndexArt::Knoten}},
+             IndexArt::Knoten, false}},
     {CAN_GRUPPE_SDO, CAN_ART_KANAL_SDO,
      Handler{"Kanal-SDO-Antwort", [](uint32_t i, uint32_t, const tCanEmpfangsTelegramm* t) { KanalSdoAntwort(i, t); },
-             IndexArt::Kanal}},
+             IndexArt::Kanal, false}},
 };
 
+#undef TVX_OFFEN
 #undef TVX_H
 
 using Tabelle = std::array<std::array<Handler, ANZAHL_ARTEN>, ANZAHL_GRUPPEN>;
@@ -331,17 +326,48 @@ constexpr Tabelle TabelleBauen() {
 
 constexpr Tabelle TABELLE = TabelleBauen();
 
+// The parsers entered for the open kinds. The name is stored before the
+// function and read after it, so a reader that sees the function sees its name.
+struct Registriert {
+    std::atomic<CanEmpfangsHandler> funktion{nullptr};
+    std::atomic<const char*> name{nullptr};
+};
+Registriert RegistrierteHandler[ANZAHL_GRUPPEN][ANZAHL_ARTEN];
+
+// What the dispatcher calls for a kind: a built-in handler, or the parser
+// entered for an open kind; neither when the kind has no handler.
+struct Ziel {
+    const char* name = nullptr;
+    Funktion funktion = nullptr;
+    CanEmpfangsHandler registriert = nullptr;
+    IndexArt indexArt = IndexArt::Keiner;
+};
+
+Ziel ZielHolen(int gruppe, uint32_t art) {
+    Ziel ziel;
+    if (gruppe < 0 || gruppe >= ANZAHL_GRUPPEN || art >= ANZAHL_ARTEN) return ziel;
+    const Handler& h = TABELLE[gruppe][art];
+    ziel.indexArt = h.indexArt;
+    if (h.offen) {
+        const Registriert& r = RegistrierteHandler[gruppe][art];
+        ziel.registriert = r.funktion.load(std::memory_order_acquire);
+        if (ziel.registriert != nullptr) ziel.name = r.name.load(std::memory_order_relaxed);
+    } else if (h.funktion != nullptr) {
+        ziel.funktion = h.funktion;
+        ziel.name = h.name;
+    }
+    return ziel;
+}
+
 // One frame: route it by group and kind.
 void Verteilen(const tCanEmpfangsTelegramm& slot) {
     const CanEmpfangsGruppe gruppe = CanEmpfangsGruppeVon(slot.cArbitration0);
     if (gruppe == CAN_GRUPPE_SONST) return;
     const uint32_t cobId = CanTelegrammCobId(slot);
     const tCobIdArt route = CanRouteHolen(cobId);
-    const Handler* handler = route.cArt < ANZAHL_ARTEN ? &TABELLE[gruppe][route.cArt] : nullptr;
-    if (handler != nullptr && (handler->funktion == nullptr || !IndexGueltig(handler->indexArt, route.wIndex))) {
-        handler = nullptr;
-    }
-    if (handler == nullptr) {
+    const Ziel ziel = ZielHolen(gruppe, route.cArt);
+    const bool vorhanden = ziel.funktion != nullptr || ziel.registriert != nullptr;
+    if (!vorhanden || !IndexGueltig(ziel.indexArt, route.wIndex)) {
         if (gruppe == CAN_GRUPPE_SDO) {
             // An SDO answer without a route is counted for its node id (the
             // start sequence's duplicate node-id check reads the counts).
@@ -352,9 +378,13 @@ void Verteilen(const tCanEmpfangsTelegramm& slot) {
         return;
     }
     if (CanEmpfangsBeobachter b = beobachter.load(std::memory_order_relaxed)) {
-        b(gruppe, route.cArt, route.wIndex, cobId, handler->name, &slot);
+        b(gruppe, route.cArt, route.wIndex, cobId, ziel.name, &slot);
     }
-    handler->funktion(route.wIndex, cobId, &slot);
+    if (ziel.registriert != nullptr) {
+        ziel.registriert(route.wIndex, &slot);
+    } else {
+        ziel.funktion(route.wIndex, cobId, &slot);
+    }
 }
 
 }  // namespace
@@ -424,9 +454,20 @@ void CanEmpfangBearbeiten() {
     }
 }
 
-const char* CanEmpfangsHandlerName(CanEmpfangsGruppe gruppe, uint8_t art) {
-    if (gruppe < 0 || gruppe >= ANZAHL_GRUPPEN || art >= ANZAHL_ARTEN) return nullptr;
-    return TABELLE[gruppe][art].name;
+const char* CanEmpfangsHandlerName(CanEmpfangsGruppe gruppe, uint8_t art) { return ZielHolen(gruppe, art).name; }
+
+bool CanEmpfangsHandlerRegistrieren(CanEmpfangsGruppe gruppe, uint8_t art, const char* name,
+                                    CanEmpfangsHandler handler) {
+    if (gruppe < 0 || gruppe >= ANZAHL_GRUPPEN || art >= ANZAHL_ARTEN || !TABELLE[gruppe][art].offen) return false;
+    Registriert& r = RegistrierteHandler[gruppe][art];
+    if (handler == nullptr) {
+        r.funktion.store(nullptr, std::memory_order_release);
+        r.name.store(nullptr, std::memory_order_relaxed);
+        return true;
+    }
+    r.name.store(name, std::memory_order_relaxed);
+    r.funktion.store(handler, std::memory_order_release);
+    return true;
 }
 
 void CanEmpfangsBeobachterSetzen(CanEmpfangsBeobachter b) { beobachter.store(b); }

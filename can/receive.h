@@ -103,6 +103,21 @@ int32_t CanEingangsBereichByte(uint32_t knotenId);
 // or null when the kind has no handler there.
 const char* CanEmpfangsHandlerName(CanEmpfangsGruppe gruppe, uint8_t art);
 
+// The parsers of the drive and device modules (the axis and node records, the
+// RFID units, the object server and the safety relay) are not built into the
+// dispatcher: each module enters its own at start-up, for the kinds the
+// dispatcher keeps open for them. The dispatcher checks the route index for
+// the kind as before (axis kinds 0..15, I/O emergency 0..48, RFID kinds
+// 32..47, object-server requests 0..3) and calls the parser with it; a kind
+// whose parser has not been entered counts as unknown, like a kind without a
+// handler.
+using CanEmpfangsHandler = void (*)(uint32_t index, const tCanEmpfangsTelegramm* telegramm);
+// Enters `handler` under `name` (kept, not copied) for kind `art` in `gruppe`;
+// null takes it out again. False, and nothing changes, for a kind that is not
+// open or has a built-in handler.
+bool CanEmpfangsHandlerRegistrieren(CanEmpfangsGruppe gruppe, uint8_t art, const char* name,
+                                    CanEmpfangsHandler handler);
+
 // Test hook: called by the dispatcher for every frame it hands to a handler,
 // just before the call, with the group, kind, route index, COB-ID, handler
 // name and the slot. Null (default) = off.

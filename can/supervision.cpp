@@ -1,9 +1,9 @@
 // Node supervision, the SDO trace and the I/O configuration check.
 #include "can/supervision.h"
 
+#include <atomic>
 #include <cstring>
 
-#include "axes/axis_record.h"
 #include "can/classification.h"
 #include "can/configuration.h"
 #include "can/node_record.h"
@@ -13,8 +13,6 @@
 #include "core/config.h"
 #include "core/cycle_counters.h"
 #include "core/errors.h"
-#include "drives/cia402/modules.h"
-#include "drives/servo/modules.h"
 #include "platform/shared.h"
 
 const CanTelegrammVorlage CanZaehlerAbfrageTelegramme[ANZAHL_ZAEHLER_ABFRAGE_TELEGRAMME] = {
@@ -52,40 +50,22 @@ enum BlockAnzahl : int {
     BLOCK_SONDERKLEMMEN = 6,
 };
 
+// The answer supervisions the drive modules entered, by drive type.
+constexpr int32_t ANZAHL_PRUEF_TYPEN = 64;
+struct tPruefEintrag {
+    std::atomic<CanAntwortPruefung> pruefung{nullptr};
+    std::atomic<int32_t> lAbZustand{0};
+};
+tPruefEintrag AntwortPruefungen[ANZAHL_PRUEF_TYPEN];
+
 void AntriebUeberwachen(int a) {
     tMCSD& k = atMCSD[a];
     const int32_t typ = k.lType.load();
     const int32_t zustand = k.lAktionUndKommunikationStatus.load();
-    switch (typ) {
-        case 11:
-            if (zustand >= 17) LinMotE1100_PruefeSyncAntwort(k, a);
-            break;
-        case 12:
-            if (zustand >= 13) Skarnavel_PruefeSyncAntwort(k, a);
-            break;
-        case 16:
-            if (zustand >= 12) orbiDyn_PruefeSyncAntwort(k, a);
-            break;
-        case 22:
-            if (zustand >= 13) EPOS_PruefeSyncAntwort(k, a);
-            break;
-        case 23:
-            if (zustand >= 17) LinMotB1100_PruefeSyncAntwort(k, a);
-            break;
-        case 30:
-        case 31:
-            if (zustand >= 13) RQ3_PruefeSyncAntwort(k, a);
-            break;
-        case 32:
-            if (zustand >= 13) vennaFLUX_PruefeSyncAntwort(k, a);
-            break;
-        case 34:
-            QJRT_PruefePdoTimeout(k, a);
-            break;
-        default:
-            if (IstKinoTarS2Typ(typ) && zustand >= 13) kinoTARS2_PruefeSyncAntwort(k, a);
-            break;
-    }
+    if (typ < 0 || typ >= ANZAHL_PRUEF_TYPEN) return;
+    const tPruefEintrag& e = AntwortPruefungen[typ];
+    const CanAntwortPruefung pruefung = e.pruefung.load(std::memory_order_acquire);
+    if (pruefung != nullptr && zustand >= e.lAbZustand.load(std::memory_order_relaxed)) pruefung(k, a);
 }
 
 // Counts the node's heartbeat mark down; true when it was already 0 (no
@@ -172,6 +152,21 @@ int CanKnotenUeberwachen() {
     for (int a = 0; a < ANZAHL_ANTRIEBS_KNOTEN; ++a) AntriebUeberwachen(a);
     for (int r = ERSTER_IO_KNOTEN; r < ANZAHL_KNOTEN; ++r) IoKnotenUeberwachen(r);
     return 0;
+}
+
+void CanAntwortPruefungRegistrieren(int32_t typ, int32_t abZustand, CanAntwortPruefung pruefung) {
+    if (typ < 0 || typ >= ANZAHL_PRUEF_TYPEN) return;
+    tPruefEintrag& e = AntwortPruefungen[typ];
+    e.lAbZustand.store(abZustand, std::memory_order_relaxed);
+    e.pruefung.store(pruefung, std::memory_order_release);
+}
+
+CanAntwortPruefung CanAntwortPruefungFuerTyp(int32_t typ, int32_t* abZustand) {
+    if (typ < 0 || typ >= ANZAHL_PRUEF_TYPEN) return nullptr;
+    const tPruefEintrag& e = AntwortPruefungen[typ];
+    const CanAntwortPruefung pruefung = e.pruefung.load(std::memory_order_acquire);
+    if (pruefung != nullptr && abZustand != nullptr) *abZustand = e.lAbZustand.load(std::memory_order_relaxed);
+    return pruefung;
 }
 
 void SdoTraceSichern(tMCSD& k) {

@@ -14,6 +14,18 @@ struct CanTelegrammVorlage;
 // Returns 0.
 int CanKnotenUeberwachen();
 
+// The answer supervision of a drive module, called with (node record, axis
+// index); returns 0.
+using CanAntwortPruefung = int32_t (*)(tMCSD& knoten, int achse);
+// Enters the answer supervision of drive type `typ` (0..63): the node
+// supervision runs it for each drive record of that type whose node state is
+// at least `abZustand`. Null takes it out; a type without one is not
+// supervised. Each drive module enters its own at start-up.
+void CanAntwortPruefungRegistrieren(int32_t typ, int32_t abZustand, CanAntwortPruefung pruefung);
+// The answer supervision entered for drive type `typ`, null for none; with it
+// the state from which it runs in *abZustand (when not null).
+CanAntwortPruefung CanAntwortPruefungFuerTyp(int32_t typ, int32_t* abZustand = nullptr);
+
 // Keeps a copy of the node's last SDO request (request value most significant
 // byte first) and of its answer for the diagnostics dumps.
 void SdoTraceSichern(tMCSD& knoten);

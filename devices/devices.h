@@ -3,6 +3,8 @@
 #include <atomic>
 #include <cstdint>
 
+#include "can/node_cycle.h"
+
 struct tRFIDGeraet {
     std::atomic<uint32_t> lType;  // 12 = DTM425
 };
@@ -39,14 +41,9 @@ void PnozMultiKnoten(tMCSD& knoten);         // type 10, the safety relay
 void DtmZustandsmaschine(tMCSD& knoten);     // type 12, RFID units
 
 // ---- object server --------------------------------------------------------------------
-// One context per remote console, context k for CAN-ID 63 - k.
-struct tCanServerKontext {
-    std::atomic<int32_t> lServerStatus;  // 0 idle, 1 request to work on, 2 answer to send
-};
-constexpr int ANZAHL_CAN_SERVER_KONTEXTE = 4;
-extern tCanServerKontext CanServerData[ANZAHL_CAN_SERVER_KONTEXTE];
-// One step of a context whose state is not 0; called by the node cycle after
-// node record 48. Always 0.
+// The contexts (tCanServerKontext, CanServerData) belong to the node cycle
+// (can/node_cycle.h), which serves the busy ones. One step of a context whose
+// state is not 0; called by the node cycle after node record 48. Always 0.
 int CanServerBearbeiten(tCanServerKontext& kontext);
 
 // ---- CAN I/O module machine (bus couplers, node records 16..31) -----------------------------

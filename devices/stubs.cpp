@@ -31,6 +31,5 @@ void KsVarioKnoten(tMCSD&) {}
 void PnozMultiKnoten(tMCSD&) {}
 void DtmZustandsmaschine(tMCSD&) {}
 
-// Object-server contexts; until the server exists a busy context stays as it is.
-tCanServerKontext CanServerData[ANZAHL_CAN_SERVER_KONTEXTE];
+// Object server; until it exists a busy context stays as it is.
 int CanServerBearbeiten(tCanServerKontext&) { return 0; }

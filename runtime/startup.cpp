@@ -98,8 +98,10 @@ int HauptfensterStartschritte() {
     OrdnerWaehlen();
     // 3. Screen layout from the client height.
     BestimmeLayoutvariante(0, 0, 800, HauptfensterHoehe);
-    // 4. Runtime records, and the interpreter's executor table (built here so
-    //    that the first step of the control cycle does not build it).
+    // 4. Runtime records, the wiring of the higher layers into the lower ones
+    //    (modules, handlers, listeners), and the interpreter's executor table
+    //    (built here so that the first step of the control cycle does not
+    //    build it).
     InitLaufzeitdaten();
     ModuleVerdrahten();
     BefehlsTabelleSicherstellen();

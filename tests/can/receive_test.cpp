@@ -21,6 +21,7 @@
 #include "core/errors.h"
 #include "core/history.h"
 #include "core/process_image.h"
+#include "drives/registration.h"
 #include "platform/shared.h"
 
 namespace {
@@ -268,6 +269,68 @@ TEST_F(CanEmpfang, SafetyRelayTpdoAndUnknownEmcyOfTheSameNode) {
     ASSERT_EQ(aufrufe.size(), 1u);
     EXPECT_EQ(aufrufe[0].handler, "CanEmpfangPnozTxPdo1");
     EXPECT_EQ(CanUnbekannteArtZaehler[CAN_GRUPPE_EMCY].load(), 1u);
+}
+
+// ---- parsers entered by the modules ---------------------------------------------------------------
+
+std::vector<std::pair<uint32_t, uint16_t>> gEingetragen;  // (route index, data bytes 0 and 1) per call
+void EingetragenerParser(uint32_t index, const tCanEmpfangsTelegramm* t) {
+    gEingetragen.emplace_back(index, static_cast<uint16_t>(t->acDaten[0] | t->acDaten[1] << 8));
+}
+
+TEST_F(CanEmpfang, AnOpenKindRunsTheParserEnteredForItAndCountsAsUnknownWithoutOne) {
+    // Whatever happens, the drive modules' parsers are entered again at the end.
+    struct Wiederherstellen {
+        ~Wiederherstellen() { RegistriereAntriebsModule(); }
+    } wiederherstellen;
+    gEingetragen.clear();
+    CanSetzeRoutingTyp22(3);  // axis 2: TPDO1 on 0x183
+    ASSERT_TRUE(CanEmpfangsHandlerRegistrieren(CAN_GRUPPE_TPDO1, CAN_ART_TYP22_TPDO1, "Test-Parser",
+                                               EingetragenerParser));
+    EXPECT_STREQ(CanEmpfangsHandlerName(CAN_GRUPPE_TPDO1, CAN_ART_TYP22_TPDO1), "Test-Parser");
+    ASSERT_TRUE(Ablegen(0x183, {0x34, 0x12}));
+    AllesVerteilen();
+    ASSERT_EQ(aufrufe.size(), 1u);
+    EXPECT_EQ(aufrufe[0].handler, "Test-Parser");
+    EXPECT_EQ(gEingetragen, (std::vector<std::pair<uint32_t, uint16_t>>{{2u, 0x1234}}));
+
+    // Taken out: the kind has no handler and its frames count as unknown.
+    ASSERT_TRUE(CanEmpfangsHandlerRegistrieren(CAN_GRUPPE_TPDO1, CAN_ART_TYP22_TPDO1, "Test-Parser", nullptr));
+    EXPECT_EQ(CanEmpfangsHandlerName(CAN_GRUPPE_TPDO1, CAN_ART_TYP22_TPDO1), nullptr);
+    aufrufe.clear();
+    gEingetragen.clear();
+    ASSERT_TRUE(Ablegen(0x183, {1}));
+    AllesVerteilen();
+    EXPECT_TRUE(aufrufe.empty());
+    EXPECT_TRUE(gEingetragen.empty());
+    EXPECT_EQ(CanUnbekannteArtZaehler[CAN_GRUPPE_TPDO1].load(), 1u);
+
+    // Only open kinds take a parser: not a built-in handler's kind, not a kind
+    // without any handler, nothing outside the groups and kinds.
+    struct Fall {
+        CanEmpfangsGruppe gruppe;
+        uint8_t art;
+        const char* name;  // the name the kind keeps
+    };
+    const Fall abgelehnt[] = {
+        {CAN_GRUPPE_TPDO1, CAN_ART_IO_TPDO1, "CanEmpfangTxPdo1"},
+        {CAN_GRUPPE_SDO, CAN_ART_SDO_ANTWORT, "SDO-Antwort"},
+        {CAN_GRUPPE_TPDO1, CAN_ART_KEINE, nullptr},
+        {CAN_GRUPPE_TPDO2, CAN_ART_TYP22_TPDO1, nullptr},  // open in TPDO1 only
+        {CAN_GRUPPE_TPDO1, 200, nullptr},
+    };
+    for (const Fall& f : abgelehnt) {
+        EXPECT_FALSE(CanEmpfangsHandlerRegistrieren(f.gruppe, f.art, "Test-Parser", EingetragenerParser))
+            << f.gruppe << "/" << int(f.art);
+        const char* name = CanEmpfangsHandlerName(f.gruppe, f.art);
+        EXPECT_EQ(name != nullptr ? std::string(name) : std::string(), f.name != nullptr ? f.name : "")
+            << f.gruppe << "/" << int(f.art);
+    }
+    EXPECT_FALSE(CanEmpfangsHandlerRegistrieren(CAN_GRUPPE_SONST, 0, "Test-Parser", EingetragenerParser));
+
+    // Registering again is the same wiring as before.
+    RegistriereAntriebsModule();
+    EXPECT_STREQ(CanEmpfangsHandlerName(CAN_GRUPPE_TPDO1, CAN_ART_TYP22_TPDO1), "EPOS_TPDO1Empfangen");
 }
 
 // ---- budget and order ----------------------------------------------------------------------------

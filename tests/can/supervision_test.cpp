@@ -7,6 +7,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "axes/axis_record.h"
@@ -457,6 +458,61 @@ TEST_F(ZaehlerKlemmen, CompareRaisesTheFirstChangedCountOfEachNode) {
     atMCSD[20].wAnzahlDigitalAusBloecke = 1;
     atMCSD[30].wAnzahlAdWandler = 0;
     EXPECT_EQ(CanIoKonfigurationUebernehmen(0), 164);
+}
+
+// ---- answer supervision of the drive records ---------------------------------------------------
+
+std::vector<std::pair<int, int>> gPruefungen;  // (node record, axis index) per call
+int32_t PruefungAufzeichnen(tMCSD& knoten, int achse) {
+    gPruefungen.emplace_back(static_cast<int>(&knoten - atMCSD), achse);
+    return 0;
+}
+
+TEST(AntwortPruefung, ADriveRecordIsSupervisedFromTheStateEnteredForItsType) {
+    constexpr int32_t TYP = 40;  // no drive family has this type
+    int32_t alteTypen[ANZAHL_KNOTEN];
+    for (int i = 0; i < ANZAHL_KNOTEN; ++i) {
+        alteTypen[i] = atMCSD[i].lType.load();
+        atMCSD[i].lType = 0;
+    }
+    const int32_t alterZustand = atMCSD[5].lAktionUndKommunikationStatus.load();
+    CanAntwortPruefungRegistrieren(TYP, 13, PruefungAufzeichnen);
+    atMCSD[5].lType = TYP;
+
+    struct Fall {
+        int32_t zustand;
+        bool sync;
+        bool geprueft;
+    };
+    const Fall faelle[] = {{0, true, false}, {12, true, false}, {13, true, true}, {40, true, true}, {40, false, false}};
+    for (const Fall& f : faelle) {
+        atMCSD[5].lAktionUndKommunikationStatus = f.zustand;
+        gPruefungen.clear();
+        bSyncAngefordert = f.sync ? 1 : 0;
+        EXPECT_EQ(CanKnotenUeberwachen(), 0);
+        const std::vector<std::pair<int, int>> erwartet =
+            f.geprueft ? std::vector<std::pair<int, int>>{{5, 5}} : std::vector<std::pair<int, int>>{};
+        EXPECT_EQ(gPruefungen, erwartet) << "state " << f.zustand << " sync " << f.sync;
+    }
+
+    // Taken out, the type is no longer supervised; types outside 0..63 are
+    // not entered at all.
+    CanAntwortPruefungRegistrieren(TYP, 13, nullptr);
+    CanAntwortPruefungRegistrieren(64, 0, PruefungAufzeichnen);
+    CanAntwortPruefungRegistrieren(-1, 0, PruefungAufzeichnen);
+    EXPECT_EQ(CanAntwortPruefungFuerTyp(64), nullptr);
+    EXPECT_EQ(CanAntwortPruefungFuerTyp(-1), nullptr);
+    for (int32_t typ : {TYP, 64, -1}) {
+        atMCSD[5].lType = typ;
+        gPruefungen.clear();
+        bSyncAngefordert = 1;
+        CanKnotenUeberwachen();
+        EXPECT_TRUE(gPruefungen.empty()) << "type " << typ;
+    }
+
+    atMCSD[5].lAktionUndKommunikationStatus = alterZustand;
+    for (int i = 0; i < ANZAHL_KNOTEN; ++i) atMCSD[i].lType = alteTypen[i];
+    bSyncAngefordert = 0;
 }
 
 }  // namespace
