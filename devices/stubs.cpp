@@ -1,21 +1,11 @@
 // CAN I/O devices and the object server; later work fills them in.
 #include "devices/devices.h"
-
-tRFIDGeraet RFIDGeraetData[16];
-uint8_t acCanServerTasten[20];
-std::atomic<uint8_t> bCanServerTastenNeu{0};
-std::atomic<uint8_t> bCanServerAnforderung5{0};
-std::atomic<uint8_t> bZNXListeGueltig{0};
-tZNXListenZustand ZNXListenZustand;
+#include "devices/parsers.h"
 
 void CanServerInitialisieren() {}
-void InitRFIDGeraetData() {
-    for (auto& r : RFIDGeraetData) r.lType = 0;
-}
 
 // Receive parsers; until the device modules fill them in a received frame is
 // taken and nothing is stored.
-#include "devices/parsers.h"
 void CanEmpfangPnozTxPdo1(const tCanEmpfangsTelegramm*) {}
 void CanEmpfangPnozTxPdo2(const tCanEmpfangsTelegramm*) {}
 void DtmEmergencyEmpfangen(uint32_t, const tCanEmpfangsTelegramm*) {}
