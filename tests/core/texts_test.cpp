@@ -258,6 +258,54 @@ TEST_F(TextTest, SystemBytesAreKeptAsTheyStand) {
     EXPECT_STREQ(HoleSystemFehlertext(100010), "File.Error: Datei nicht ge\xF6" "ffnet  ");
 }
 
+// English texts that the system is known to keep, typos and blanks as they stand;
+// a German text shared by several numbers may have a different English per number.
+TEST_F(TextTest, EnglishTextsAsStored) {
+    const Fall faelle[] = {
+        {108, "Achstype nicht definiert", "Axis typnot defined"},
+        {109, "Achstype falsch definiert", "Axis typincorrectly defined"},
+        {126, "Achse %d : andere Achstype erkannt", "Axis %d : Different typdetected"},
+        {208, "USB-RS232-COM%d : Fehler beim Senden, Windows-System-Error %d",
+         "USB-RS232-COM%d : error at send, Windows-System-Error %d"},
+        {302, "CAN Fehler ID/A %d SDO %04X:%02X", "CAN : Error ID%d SDO %04X:%02X"},
+        {305, "CAN SYNC-Time Out mit ID/A %d", "CAN : Sync Time Out with axe %d"},
+        {325, "CAN-Achse %d nicht in DRIVE_ENABLED", "CAN-Achse %d not in DRIVE ENABLED"},
+        {344, "Vezovad Zugriff : Fehler=%d Index=%04X SubInd=%02X", "Vezovad access : error=%d index=%04X subind=%02X"},
+        {349, "CAN-Achse %d Fehler : %02X(hex)", "CAN-Axis %d Error : %02X(hex)"},
+        {380, "CAN-Achse %d Fehler : %02X(hex)", "CAN-Axis %d error : %02X(hex)"},
+        {376, "CAN-Achse %d Fehler : nicht im In-Positionsfenster", "Can-Axis %d Error : not in In-Position-Window"},
+        {379, "ID%02d SDO %04X:%02X : CAN Time Out beim speichern Daten im Motorgeber-EPROM",
+         "ID%02d SDO %04X:%02X : CAN Time Out at store data in the Motor-EPROM"},
+        {382, "CAN-QJRT-Achse %d Fehler : %02X(hex)", "CAN-QJRT-Axis %d Error : %02X(hex)"},
+        {505, "ST\xD6RUNGS-Programm nicht vorhanden", "Program at malfunction not available"},
+        {508, "ST\x99RUNGS-PRGR : Befehl Z : %d", "Prgr. at malfunction: command L : %d"},
+        {516, "zu viele Ablaeufe gestartet", "Too many programs/tasks started"},
+        {519, "Merkernummer zu klein", "Flag number too small"},
+        {523, "Achse laeuft noch", "axis still moves"},
+        {547, "bei SLEEP Programm laeuft nicht", "Programme not running"},
+        {564, "falsche Programmtype", "wrong Program type"},
+        {571, "Befehl mit dieser Achse nicht m\x94glich", "Command with Type of Axis not possible"},
+        {572, "Falsche Programmtype", "wrong programmtype"},
+        {579, "GRUNDST.-PRGR : Befehl Z : %d", "command not allowed in line : %d"},
+        {582, "Achse wurde in IDLE / SAFE verschoben", "axis has been displaced during IDLE-mode"},
+        {590, "Befehl nicht ausfuehrbar", "@Befehl nicht ausfuehrbar"},
+        {597, "A%d : negative Richtung gesperrt", "A%d : negative Direction not allowed"},
+    };
+    for (const Fall& f : faelle) {
+        Sprache(1);
+        EXPECT_EQ(Format(f.nummer), f.deutsch) << f.nummer;
+        Sprache(2);
+        EXPECT_EQ(Format(f.nummer), f.englisch) << f.nummer;
+    }
+    // The other numbers with that German text keep an English of their own.
+    Sprache(2);
+    EXPECT_EQ(Format(326), "CAN axis %d error : %02X(hex)");
+    // A known fragment ("4 not in IPO") is the end of the full text.
+    const std::string ipo = Format(591);
+    EXPECT_GT(ipo.size(), 12u);
+    EXPECT_EQ(ipo.substr(ipo.size() - 12), "4 not in IPO");
+}
+
 TEST_F(TextTest, TableTextLimitsTheCopy) {
     Sprache(1);
     char puffer[32];
