@@ -203,7 +203,7 @@ extern const AntriebsFehlerText EposFehlerTexte[];
 constexpr int32_t ANZAHL_RQ3_RQ8_FEHLER_TEXTE = 7;
 extern const TextSatzZweisprachig Rq3Rq8FehlerTexte[];
 // QJRT (error 382).
-constexpr int32_t ANZAHL_QJRT_FEHLER_TEXTE = 7;
+constexpr int32_t ANZAHL_QJRT_FEHLER_TEXTE = 8;
 extern const TextSatzZweisprachig QjrtFehlerTexte[];
 
 // The fault table of one drive-fault system error and the fixed format of its

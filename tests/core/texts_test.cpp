@@ -210,7 +210,7 @@ TEST_F(TextTest, RowCountsAsStated) {
         {"kinoTAR S2", ANZAHL_KINOTAR_S2_FEHLER_TEXTE, 172},
         {"EPOS", ANZAHL_EPOS_FEHLER_TEXTE, 28},
         {"RQ3/RQ8", ANZAHL_RQ3_RQ8_FEHLER_TEXTE, 7},
-        {"QJRT", ANZAHL_QJRT_FEHLER_TEXTE, 7},
+        {"QJRT", ANZAHL_QJRT_FEHLER_TEXTE, 8},
         {"system codes below 500", ANZAHL_SYSTEM_FEHLER_TEXTE_0, 216},
         {"system codes 500..999", ANZAHL_SYSTEM_FEHLER_TEXTE_500, 244},
         {"socket codes", ANZAHL_SOCKET_FEHLER_TEXTE, 91},
@@ -258,6 +258,54 @@ TEST_F(TextTest, SystemBytesAreKeptAsTheyStand) {
     EXPECT_STREQ(HoleSystemFehlertext(100010), "File.Error: Datei nicht ge\xF6" "ffnet  ");
 }
 
+// English texts that the system is known to keep, typos and blanks as they stand;
+// a German text shared by several numbers may have a different English per number.
+TEST_F(TextTest, EnglishTextsAsStored) {
+    const Fall faelle[] = {
+        {108, "Achstype nicht definiert", "Axis typnot defined"},
+        {109, "Achstype falsch definiert", "Axis typincorrectly defined"},
+        {126, "Achse %d : andere Achstype erkannt", "Axis %d : Different typdetected"},
+        {208, "USB-RS232-COM%d : Fehler beim Senden, Windows-System-Error %d",
+         "USB-RS232-COM%d : error at send, Windows-System-Error %d"},
+        {302, "CAN Fehler ID/A %d SDO %04X:%02X", "CAN : Error ID%d SDO %04X:%02X"},
+        {305, "CAN SYNC-Time Out mit ID/A %d", "CAN : Sync Time Out with axe %d"},
+        {325, "CAN-Achse %d nicht in DRIVE_ENABLED", "CAN-Achse %d not in DRIVE ENABLED"},
+        {344, "Vezovad Zugriff : Fehler=%d Index=%04X SubInd=%02X", "Vezovad access : error=%d index=%04X subind=%02X"},
+        {349, "CAN-Achse %d Fehler : %02X(hex)", "CAN-Axis %d Error : %02X(hex)"},
+        {380, "CAN-Achse %d Fehler : %02X(hex)", "CAN-Axis %d error : %02X(hex)"},
+        {376, "CAN-Achse %d Fehler : nicht im In-Positionsfenster", "Can-Axis %d Error : not in In-Position-Window"},
+        {379, "ID%02d SDO %04X:%02X : CAN Time Out beim speichern Daten im Motorgeber-EPROM",
+         "ID%02d SDO %04X:%02X : CAN Time Out at store data in the Motor-EPROM"},
+        {382, "CAN-QJRT-Achse %d Fehler : %02X(hex)", "CAN-QJRT-Axis %d Error : %02X(hex)"},
+        {505, "ST\xD6RUNGS-Programm nicht vorhanden", "Program at malfunction not available"},
+        {508, "ST\x99RUNGS-PRGR : Befehl Z : %d", "Prgr. at malfunction: command L : %d"},
+        {516, "zu viele Ablaeufe gestartet", "Too many programs/tasks started"},
+        {519, "Merkernummer zu klein", "Flag number too small"},
+        {523, "Achse laeuft noch", "axis still moves"},
+        {547, "bei SLEEP Programm laeuft nicht", "Programme not running"},
+        {564, "falsche Programmtype", "wrong Program type"},
+        {571, "Befehl mit dieser Achse nicht m\x94glich", "Command with Type of Axis not possible"},
+        {572, "Falsche Programmtype", "wrong programmtype"},
+        {579, "GRUNDST.-PRGR : Befehl Z : %d", "command not allowed in line : %d"},
+        {582, "Achse wurde in IDLE / SAFE verschoben", "axis has been displaced during IDLE-mode"},
+        {590, "Befehl nicht ausfuehrbar", "@Befehl nicht ausfuehrbar"},
+        {597, "A%d : negative Richtung gesperrt", "A%d : negative Direction not allowed"},
+    };
+    for (const Fall& f : faelle) {
+        Sprache(1);
+        EXPECT_EQ(Format(f.nummer), f.deutsch) << f.nummer;
+        Sprache(2);
+        EXPECT_EQ(Format(f.nummer), f.englisch) << f.nummer;
+    }
+    // The other numbers with that German text keep an English of their own.
+    Sprache(2);
+    EXPECT_EQ(Format(326), "CAN axis %d error : %02X(hex)");
+    // A known fragment ("4 not in IPO") is the end of the full text.
+    const std::string ipo = Format(591);
+    EXPECT_GT(ipo.size(), 12u);
+    EXPECT_EQ(ipo.substr(ipo.size() - 12), "4 not in IPO");
+}
+
 TEST_F(TextTest, TableTextLimitsTheCopy) {
     Sprache(1);
     char puffer[32];
@@ -298,7 +346,7 @@ TEST_F(TextTest, DriveFaultTablesBySystemError) {
     };
     const Tabelle tabellen[] = {
         {326, 124, 0x01, 0}, {349, 124, 0x01, 0}, {327, 15, 0x2300, 0},      {332, 14, static_cast<uint32_t>(-1000), 0},
-        {345, 172, 0x6180, 0xFFFF}, {348, 28, 0x2310, 0}, {377, 7, 0x2300, 0xFF01}, {382, 7, 0xFF00, 0xFF06},
+        {345, 172, 0x6180, 0},      {348, 28, 0x2310, 0}, {377, 7, 0x2300, 0xFF01}, {382, 8, 0xFF00, 0xFF07},
     };
     for (const Tabelle& t : tabellen) {
         const AntriebsFehlerTabelle* a = HoleAntriebsFehlerTabelle(t.fehler);
@@ -364,21 +412,103 @@ TEST_F(TextTest, DriveFaultSearchesInBothLanguages) {
 TEST_F(TextTest, KinoTarS2FirstMatchWins) {
     char puffer[300];
     const AntriebsFehlerTabelle& s2 = *HoleAntriebsFehlerTabelle(345);
-    int32_t erste = -1;
-    int32_t treffer = 0;
-    for (int32_t i = 0; i < s2.lZeilen; ++i) {
-        if (static_cast<uint32_t>(s2.pZweisprachig[i].lNummer) != 0x7500) continue;
-        if (erste < 0) erste = i;
-        ++treffer;
+    // 0x8611 stands in rows 50 and 67, 0x7500 in rows 55, 89 and 90 (counted from 1).
+    const struct {
+        uint32_t code;
+        std::vector<int32_t> zeilen;
+    } doppelte[] = {{0x8611, {49, 66}}, {0x7500, {54, 88, 89}}};
+    for (const auto& d : doppelte) {
+        std::vector<int32_t> zeilen;
+        for (int32_t i = 0; i < s2.lZeilen; ++i)
+            if (static_cast<uint32_t>(s2.pZweisprachig[i].lNummer) == d.code) zeilen.push_back(i);
+        ASSERT_EQ(zeilen, d.zeilen) << std::hex << d.code;
+        const TextSatzZweisprachig& erste = s2.pZweisprachig[zeilen[0]];
+        for (int32_t sprache : {1, 2}) {
+            Sprache(sprache);
+            EXPECT_STREQ(SucheAntriebsFehlertext(puffer, s2, d.code), sprache == 1 ? erste.acDeutsch : erste.acEnglisch);
+        }
+        // The later rows really differ, so the test can tell them apart.
+        for (size_t k = 1; k < zeilen.size(); ++k)
+            EXPECT_STRNE(erste.acDeutsch, s2.pZweisprachig[zeilen[k]].acDeutsch) << std::hex << d.code;
     }
-    ASSERT_EQ(treffer, 3);
-    for (int32_t sprache : {1, 2}) {
-        Sprache(sprache);
-        EXPECT_STREQ(SucheAntriebsFehlertext(puffer, s2, 0x7500),
-                     sprache == 1 ? s2.pZweisprachig[erste].acDeutsch : s2.pZweisprachig[erste].acEnglisch);
-        // The other two rows really differ, so the test can tell them apart.
-        EXPECT_STRNE(s2.pZweisprachig[erste].acDeutsch, s2.pZweisprachig[erste + 1].acDeutsch);
-        EXPECT_STRNE(s2.pZweisprachig[erste].acDeutsch, s2.pZweisprachig[erste + 2].acDeutsch);
+    EXPECT_STREQ(s2.pZweisprachig[66].acDeutsch, "Warnschwelle Schleppfehler");
+}
+
+// A few rows of each drive table as the drives' modules keep them: the first and the
+// last row, the duplicates and the module's own codes, byte for byte in both languages
+// (a single-language table gives its one text in either language).
+TEST_F(TextTest, DriveFaultRowsAsTheModulesKeepThem) {
+    struct Zeile {
+        int32_t fehler;
+        uint32_t code;
+        const char* deutsch;
+        const char* englisch;
+    };
+    const Zeile zeilen[] = {
+        // LinMot E1100/B1100: the first, some in between, the last drive code and code 0
+        {326, 0x01, "Logic supply Voltage too low", "Logic supply Voltage too low"},
+        {326, 0x03, "Pwr Voltage Too Low", "Pwr Voltage Too Low"},
+        {326, 0x3A, "Phase U Brocken", "Phase U Brocken"},
+        {326, 0x61, "RR Hysteresis < 0.5V", "RR Hysteresis < 0.5V"},
+        {349, 0xC2, "The configured ID is not valid (switches or parameter)",
+         "The configured ID is not valid (switches or parameter)"},
+        {349, 0xDC, "Err: RPDO3 invalid UPID mapped", "Err: RPDO3 invalid UPID mapped"},
+        {349, 0x00, "kein Fehlertext definiert", "kein Fehlertext definiert"},
+        // Skarnavel
+        {327, 0x2300, "Motor stromlos durch \xDC" "berstrom", "current on device output side"},
+        {327, 0x3320, "20V > Bremsspannung > 28V", "armature circuit (20V > U > 28V)"},
+        {327, 0xFF00, "Referenzfahrt", "Homing"},
+        {327, 0x9003, "keine Steuerung \xFC" "ber CAN-Bus m\xF6glich", "no remote via CAN bus"},
+        {327, 0x0000, "keine detaillierte Fehlerinfo", "no error information defiened"},
+        // orbiDYN (negative codes)
+        {332, static_cast<uint32_t>(-1000), "Motorspannung zu klein", "Low supply Voltage"},
+        {332, static_cast<uint32_t>(-4000), "Schleppfehler", "Following difference Error"},
+        {332, static_cast<uint32_t>(-4005), "Zeitueberlauf bei In Position ", "Positionwindow Time Out Error"},
+        {332, static_cast<uint32_t>(-5100), "Endschalter bet\xE4tig", "Limitswitch active"},
+        {332, 0, "kein Fehlertext definiert", "no error text defined"},
+        // kinoTAR S2: the first rows, the first of each duplicate, the module's own codes
+        {345, 0x6180, "Stack Overflow", "Stack overflow"},
+        {345, 0x3220, "Unterspannung Zwischenkreis", "Undervoltag of DC bus"},
+        {345, 0x2320, "Kurschluss Endstufe", "short circuit in the power stage"},
+        {345, 0x8611, "Ueberschreitung Grenzwert Schleppfehler", "Max. following error exceeded"},
+        {345, 0x7500, "PROFIBUS: Fehlerhafte Initialisierung", "PROFIBUS: faulty initialisation"},
+        {345, 0xFFF7, "negative Richtung gesperrt", "negative direction disbaled"},
+        {345, 0xFFFA, "negativer Endschalter angefahren", "negative limitswitch reached"},
+        {345, 0xFFFB, "Schleppfehler an GANTRY-SLAVE", "Following error on GANTRY Slave"},
+        {345, 0xFFFD, "Treiber(X3.2)- oder Zwischenkreisspannung fehlt", "Driver (X3.2) or DC bus is missing"},
+        {345, 0xFFFF, "Antrieb nur teilweise Parametriert", "Paramter of device not complete"},
+        {345, 0x0000, "keine detaillierte Fehlerinfo", "no specific error information"},
+        // RQ3/RQ8
+        {377, 0x3100, "Unterspannung der Motorspannung", "DC link overvoltage"},
+        {377, 0x8130, "Guardingfehler (Life-guard oder Hearbeat)", "error..."},
+        {377, 0x8611, "Dreh\xFC" "berwachung, Schleppfehler", "following errror"},
+        {377, 0xFF00, "Positiver Endschalter angefahren", "positiv limit switch reached"},
+        {377, 0xFF01, "Negativer Endschalter angefahren", "negativ limit switch reached"},
+        // QJRT: eight rows, the last one reached by a rising status bit 15
+        {382, 0xFF02, "Temperatur zu hoch", "exess temperature device"},
+        {382, 0xFF06, "positive Breichsgrenze erreicht", "positive traversing range reached"},
+        {382, 0xFF07, "negative Breichsgrenze erreicht", "negative traversing range reached"},
+    };
+    char puffer[300];
+    for (const Zeile& z : zeilen) {
+        const AntriebsFehlerTabelle& t = *HoleAntriebsFehlerTabelle(z.fehler);
+        Sprache(1);
+        EXPECT_STREQ(SucheAntriebsFehlertext(puffer, t, z.code), z.deutsch) << z.fehler << " " << std::hex << z.code;
+        Sprache(2);
+        EXPECT_STREQ(SucheAntriebsFehlertext(puffer, t, z.code), z.englisch) << z.fehler << " " << std::hex << z.code;
+    }
+    // The kinoTAR S2 codes stand in the order the module keeps them.
+    const AntriebsFehlerTabelle& s2 = *HoleAntriebsFehlerTabelle(345);
+    const uint32_t reihe[] = {0x6180, 0x3220, 0x4310, 0x4210, 0x4280, 0x5114};
+    for (size_t i = 0; i < std::size(reihe); ++i)
+        EXPECT_EQ(static_cast<uint32_t>(s2.pZweisprachig[i].lNummer), reihe[i]) << i;
+    const uint32_t ende[] = {0xFFF7, 0xFFF8, 0xFFF9, 0xFFFA, 0xFFFB, 0xFFFC, 0xFFFD, 0xFFFE, 0xFFFF, 0x0000};
+    for (size_t i = 0; i < std::size(ende); ++i)
+        EXPECT_EQ(static_cast<uint32_t>(s2.pZweisprachig[162 + i].lNummer), ende[i]) << 162 + i;
+    // Every kinoTAR S2 row has a text in both languages.
+    for (int32_t i = 0; i < s2.lZeilen; ++i) {
+        EXPECT_NE(s2.pZweisprachig[i].acDeutsch[0], 0) << i;
+        EXPECT_NE(s2.pZweisprachig[i].acEnglisch[0], 0) << i;
     }
 }
 
