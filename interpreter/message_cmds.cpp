@@ -15,12 +15,6 @@
 
 namespace {
 
-// Length of a text of at most `max` bytes that need not be terminated.
-size_t Laenge(const char* text, size_t max) {
-    const void* nul = std::memchr(text, 0, max);
-    return nul != nullptr ? static_cast<size_t>(static_cast<const char*>(nul) - text) : max;
-}
-
 bool Englisch() { return Lade(AllgParameter[0]) == 2; }
 
 // The entry operand of the message commands: the n-th newest entry, n 1..50.

@@ -83,10 +83,6 @@ bool CommObjListeImBlock(const tAntriebsparamterInfoData& info) {
     return true;
 }
 
-void TextKopieren(char* ziel, const char* quelle, size_t groesse) {
-    std::snprintf(ziel, groesse, "%s", quelle);
-}
-
 }  // namespace
 
 void ProgrammSpeicherAllokationVerweigern(bool verweigern) { bAllokationVerweigern = verweigern; }

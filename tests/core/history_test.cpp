@@ -12,6 +12,7 @@
 #include "runtime/cycle.h"
 #include "core/errors.h"
 #include "core/history.h"
+#include "interpreter/message_cmds.h"
 #include "interpreter/sequence.h"
 #include "platform/cp3api.h"
 #include "platform/files.h"

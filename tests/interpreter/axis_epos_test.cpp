@@ -19,6 +19,7 @@
 #include "can/routing.h"
 #include "can/transmit.h"
 #include "core/config.h"
+#include "runtime/runtime_init.h"
 #include "runtime/cycle.h"
 #include "runtime/operating_mode.h"
 #include "drives/cia402/epos.h"
