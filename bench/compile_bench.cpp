@@ -10,9 +10,10 @@
 // a yield per record) cost no time there; they are counted, and their real
 // cost is measured apart. Compile and link run twice: with the label searches
 // answered by their index and with the plain scans from the start of the text
-// and of the code. Programs of 2,500 and 5,000 lines with labels and jumps in
-// the same proportion show how each phase grows with the length of the text.
-// Last, one whole registration runs in real time.
+// and of the code; the check looks labels up in an index of its own in both.
+// Programs of 2,500 and 5,000 lines with labels and jumps in the same
+// proportion show how each phase grows with the length of the text. Last, one
+// whole registration runs in real time.
 #include <algorithm>
 #include <cinttypes>
 #include <cstdio>
@@ -192,7 +193,7 @@ int main() {
 
     std::printf("phase (best of %d, pauses not included)    with index    plain scans\n", WIEDERHOLUNGEN);
     std::printf("  copy into program memory            %10.2f ms   %10.2f ms\n", Ms(mit.kopieren), Ms(ohne.kopieren));
-    std::printf("  syntax check                        %10.2f ms   %10.2f ms\n", Ms(mit.pruefen), Ms(ohne.pruefen));
+    std::printf("  syntax check (its own label index)  %10.2f ms   %10.2f ms\n", Ms(mit.pruefen), Ms(ohne.pruefen));
     std::printf("  compile (label numbers)             %10.2f ms   %10.2f ms\n", Ms(mit.kompilieren),
                 Ms(ohne.kompilieren));
     std::printf("  link pass (label records)           %10.2f ms   %10.2f ms\n", Ms(mit.verlinken), Ms(ohne.verlinken));

@@ -1,5 +1,6 @@
 // The whole-program check: line after line, END present, the line limit, labels
 // defined once, the CASE block structure, and the messages of each.
+#include <random>
 #include <string>
 
 #include "checker_fixture.h"
@@ -186,6 +187,51 @@ TEST_F(ProgrammPruefung, VieleSprungmarken) {
     EXPECT_EQ(Programm(text + "JMP L1999\rJMP L2000\r"), 0);
     EXPECT_EQ(lKompilerFehler, 38);
     EXPECT_EQ(Meldung(), "TEST\n4003\nJMP L2000\r\n----+\nBranch mark not found");
+}
+
+// The label checks of the program check against the plain searches, on random
+// texts of "$", letters, blanks, ";", TAB and CR: the duplicate reported is the
+// first label that SucheDoppelteSprungmarke finds again, and a jump target is
+// missing exactly when SucheSprungmarke does not find it outside the check.
+TEST_F(ProgrammPruefung, SprungmarkenWieDieSuchen) {
+    std::mt19937 zufall(4711);
+    const char zeichen[] = {'$', '$', 'A', 'B', ' ', ';', '\t', '\r'};
+    std::uniform_int_distribution<size_t> wahl(0, sizeof zeichen - 1);
+    std::uniform_int_distribution<int> laenge(0, 40);
+    const char* const ziele[] = {"A", "B", "AB", "BA", "AA"};
+    for (int fall = 0; fall < 3000; ++fall) {
+        std::string text;
+        for (int n = laenge(zufall); n > 0; --n) text += zeichen[wahl(zufall)];
+
+        SetzeText(text);
+        std::string erwartet;
+        int32_t zeile = 1;
+        for (const char* p = pQuelltextAnfang; p < pQuelltextEnde && erwartet.empty(); ++p) {
+            if (*p == '\r') {
+                ++zeile;
+            } else if (*p == ';') {
+                while (p + 1 < pQuelltextEnde && p[1] != '\r') ++p;
+            } else if (*p == '$' && p + 1 < pQuelltextEnde) {
+                const int32_t zweite = SucheDoppelteSprungmarke(p + 1, p + 1, zeile);
+                if (zweite == 0) continue;
+                const char* q = p + 1;
+                while (*q != ' ' && *q != ';' && *q != '\r') ++q;
+                erwartet = "TEST\n" + std::to_string(zeile) + ", " + std::to_string(zweite) + "\n$" +
+                           std::string(p + 1, q) + "\n-+\nDouble branch mark";
+            }
+        }
+        acKompilerFehlerText[0] = 0;
+        EXPECT_EQ(SyntaxPruefungSprungmarken(), erwartet.empty() ? 1 : 0) << text;
+        EXPECT_EQ(Meldung(), erwartet) << text;
+
+        for (const char* ziel : ziele) {
+            SetzeText(text);
+            const bool gefunden = SucheSprungmarke(ziel) == 1;
+            lKompilerFehler = 0;
+            Programm(std::string("JMP ") + ziel + "\r" + text);
+            EXPECT_EQ(lKompilerFehler == 38, !gefunden) << ziel << " in " << text;
+        }
+    }
 }
 
 // After the program check the labels are looked up in the text as it is then,
