@@ -10,7 +10,10 @@
 // a yield per record) cost no time there; they are counted, and their real
 // cost is measured apart. Compile and link run twice: with the label searches
 // answered by their index and with the plain scans from the start of the text
-// and of the code. Last, one whole registration runs in real time.
+// and of the code; the check looks labels up in an index of its own in both.
+// Programs of 2,500 and 5,000 lines with labels and jumps in the same
+// proportion show how each phase grows with the length of the text. Last, one
+// whole registration runs in real time.
 #include <algorithm>
 #include <cinttypes>
 #include <cstdio>
@@ -33,19 +36,23 @@ namespace {
 constexpr int ZEILEN = 9990;
 constexpr int MARKEN = 3000;
 constexpr int SPRUENGE = 6000;
+// The shorter programs of the growth table.
+constexpr int GROESSEN[] = {2500, 5000, ZEILEN};
 constexpr size_t ZEILEN_LAENGE = 49;  // characters before the CR
 constexpr int WIEDERHOLUNGEN = 3;
 
 uint64_t takte = 0;
 void ZaehlTakt() { ++takte; }
 
-std::string ErzeugeProgramm() {
+// A program of `zeilen` lines (the last is END) with `marken` labels and
+// `spruenge` jumps to them, in random order.
+std::string ErzeugeProgramm(int zeilen, int marken, int spruenge) {
     std::mt19937 zufall(4711);
-    std::vector<int> art(ZEILEN - 1, 0);  // 0 comment, 1 label, 2 jump
-    std::fill(art.begin(), art.begin() + MARKEN, 1);
-    std::fill(art.begin() + MARKEN, art.begin() + MARKEN + SPRUENGE, 2);
+    std::vector<int> art(static_cast<size_t>(zeilen - 1), 0);  // 0 comment, 1 label, 2 jump
+    std::fill(art.begin(), art.begin() + marken, 1);
+    std::fill(art.begin() + marken, art.begin() + marken + spruenge, 2);
     std::shuffle(art.begin(), art.end(), zufall);
-    std::uniform_int_distribution<int> ziel(0, MARKEN - 1);
+    std::uniform_int_distribution<int> ziel(0, marken - 1);
     std::string text;
     int marke = 0;
     char zeile[64];
@@ -165,17 +172,29 @@ int main() {
     std::vector<uint8_t> speicher(PROGRAMMSPEICHER_SPEICHERKARTE);
     pProgrammSpeicherAnfang = speicher.data();
     pProgrammSpeicherEnde = speicher.data() + speicher.size();
-    const std::string text = ErzeugeProgramm();
-    std::printf("program: %d lines, %zu bytes, %d labels, %d jumps\n\n", ZEILEN, text.size(), MARKEN, SPRUENGE);
-
     SimulationStarten(ZaehlTakt);
+
+    // Growth with the length of the program, label searches by index.
+    std::printf("growth (best of %d, pauses not included, label searches by index)\n", WIEDERHOLUNGEN);
+    std::printf("   lines  labels   jumps      check    compile       link      total   check per 1,000 lines\n");
+    for (const int zeilen : GROESSEN) {
+        const int marken = static_cast<int>(static_cast<int64_t>(MARKEN) * zeilen / ZEILEN);
+        const tErgebnis e = Messen(ErzeugeProgramm(zeilen, marken, 2 * marken), true);
+        std::printf("  %6d  %6d  %6d  %6.2f ms  %6.2f ms  %6.2f ms  %6.2f ms  %10.3f ms\n", zeilen, marken,
+                    2 * marken, Ms(e.pruefen), Ms(e.kompilieren), Ms(e.verlinken),
+                    Ms(e.pruefen + e.kompilieren + e.verlinken), Ms(e.pruefen) * 1000.0 / zeilen);
+    }
+    std::printf("\n");
+
+    const std::string text = ErzeugeProgramm(ZEILEN, MARKEN, SPRUENGE);
+    std::printf("program: %d lines, %zu bytes, %d labels, %d jumps\n\n", ZEILEN, text.size(), MARKEN, SPRUENGE);
     const tErgebnis mit = Messen(text, true);
     const tErgebnis ohne = Messen(text, false);
     SimulationBeenden();
 
     std::printf("phase (best of %d, pauses not included)    with index    plain scans\n", WIEDERHOLUNGEN);
     std::printf("  copy into program memory            %10.2f ms   %10.2f ms\n", Ms(mit.kopieren), Ms(ohne.kopieren));
-    std::printf("  syntax check                        %10.2f ms   %10.2f ms\n", Ms(mit.pruefen), Ms(ohne.pruefen));
+    std::printf("  syntax check (its own label index)  %10.2f ms   %10.2f ms\n", Ms(mit.pruefen), Ms(ohne.pruefen));
     std::printf("  compile (label numbers)             %10.2f ms   %10.2f ms\n", Ms(mit.kompilieren),
                 Ms(ohne.kompilieren));
     std::printf("  link pass (label records)           %10.2f ms   %10.2f ms\n", Ms(mit.verlinken), Ms(ohne.verlinken));

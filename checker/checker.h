@@ -250,6 +250,11 @@ int32_t SyntaxPruefungCaseStruktur();
 // at `name` (just behind its "$"), counting lines from `zeile`. Returns the line
 // of the second definition, or 0.
 int32_t SucheDoppelteSprungmarke(const char* ab, const char* name, int32_t zeile);
+// While SyntaxPruefungProgramm runs, the labels of its text are held in an index
+// built in one pass: 1 when `name` is a label a jump may lead to (the answer of
+// SucheSprungmarke), else 0; -1 when no index is held for the text from
+// pQuelltextAnfang to pQuelltextEnde.
+int32_t SprungmarkeImPruefIndex(const char* name);
 
 // Limits of the line check.
 constexpr int32_t MAX_ZEILEN_LAENGE = 255;        // characters of a line with its CR

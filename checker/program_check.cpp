@@ -1,6 +1,11 @@
 // The whole-program check: every line, then the checks of the text as a whole
 // (END present, line count, labels defined once, CASE blocks closed by ELSE).
+#include <cstdint>
 #include <cstring>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
 
 #include "checker/checker.h"
 #include "checker/message.h"
@@ -67,42 +72,134 @@ bool MarkenGleich(const char* a, const char* b, const char* ende) {
     }
 }
 
-// Every label may be defined once.
-bool PruefeSprungmarken(const char* anfang, const char* ende) {
-    int32_t zeile = 1;
-    for (const char* p = anfang; p < ende; ++p) {
-        const char c = *p;
-        if (c == '\r') {
-            ++zeile;
-        } else if (c == ';') {
-            p = ZeilenEnde(p, ende) - 1;
-        } else if (c == '$' && p + 1 < ende) {
-            const int32_t zweite = SucheDoppelteSprungmarke(p + 1, p + 1, zeile);
-            if (zweite != 0) {
-                tMeldungsText meldung(acKompilerFehlerText, KOMPILER_FEHLER_TEXT_GROESSE);
-                meldung.Text(ProgrammZeilenName(lAktuellesProgramm));
-                meldung.Zeichen('\n');
-                meldung.ZahlenPaar(zeile, zweite);
-                meldung.Zeichen('\n');
-                const char* name = p + 1;
-                const char* q = name;
-                while (q < ende && *q != ' ' && *q != ';' && *q != '\r') ++q;
-                meldung.Zeichen('$');
-                size_t laenge = static_cast<size_t>(q - name);
-                const size_t schluss = 4 + tMeldungsText::FehlerTextLaenge(KF_SPRUNGMARKE_DOPPELT);
-                const size_t raum = meldung.Frei() > schluss ? meldung.Frei() - schluss : 0;
-                if (laenge > raum) laenge = raum;
-                meldung.Text(name, laenge);
-                meldung.Zeichen('\n');
-                meldung.Text("-+");
-                meldung.Zeichen('\n');
-                // The label scan keeps lKompilerFehler as it is.
-                meldung.FehlerText(KF_SPRUNGMARKE_DOPPELT);
-                return false;
+// A "$" of the text that no ";" precedes on its line. Its name runs from behind
+// the "$" up to the next blank, ";", TAB or CR, or up to the end of the text; a
+// "$" inside a name starts a name of its own.
+struct tMarkenStelle {
+    std::string_view name;
+    int32_t zeile = 0;
+    bool hinterTab = false;    // a TAB stands before the "$" on its line
+    bool bisTextEnde = false;  // no separator ends the name before the end of the text
+};
+
+// The labels of one text, gathered in one pass over it: every "$" in text order
+// (for the duplicate check) and the names a jump may lead to. A jump target is
+// the name of a "$" that neither a ";" nor a TAB precedes on its line and that a
+// separator ends before the end of the text.
+struct tMarkenIndex {
+    const char* anfang = nullptr;
+    const char* ende = nullptr;
+    bool gueltig = false;
+    std::vector<tMarkenStelle> stellen;
+    std::unordered_set<std::string_view> sprungziele;
+
+    void Aufbauen(const char* textAnfang, const char* textEnde) {
+        Verwerfen();
+        anfang = textAnfang;
+        ende = textEnde;
+        int32_t zeile = 1;
+        bool tab = false;
+        size_t offen = 0;  // stellen[offen..] still wait for the end of their names
+        auto namenSchliessen = [&](const char* schluss, bool textEnde) {
+            for (; offen < stellen.size(); ++offen) {
+                tMarkenStelle& s = stellen[offen];
+                s.name = std::string_view(s.name.data(), static_cast<size_t>(schluss - s.name.data()));
+                s.bisTextEnde = textEnde;
+            }
+        };
+        for (const char* p = textAnfang; p < textEnde; ++p) {
+            const char c = *p;
+            if (c == '$') {
+                tMarkenStelle s;
+                s.name = std::string_view(p + 1, 0);
+                s.zeile = zeile;
+                s.hinterTab = tab;
+                stellen.push_back(s);
+            } else if (c == ' ' || c == '\t') {
+                namenSchliessen(p, false);
+                if (c == '\t') tab = true;
+            } else if (c == '\r') {
+                namenSchliessen(p, false);
+                ++zeile;
+                tab = false;
+            } else if (c == ';') {
+                // The rest of the line is a comment: no "$" in it counts.
+                namenSchliessen(p, false);
+                p = ZeilenEnde(p, textEnde) - 1;
             }
         }
+        namenSchliessen(textEnde, true);
+        sprungziele.reserve(stellen.size());
+        for (const tMarkenStelle& s : stellen) {
+            if (!s.hinterTab && !s.bisTextEnde) sprungziele.insert(s.name);
+        }
+        gueltig = true;
     }
-    return true;
+
+    void Verwerfen() {
+        gueltig = false;
+        anfang = nullptr;
+        ende = nullptr;
+        // Given back, not kept for the next text.
+        std::vector<tMarkenStelle>().swap(stellen);
+        std::unordered_set<std::string_view>().swap(sprungziele);
+    }
+
+    bool GiltFuer(const char* textAnfang, const char* textEnde) const {
+        return gueltig && anfang == textAnfang && ende == textEnde;
+    }
+};
+
+// The index of the text under the program check, while it runs.
+tMarkenIndex pruefIndex;
+
+// Message of a label defined twice: the program name, the lines of both
+// definitions, the name (from behind the "$" up to a blank, ";" or CR), "-+".
+void DoppelteMarkeMelden(const char* name, const char* ende, int32_t zeile, int32_t zweite) {
+    tMeldungsText meldung(acKompilerFehlerText, KOMPILER_FEHLER_TEXT_GROESSE);
+    meldung.Text(ProgrammZeilenName(lAktuellesProgramm));
+    meldung.Zeichen('\n');
+    meldung.ZahlenPaar(zeile, zweite);
+    meldung.Zeichen('\n');
+    const char* q = name;
+    while (q < ende && *q != ' ' && *q != ';' && *q != '\r') ++q;
+    meldung.Zeichen('$');
+    size_t laenge = static_cast<size_t>(q - name);
+    const size_t schluss = 4 + tMeldungsText::FehlerTextLaenge(KF_SPRUNGMARKE_DOPPELT);
+    const size_t raum = meldung.Frei() > schluss ? meldung.Frei() - schluss : 0;
+    if (laenge > raum) laenge = raum;
+    meldung.Text(name, laenge);
+    meldung.Zeichen('\n');
+    meldung.Text("-+");
+    meldung.Zeichen('\n');
+    // The label scan keeps lKompilerFehler as it is.
+    meldung.FehlerText(KF_SPRUNGMARKE_DOPPELT);
+}
+
+// Every label may be defined once. Of several labels defined more than once the
+// one whose first definition comes first is reported, with the line of that
+// definition and of the next one of the same name.
+bool PruefeSprungmarken(const tMarkenIndex& index) {
+    const std::vector<tMarkenStelle>& stellen = index.stellen;
+    constexpr size_t GEPAART = SIZE_MAX;
+    // The first definition of each name, until the next one is seen.
+    std::unordered_map<std::string_view, size_t> erste;
+    erste.reserve(stellen.size());
+    size_t erstePaar = GEPAART;
+    size_t zweitePaar = 0;
+    for (size_t i = 0; i < stellen.size(); ++i) {
+        const auto [eintrag, neu] = erste.try_emplace(stellen[i].name, i);
+        if (neu || eintrag->second == GEPAART) continue;
+        if (eintrag->second < erstePaar) {
+            erstePaar = eintrag->second;
+            zweitePaar = i;
+        }
+        eintrag->second = GEPAART;
+    }
+    if (erstePaar == GEPAART) return true;
+    const tMarkenStelle& e = stellen[erstePaar];
+    DoppelteMarkeMelden(e.name.data(), index.ende, e.zeile, stellen[zweitePaar].zeile);
+    return false;
 }
 
 void StrukturFehler(int32_t code, int32_t zeile, const char* p, const char* ende) {
@@ -190,7 +287,16 @@ bool PruefeStruktur(const char* anfang, const char* ende) {
 
 }  // namespace
 
-int32_t SyntaxPruefungSprungmarken() { return PruefeSprungmarken(pQuelltextAnfang, pQuelltextEnde) ? 1 : 0; }
+int32_t SyntaxPruefungSprungmarken() {
+    tMarkenIndex index;
+    index.Aufbauen(pQuelltextAnfang, pQuelltextEnde);
+    return PruefeSprungmarken(index) ? 1 : 0;
+}
+
+int32_t SprungmarkeImPruefIndex(const char* name) {
+    if (!pruefIndex.GiltFuer(pQuelltextAnfang, pQuelltextEnde)) return -1;
+    return pruefIndex.sprungziele.contains(std::string_view(name)) ? 1 : 0;
+}
 
 int32_t SyntaxPruefungCaseStruktur() { return PruefeStruktur(pQuelltextAnfang, pQuelltextEnde) ? 1 : 0; }
 
@@ -231,6 +337,8 @@ int32_t SyntaxPruefungProgramm() {
     bProgrammPruefungLaeuft = 1;
     bEndGefunden = 0;
     lSyntaxZeile = 1;
+    // The jump targets of the lines and the duplicate check look the labels up here.
+    pruefIndex.Aufbauen(anfang, ende);
 
     int32_t ergebnis = 1;
     int32_t zeilenBisPause = ZEILEN_JE_PAUSE;
@@ -256,13 +364,14 @@ int32_t SyntaxPruefungProgramm() {
         } else if (AnzahlZeilen(anfang, ende) > MAX_PROGRAMM_ZEILEN) {
             GanzTextFehler(KF_ZU_VIELE_ZEILEN);
             ergebnis = 0;
-        } else if (!PruefeSprungmarken(anfang, ende)) {
+        } else if (!PruefeSprungmarken(pruefIndex)) {
             ergebnis = 0;
         } else if (!PruefeStruktur(anfang, ende)) {
             ergebnis = 0;
         }
     }
 
+    pruefIndex.Verwerfen();
     pQuellPosition = gemerkt;
     bSprungzielPruefen = 0;
     bProgrammPruefungLaeuft = 0;

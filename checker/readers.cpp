@@ -612,6 +612,9 @@ int32_t SucheSprungmarke(const char* name) {
     const char* const anfang = pQuelltextAnfang;
     const char* const ende = pQuelltextEnde;
     if (anfang == nullptr || ende == nullptr || name == nullptr) return 0;
+    // During the program check the index of its labels answers.
+    const int32_t ausIndex = SprungmarkeImPruefIndex(name);
+    if (ausIndex >= 0) return ausIndex;
     const char* p = anfang;
     while (p < ende) {
         const char* dollar = static_cast<const char*>(std::memchr(p, '$', static_cast<size_t>(ende - p)));

@@ -153,7 +153,8 @@ constexpr int32_t SPRUNGZIEL_DIREKT = 0;            // the name begins at the cu
 // back on the start of the name. The cursor ends behind the name.
 int32_t PruefeSprungziel(int32_t form, int32_t pruefen);
 // 1 when the program text holds "$" directly followed by `name` and a blank,
-// ";", CR or TAB. A ";" or TAB ends the search within its line.
+// ";", CR or TAB. A ";" or TAB ends the search within its line. While the
+// program check runs, its index of the labels answers instead of a search.
 int32_t SucheSprungmarke(const char* name);
 // Date and time field names.
 enum ZeitFeld : int32_t {

@@ -1,5 +1,6 @@
 // The whole-program check: line after line, END present, the line limit, labels
 // defined once, the CASE block structure, and the messages of each.
+#include <random>
 #include <string>
 
 #include "checker_fixture.h"
@@ -86,6 +87,163 @@ TEST_F(ProgrammPruefung, DoppelteSprungmarke) {
 
     EXPECT_EQ(Programm("$LOOP\r$LOOP2\r$LOO\rEND\r"), 1);
     EXPECT_EQ(Programm("$LOOP\r; $LOOP\rEND ; $LOOP\r"), 1);
+}
+
+// Which duplicate the label scan reports when the text holds several, and the
+// line numbers and the name it shows. The scan runs on the text alone, so the
+// texts need not pass the line check.
+struct tDoppelFall {
+    const char* text;
+    const char* meldung;  // between the program name and the error text; "" = passes
+};
+
+TEST_F(ProgrammPruefung, DoppelteSprungmarkeReihenfolgeUndZeilen) {
+    const tDoppelFall faelle[] = {
+        // the label defined first is reported, though another pair closes earlier
+        {"$A\r$B\r$B\r$A\r", "1, 4\n$A"},
+        {"$B\r$A\r$C\r$A\r$B\r", "1, 5\n$B"},
+        // of three definitions the first two
+        {"$A\r$A\r$A\r", "1, 2\n$A"},
+        {"$X\r$Y\r$Y\r$X\r$Y\r", "1, 4\n$X"},
+        // both on one line
+        {"$A $A\r", "1, 1\n$A"},
+        {"$A $B\r$C $B\r", "1, 2\n$B"},
+        // comments, empty lines and leading blanks count as lines
+        {"; c\r\r$X\r;\r  $X\r", "3, 5\n$X"},
+        // a label behind a ";" of its line is no definition
+        {"$A ; $A\r$A\r", "1, 2\n$A"},
+        {"; $A\r$A\r", ""},
+        {"$A ;$B\r$B\r", ""},
+        // a TAB before the "$" does not hide it from this scan
+        {"\t$A\r$A\r", "1, 2\n$A"},
+        // ";" and TAB end a name for the comparison; the shown name ends at ";"
+        // but not at a TAB
+        {"$A;\r$A\r", "1, 2\n$A"},
+        {"$A\tB\r$A\r", "1, 2\n$A\tB"},
+        // a "$" inside a name starts a label of its own
+        {"$A$B\r$B\r", "1, 2\n$B"},
+        {"$A$B\r$A\r", ""},
+        // names that only begin alike differ
+        {"$AB\r$A\r$ABC\r$ABD\r", ""},
+        // an empty name is a name
+        {"$ x\r$ y\r", "1, 2\n$"},
+    };
+    for (const auto& f : faelle) {
+        SetzeText(f.text);
+        acKompilerFehlerText[0] = 0;
+        const bool doppelt = f.meldung[0] != 0;
+        EXPECT_EQ(SyntaxPruefungSprungmarken(), doppelt ? 0 : 1) << f.text;
+        EXPECT_EQ(Meldung(), doppelt ? std::string("TEST\n") + f.meldung + "\n-+\nDouble branch mark" : "")
+            << f.text;
+    }
+}
+
+// The first line whose jump target is no label is reported, with the "+" under
+// the first character of the name.
+TEST_F(ProgrammPruefung, SprungzielFehltReihenfolgeUndSpalte) {
+    const tDoppelFall faelle[] = {
+        {"END\rJMP X\rJMP Y\r", "2\nJMP X\r\n----+"},
+        {"END\rJMP Y\r$X\rJMP X\rJMP Z\r", "2\nJMP Y\r\n----+"},
+        {"N1:=1 JMP NOPE\rEND\r", "1\nN1:=1 JMP NOPE\r\n----------+"},
+        {"END\r  JMP NOPE ; c\r", "2\n  JMP NOPE ; c\r\n------+"},
+        {"CASE.JMP.N1\r(A)\r(NOPE)\rELSE A\r$A END\r", "3\n(NOPE)\r\n-+"},
+        {"CASE.JMP.N1\r(A)\rELSE NOPE\r$A END\r", "3\nELSE NOPE\r\n-----+"},
+        // a label the target only begins with, or that begins with the target
+        {"JMP LOOPS\r$LOOP\rEND\r", "1\nJMP LOOPS\r\n----+"},
+        {"JMP LOO\r$LOOP\rEND\r", "1\nJMP LOO\r\n----+"},
+        // a label only in a comment, or behind a ";" of its line
+        {"JMP A\r; $A\rEND\r", "1\nJMP A\r\n----+"},
+        {"JMP B\r$A ; $B\rEND\r", "1\nJMP B\r\n----+"},
+        // found: before a ";" or a TAB, and a "$" inside a quoted text
+        {"JMP A\r$A;\rEND\r", ""},
+        {"JMP A\r$A\t; c\rEND\r", ""},
+        {"JMP A\r$B $A\rEND\r", ""},
+        {"JMP X\rS1:=\"$X \"\rEND\r", ""},
+        {"$LOOP\rJMP LOOP\rEND\r", ""},
+        // the lines are checked before the labels are compared
+        {"$A\rJMP B\r$A\rEND\r", "2\nJMP B\r\n----+"},
+    };
+    for (const auto& f : faelle) {
+        const bool fehlt = f.meldung[0] != 0;
+        EXPECT_EQ(Programm(f.text), fehlt ? 0 : 1) << f.text;
+        EXPECT_EQ(lKompilerFehler, fehlt ? 38 : 0) << f.text;
+        EXPECT_EQ(Meldung(), fehlt ? std::string("TEST\n") + f.meldung + "\nBranch mark not found" : "") << f.text;
+        lKompilerFehler = 0;
+        acKompilerFehlerText[0] = 0;
+    }
+}
+
+// A long program: every jump finds its label, the label defined first of two
+// duplicates is reported, a missing target far down is found.
+TEST_F(ProgrammPruefung, VieleSprungmarken) {
+    std::string text;
+    for (int i = 0; i < 2000; ++i) {
+        text += "$L" + std::to_string(i) + "\rJMP L" + std::to_string(1999 - i) + "\r";
+    }
+    text += "END\r";
+    EXPECT_EQ(Programm(text), 1);
+    EXPECT_EQ(Programm(text + "$L1500\r$L700\r"), 0);
+    EXPECT_EQ(Meldung(), "TEST\n1401, 4003\n$L700\n-+\nDouble branch mark");
+    EXPECT_EQ(Programm(text + "JMP L1999\rJMP L2000\r"), 0);
+    EXPECT_EQ(lKompilerFehler, 38);
+    EXPECT_EQ(Meldung(), "TEST\n4003\nJMP L2000\r\n----+\nBranch mark not found");
+}
+
+// The label checks of the program check against the plain searches, on random
+// texts of "$", letters, blanks, ";", TAB and CR: the duplicate reported is the
+// first label that SucheDoppelteSprungmarke finds again, and a jump target is
+// missing exactly when SucheSprungmarke does not find it outside the check.
+TEST_F(ProgrammPruefung, SprungmarkenWieDieSuchen) {
+    std::mt19937 zufall(4711);
+    const char zeichen[] = {'$', '$', 'A', 'B', ' ', ';', '\t', '\r'};
+    std::uniform_int_distribution<size_t> wahl(0, sizeof zeichen - 1);
+    std::uniform_int_distribution<int> laenge(0, 40);
+    const char* const ziele[] = {"A", "B", "AB", "BA", "AA"};
+    for (int fall = 0; fall < 3000; ++fall) {
+        std::string text;
+        for (int n = laenge(zufall); n > 0; --n) text += zeichen[wahl(zufall)];
+
+        SetzeText(text);
+        std::string erwartet;
+        int32_t zeile = 1;
+        for (const char* p = pQuelltextAnfang; p < pQuelltextEnde && erwartet.empty(); ++p) {
+            if (*p == '\r') {
+                ++zeile;
+            } else if (*p == ';') {
+                while (p + 1 < pQuelltextEnde && p[1] != '\r') ++p;
+            } else if (*p == '$' && p + 1 < pQuelltextEnde) {
+                const int32_t zweite = SucheDoppelteSprungmarke(p + 1, p + 1, zeile);
+                if (zweite == 0) continue;
+                const char* q = p + 1;
+                while (*q != ' ' && *q != ';' && *q != '\r') ++q;
+                erwartet = "TEST\n" + std::to_string(zeile) + ", " + std::to_string(zweite) + "\n$" +
+                           std::string(p + 1, q) + "\n-+\nDouble branch mark";
+            }
+        }
+        acKompilerFehlerText[0] = 0;
+        EXPECT_EQ(SyntaxPruefungSprungmarken(), erwartet.empty() ? 1 : 0) << text;
+        EXPECT_EQ(Meldung(), erwartet) << text;
+
+        for (const char* ziel : ziele) {
+            SetzeText(text);
+            const bool gefunden = SucheSprungmarke(ziel) == 1;
+            lKompilerFehler = 0;
+            Programm(std::string("JMP ") + ziel + "\r" + text);
+            EXPECT_EQ(lKompilerFehler == 38, !gefunden) << ziel << " in " << text;
+        }
+    }
+}
+
+// After the program check the labels are looked up in the text as it is then,
+// though it lies where the checked text lay.
+TEST_F(ProgrammPruefung, SprungmarkenNachDerPruefung) {
+    EXPECT_EQ(Programm("$A\rJMP A\rEND\r"), 1);
+    const char* anfang = pQuelltextAnfang;
+    SetzeText("$B\rJMP B\rEND\r");
+    ASSERT_EQ(pQuelltextAnfang, anfang);
+    EXPECT_EQ(SucheSprungmarke("A"), 0);
+    EXPECT_EQ(SucheSprungmarke("B"), 1);
+    EXPECT_EQ(SyntaxPruefungSprungmarken(), 1);
 }
 
 TEST_F(ProgrammPruefung, SucheDoppelteSprungmarke) {
