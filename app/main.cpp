@@ -1,5 +1,8 @@
 // The controller's executable: it only starts the system (with the stand-in
-// panel unless TVX_PANEL=none).
+// panel unless TVX_PANEL=none). It first takes the data folder (its lock),
+// so that a second controller on the same folder ends before it starts
+// anything; its exit code is the quit code, or the code of a refused start
+// (runtime/startup.h).
 //
 // On the simulated bus (no TVX_CAN) it first populates the bus: the devices
 // that TVX_SIM_BUS describes ("epos:1 bk5120:17 ..."; an empty value leaves
@@ -39,6 +42,12 @@ void SimulierteMaschineBestuecken() {
 }  // namespace
 
 int main() {
+    // A second controller on the same data folder ends here, before its
+    // stand-in panel or anything else starts.
+    if (const int code = DatenordnerUebernehmen(); code != ENDE_NORMAL) {
+        std::fflush(nullptr);
+        std::_Exit(code);
+    }
     SimBusAlsStandardRegistrieren();
     SimulierteMaschineBestuecken();
     SimPanelStarten();

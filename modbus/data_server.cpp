@@ -13,6 +13,7 @@
 #include "platform/platform.h"
 
 tTCPModbusThreadServer TCPModbusThreadServerArrayData[ANZAHL_MODBUS_WORKER];
+std::atomic<int32_t> lModbusLeerlaufGrenzeMs{10000};
 
 namespace {
 
@@ -26,6 +27,13 @@ std::mutex PoolSperre;
 // Each worker's frame and receive stream (one per slot, for the worker's life).
 ModbusRahmen WorkerRahmen[ANZAHL_MODBUS_WORKER];
 ModbusEmpfangsStrom WorkerStrom[ANZAHL_MODBUS_WORKER];
+
+// Per slot: the worker clears the slot's socket under it before it closes
+// the socket, so a listener that wakes a connection under it never reaches a
+// closed descriptor (or one the system has handed out again).
+std::mutex SocketSperre[ANZAHL_MODBUS_WORKER];
+// How long a listener waits for a worker whose connection has to give way.
+constexpr int32_t WEICHEN_WARTEZEIT_MS = 1000;
 
 std::mutex StatusSperre;
 char StatusTexte[ANZAHL_MODBUS_STATUS][256];
@@ -41,6 +49,7 @@ void VerbindungInSlot(tTCPModbusThreadServer& slot, tSocket s, uint32_t ip, int3
     slot.lPort = port;
     slot.cKonsolenKennung = kennung;
     slot.lKonsolenIndex = index;
+    slot.lLetzteAnfrageNs = MonotonNs();
     slot.bNeueVerbindung.store(1, std::memory_order_release);
     slot.bNeueVerbindung.notify_all();
 }
@@ -71,6 +80,8 @@ void VerbindungBedienen(tTCPModbusThreadServer& slot, tSocket s, int32_t index) 
     strom.lAnzahl = 0;
     while (slot.bTrennen.load() == 0) {
         const int32_t n = ModbusAnfrageEmpfangen(s, strom, r, MODBUS_DATEN_EMPFANG_MAX, -1);
+        const bool ganz = n > 0 && ModbusAnfrageGanz(r, MODBUS_DATEN_EMPFANG_MAX);
+        if (ganz) slot.lLetzteAnfrageNs = MonotonNs();
         BedienkonsoleData[index].lAnzahlZugriff.fetch_add(1);
         if (n <= 0) {
             // The cleared frame reads as function code 0: its exception reply
@@ -83,8 +94,47 @@ void VerbindungBedienen(tTCPModbusThreadServer& slot, tSocket s, int32_t index) 
         if (ergebnis == ModbusErgebnis::Schweigen) continue;
         const int32_t laenge = ModbusAntwortAbschliessen(r);
         const bool gesendet = TcpSenden(s, r.acSenden, laenge);
+        // A request that took long to serve counts from its reply.
+        if (ganz) slot.lLetzteAnfrageNs = MonotonNs();
         if (ergebnis == ModbusErgebnis::Beenden || !gesendet) VerbindungBeendet(slot);
     }
+}
+
+// The busy slot whose connection has gone longest without a complete request,
+// when that has lasted more than lModbusLeerlaufGrenzeMs; else -1. Slots whose
+// connection is already ending or that wait for their worker do not count.
+int32_t LaengsterLeerlauf() {
+    int32_t auswahl = -1;
+    int64_t aeltester = 0;
+    for (int32_t i = 0; i < ANZAHL_MODBUS_WORKER; ++i) {
+        const tTCPModbusThreadServer& slot = TCPModbusThreadServerArrayData[i];
+        if (slot.ThreadAktiviert.load() == 0 || slot.bIsConnected.load() == 0 || slot.bNeueVerbindung.load() != 0 ||
+            slot.bTrennen.load() != 0)
+            continue;
+        const int64_t t = slot.lLetzteAnfrageNs.load();
+        if (auswahl < 0 || t < aeltester) {
+            auswahl = i;
+            aeltester = t;
+        }
+    }
+    if (auswahl < 0) return -1;
+    const int64_t grenzeNs = static_cast<int64_t>(lModbusLeerlaufGrenzeMs.load()) * 1000000;
+    return MonotonNs() - aeltester > grenzeNs ? auswahl : -1;
+}
+
+// Ends the connection of a busy slot and waits until its worker is idle; true
+// when it is (the slot can take a new connection).
+bool VerbindungWeichenLassen(int32_t nummer) {
+    tTCPModbusThreadServer& slot = TCPModbusThreadServerArrayData[nummer];
+    {
+        std::lock_guard<std::mutex> sperre(SocketSperre[nummer]);
+        slot.bTrennen = 1;
+        // The worker waits in its receive: shutting the socket down wakes it.
+        const tSocket alt = slot.newsockfd.load();
+        if (alt != KEIN_SOCKET) TcpAufwecken(alt);
+    }
+    for (int32_t i = 0; i < WEICHEN_WARTEZEIT_MS && slot.bIsConnected.load() != 0; ++i) Sleep(1);
+    return slot.bIsConnected.load() == 0;
 }
 
 }  // namespace
@@ -166,7 +216,14 @@ bool ModbusVerbindungAnPool(tSocket s, uint32_t ip, int32_t port, uint8_t kennun
         slot.ThreadAktiviert = 0;
         slot.bNeueVerbindung = 0;
     }
-    // All 16 workers serve a connection: the new one is refused.
+    // All 16 workers serve a connection: the one idle longest gives way when
+    // it has been idle past the limit, else the new one is refused.
+    const int32_t weicht = LaengsterLeerlauf();
+    if (weicht >= 0 && VerbindungWeichenLassen(weicht)) {
+        DebugAusgabe("Modbus: Verbindung ohne Anfrage beendet, neue Verbindung uebernommen\n");
+        VerbindungInSlot(TCPModbusThreadServerArrayData[weicht], s, ip, port, kennung, index);
+        return true;
+    }
     TcpSchliessen(s);
     return false;
 }
@@ -188,8 +245,11 @@ uint32_t ThreadTCPModbusServerArray(void* argument) {
         slot.bNeueVerbindung = 0;
         TcpOhneVerzoegerung(s);
         VerbindungBedienen(slot, s, index);
+        {
+            std::lock_guard<std::mutex> sperre(SocketSperre[SlotIndex(&slot)]);
+            slot.newsockfd = KEIN_SOCKET;
+        }
         TcpSchliessen(s);
-        slot.newsockfd = KEIN_SOCKET;
         slot.bTrennen = 0;
         slot.bIsConnected = 0;
     }

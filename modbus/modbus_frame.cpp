@@ -164,6 +164,11 @@ int32_t ModbusAnfrageEmpfangen(tSocket s, ModbusEmpfangsStrom& strom, ModbusRahm
     }
 }
 
+bool ModbusAnfrageGanz(const ModbusRahmen& r, int32_t grenze) {
+    if (grenze > MODBUS_PUFFER_GROESSE) grenze = MODBUS_PUFFER_GROESSE;
+    return r.lEmpfangen > 0 && ModbusAnfrageLaenge(r.acEmpfang, r.lEmpfangen, grenze) == r.lEmpfangen;
+}
+
 // ---- unit tables -------------------------------------------------------------------
 
 void ModbusDatenEinheit(ModbusRahmen& r) {

@@ -128,6 +128,11 @@ struct ModbusEmpfangsStrom {
 int32_t ModbusAnfrageEmpfangen(tSocket s, ModbusEmpfangsStrom& strom, ModbusRahmen& r, int32_t grenze,
                                int32_t timeoutMs);
 
+// True when the request in the frame is one whole request by its MBAP length
+// (not the part of one served after MODBUS_REST_WARTEZEIT_MS, nor what came
+// under an implausible header).
+bool ModbusAnfrageGanz(const ModbusRahmen& r, int32_t grenze);
+
 // ---- unit tables -----------------------------------------------------------------
 // The data server's table (also the extension consoles' and other clients'
 // through the worker pool) and the system-console thread's table. Both are one

@@ -36,8 +36,18 @@ struct tTCPModbusThreadServer {
     std::atomic<uint8_t> bIsConnected;      // the worker serves a connection
     std::atomic<uint8_t> cKonsolenKennung;  // of the connection handed over: 1 operator console
     std::atomic<int32_t> lKonsolenIndex;    // of the connection handed over: BedienkonsoleData record
+    // Monotonic time (MonotonNs) of the connection's last complete request,
+    // or of its hand-over while none came: a connection that only trickles
+    // bytes or stays silent keeps this time.
+    std::atomic<int64_t> lLetzteAnfrageNs;
 };
 extern tTCPModbusThreadServer TCPModbusThreadServerArrayData[ANZAHL_MODBUS_WORKER];
+
+// With all 16 workers busy, a new connection takes the worker of the
+// connection that has gone longest without a complete request, when that has
+// lasted more than this many milliseconds (real time); otherwise the new one
+// is closed. 10 s; tests lower it.
+extern std::atomic<int32_t> lModbusLeerlaufGrenzeMs;
 
 // Hand-over of a new connection from a listener to the thread it creates.
 struct ModbusUebergabe {
@@ -54,8 +64,10 @@ int32_t TCPModbusFreierServerVorhanden();
 // First slot that no worker owns, or -1.
 int32_t TCPModbusFreieServer();
 // Hands a new connection to the pool: to an idle worker, else to a new worker
-// on a free slot. With all 16 workers busy the connection is closed at once
-// (false). `ip` has its first octet in the lowest byte. Both listeners call it;
+// on a free slot. With all 16 workers busy, the connection idle longest (no
+// complete request for more than lModbusLeerlaufGrenzeMs) is ended and its
+// worker takes the new one; without such a connection the new one is closed
+// at once (false). `ip` has its first octet in the lowest byte. Both listeners call it;
 // one lock keeps them from choosing the same slot.
 bool ModbusVerbindungAnPool(tSocket s, uint32_t ip, int32_t port, uint8_t konsolenKennung, int32_t konsolenIndex);
 // The worker thread of a slot (argument: its tTCPModbusThreadServer); never returns.

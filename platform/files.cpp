@@ -3,6 +3,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -78,6 +79,70 @@ void DatenordnerVorbereiten() {
         RegistrySchluesselAnlegen(schluessel);
         RegistrySichern();
     }
+}
+
+DatenordnerSperre DatenordnerSperren() {
+    if (!LinuxOrdnerAnlegen(Datenordner())) return DatenordnerSperre::Fehler;
+    const std::string pfad = Datenordner() + "/" + DATENORDNER_SPERRDATEI;
+    // Close-on-exec: a companion program must not inherit the lock.
+    const int fd = open(pfad.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0) return DatenordnerSperre::Fehler;
+    int r = 0;
+    do {
+        r = flock(fd, LOCK_EX | LOCK_NB);
+    } while (r != 0 && errno == EINTR);
+    if (r != 0) {
+        const int fehler = errno;
+        close(fd);
+        return fehler == EWOULDBLOCK ? DatenordnerSperre::Belegt : DatenordnerSperre::Fehler;
+    }
+    // The descriptor stays open until the process ends: the lock lives with it.
+    return DatenordnerSperre::Gesperrt;
+}
+
+// DateiAtomarSchreiben names its temporary file "<target>.tmp" and six
+// characters that mkostemp fills with letters and digits.
+bool IstAtomarRest(const std::string& name) {
+    constexpr size_t ENDUNG = 4 + 6;  // ".tmp" and the six characters
+    if (name.size() <= ENDUNG) return false;
+    const size_t anfang = name.size() - ENDUNG;
+    if (name.compare(anfang, 4, ".tmp") != 0) return false;
+    for (size_t i = anfang + 4; i < name.size(); ++i) {
+        const char c = name[i];
+        const bool buchstabeOderZiffer = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+        if (!buchstabeOderZiffer) return false;
+    }
+    return true;
+}
+
+int AtomarResteEntfernen(const std::string& panelOrdner) {
+    std::vector<std::string> namen;
+    if (!OrdnerLesen(panelOrdner, namen)) return 0;
+    const std::string ordner = LinuxPfad(panelOrdner);
+    int entfernt = 0;
+    for (const std::string& name : namen) {
+        if (!IstAtomarRest(name)) continue;
+        if (unlink((ordner + "/" + name).c_str()) == 0) ++entfernt;
+    }
+    return entfernt;
+}
+
+int AtomarResteEntfernen() {
+    // The folders written through DateiAtomarSchreiben: the registry file in
+    // the data folder, the configuration file in the product folder, the
+    // program and metadata files in theirs, on either medium.
+    static const char* const ORDNER[] = {
+        "",
+        "FlashDrv\\TORVEX",
+        "FlashDrv\\TORVEX\\PROGRAMME",
+        "FlashDrv\\TORVEX\\PROGRAMMEMETADATEN",
+        "StorageCard\\TORVEX",
+        "StorageCard\\TORVEX\\PROGRAMME",
+        "StorageCard\\TORVEX\\PROGRAMMEMETADATEN",
+    };
+    int entfernt = 0;
+    for (const char* ordner : ORDNER) entfernt += AtomarResteEntfernen(ordner);
+    return entfernt;
 }
 
 // The panel's file system has its root where the data folder is: "\" and "/"

@@ -15,6 +15,31 @@ const std::string& Datenordner();
 // registry file's product key.
 void DatenordnerVorbereiten();
 
+// Locks the data folder for the life of the process: an advisory lock on the
+// file DATENORDNER_SPERRDATEI in it (created, with the folder, when missing).
+// Nothing but the folder and the lock file is written before the lock holds,
+// so a second controller on the same folder leaves the first one's files
+// alone. The lock ends with the process (also when it is killed).
+constexpr const char* DATENORDNER_SPERRDATEI = "torvex.lock";
+enum class DatenordnerSperre {
+    Gesperrt,  // this process holds the lock
+    Belegt,    // another process holds it
+    Fehler,    // the folder or the lock file cannot be created or opened
+};
+DatenordnerSperre DatenordnerSperren();
+
+// Removes what interrupted atomic writes (DateiAtomarSchreiben) left behind:
+// the temporary files "<name>.tmp" followed by six letters or digits, in the
+// folders the controller writes that way (the data folder itself, and on both
+// media the product folder and its program and metadata folders). Other files
+// are not touched. Returns the number of files removed. Runs at start, under
+// the lock of DatenordnerSperren, when no write can be under way.
+int AtomarResteEntfernen();
+// The same for one folder (panel path).
+int AtomarResteEntfernen(const std::string& panelOrdner);
+// True for a name of the temporary files of DateiAtomarSchreiben.
+bool IstAtomarRest(const std::string& name);
+
 // Panel path (backslashes, relative to the root) to a path in the data folder:
 // "FlashDrv\TORVEX\x.ZNC" -> "<data>/FlashDrv/TORVEX/x.ZNC". A leading
 // separator is dropped, "/" separates as "\" does, and ".." never leads out of

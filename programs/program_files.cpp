@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/history.h"
 #include "core/main_window.h"
 #include "core/texts.h"
 #include "platform/files.h"
@@ -16,6 +17,14 @@
 char acMetadatenText[METADATEN_MAX + 4];
 
 namespace {
+
+// Numbers of the message history entry of a file the take-over refuses (the
+// codes the PC tool gets for the same refusal of a download): a name part of
+// more than 20 characters, and a file that cannot be read or whose text does
+// not fit the transfer buffer. A refused registration enters its own code.
+constexpr int32_t UEBERNAHME_NAME_UNGUELTIG = 87;
+constexpr int32_t UEBERNAHME_ZU_LANG = ANMELDUNG_ZU_LANG;
+constexpr int32_t UEBERNAHME_ANMELDUNG = ANMELDUNG_FEHLER;  // a failure without a code of its own
 
 constexpr char STX = 0x02;
 constexpr char ETX = 0x03;
@@ -63,6 +72,13 @@ bool DateinameTeilen(const std::string& datei) {
         acProgrammTyp[k] = Gross(datei[i]);
     }
     return true;
+}
+
+// A file the take-over refuses stays in the folder; the message history
+// names it (its file name, cut to the entry's 20 characters) with the number
+// of the refusal, so that it is not skipped without a word.
+void UebernahmeFehlerEintragen(const std::string& datei, int32_t nummer) {
+    TrageMeldungEin(nummer, datei.substr(0, 20).c_str());
 }
 
 int32_t OrdnerLeeren(const char* ordner) {
@@ -159,12 +175,16 @@ int32_t LadeProgrammDateien() {
     int32_t angemeldet = 0;
     for (const std::string& datei : namen) {
         if (!PasstMuster(datei.c_str(), "*.Z??")) continue;
-        if (!DateinameTeilen(datei)) continue;
+        if (!DateinameTeilen(datei)) {
+            UebernahmeFehlerEintragen(datei, UEBERNAHME_NAME_UNGUELTIG);
+            continue;
+        }
         // STX, the file's text (up to its first NUL), ETX and, where it fits,
         // a NUL. A text that does not fit the buffer is not taken over.
         acUebertragungsPuffer[0] = STX;
         const size_t platz = UEBERTRAGUNGSPUFFER_GROESSE - 1;
         const long n = DateiLesen(std::string(wcProgrammePfad) + datei, acUebertragungsPuffer + 1, platz);
+        int32_t ergebnis = UEBERNAHME_ZU_LANG;
         if (n >= 0) {
             const auto* nul =
                 static_cast<const char*>(std::memchr(acUebertragungsPuffer + 1, 0, static_cast<size_t>(n)));
@@ -173,8 +193,13 @@ int32_t LadeProgrammDateien() {
             if (text <= MAX_TEXT_BYTES) {
                 acUebertragungsPuffer[1 + text] = ETX;
                 if (2 + text < UEBERTRAGUNGSPUFFER_GROESSE) acUebertragungsPuffer[2 + text] = 0;
-                if (ProgrammAnmelden() == 0) ++angemeldet;
+                ergebnis = ProgrammAnmelden();
             }
+        }
+        if (ergebnis == 0) {
+            ++angemeldet;
+        } else {
+            UebernahmeFehlerEintragen(datei, ergebnis > 0 ? ergebnis : UEBERNAHME_ANMELDUNG);
         }
         Sleep(UEBERNAHME_PAUSE_MS);
     }

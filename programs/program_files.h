@@ -34,7 +34,12 @@ int32_t LoescheAlleProgrammDateien();
 int32_t LoescheAlleMetadatenDateien();
 // Start-up take-over: registers every file "*.Z??" of the program folder, in
 // the order the folder lists them, with a 2-ms pause behind each. Returns the
-// number of programs registered.
+// number of programs registered. A file that is not taken over stays in the
+// folder and gets a message history entry: the file name (cut to 20
+// characters) as the program name, and as the number the registration's
+// result ('Q' = 81 check or compiler, 'Y' = 89 memory full, 85 directory
+// full, or a parser's code), 88 for a file that cannot be read or does not fit
+// the transfer buffer, 87 for a name part of more than 20 characters.
 int32_t LadeProgrammDateien();
 
 // The program list: "Name.Typ,status,lines,textbytes;" for every row but the

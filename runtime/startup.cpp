@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "axes/axis_record.h"
 #include "can/node_record.h"
@@ -40,6 +41,9 @@
 namespace {
 
 constexpr int HOEHE_STANDARD = 600;
+const char* const FEHLER_TITEL = "TORVEX - Fehler / Error";
+// Cause of the last refused start-up (an ENDE_ code).
+int startAbbruch = ENDE_NORMAL;
 // The threads of the start-up, in their order of creation.
 struct tThreadEintrag {
     ThreadProzedur prozedur;
@@ -88,11 +92,49 @@ int HoeheAusUmgebung() {
 
 // ---- start-up -------------------------------------------------------------------
 
+int DatenordnerUebernehmen() {
+    static int ergebnis = -1;
+    if (ergebnis >= 0) return ergebnis;
+    const std::string& ordner = Datenordner();
+    char text[1200];
+    switch (DatenordnerSperren()) {
+        case DatenordnerSperre::Gesperrt:
+            // No write of this process can be under way yet, and no other
+            // controller writes here: what a write left behind is stale.
+            AtomarResteEntfernen();
+            ergebnis = ENDE_NORMAL;
+            break;
+        case DatenordnerSperre::Belegt:
+            std::snprintf(text, sizeof text,
+                          "Der Datenordner \"%s\" wird schon von einer anderen Steuerung benutzt\n"
+                          "The data folder \"%s\" is already used by another controller",
+                          ordner.c_str(), ordner.c_str());
+            MeldungsfensterZeigen(text, FEHLER_TITEL);
+            ergebnis = ENDE_DATENORDNER_BELEGT;
+            break;
+        case DatenordnerSperre::Fehler:
+            std::snprintf(text, sizeof text,
+                          "Der Datenordner \"%s\" kann nicht angelegt oder gesperrt werden\n"
+                          "The data folder \"%s\" cannot be created or locked",
+                          ordner.c_str(), ordner.c_str());
+            MeldungsfensterZeigen(text, FEHLER_TITEL);
+            ergebnis = ENDE_DATENORDNER_FEHLER;
+            break;
+    }
+    return ergebnis;
+}
+
+int StartAbbruchGrund() { return startAbbruch; }
+
 int HauptfensterStartschritte() {
+    startAbbruch = ENDE_NORMAL;
     // 1. Carve and check the battery-backed area; a refusal has shown its
     //    message, and nothing else runs.
     ZeigeStrukturgroessen();
-    if (InitSpeicher() == 0) return -1;
+    if (InitSpeicher() == 0) {
+        startAbbruch = ENDE_BATTERIE_RAM;
+        return -1;
+    }
     HistorienPruefen();
     // 2. Storage medium, folder paths, metadata folder.
     OrdnerWaehlen();
@@ -112,7 +154,8 @@ int HauptfensterStartschritte() {
     if (CanMasterStarten() != 0) {
         char text[400];
         std::snprintf(text, sizeof text, "%s%s", "CAN-Schnittstelle nicht verf\xFC" "gbar\n", Can82527TransportFehler());
-        MeldungsfensterZeigen(text, "TORVEX - Fehler / Error");
+        MeldungsfensterZeigen(text, FEHLER_TITEL);
+        startAbbruch = ENDE_CAN;
         return -1;
     }
     // 7. Stored version and configuration.
@@ -143,11 +186,13 @@ int HauptfensterErzeugen() {
 }
 
 int WinMain() {
+    // Nothing is written before the data folder is this process's own.
+    if (const int code = DatenordnerUebernehmen(); code != ENDE_NORMAL) return code;
     DatenordnerVorbereiten();
     BeendenSignaleInstallieren(BeendenBestaetigt);
     HauptfensterHoehe = HoeheAusUmgebung();
-    // A failed carve ends the program at once, with the quit code 0.
-    if (HauptfensterErzeugen() != 0) return 0;
+    // A refused start ends the program at once, with the code of its cause.
+    if (HauptfensterErzeugen() != 0) return StartAbbruchGrund();
     if (!SimulationAktiv()) AnzeigeStarten();
     const int code = NachrichtenschleifeWarten();
     // No thread is stopped; the battery-backed area is written back once more.

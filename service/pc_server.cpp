@@ -42,7 +42,10 @@ struct tVerbindung {
     tSocket lauscher = KEIN_SOCKET;
     tSocket client = KEIN_SOCKET;
     bool offen = false;
-    int32_t stilleMs = 0;  // time since the last byte from the tool
+    // Monotonic time (MonotonNs) of the tool's last complete request, or of
+    // the connection's start while none came. Bytes that make no request
+    // (a tool that trickles them) do not move it.
+    int64_t letzteAnfrageNs = 0;
     // A request longer than the receive area: its rest is dropped up to its EOT.
     bool restVerwerfen = false;
 };
@@ -73,8 +76,9 @@ void CodeAntwortSenden(tVerbindung& v, uint32_t code) {
     Senden(v, t, std::strlen(t));
 }
 
-// After a silence of lPcLeerlaufZeitMs: a tool waiting in the listen queue
-// takes the place of the silent one. True when the connection was handed over.
+// After lPcLeerlaufZeitMs without a complete request: a tool waiting in the
+// listen queue takes the place of the connected one. True when the connection
+// was handed over.
 bool WartendenUebernehmen(tVerbindung& v);
 
 void VerbindungBeenden(tVerbindung& v) {
@@ -98,7 +102,7 @@ void VerbindungBeenden(tVerbindung& v) {
 void VerbindungAufnehmen(tVerbindung& v, tSocket s) {
     v.client = s;
     v.offen = true;
-    v.stilleMs = 0;
+    v.letzteAnfrageNs = MonotonNs();
     v.restVerwerfen = false;
     TcpOhneVerzoegerung(s);
     bPcNichtVerbunden = 0;
@@ -106,7 +110,8 @@ void VerbindungAufnehmen(tVerbindung& v, tSocket s) {
 }
 
 bool WartendenUebernehmen(tVerbindung& v) {
-    if (v.stilleMs < lPcLeerlaufZeitMs.load()) return false;
+    const int64_t ohneAnfrageMs = (MonotonNs() - v.letzteAnfrageNs) / 1000000;
+    if (ohneAnfrageMs < lPcLeerlaufZeitMs.load()) return false;
     const tSocket neu = TcpAnnehmen(v.lauscher, 0, nullptr, nullptr);
     if (neu == KEIN_SOCKET) return false;
     VerbindungBeenden(v);
@@ -163,11 +168,19 @@ int32_t RestVerwerfen(tVerbindung& v, int32_t n) {
     return n - hinter;
 }
 
+// A complete request: a telegram from its SOH to its ETX (what the
+// dispatcher serves rather than refusing it for a missing SOH or ETX).
+// As for the dispatcher, a NUL ends the received text.
+bool GanzeAnfrage(int32_t n) {
+    const size_t laenge = strnlen(acPcEmpfang, static_cast<size_t>(n));
+    if (laenge < 2 || acPcEmpfang[0] != PC_SOH) return false;
+    return std::memchr(acPcEmpfang + 1, PC_ETX, laenge - 1) != nullptr;
+}
+
 void AnfrageModus(tVerbindung& v) {
     std::memset(acPcEmpfang, 0, sizeof acPcEmpfang);
     int32_t n = TcpEmpfangen(v.client, acPcEmpfang, static_cast<int32_t>(PC_EMPFANG_MAX), EMPFANG_TAKT_MS);
     if (n == TCP_ZEITABLAUF) {
-        v.stilleMs += EMPFANG_TAKT_MS;
         WartendenUebernehmen(v);
         return;
     }
@@ -176,16 +189,26 @@ void AnfrageModus(tVerbindung& v) {
         v.offen = false;
         return;
     }
-    v.stilleMs = 0;
     if (v.restVerwerfen) {
         n = RestVerwerfen(v, n);
-        if (n == 0) return;
+        if (n == 0) {
+            WartendenUebernehmen(v);
+            return;
+        }
     }
     if (n == static_cast<int32_t>(PC_EMPFANG_MAX) && std::memchr(acPcEmpfang, PC_EOT, PC_EMPFANG_MAX) == nullptr) {
         // Longer than a request can be: answered once, the rest is dropped.
         v.restVerwerfen = true;
     }
+    const bool ganz = GanzeAnfrage(n);
     AnfrageBedienen(v, n);
+    if (ganz) {
+        // Counted from the reply, so a request that took long to serve is no silence.
+        v.letzteAnfrageNs = MonotonNs();
+    } else {
+        // Bytes that make no request do not hold the connection for a waiting tool.
+        WartendenUebernehmen(v);
+    }
 }
 
 // Registers the collected text and writes its program file; the reply code.
@@ -239,7 +262,6 @@ void DownloadModus(tVerbindung& v) {
         const int32_t n = TcpEmpfangen(v.client, block, static_cast<int32_t>(sizeof block), EMPFANG_TAKT_MS);
         if (n == TCP_ZEITABLAUF) {
             stilleMs += EMPFANG_TAKT_MS;
-            v.stilleMs = stilleMs;
             if (WartendenUebernehmen(v)) return;
             if (stilleMs >= lPcDownloadStilleMs.load()) {
                 // The tool stopped in the middle of its text: nothing is registered.
@@ -254,7 +276,9 @@ void DownloadModus(tVerbindung& v) {
             return;
         }
         stilleMs = 0;
-        v.stilleMs = 0;
+        // The text's bytes are no complete request: a tool that trickles its
+        // download gives way to a waiting one as a silent tool does.
+        if (WartendenUebernehmen(v)) return;
         const void* eot = std::memchr(block, PC_EOT, static_cast<size_t>(n));
         // Bytes that do not fit the transfer buffer are not kept; the text is
         // then refused as too long once its EOT has arrived.

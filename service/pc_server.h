@@ -22,7 +22,9 @@ extern std::atomic<uint8_t> bPcServerLauscht;
 // Limits of the server, in real milliseconds:
 // a reply that a later thread owes is awaited this long, then code 21 goes out;
 extern std::atomic<int32_t> lPcAntwortWartezeitMs;
-// a silent connection gives way to a waiting tool after this long;
+// a connection without a complete request (a telegram from SOH to ETX) for
+// this long gives way to a waiting tool, whether it is silent or sends bytes
+// that make no request;
 extern std::atomic<int32_t> lPcLeerlaufZeitMs;
 // a download that receives nothing this long is abandoned and its connection closed;
 extern std::atomic<int32_t> lPcDownloadStilleMs;

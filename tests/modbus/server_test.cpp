@@ -75,6 +75,64 @@ TEST_F(ModbusServer, SixteenClientsAreServedAtOnceAndASeventeenthIsClosed) {
     EXPECT_EQ(aktiviert, 16) << "never more than 16 workers";
 }
 
+// With all 16 workers busy, a new connection takes the worker of the
+// connection that has gone longest without a complete request, once that has
+// lasted past the limit (lowered here so the test does not wait): a silent
+// client first, then one that only trickles part of a request; clients that
+// poll keep their workers, and with none idle past the limit the new
+// connection is closed as before.
+TEST_F(ModbusServer, TheConnectionIdleLongestGivesWayToANewOne) {
+    struct GrenzeZurueck {
+        ~GrenzeZurueck() { lModbusLeerlaufGrenzeMs = 10000; }
+    } zurueck;
+    ASSERT_EQ(lModbusLeerlaufGrenzeMs.load(), 10000) << "10 s unless a test lowers it";
+    std::vector<std::unique_ptr<Client>> clients;
+    for (int i = 0; i < ANZAHL_MODBUS_WORKER; ++i) {
+        clients.push_back(std::make_unique<Client>(DatenPort()));
+        ASSERT_TRUE(clients.back()->Verbunden());
+        // Each in its worker before the next: the hand-overs have their order.
+        ASSERT_TRUE(Warten([i] { return BelegteWorker() == i + 1; })) << i;
+    }
+    Client& stumm = *clients[0];
+    Client& troepfelt = *clients[1];
+    auto allePollen = [&clients](size_t ab, const char* wann) {
+        for (size_t i = ab; i < clients.size(); ++i) {
+            ASSERT_EQ(clients[i]->Frage(Anfrage(99, 3, 0, 1, static_cast<uint16_t>(i))).size(), 11u)
+                << "client " << i << " " << wann;
+        }
+    };
+    allePollen(2, "before");
+    // The trickling client, after the others: bytes under a header whose
+    // length cannot be right (served as they came: a read of nothing), then
+    // part of a request, a byte at a time.
+    EXPECT_EQ(Hex(troepfelt.Frage(Bytes{0, 1, 0, 0, 0, 2, 99, 3})), "00 01 00 00 00 03 63 03 00");
+    const Bytes anfang = Anfrage(99, 3, 0, 1);
+    for (size_t b = 0; b < 9; ++b) ASSERT_TRUE(troepfelt.Senden(Bytes{anfang[b]}));
+
+    lModbusLeerlaufGrenzeMs = 0;
+    Client siebzehn(DatenPort());
+    ASSERT_TRUE(siebzehn.Verbunden());
+    EXPECT_TRUE(stumm.Geschlossen()) << "the silent client gives way";
+    EXPECT_EQ(siebzehn.Frage(Anfrage(99, 3, 0, 1)).size(), 11u) << "the new client is served";
+    Client achtzehn(DatenPort());
+    ASSERT_TRUE(achtzehn.Verbunden());
+    EXPECT_TRUE(troepfelt.Geschlossen()) << "bytes without a whole request count as idle";
+    EXPECT_EQ(achtzehn.Frage(Anfrage(99, 3, 0, 1)).size(), 11u);
+    EXPECT_EQ(BelegteWorker(), ANZAHL_MODBUS_WORKER);
+
+    // No connection idle past the limit: the new one is closed, every other goes on.
+    lModbusLeerlaufGrenzeMs = 10000;
+    Client neunzehn(DatenPort());
+    ASSERT_TRUE(neunzehn.Verbunden());
+    EXPECT_TRUE(neunzehn.Geschlossen());
+    allePollen(2, "after");
+    EXPECT_EQ(siebzehn.Frage(Anfrage(99, 4, 100, 1)).size(), 11u);
+    EXPECT_EQ(achtzehn.Frage(Anfrage(99, 4, 100, 1)).size(), 11u);
+    int aktiviert = 0;
+    for (const tTCPModbusThreadServer& t : TCPModbusThreadServerArrayData) aktiviert += t.ThreadAktiviert.load();
+    EXPECT_EQ(aktiviert, ANZAHL_MODBUS_WORKER) << "never more than 16 workers";
+}
+
 TEST_F(ModbusServer, AClosedConnectionLeavesItsWorkerIdleForTheNextClient) {
     int slot = -1;
     {

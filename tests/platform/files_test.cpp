@@ -1,6 +1,10 @@
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -135,6 +139,138 @@ TEST_F(DateienTest, FailedAtomicWriteLeavesTheOldFileWhole) {
         std::filesystem::permissions(Pfad("FlashDrv"), std::filesystem::perms(0755));
         EXPECT_EQ(Inhalt(Pfad("FlashDrv/k.cfg")), alt);
     }
+}
+
+// A write killed in the middle (here by the file-size limit's signal) leaves
+// its temporary file; the clean-up at start removes it and every other left
+// temporary file of the helper's pattern in the folders the helper writes, and
+// nothing else.
+TEST_F(DateienTest, LeftoversOfInterruptedAtomicWritesAreRemoved) {
+    std::filesystem::create_directories(Pfad("FlashDrv/TORVEX/PROGRAMME"));
+    std::filesystem::create_directories(Pfad("FlashDrv/TORVEX/PROGRAMMEMETADATEN"));
+    std::filesystem::create_directories(Pfad("StorageCard/TORVEX/PROGRAMME"));
+    std::filesystem::create_directories(Pfad("StorageCard/TORVEX/PROGRAMMEMETADATEN"));
+    std::filesystem::create_directories(Pfad("HardDisk"));
+    Schreiben(Pfad("FlashDrv/TORVEX/PROGRAMME/A.ZNC"), "alt");
+
+    const int status = ImKind([] {
+        signal(SIGXFSZ, SIG_DFL);
+        rlimit keinAbbild{0, 0};  // no core file of the killed child
+        setrlimit(RLIMIT_CORE, &keinAbbild);
+        rlimit grenze{4096, 4096};
+        if (setrlimit(RLIMIT_FSIZE, &grenze) != 0) return 10;
+        std::string neu(100000, 'n');
+        DateiAtomarSchreiben("FlashDrv\\TORVEX\\PROGRAMME\\A.ZNC", neu.data(), neu.size());
+        return 11;  // not reached: SIGXFSZ ends the process in the write
+    });
+    ASSERT_TRUE(WIFSIGNALED(status)) << status;
+    ASSERT_EQ(Namen(Pfad("FlashDrv/TORVEX/PROGRAMME")).size(), 2u) << "the killed write left its temporary file";
+
+    struct Fall {
+        const char* datei;  // in the data folder
+        bool entfernt;
+    };
+    const Fall faelle[] = {
+        {"registry.ini.tmpAb12Z9", true},
+        {"FlashDrv/TORVEX/TvxKonfiguration.cfg.tmp000000", true},
+        {"FlashDrv/TORVEX/PROGRAMMEMETADATEN/A.txt.tmpzzzzzz", true},
+        {"StorageCard/TORVEX/TvxKonfiguration.cfg.tmpQWERTY", true},
+        {"StorageCard/TORVEX/PROGRAMME/B.ZTX.tmpa1b2c3", true},
+        {"StorageCard/TORVEX/PROGRAMMEMETADATEN/B.txt.tmpXXXXXX", true},
+        // Not of the pattern: kept.
+        {"FlashDrv/TORVEX/PROGRAMME/C.ZNC", false},
+        {"FlashDrv/TORVEX/PROGRAMME/C.tmp", false},
+        {"FlashDrv/TORVEX/PROGRAMME/C.tmpABCDE", false},
+        {"FlashDrv/TORVEX/PROGRAMME/C.tmpABCDEFG", false},
+        {"FlashDrv/TORVEX/PROGRAMME/C.tmpAB-DEF", false},
+        {"FlashDrv/TORVEX/PROGRAMME/.tmpABCDEF", false},
+        {"FlashDrv/TORVEX/PROGRAMME/C.TMPABCDEF", false},
+        {"torvex.lock", false},
+        // A folder the helper does not write: user files stay as they are.
+        {"HardDisk/notiz.txt.tmpABCDEF", false},
+        {"FlashDrv/notiz.tmpABCDEF", false},
+    };
+    for (const Fall& f : faelle) Schreiben(Pfad(f.datei), "x");
+    // A folder of the pattern's name is no temporary file.
+    std::filesystem::create_directories(Pfad("FlashDrv/TORVEX/ordner.tmpABCDEF"));
+
+    EXPECT_EQ(AtomarResteEntfernen(), 7);
+    for (const Fall& f : faelle) EXPECT_EQ(std::filesystem::exists(Pfad(f.datei)), !f.entfernt) << f.datei;
+    EXPECT_TRUE(std::filesystem::is_directory(Pfad("FlashDrv/TORVEX/ordner.tmpABCDEF")));
+    EXPECT_EQ(Inhalt(Pfad("FlashDrv/TORVEX/PROGRAMME/A.ZNC")), "alt");
+    for (const std::string& name : Namen(Pfad("FlashDrv/TORVEX/PROGRAMME"))) EXPECT_FALSE(IstAtomarRest(name)) << name;
+    EXPECT_EQ(AtomarResteEntfernen(), 0) << "nothing left to remove";
+
+    // Without the card's folders, and in an empty data folder, nothing fails.
+    std::filesystem::remove_all(Pfad("StorageCard"));
+    DatenordnerSetzen(Pfad("leer"));
+    EXPECT_EQ(AtomarResteEntfernen(), 0);
+}
+
+// The names of the helper's temporary files are recognised as it makes them.
+TEST_F(DateienTest, AtomicWriteTemporaryNamesAreRecognised) {
+    // What the helper really makes: a file that an interrupted write would leave.
+    ASSERT_TRUE(OrdnerAnlegen("FlashDrv"));
+    std::string vorlage = Pfad("FlashDrv/k.cfg") + ".tmpXXXXXX";
+    const int fd = mkostemp(vorlage.data(), O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    close(fd);
+    EXPECT_TRUE(IstAtomarRest(std::filesystem::path(vorlage).filename()));
+    EXPECT_EQ(AtomarResteEntfernen("FlashDrv"), 1);
+    EXPECT_FALSE(std::filesystem::exists(vorlage));
+}
+
+// The data folder's lock: one process at a time holds it; a second process
+// on the same folder is told it is taken, one on another folder gets its own,
+// and the lock ends with the process that held it.
+TEST_F(DateienTest, TheDataFolderLockIsHeldByOneProcessAtATime) {
+    // The holder keeps the lock until the parent closes its pipe.
+    int bereit[2];
+    int ende[2];
+    ASSERT_EQ(pipe(bereit), 0);
+    ASSERT_EQ(pipe(ende), 0);
+    const pid_t halter = fork();
+    ASSERT_GE(halter, 0);
+    if (halter == 0) {
+        close(bereit[0]);
+        close(ende[1]);
+        const char ergebnis = static_cast<char>('0' + static_cast<int>(DatenordnerSperren()));
+        if (write(bereit[1], &ergebnis, 1) != 1) _exit(3);
+        char c;
+        while (read(ende[0], &c, 1) > 0) {
+        }
+        _exit(0);
+    }
+    close(bereit[1]);
+    close(ende[0]);
+    char ergebnis = 0;
+    ASSERT_EQ(read(bereit[0], &ergebnis, 1), 1);
+    close(bereit[0]);
+    EXPECT_EQ(ergebnis, '0' + static_cast<int>(DatenordnerSperre::Gesperrt));
+    EXPECT_TRUE(std::filesystem::exists(Pfad(DATENORDNER_SPERRDATEI)));
+
+    auto sperreImKind = [this](const std::string& datenordner) {
+        const int status = ImKind([&] {
+            DatenordnerSetzen(datenordner);
+            return static_cast<int>(DatenordnerSperren());
+        });
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    };
+    EXPECT_EQ(sperreImKind(ordner), static_cast<int>(DatenordnerSperre::Belegt));
+    EXPECT_EQ(sperreImKind(ordner + "/"), static_cast<int>(DatenordnerSperre::Belegt)) << "the same folder";
+    // Another folder, created with its parents when missing.
+    EXPECT_EQ(sperreImKind(Pfad("neu/daten")), static_cast<int>(DatenordnerSperre::Gesperrt));
+    EXPECT_TRUE(std::filesystem::exists(Pfad("neu/daten/") + DATENORDNER_SPERRDATEI));
+    // A folder that cannot be created.
+    Schreiben(Pfad("datei"), "x");
+    EXPECT_EQ(sperreImKind(Pfad("datei/daten")), static_cast<int>(DatenordnerSperre::Fehler));
+
+    // The holder ends: the folder is free again.
+    close(ende[1]);
+    int status = 0;
+    ASSERT_EQ(waitpid(halter, &status, 0), halter);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(sperreImKind(ordner), static_cast<int>(DatenordnerSperre::Gesperrt));
 }
 
 TEST_F(DateienTest, ReadingFiles) {

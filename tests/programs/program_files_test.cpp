@@ -5,7 +5,13 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <iterator>
+#include <memory>
 #include <thread>
+#include <vector>
+
+#include "core/battery_area.h"
+#include "core/history.h"
 
 #include "programs_fixture.h"
 
@@ -119,6 +125,58 @@ TEST_F(DateienTest, TakeOverRegistersTheProgramFiles) {
     // Written back, the CR LF program has CR line ends only.
     ASSERT_EQ(SchreibeProgrammDatei(1), 0);
     EXPECT_EQ(Inhalt(ProgrammDatei("CRLF.ZNC")), std::string("JMP E\r$E\rEND\r\0\0", 15));
+}
+
+// A file the take-over refuses stays on disk and leaves a message history
+// entry: its file name (cut to 20 characters) and the number of the refusal.
+TEST_F(DateienTest, AFileThatFailsItsTakeOverLeavesAMessageHistoryEntry) {
+    // The message ring of a battery-backed area of this test's own.
+    auto bereich = std::make_unique<tRemanentBereich>();
+    int32_t* const alterIndex = pMeldungsHistorieIndex;
+    MeldungsHistorieEintrag* const alteHistorie = MeldungsHistorie;
+    pMeldungsHistorieIndex = &bereich->lMeldungsHistorieIndex;
+    MeldungsHistorie = bereich->MeldungsHistorie;
+
+    struct Fall {
+        const char* datei;
+        std::string inhalt;
+        const char* eintrag;  // program name of the entry; null: taken over, no entry
+        int32_t nummer;
+    };
+    const bool ohneRoot = geteuid() != 0;  // root reads every file
+    const Fall faelle[] = {
+        {"ABCDEFGHIJKLMNOPQRSTU.ZNC", "END\r", "ABCDEFGHIJKLMNOPQRST", 87},  // name part of 21 characters
+        {"FEHLER.ZNC", "JMP X\r", "FEHLER.ZNC", ANMELDUNG_FEHLER},         // the check refuses it
+        {"GUT.ZNC", "END\r", nullptr, 0},
+        {"KEINZUGRIFF.ZNC", "END\r", ohneRoot ? "KEINZUGRIFF.ZNC" : nullptr, ANMELDUNG_ZU_LANG},
+        {"ZULANG.ZTX", std::string(499999, 'z'), "ZULANG.ZTX", ANMELDUNG_ZU_LANG},  // does not fit the buffer
+    };
+    for (const Fall& f : faelle) Schreiben(ProgrammDatei(f.datei), f.inhalt);
+    std::filesystem::permissions(ProgrammDatei("KEINZUGRIFF.ZNC"), std::filesystem::perms::none);
+
+    const int32_t angemeldet = LadeProgrammDateien();
+    std::filesystem::permissions(ProgrammDatei("KEINZUGRIFF.ZNC"), std::filesystem::perms(0644));
+
+    std::vector<const Fall*> erwartet;
+    for (const Fall& f : faelle)
+        if (f.eintrag != nullptr) erwartet.push_back(&f);
+    EXPECT_EQ(angemeldet, static_cast<int32_t>(std::size(faelle) - erwartet.size()));
+    EXPECT_EQ(Lade(*pMeldungsHistorieIndex), static_cast<int32_t>(erwartet.size()));
+    for (size_t i = 0; i < erwartet.size(); ++i) {
+        // The first refusal is the oldest entry.
+        const MeldungsHistorieEintrag e = HoleMeldungsEintrag(static_cast<int32_t>(erwartet.size() - i));
+        EXPECT_STREQ(e.acProgramm, erwartet[i]->eintrag) << erwartet[i]->datei;
+        EXPECT_EQ(e.lMeldungsnummer, erwartet[i]->nummer) << erwartet[i]->datei;
+    }
+    // The entry reads as its file name and number.
+    char text[MELDUNGSTEXT_GROESSE];
+    FormatiereMeldung(text, HoleMeldungsEintrag(static_cast<int32_t>(erwartet.size()) - 1));
+    EXPECT_EQ(std::string(text).rfind("FEHLER.ZNC.ZXM : 81 - ", 0), 0u) << text;
+    // Every file stays on disk.
+    for (const Fall& f : faelle) EXPECT_TRUE(std::filesystem::exists(ProgrammDatei(f.datei))) << f.datei;
+
+    pMeldungsHistorieIndex = alterIndex;
+    MeldungsHistorie = alteHistorie;
 }
 
 // A file whose text does not fit the transfer buffer is not taken over; one

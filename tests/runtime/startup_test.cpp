@@ -5,12 +5,17 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -255,6 +260,7 @@ TEST_F(StartTest, RefusedCarveStopsTheStartUpBeforeAnyLaterStep) {
     Speichere(Systemkonfiguration.bStartMerker, 0);
     HauptfensterHoehe = 240;
     EXPECT_EQ(HauptfensterErzeugen(), -1);
+    EXPECT_EQ(StartAbbruchGrund(), ENDE_BATTERIE_RAM);
     EXPECT_STREQ(LetzteMeldung(), "zu wenig batteriegepuffertes RAM\nnot enough RAM with battery");
     EXPECT_STREQ(wcProduktPfad, "");
     EXPECT_STREQ(wcMetadatenPfad, "");
@@ -294,6 +300,7 @@ TEST_F(StartTest, AcceptedCarveRunsEveryStep) {
         HauptfensterHoehe = f.hoehe;
 
         ASSERT_EQ(HauptfensterStartschritte(), 0);
+        EXPECT_EQ(StartAbbruchGrund(), ENDE_NORMAL);
         EXPECT_NE(RemanentBereich, nullptr);
         EXPECT_EQ(Speichermedium.load(), f.karte ? 2 : 0);
         EXPECT_STREQ(wcProduktPfad, f.produkt);
@@ -443,7 +450,7 @@ TEST(TorvexProgramm, TooLittleBatteryRamEndsTheProgramWithItsMessage) {
     ASSERT_NE(status, -1) << "the program did not end";
     kind.LesenBis([] { return false; }, 1);
     ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(WEXITSTATUS(status), ENDE_BATTERIE_RAM) << "a refused start is no clean stop";
     EXPECT_NE(kind.errText.find("zu wenig batteriegepuffertes RAM"), std::string::npos) << kind.errText;
     EXPECT_EQ(kind.ausText.find(TITEL), std::string::npos);
     // No later step ran: the metadata folder was never created.
@@ -458,8 +465,133 @@ TEST(TorvexProgramm, ANamedCanInterfaceThatCannotBeOpenedEndsTheStartUp) {
     ASSERT_NE(status, -1) << "the program did not end";
     kind.LesenBis([] { return false; }, 1);
     ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), ENDE_CAN);
     EXPECT_NE(kind.errText.find("\"tvxnocan0\""), std::string::npos) << kind.errText;
     EXPECT_EQ(kind.ausText.find(TITEL), std::string::npos);
+}
+
+// A battery-backed RAM file that cannot be opened (a folder of its name)
+// refuses the start as too little RAM does.
+TEST(TorvexProgramm, ABatteryRamThatCannotBeOpenedEndsTheProgramWithCodeOne) {
+    const std::string ordner = KindOrdner("programm_ram_ordner");
+    std::filesystem::create_directories(ordner + "/battery.ram");
+    Kind kind;
+    kind.Starten({"TVX_DATA=" + ordner, PortBasis(), "TVX_PANEL=none"});
+    const int status = kind.Warten(30);
+    ASSERT_NE(status, -1) << "the program did not end";
+    kind.LesenBis([] { return false; }, 1);
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), ENDE_BATTERIE_RAM) << kind.errText;
+    EXPECT_EQ(kind.ausText.find(TITEL), std::string::npos);
+}
+
+// Every regular file of a folder tree with its content and modification
+// time, but the battery-backed RAM (which a running controller syncs).
+std::map<std::string, std::string> Dateien(const std::string& ordner) {
+    std::map<std::string, std::string> dateien;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(ordner)) {
+        if (!e.is_regular_file() || e.path().filename() == "battery.ram") continue;
+        std::ifstream f(e.path(), std::ios::binary);
+        std::string inhalt((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+        struct stat st {};
+        stat(e.path().c_str(), &st);
+        inhalt += "|" + std::to_string(st.st_mtim.tv_sec) + "." + std::to_string(st.st_mtim.tv_nsec);
+        dateien[std::filesystem::relative(e.path(), ordner).string()] = inhalt;
+    }
+    return dateien;
+}
+
+// A second controller on the data folder of a running one ends at once with
+// a message naming the folder and its own exit code; the first one's files
+// stay as they were, and it goes on until SIGTERM ends it with 0.
+TEST(TorvexProgramm, ASecondControllerOnTheSameDataFolderEndsAtOnce) {
+    const std::string ordner = KindOrdner("programm_zweimal");
+    Kind erster;
+    erster.Starten({"TVX_DATA=" + ordner, PortBasis()});
+    const bool grundstellung =
+        erster.LesenBis([&erster] { return erster.ausText.find("state: Grundstellung") != std::string::npos; }, 60);
+    ASSERT_TRUE(grundstellung) << "stdout: " << erster.ausText << "\nstderr: " << erster.errText;
+    ASSERT_TRUE(std::filesystem::exists(ordner + "/FlashDrv/TORVEX/TvxKonfiguration.cfg"));
+    const auto vorher = Dateien(ordner);
+
+    Kind zweiter;
+    zweiter.Starten({"TVX_DATA=" + ordner, PortBasis()});
+    const int status = zweiter.Warten(30);
+    ASSERT_NE(status, -1) << "the second controller did not end";
+    zweiter.LesenBis([] { return false; }, 1);
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), ENDE_DATENORDNER_BELEGT);
+    EXPECT_NE(zweiter.errText.find("\"" + ordner + "\" is already used by another controller"), std::string::npos)
+        << zweiter.errText;
+    EXPECT_EQ(zweiter.ausText.find(TITEL), std::string::npos);
+    EXPECT_EQ(Dateien(ordner), vorher) << "the second controller wrote into the first one's folder";
+
+    int ersterStatus = 0;
+    ASSERT_EQ(waitpid(erster.pid, &ersterStatus, WNOHANG), 0) << "the first controller ended";
+    ASSERT_EQ(kill(erster.pid, SIGTERM), 0);
+    ersterStatus = erster.Warten(30);
+    ASSERT_NE(ersterStatus, -1) << "the program did not end on SIGTERM";
+    ASSERT_TRUE(WIFEXITED(ersterStatus)) << ersterStatus;
+    EXPECT_EQ(WEXITSTATUS(ersterStatus), ENDE_NORMAL);
+}
+
+// The lock is taken before anything else is written: a folder whose lock
+// another process holds keeps only its lock file; a folder that cannot be
+// created ends the program with a code of its own.
+TEST(TorvexProgramm, NothingIsWrittenIntoALockedDataFolder) {
+    const std::string ordner = KindOrdner("programm_gesperrt");
+    const int fd = open((ordner + "/" + DATENORDNER_SPERRDATEI).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(flock(fd, LOCK_EX | LOCK_NB), 0);
+    {
+        Kind kind;
+        kind.Starten({"TVX_DATA=" + ordner, PortBasis()});
+        const int status = kind.Warten(30);
+        ASSERT_NE(status, -1) << "the program did not end";
+        kind.LesenBis([] { return false; }, 1);
+        ASSERT_TRUE(WIFEXITED(status)) << status;
+        EXPECT_EQ(WEXITSTATUS(status), ENDE_DATENORDNER_BELEGT);
+        EXPECT_NE(kind.errText.find(ordner), std::string::npos) << kind.errText;
+    }
+    std::vector<std::string> namen;
+    for (const auto& e : std::filesystem::directory_iterator(ordner)) namen.push_back(e.path().filename());
+    EXPECT_EQ(namen, std::vector<std::string>{DATENORDNER_SPERRDATEI});
+    close(fd);
+
+    const std::string datei = KindOrdner("programm_kein_ordner") + "/datei";
+    std::ofstream(datei) << "x";
+    Kind kind;
+    kind.Starten({"TVX_DATA=" + datei + "/daten", PortBasis(), "TVX_PANEL=none"});
+    const int status = kind.Warten(30);
+    ASSERT_NE(status, -1) << "the program did not end";
+    kind.LesenBis([] { return false; }, 1);
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), ENDE_DATENORDNER_FEHLER);
+    EXPECT_NE(kind.errText.find(datei + "/daten"), std::string::npos) << kind.errText;
+}
+
+// Temporary files that interrupted atomic writes left are gone after a start
+// (a refused one too: the clean-up runs under the lock, before the carve);
+// user files and files of other names stay.
+TEST(TorvexProgramm, TheStartRemovesLeftoversOfInterruptedWrites) {
+    const std::string ordner = KindOrdner("programm_reste");
+    std::filesystem::create_directories(ordner + "/FlashDrv/TORVEX/PROGRAMME");
+    std::filesystem::create_directories(ordner + "/HardDisk");
+    const char* const reste[] = {"registry.ini.tmpK3xQ9a", "FlashDrv/TORVEX/TvxKonfiguration.cfg.tmp4fGh7J",
+                                 "FlashDrv/TORVEX/PROGRAMME/MAIN.ZNC.tmpzZ09aB"};
+    const char* const bleiben[] = {"FlashDrv/TORVEX/PROGRAMME/MAIN.ZNC", "HardDisk/daten.csv.tmpABCDEF",
+                                   "FlashDrv/TORVEX/PROGRAMME/NOTIZ.tmp"};
+    for (const char* r : reste) std::ofstream(ordner + "/" + r) << "halb";
+    for (const char* b : bleiben) std::ofstream(ordner + "/" + b) << "END\r";
+    Kind kind;
+    kind.Starten({"TVX_DATA=" + ordner, "TVX_RAM_PLC=207679", PortBasis(), "TVX_PANEL=none"});
+    const int status = kind.Warten(30);
+    ASSERT_NE(status, -1) << "the program did not end";
+    kind.LesenBis([] { return false; }, 1);
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), ENDE_BATTERIE_RAM);
+    for (const char* r : reste) EXPECT_FALSE(std::filesystem::exists(ordner + "/" + r)) << r;
+    for (const char* b : bleiben) EXPECT_TRUE(std::filesystem::exists(ordner + "/" + b)) << b;
 }
 
 TEST(TorvexProgramm, StartsUpAndEndsOnSigint) {

@@ -378,6 +378,34 @@ TEST_F(PcServer, ASilentClientGivesWayToAWaitingOne) {
     EXPECT_EQ(lAnzahlProgramme.load(), 0);
 }
 
+// The take-over counts the time since the last complete request: a tool that
+// polls keeps the connection while another waits, one that only trickles
+// bytes of a request gives way as a silent one does.
+TEST_F(PcServer, AClientThatTricklesBytesGivesWayLikeASilentOne) {
+    lPcLeerlaufZeitMs = 1000;
+    Client erster(port);
+    ASSERT_TRUE(erster.Verbunden());
+    Bedient(erster, "first client");
+    Client zweiter(port);
+    ASSERT_TRUE(zweiter.Verbunden());  // accepted by the system's listen queue
+    ASSERT_TRUE(zweiter.Senden(Anfrage(false, 15, 0, "")));
+    for (int i = 0; i < 20; ++i) Bedient(erster, "polling");
+    EXPECT_FALSE(zweiter.Lesen(50).empfangen) << "a polling tool keeps the connection";
+
+    // Now a byte at a time (each answered as a request without SOH or ETX).
+    lPcLeerlaufZeitMs = 200;
+    const std::string telegramm = Anfrage(false, 15, 0, "");
+    bool gewichen = false;
+    for (int i = 0; i < 1000 && !gewichen; ++i) {
+        erster.Senden(std::string(1, telegramm[static_cast<size_t>(i) % 3]));
+        const Antwort a = erster.Lesen(2000);
+        gewichen = a.geschlossen;
+        if (!gewichen) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_TRUE(gewichen) << "the trickling tool kept the connection";
+    EXPECT_EQ(zweiter.Lesen().roh, WertAntwort(Betriebsart.load())) << "the waiting tool is served";
+}
+
 TEST_F(PcServer, ASecondClientWaitsUntilTheFirstHasGone) {
     auto erster = std::make_unique<Client>(port);
     Bedient(*erster, "first");
