@@ -10,10 +10,6 @@
 #include "interpreter/slots.h"
 #include "interpreter/step.h"
 
-// The four axis indexes (-1 none) of the axes that interpolate together;
-// written by the interpolation commands, reset to -1 with the axis records.
-extern std::atomic<int32_t> IpoAchsenTabelle[4];
-
 // One step of the sequence control, run by the cycle while AutomatikAktiv is set.
 void AblaufZyklus();
 // One step of the basic-position program starter; the operating-mode thread
