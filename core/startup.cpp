@@ -142,9 +142,11 @@ int HauptfensterStartschritte() {
     OrdnerWaehlen();
     // 3. Screen layout from the client height.
     BestimmeLayoutvariante(0, 0, 800, HauptfensterHoehe);
-    // 4. Runtime records, and the interpreter's executor table (built here so
-    //    that the first step of the control cycle does not build it).
+    // 4. Runtime records, the hooks the upper layers register with the lower
+    //    ones, and the interpreter's executor table (built here so that the
+    //    first step of the control cycle does not build it).
     InitLaufzeitdaten();
+    RegistriereInterpreterListener();
     BefehlsTabelleSicherstellen();
     // 5. Hardware options.
     LeseHardwareOptionen();

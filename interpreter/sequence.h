@@ -10,6 +10,11 @@
 #include "interpreter/slots.h"
 #include "interpreter/step.h"
 
+// Registers the interpreter with the layers below that need its state: the
+// executing slot and program for the error fields (core/errors.h). Called once
+// at start-up, before any thread runs; calling it again changes nothing.
+void RegistriereInterpreterListener();
+
 // One step of the sequence control, run by the cycle while AutomatikAktiv is set.
 void AblaufZyklus();
 // One step of the basic-position program starter; the operating-mode thread

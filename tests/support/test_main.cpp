@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
+#include "interpreter/sequence.h"
+
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
+    // The registrations of the start-up, so every test sees the layers wired
+    // as the controller wires them.
+    RegistriereInterpreterListener();
     return RUN_ALL_TESTS();
 }

@@ -1,0 +1,19 @@
+// The interpreter's registrations with the layers below it: they reach the
+// slots only through these hooks, never by name.
+#include "core/errors.h"
+#include "interpreter/sequence.h"
+
+namespace {
+
+// The executing slot and the program of its current context.
+int32_t AblaufFelder(const char** programm) {
+    const int32_t ablauf = lAktuellerAblauf.load();
+    *programm = HoleAblaufProgrammName(ablauf);
+    return ablauf;
+}
+
+}  // namespace
+
+void RegistriereInterpreterListener() {
+    AblaufFeldLieferantRegistrieren(AblaufFelder);
+}
