@@ -31,6 +31,7 @@
 #include "platform/platform.h"
 #include "platform/process.h"
 #include "platform/shared.h"
+#include "programs/registration.h"
 #include "service/pc_server.h"
 
 std::atomic<uint32_t> Layoutvariante{1};
@@ -146,6 +147,7 @@ int HauptfensterStartschritte() {
     //    ones, and the interpreter's executor table (built here so that the
     //    first step of the control cycle does not build it).
     InitLaufzeitdaten();
+    RegistriereProgrammeListener();
     RegistriereInterpreterListener();
     BefehlsTabelleSicherstellen();
     // 5. Hardware options.

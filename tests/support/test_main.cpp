@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
 #include "interpreter/sequence.h"
+#include "programs/registration.h"
 
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
     // The registrations of the start-up, so every test sees the layers wired
     // as the controller wires them.
+    RegistriereProgrammeListener();
     RegistriereInterpreterListener();
     return RUN_ALL_TESTS();
 }
