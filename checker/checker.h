@@ -256,6 +256,15 @@ constexpr int32_t MAX_ZEILEN_LAENGE = 255;        // characters of a line with i
 constexpr uint32_t ZEILEN_LAENGE_AB_VERSION = 50000;
 constexpr int32_t MAX_PROGRAMM_ZEILEN = 9990;
 
+// ---- holding the basic-position program ------------------------------------------------
+// While a text is checked or compiled, the runner of the basic-position program
+// is held in its end state and restarts about 200 ms after the last hold. The
+// runner belongs to the sequence control, which registers the hold at
+// start-up; without a registration GrundstellungHalten does nothing.
+using tGrundstellungsHalter = void (*)();
+void GrundstellungsHalterRegistrieren(tGrundstellungsHalter halter);
+void GrundstellungHalten();
+
 // ---- the source text being checked ----------------------------------------------------
 // The source state of the program being registered (the program store's
 // registration sets it before the check and the compiler run), its line buffer

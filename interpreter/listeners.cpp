@@ -1,7 +1,9 @@
-// The interpreter's registrations with the layers below it: they reach the
-// slots only through these hooks, never by name.
+// The interpreter's registrations with the layers below it, which reach its
+// slots and its sequence control only through these hooks, never by name.
+#include "checker/checker.h"
 #include "core/errors.h"
 #include "interpreter/sequence.h"
+#include "interpreter/sequence_control.h"
 
 namespace {
 
@@ -16,4 +18,5 @@ int32_t AblaufFelder(const char** programm) {
 
 void RegistriereInterpreterListener() {
     AblaufFeldLieferantRegistrieren(AblaufFelder);
+    GrundstellungsHalterRegistrieren(GrundstellungsStarterAnhalten);
 }
