@@ -149,6 +149,7 @@ int HauptfensterStartschritte() {
     InitLaufzeitdaten();
     RegistriereProgrammeListener();
     RegistriereInterpreterListener();
+    RegistriereModbusListener();
     BefehlsTabelleSicherstellen();
     // 5. Hardware options.
     LeseHardwareOptionen();

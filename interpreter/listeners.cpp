@@ -4,6 +4,7 @@
 #include "core/errors.h"
 #include "interpreter/sequence.h"
 #include "interpreter/sequence_control.h"
+#include "programs/store.h"
 
 namespace {
 
@@ -19,4 +20,5 @@ int32_t AblaufFelder(const char** programm) {
 void RegistriereInterpreterListener() {
     AblaufFeldLieferantRegistrieren(AblaufFelder);
     GrundstellungsHalterRegistrieren(GrundstellungsStarterAnhalten);
+    ProgrammEntfernungsListenerRegistrieren(AblaeufeNachProgrammEntfernung);
 }

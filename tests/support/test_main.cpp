@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "interpreter/sequence.h"
+#include "modbus/servers.h"
 #include "programs/registration.h"
 
 int main(int argc, char** argv) {
@@ -9,5 +10,6 @@ int main(int argc, char** argv) {
     // as the controller wires them.
     RegistriereProgrammeListener();
     RegistriereInterpreterListener();
+    RegistriereModbusListener();
     return RUN_ALL_TESTS();
 }
