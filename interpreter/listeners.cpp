@@ -1,5 +1,6 @@
 // The interpreter's registrations with the layers below it, which reach its
 // slots and its sequence control only through these hooks, never by name.
+#include "axes/parameter_sets.h"
 #include "checker/checker.h"
 #include "core/errors.h"
 #include "interpreter/sequence.h"
@@ -21,4 +22,5 @@ void RegistriereInterpreterListener() {
     AblaufFeldLieferantRegistrieren(AblaufFelder);
     GrundstellungsHalterRegistrieren(GrundstellungsStarterAnhalten);
     ProgrammEntfernungsListenerRegistrieren(AblaeufeNachProgrammEntfernung);
+    AblaufStringLoeschungRegistrieren(AblaufStringsLoeschen);
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "axes/parameter_sets.h"
 #include "checker/checker.h"
 #include "programs/registration.h"
 #include "programs/store.h"
@@ -23,4 +24,5 @@ void ZeilenName(uint32_t zeile, char* name, size_t groesse) {
 
 void RegistriereProgrammeListener() {
     ProgrammZeilenNameQuelleRegistrieren(ZeilenName);
+    ProgrammVerzeichnisLoeschungRegistrieren(LoescheProgrammAnzahl);
 }

@@ -41,8 +41,9 @@ int32_t ProgrammAnmelden();
 // lAktuellesProgramm. A row of an unknown type is marked as text only.
 void SetzeProgrammTyp(int32_t zeile);
 
-// Registers the program store with the layers below that read its directory:
-// the names of the directory rows for the checker's messages. Called once at
+// Registers the program store with the layers below that use its directory:
+// the names of the directory rows for the checker's messages, and the reset of
+// the directory with the retained data (axes/parameter_sets.h). Called once at
 // start-up, before any thread runs; calling it again changes nothing.
 void RegistriereProgrammeListener();
 

@@ -350,6 +350,8 @@ void EntferneProgrammZeile(int32_t zeile) {
     if (listener != nullptr) listener(zeile, anfang, ende);
 }
 
+void LoescheProgrammAnzahl() { lAnzahlProgramme = 0; }
+
 // ---- operations by name --------------------------------------------------------------------------
 
 int32_t LoescheProgramm(const char* name) {

@@ -187,6 +187,8 @@ void ProgrammSpeicherSchiebenRunter(int32_t zeile, uint32_t n);
 // Removes the row and closes the gap in memory and in the directory, then
 // tells the removal listener.
 void EntferneProgrammZeile(int32_t zeile);
+// The directory's row count := 0 (the rows' contents stay).
+void LoescheProgrammAnzahl();
 
 // ---- operations by name ------------------------------------------------------------------------
 // Deletes the program file and the metadata file and removes the row: 0;
