@@ -122,9 +122,3 @@ int32_t AllgParameterZugriff(bool schreiben, uint32_t parameter, int32_t wert, i
 // Read only (20 for a write).
 int32_t AllgParameterMaxZugriff(bool schreiben, uint32_t parameter, int32_t* antwort);
 int32_t AllgParameterMinZugriff(bool schreiben, uint32_t parameter, int32_t* antwort);
-
-// Parses the text of a directory row holding a ZDR drive parameter list into
-// parameter jobs written into the row's code area (axis -1: the axis is the
-// number in the last two characters of the row's name, minus 1). 0, or 880,
-// 881 or 882 for a faulty line.
-int32_t LeseAntriebsParameterDatei(int32_t achse, int32_t zeile);

@@ -6,8 +6,8 @@
 
 #include <cstring>
 
-#include "axes/parameter_sets.h"
 #include "programs/compiler.h"
+#include "programs/drive_files.h"
 #include "programs/store.h"
 
 char acUebertragungsPuffer[UEBERTRAGUNGSPUFFER_GROESSE];
