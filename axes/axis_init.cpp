@@ -6,7 +6,6 @@
 
 #include "axes/axis_record.h"
 #include "core/process_image.h"
-#include "interpreter/sequence.h"
 
 namespace {
 

@@ -7,6 +7,7 @@ AchsData atA[ANZAHL_ACHS_RECORDS];
 std::atomic<uint8_t> AchsGruppenSperre[ANZAHL_ACHS_GRUPPEN];
 std::atomic<int32_t> AchsGruppenStatusTabelle[ANZAHL_ACHS_GRUPPEN + 1][ANZAHL_ACHS_RECORDS];
 uint16_t AchsDummyWort;
+std::atomic<int32_t> IpoAchsenTabelle[4] = {-1, -1, -1, -1};
 
 int32_t AnzahlKonfigurierteAchsen() {
     const uint32_t n = Lade(Systemkonfiguration.lAnzahlAchsen);

@@ -535,6 +535,10 @@ extern std::atomic<uint8_t> AchsGruppenSperre[ANZAHL_ACHS_GRUPPEN];
 extern std::atomic<int32_t> AchsGruppenStatusTabelle[ANZAHL_ACHS_GRUPPEN + 1][ANZAHL_ACHS_RECORDS];
 // A word holding 0 that pointer fields with nothing to point at aim at.
 extern uint16_t AchsDummyWort;
+// The four axis indexes (-1 none) of the axes that interpolate together;
+// written by the interpolation commands, read by the axis state machine,
+// reset to -1 with the axis records.
+extern std::atomic<int32_t> IpoAchsenTabelle[4];
 
 // Reads a 16-bit input or marker word through one of the record's word
 // pointers (pStopEingangWort, pKopplungsEingangWort, ...); 0 for none.

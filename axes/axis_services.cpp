@@ -9,7 +9,6 @@
 #include "axes/state_machine.h"
 #include "core/config.h"
 #include "core/errors.h"
-#include "interpreter/sequence.h"
 
 namespace {
 
@@ -218,9 +217,9 @@ int32_t RampeSetzen(int achse, float rampe, RampenArt art) {
 }  // namespace
 
 void AchsSystemfehlerDesProgramms(int32_t nummer, int achse) {
-    const int32_t ablauf = lAktuellerAblauf.load();
-    const char* programm = HoleAblaufProgrammName(ablauf);
-    std::strncpy(acFehlerProgramm, programm != nullptr ? programm : "", sizeof acFehlerProgramm - 1);
+    const char* programm = nullptr;
+    const int32_t ablauf = HoleAblaufFelder(&programm);
+    std::strncpy(acFehlerProgramm, programm, sizeof acFehlerProgramm - 1);
     acFehlerProgramm[sizeof acFehlerProgramm - 1] = 0;
     lFehlerAblauf = ablauf;
     lFehlerAchse = achse;

@@ -65,7 +65,7 @@ int32_t AchseSetzeZielPositionProgramm(int achse, float wert);
 // The second form of the move statement: no gantry-slave and no lock test.
 int32_t AchseSetzeZielPositionProgramm2(int achse, float wert);
 // Raises system error `nummer` with the axis number as its value, naming the
-// program and slot of the running statement (lAktuellerAblauf).
+// program and slot of the running statement (HoleAblaufFelder, core/errors.h).
 void AchsSystemfehlerDesProgramms(int32_t nummer, int achse);
 
 // ---- ramps ------------------------------------------------------------------------------------

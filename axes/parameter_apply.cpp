@@ -19,7 +19,6 @@
 #include "core/config.h"
 #include "core/errors.h"
 #include "core/process_image.h"
-#include "interpreter/sequence.h"
 #include "platform/platform.h"
 #include "platform/shared.h"
 

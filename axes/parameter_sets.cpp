@@ -14,8 +14,24 @@
 #include "core/process_image.h"
 #include "platform/shared.h"
 
-// Clears the own STRING of every sequence slot (sequence interpreter).
-void AblaufStringsLoeschen();
+namespace {
+
+// The resets of retained data that the layers above register.
+std::atomic<tStandardDatenLoeschung> programmVerzeichnisLoeschung{nullptr};
+std::atomic<tStandardDatenLoeschung> ablaufStringLoeschung{nullptr};
+
+void Loeschen(const std::atomic<tStandardDatenLoeschung>& loeschung) {
+    const tStandardDatenLoeschung l = loeschung.load();
+    if (l != nullptr) l();
+}
+
+}  // namespace
+
+void ProgrammVerzeichnisLoeschungRegistrieren(tStandardDatenLoeschung loeschung) {
+    programmVerzeichnisLoeschung = loeschung;
+}
+
+void AblaufStringLoeschungRegistrieren(tStandardDatenLoeschung loeschung) { ablaufStringLoeschung = loeschung; }
 
 // ---- axis parameter tables -------------------------------------------------------------
 
@@ -662,7 +678,7 @@ void DatenTabellenLoeschen() {
 
 void SetzeStandardDaten(uint8_t) {
     // 1.-3.: program directory, general parameters, input image.
-    LoescheProgrammAnzahl();
+    Loeschen(programmVerzeichnisLoeschung);
     SetzeAllgParameterDefault();
     EingaengeLoeschen();
     // 4.: the default set of every axis for its configured drive type.
@@ -682,7 +698,7 @@ void SetzeStandardDaten(uint8_t) {
     if (StringVariablen != nullptr)
         for (int i = 0; i < ANZAHL_STRINGVARIABLEN; ++i)
             for (char& c : StringVariablen[i]) Speichere(c, 0);
-    AblaufStringsLoeschen();
+    Loeschen(ablaufStringLoeschung);
     // 8.: program names, the parameter-file name and the free text slots.
     for (int i = 0; i < 7; ++i) SlotLeeren(ProgrammNamen[i]);
     constexpr char PARAMETERDATEI[] = "STANDARD.PAR";

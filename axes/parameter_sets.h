@@ -13,8 +13,6 @@
 
 // Default parameter set and names of an axis for its configured drive type.
 void AchsParameterSatz(int achse);
-// The program directory's row count := 0.
-void LoescheProgrammAnzahl();
 // Copies the constant limits of drive type 32 into their working copy.
 void AntriebsFamilienGrenzenInitialisieren();
 
@@ -81,6 +79,12 @@ void SetzeAllgParameterDefault();
 // names ("STANDARD.PAR" as parameter file), free text slots and every DATA
 // table cell. The argument is not used.
 void SetzeStandardDaten(uint8_t argument);
+// The program directory and the slots' own strings belong to the layers above
+// (the program store, the sequence interpreter), which register their resets
+// at start-up; a reset not registered does nothing.
+using tStandardDatenLoeschung = void (*)();
+void ProgrammVerzeichnisLoeschungRegistrieren(tStandardDatenLoeschung loeschung);
+void AblaufStringLoeschungRegistrieren(tStandardDatenLoeschung loeschung);
 // Float limits of parameter `index` (0..109) of axis `achse` (0..15): the
 // table's, or computed from the drive family and the axis's scale (P6) and
 // encoder increments (P25) for speeds, start-stop speed and ramps, or from
@@ -118,9 +122,3 @@ int32_t AllgParameterZugriff(bool schreiben, uint32_t parameter, int32_t wert, i
 // Read only (20 for a write).
 int32_t AllgParameterMaxZugriff(bool schreiben, uint32_t parameter, int32_t* antwort);
 int32_t AllgParameterMinZugriff(bool schreiben, uint32_t parameter, int32_t* antwort);
-
-// Parses the text of a directory row holding a ZDR drive parameter list into
-// parameter jobs written into the row's code area (axis -1: the axis is the
-// number in the last two characters of the row's name, minus 1). 0, or 880,
-// 881 or 882 for a faulty line.
-int32_t LeseAntriebsParameterDatei(int32_t achse, int32_t zeile);

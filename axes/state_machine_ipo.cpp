@@ -16,7 +16,6 @@
 #include "axes/state_machine.h"
 #include "axes/state_machine_terms.h"
 #include "core/cycle_counters.h"
-#include "interpreter/sequence.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "can/routing.h"
 #include "can/user_channels.h"
 #include "core/errors.h"
-#include "runtime/hardware_options.h"
+#include "core/config.h"
 #include "core/operating_state.h"
 #include "core/main_window.h"
 #include "platform/can_chip.h"

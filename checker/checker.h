@@ -261,9 +261,19 @@ constexpr int32_t MAX_ZEILEN_LAENGE = 255;        // characters of a line with i
 constexpr uint32_t ZEILEN_LAENGE_AB_VERSION = 50000;
 constexpr int32_t MAX_PROGRAMM_ZEILEN = 9990;
 
-// ---- provided by the program store (programs/) ---------------------------------------
-// The source state of the program being registered, its line buffer and line
-// copy, and the message text of the last check or compile error.
+// ---- holding the basic-position program ------------------------------------------------
+// While a text is checked or compiled, the runner of the basic-position program
+// is held in its end state and restarts about 200 ms after the last hold. The
+// runner belongs to the sequence control, which registers the hold at
+// start-up; without a registration GrundstellungHalten does nothing.
+using tGrundstellungsHalter = void (*)();
+void GrundstellungsHalterRegistrieren(tGrundstellungsHalter halter);
+void GrundstellungHalten();
+
+// ---- the source text being checked ----------------------------------------------------
+// The source state of the program being registered (the program store's
+// registration sets it before the check and the compiler run), its line buffer
+// and line copy, and the message text of the last check or compile error.
 
 // First byte of the text and its last byte (the final zero byte of the text area).
 extern const char* pQuelltextAnfang;
@@ -287,5 +297,12 @@ int32_t HoleQuellZeile(char modus);
 constexpr size_t KOMPILER_FEHLER_TEXT_GROESSE = sizeof(acKompilerFehlerText);
 
 // Name of directory row `zeile` (the program name that heads the messages); an
-// empty text for a row outside the directory.
+// empty text for a row outside the directory. The directory belongs to the
+// program store, which registers the source of the names at start-up: it
+// copies the row's name (NUL-terminated, at most `groesse` bytes) into `name`
+// and leaves it untouched for a row outside the directory. Without a source
+// every name is empty.
+constexpr size_t PROGRAMM_ZEILEN_NAME_GROESSE = 22;
+using tProgrammZeilenNameQuelle = void (*)(uint32_t zeile, char* name, size_t groesse);
+void ProgrammZeilenNameQuelleRegistrieren(tProgrammZeilenNameQuelle quelle);
 const char* ProgrammZeilenName(uint32_t zeile);

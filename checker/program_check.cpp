@@ -1,5 +1,6 @@
 // The whole-program check: every line, then the checks of the text as a whole
 // (END present, line count, labels defined once, CASE blocks closed by ELSE).
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <string_view>
@@ -9,21 +10,13 @@
 
 #include "checker/checker.h"
 #include "checker/message.h"
-#include "interpreter/sequence.h"
 #include "platform/platform.h"
 
 namespace {
 
 constexpr int32_t ZEILEN_JE_PAUSE = 1001;
-constexpr uint32_t GRUNDSTELLUNG_ENDZUSTAND = 8;
-constexpr uint32_t GRUNDSTELLUNG_VERZOEGERUNG = 20;
 
-// Holds the basic-position program off while the text is checked; it starts
-// again about 200 ms after the last line.
-void GrundstellungAnhalten() {
-    MaschinenSteuerblock.lGrundstellungZustand = GRUNDSTELLUNG_ENDZUSTAND;
-    MaschinenSteuerblock.lGrundstellungsStarterVerzoegerung = GRUNDSTELLUNG_VERZOEGERUNG;
-}
+std::atomic<tGrundstellungsHalter> grundstellungsHalter{nullptr};
 
 bool BeginntMit(const char* p, const char* ende, const char* text) {
     const size_t n = std::strlen(text);
@@ -287,6 +280,14 @@ bool PruefeStruktur(const char* anfang, const char* ende) {
 
 }  // namespace
 
+void GrundstellungsHalterRegistrieren(tGrundstellungsHalter halter) { grundstellungsHalter = halter; }
+
+void GrundstellungHalten() {
+    const tGrundstellungsHalter halter = grundstellungsHalter.load();
+    if (halter != nullptr) halter();
+}
+
+
 int32_t SyntaxPruefungSprungmarken() {
     tMarkenIndex index;
     index.Aufbauen(pQuelltextAnfang, pQuelltextEnde);
@@ -344,7 +345,8 @@ int32_t SyntaxPruefungProgramm() {
     int32_t zeilenBisPause = ZEILEN_JE_PAUSE;
     while (pQuellPosition < ende) {
         const int32_t zeileOk = SyntaxPruefungZeile(0);
-        GrundstellungAnhalten();
+        // The basic-position program stays off while the text is checked.
+        GrundstellungHalten();
         if (!zeileOk) {
             ergebnis = 0;
             break;

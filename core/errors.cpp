@@ -6,7 +6,6 @@
 #include "core/config.h"
 #include "core/history.h"
 #include "core/texts.h"
-#include "interpreter/sequence.h"
 #include "platform/shared.h"
 
 std::atomic<int32_t> Fehlernummer{0};
@@ -22,6 +21,8 @@ char acFehlerZusatzText[256];
 char acKompilerFehlerText[4096];
 
 namespace {
+
+std::atomic<AblaufFeldLieferant> ablaufFeldLieferant{nullptr};
 
 // Work buffer size for a table text: the longest text of any table and its NUL.
 constexpr size_t FORMAT_GROESSE = 512;
@@ -62,9 +63,9 @@ void AntriebGesperrt(int32_t achsNummer, uint32_t code) {
 
 void AblaufFehlerFelderSetzen(int32_t nummer) {
     lAblaufFehlernummer = nummer;
-    int32_t ablauf = lAktuellerAblauf.load();
-    const char* name = HoleAblaufProgrammName(ablauf);
-    TextKopieren(acFehlerProgramm, sizeof(acFehlerProgramm), name != nullptr ? name : "");
+    const char* name = nullptr;
+    const int32_t ablauf = HoleAblaufFelder(&name);
+    TextKopieren(acFehlerProgramm, sizeof(acFehlerProgramm), name);
     lFehlerAblauf = ablauf;
 }
 
@@ -182,6 +183,18 @@ Quittung Quittieren(bool grundstellung, int32_t* nummer) {
 
 void QuittierungsRuecksetzerRegistrieren(const tQuittierungsRuecksetzer& ruecksetzer) {
     QuittierungsRuecksetzer = ruecksetzer;
+}
+
+// ---- the executing program --------------------------------------------------------------
+
+void AblaufFeldLieferantRegistrieren(AblaufFeldLieferant lieferant) { ablaufFeldLieferant = lieferant; }
+
+int32_t HoleAblaufFelder(const char** programm) {
+    const AblaufFeldLieferant lieferant = ablaufFeldLieferant.load();
+    const char* name = nullptr;
+    const int32_t ablauf = lieferant != nullptr ? lieferant(&name) : -1;
+    *programm = name != nullptr ? name : "";
+    return ablauf;
 }
 
 // ---- raising ---------------------------------------------------------------------------------

@@ -50,6 +50,17 @@ bool IstAntriebsFehlerNummer(int32_t nummer);
 // for any other number, its text formatted with (axis, code). Returns the length.
 size_t FormatiereAntriebsFehler(char* ziel, size_t groesse, int32_t nummer, int32_t achsNummer, uint32_t code);
 
+// ---- the executing program ---------------------------------------------------------
+// A raise from a program's command records the slot being executed and the
+// program of that slot's current context. Both belong to the sequence
+// interpreter, which registers a supplier of them at start-up: it returns the
+// slot and sets *programm to the program's name. Without a supplier the slot
+// is -1 and the program "".
+using AblaufFeldLieferant = int32_t (*)(const char** programm);
+void AblaufFeldLieferantRegistrieren(AblaufFeldLieferant lieferant);
+// The executing slot, and its program's name in *programm (never null).
+int32_t HoleAblaufFelder(const char** programm);
+
 // ---- sequence errors -----------------------------------------------------------------
 
 // `lAblaufFehlernummer` := nummer; `acFehlerProgramm` := the program of the

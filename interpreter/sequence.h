@@ -10,9 +10,14 @@
 #include "interpreter/slots.h"
 #include "interpreter/step.h"
 
-// The four axis indexes (-1 none) of the axes that interpolate together;
-// written by the interpolation commands, reset to -1 with the axis records.
-extern std::atomic<int32_t> IpoAchsenTabelle[4];
+// Registers the interpreter with the layers below that need its state: the
+// executing slot and program for the error fields (core/errors.h), the hold
+// of the basic-position program during a check or compilation
+// (checker/checker.h), the slots following program memory when the store
+// removes a row (programs/store.h), and the reset of the slots' own strings
+// with the retained data (axes/parameter_sets.h). Called once at start-up,
+// before any thread runs; calling it again changes nothing.
+void RegistriereInterpreterListener();
 
 // One step of the sequence control, run by the cycle while AutomatikAktiv is set.
 void AblaufZyklus();

@@ -195,6 +195,26 @@ const char* HoleAblaufProgrammName(int32_t ablauf) {
     return atAblaufKontext[ablauf].acName;
 }
 
+int32_t ProgrammNameInBenutzung(const char* name) {
+    if (name == nullptr) return 0;
+    auto gleich = [name](const tAblaufKontext& k) {
+        char feld[sizeof k.acName + 1];
+        std::memcpy(feld, k.acName, sizeof k.acName);
+        feld[sizeof k.acName] = 0;
+        return std::strcmp(feld, name) == 0;
+    };
+    for (int a = 0; a < ANZAHL_ABLAEUFE; ++a) {
+        if (!atAblauf[a].bBelegt.load()) continue;
+        if (gleich(atAblaufKontext[a])) return 1;
+        int tiefe = atAblauf[a].cAufrufTiefe.load();
+        if (tiefe > AUFRUF_STAPEL_TIEFE) tiefe = AUFRUF_STAPEL_TIEFE;
+        for (int k = 0; k < tiefe; ++k) {
+            if (gleich(atAufrufStapel[a][k])) return 1;
+        }
+    }
+    return 0;
+}
+
 int32_t AnzahlFreieAblaeufe() {
     int32_t frei = 0;
     for (int a = 0; a < ABLAUF_SONDERPROGRAMME; ++a) {

@@ -169,6 +169,8 @@ int32_t MaschinenSteuerblockInit(uint32_t modus);
 inline bool AblaufGueltig(int32_t ablauf) { return ablauf >= 0 && ablauf < ANZAHL_ABLAEUFE; }
 // Name of the program in the current context of a slot ("" for no slot).
 const char* HoleAblaufProgrammName(int32_t ablauf);
+// 1 when a slot in use runs the program or has it on its call stack.
+int32_t ProgrammNameInBenutzung(const char* name);
 // The number of unused slots among 0..63.
 int32_t AnzahlFreieAblaeufe();
 // Copies a context field by field (the fields other threads may read at the same time).
@@ -227,6 +229,7 @@ uint32_t OffsetVonBefehl(const uint16_t* befehl);
 // [anfang, ende), and moved the rows behind it (ende - anfang) bytes and one
 // row down: the contexts, call stacks, source texts and runner fields follow
 // them; references into the removed area are dropped (a slot still running
-// there stops with sequence error 577 at its next record). The store calls it
-// while it holds its locks.
+// there stops with sequence error 577 at its next record). The interpreter
+// registers it as the store's removal listener; the store calls it while it
+// holds its locks.
 void AblaeufeNachProgrammEntfernung(int32_t zeile, uint32_t anfang, uint32_t ende);

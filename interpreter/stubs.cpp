@@ -4,8 +4,6 @@
 #include "interpreter/sequence_control.h"
 #include "platform/platform.h"
 
-std::atomic<int32_t> IpoAchsenTabelle[4] = {-1, -1, -1, -1};
-
 void InitHuellkurven() {}
 // The envelope monitors capture nothing until their family is built.
 void HuellkurvenZyklus() {}

@@ -9,7 +9,7 @@
 #include "core/battery_area.h"
 #include "core/config.h"
 #include "core/console.h"
-#include "runtime/cycle.h"
+#include "core/cycle_counters.h"
 #include "core/errors.h"
 #include "core/process_image.h"
 #include "interpreter/slots.h"

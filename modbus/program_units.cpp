@@ -18,6 +18,7 @@
 
 #include "core/operating_state.h"
 #include "core/texts.h"
+#include "interpreter/slots.h"
 #include "modbus/modbus_frame.h"
 #include "programs/program_files.h"
 #include "programs/registration.h"

@@ -15,6 +15,11 @@ struct tVaduvProgrammListe {
 };
 extern tVaduvProgrammListe VaduvProgrammListe;
 
+// Registers the Modbus servers with the layers below whose changes they follow:
+// a rebuilt ZNX list resets the program-list page (programs/store.h). Called
+// once at start-up, before any thread runs; calling it again changes nothing.
+void RegistriereModbusListener();
+
 uint32_t ThreadVaduvModbusServer(void* argument);
 uint32_t ThreadServerDataTCPModbusKommunikation(void* argument);
 

@@ -3,8 +3,6 @@
 #include "modbus/servers.h"
 #include "platform/platform.h"
 
-tVaduvProgrammListe VaduvProgrammListe;
-
 // Units not built yet answer as an unknown unit (exception 2). Each placeholder
 // goes once its unit has its own file.
 #define TVX_EINHEIT_FEHLT(aufruf) \

@@ -7,7 +7,6 @@
 #include <cstring>
 
 #include "core/texts.h"
-#include "interpreter/sequence.h"
 #include "platform/platform.h"
 #include "programs/compile_handlers.h"
 #include "programs/link.h"
@@ -286,10 +285,7 @@ bool IstLangerSprungOpcode(uint16_t opcode) {
     }
 }
 
-void GrundstellungsStarterHalten() {
-    MaschinenSteuerblock.lGrundstellungZustand = 8;
-    MaschinenSteuerblock.lGrundstellungsStarterVerzoegerung = 20;
-}
+void GrundstellungsStarterHalten() { GrundstellungHalten(); }
 
 // ---- readers -----------------------------------------------------------------------------------------
 

@@ -45,7 +45,8 @@ int32_t KompiliereProgramm(int32_t zeile, int32_t typ);
 int32_t KompilerFehlerMeldung(int32_t n);
 
 // Holds the basic-position program's runner in its end state (8) with a
-// restart delay of 20 ticks, while program memory changes.
+// restart delay of 20 ticks, while program memory changes (the hold that the
+// sequence control registers, GrundstellungHalten in checker/checker.h).
 void GrundstellungsStarterHalten();
 
 // ---- readers (each reads at pcKompilerQuelle and leaves it behind what it read) -----------

@@ -6,20 +6,13 @@
 
 #include <cstring>
 
-#include "axes/parameter_sets.h"
 #include "programs/compiler.h"
+#include "programs/drive_files.h"
 #include "programs/store.h"
 
 char acUebertragungsPuffer[UEBERTRAGUNGSPUFFER_GROESSE];
 char acProgrammName[22];
 char acProgrammTyp[4];
-
-const char* pQuelltextAnfang = nullptr;
-const char* pQuelltextEnde = nullptr;
-const char* pQuellPosition = nullptr;
-uint32_t lAktuellesProgramm = 0;
-uint32_t bSyntaxPruefen = 0;
-char acZeilenPuffer[ZEILEN_PUFFER_GROESSE];
 
 namespace {
 
@@ -99,16 +92,6 @@ int32_t NachTypBearbeiten(int32_t r) {
 
 }  // namespace
 
-const char* ProgrammZeilenName(uint32_t zeile) {
-    static thread_local char name[sizeof TVXProgramme[0].Name];
-    name[0] = 0;
-    if (zeile < static_cast<uint32_t>(MAX_PROGRAMME)) {
-        std::memcpy(name, TVXProgramme[zeile].Name, sizeof name);
-        name[sizeof name - 1] = 0;
-    }
-    return name;
-}
-
 void SetzeProgrammTyp(int32_t zeile) {
     lAktuellesProgramm = static_cast<uint32_t>(zeile);
     if (zeile < 0 || zeile >= MAX_PROGRAMME) return;
@@ -129,38 +112,6 @@ void SetzeProgrammTyp(int32_t zeile) {
     z.lTypIndex = PROGRAMMTYP_UNBEKANNT;
     lAktuellerProgrammTyp = PROGRAMMTYP_UNBEKANNT;
     bSyntaxPruefen = 0;
-}
-
-int32_t HoleQuellZeile(char modus) {
-    const char* anfang = pQuelltextAnfang;
-    const char* ende = pQuelltextEnde;
-    const char* position = pQuellPosition;
-    acZeilenPuffer[0] = 0;
-    if (anfang == nullptr || ende == nullptr || position == nullptr) return 0;
-    if (position > ende + 1) position = ende + 1;
-    if (position < anfang) position = anfang;
-
-    const char* start = anfang;
-    if (position > anfang) {
-        for (const char* p = position - 1;; --p) {
-            if (*p == CR) {
-                start = p + 1;
-                break;
-            }
-            if (p == anfang) break;
-        }
-    }
-    size_t n = 0;
-    const size_t max = sizeof acZeilenPuffer - 1;
-    if (modus == CR) {
-        for (const char* p = start; p < position && n < max; ++p) acZeilenPuffer[n++] = *p;
-    } else {
-        const char* p = start;
-        while (p <= ende && *p != CR && *p != 0 && n < max) acZeilenPuffer[n++] = *p++;
-        if (modus == 0 && p <= ende && *p == CR && n < max) acZeilenPuffer[n++] = CR;
-    }
-    acZeilenPuffer[n] = 0;
-    return static_cast<int32_t>(n);
 }
 
 int32_t ProgrammAnmelden() {

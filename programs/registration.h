@@ -1,8 +1,7 @@
 // Registration of program texts: the transfer buffer, the name and type of the
-// program being registered, and the source state that the syntax checker and
-// the compiler read (declared with the checker: pQuelltextAnfang,
-// pQuelltextEnde, pQuellPosition, lAktuellesProgramm, bSyntaxPruefen,
-// acZeilenPuffer, HoleQuellZeile, ProgrammZeilenName; defined here).
+// program being registered; the registration sets the source state that the
+// syntax checker and the compiler read (checker/checker.h: pQuelltextAnfang,
+// pQuelltextEnde, pQuellPosition, lAktuellesProgramm, bSyntaxPruefen).
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -41,6 +40,12 @@ int32_t ProgrammAnmelden();
 // bSyntaxPruefen when the type is one of the eight; always sets
 // lAktuellesProgramm. A row of an unknown type is marked as text only.
 void SetzeProgrammTyp(int32_t zeile);
+
+// Registers the program store with the layers below that use its directory:
+// the names of the directory rows for the checker's messages, and the reset of
+// the directory with the retained data (axes/parameter_sets.h). Called once at
+// start-up, before any thread runs; calling it again changes nothing.
+void RegistriereProgrammeListener();
 
 // The special compilers of the non-sequence types (their owners fill them in).
 // Message-text table: writes the message records into the row's code area;

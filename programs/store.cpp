@@ -9,12 +9,9 @@
 #include "core/config.h"
 #include "core/texts.h"
 #include "devices/devices.h"
-#include "interpreter/sequence.h"
-#include "modbus/servers.h"
 #include "platform/platform.h"
 #include "platform/shared.h"
 #include "programs/program_files.h"
-#include "service/pc_server.h"
 
 tProgrammAnzahl lAnzahlProgramme{0};
 tTVXProgramm TVXProgramme[MAX_PROGRAMME];
@@ -29,6 +26,9 @@ const char ProgrammTypen[ANZAHL_PROGRAMMTYPEN][32] = {"ZNC", "ZTX", "ZAB", "ZNX"
 namespace {
 
 using Sperre = std::lock_guard<std::recursive_mutex>;
+
+std::atomic<tProgrammEntfernungsListener> entfernungsListener{nullptr};
+std::atomic<tZNXListenListener> znxListenListener{nullptr};
 
 // Names are compared over at most the 22 bytes of the Name field.
 bool NameGleich(const char* feld, const char* name) {
@@ -239,6 +239,12 @@ const char* SucheProgrammText(const char* name) {
     return reinterpret_cast<const char*>(ProgrammSpeicherAdresse(TVXProgramme[r].pAsciiA));
 }
 
+// ---- listeners -----------------------------------------------------------------------------------
+
+void ProgrammEntfernungsListenerRegistrieren(tProgrammEntfernungsListener listener) { entfernungsListener = listener; }
+
+void ZNXListenListenerRegistrieren(tZNXListenListener listener) { znxListenListener = listener; }
+
 // ---- memory ----------------------------------------------------------------------------------------
 
 uint32_t FreierProgrammSpeicher() {
@@ -339,8 +345,12 @@ void EntferneProgrammZeile(int32_t zeile) {
     }
     TVXProgramme[anzahl - 1].Name[0] = 0;
     TVXProgramme[anzahl - 1].Typ[0] = 0;
-    AblaeufeNachProgrammEntfernung(zeile, anfang, ende);
+    // Whatever points into program memory (the running slots) moves along.
+    const tProgrammEntfernungsListener listener = entfernungsListener.load();
+    if (listener != nullptr) listener(zeile, anfang, ende);
 }
+
+void LoescheProgrammAnzahl() { lAnzahlProgramme = 0; }
 
 // ---- operations by name --------------------------------------------------------------------------
 
@@ -481,26 +491,6 @@ int32_t LoescheProgrammMitZeitstempel(const char* name) {
     return 0;
 }
 
-int32_t ProgrammNameInBenutzung(const char* name) {
-    if (name == nullptr) return 0;
-    auto gleich = [name](const tAblaufKontext& k) {
-        char feld[sizeof k.acName + 1];
-        std::memcpy(feld, k.acName, sizeof k.acName);
-        feld[sizeof k.acName] = 0;
-        return std::strcmp(feld, name) == 0;
-    };
-    for (int a = 0; a < ANZAHL_ABLAEUFE; ++a) {
-        if (!atAblauf[a].bBelegt.load()) continue;
-        if (gleich(atAblaufKontext[a])) return 1;
-        int tiefe = atAblauf[a].cAufrufTiefe.load();
-        if (tiefe > AUFRUF_STAPEL_TIEFE) tiefe = AUFRUF_STAPEL_TIEFE;
-        for (int k = 0; k < tiefe; ++k) {
-            if (gleich(atAufrufStapel[a][k])) return 1;
-        }
-    }
-    return 0;
-}
-
 // ---- sorted lists --------------------------------------------------------------------------------------
 
 int32_t NameSortiertVor(const char* a, const char* b) {
@@ -560,26 +550,12 @@ void InitZNXProgrammListe() {
         std::memset(ZNXListenZustand.abMarkiert, 0, sizeof ZNXListenZustand.abMarkiert);
         std::memset(ZNXListenZustand.acSuchText, 0, sizeof ZNXListenZustand.acSuchText);
         bZNXListeGueltig = 1;
-        VaduvProgrammListe.wAnzahl = static_cast<uint16_t>(n);
-        VaduvProgrammListe.wErsteZeile = 0;
-        VaduvProgrammListe.wAnzahlMarkiert = 0;
-        std::memset(VaduvProgrammListe.abMarkiert, 0, sizeof VaduvProgrammListe.abMarkiert);
-        std::memset(VaduvProgrammListe.acSuchBuchstaben, 0, sizeof VaduvProgrammListe.acSuchBuchstaben);
     } else {
         bZNXListeGueltig = 0;
         ZNXListenZustand.lAnzahl = 0;
         ZNXListenZustand.lErsteZeile = 0;
         ZNXListenZustand.lAnzahlMarkiert = 0;
-        VaduvProgrammListe.wAnzahl = 0;
-        VaduvProgrammListe.wErsteZeile = 0;
-        VaduvProgrammListe.wAnzahlMarkiert = 0;
     }
-}
-
-uint32_t SetzeAntwortPufferFrei() {
-    const uint32_t a = NaechsteFreieAdresse();
-    const uint32_t groesse = ProgrammSpeicherGroesse();
-    const uint32_t anfang = a + 636 < groesse ? a + 636 : groesse;
-    PcEmpfangsBereichSetzen(ProgrammSpeicherAdresse(anfang), pProgrammSpeicherEnde);
-    return a;
+    const tZNXListenListener listener = znxListenListener.load();
+    if (listener != nullptr) listener(n > 0 ? n : 0);
 }

@@ -173,8 +173,11 @@ uint32_t NaechsteFreieAdresse();
 bool ProgrammSpeicherSchiebenHoch(int32_t zeile, uint32_t n);
 // Moves the row's text, then its code, n bytes towards the start.
 void ProgrammSpeicherSchiebenRunter(int32_t zeile, uint32_t n);
-// Removes the row and closes the gap in memory and in the directory.
+// Removes the row and closes the gap in memory and in the directory, then
+// tells the removal listener.
 void EntferneProgrammZeile(int32_t zeile);
+// The directory's row count := 0 (the rows' contents stay).
+void LoescheProgrammAnzahl();
 
 // ---- operations by name ------------------------------------------------------------------------
 // Deletes the program file and the metadata file and removes the row: 0;
@@ -194,8 +197,6 @@ int32_t BenenneProgrammUm(const char* alterName, const char* neuerName);
 // Deletes the program file and turns the row into a DEL row named after the
 // local time: 0; 82 no such program; PROGRAMMDATEI_FEHLER when the file stays.
 int32_t LoescheProgrammMitZeitstempel(const char* name);
-// 1 when a slot in use runs the program or has it on its call stack.
-int32_t ProgrammNameInBenutzung(const char* name);
 
 // ---- sorted lists --------------------------------------------------------------------------------
 // Fills and sorts ProgrammIndexListe with the rows of a type (-1: every type
@@ -204,12 +205,23 @@ int32_t ErzeugeProgrammListe(int32_t typ);
 void SortiereProgrammListe();
 // 1 when a sorts before b or equals it (signed bytes), else 0.
 int32_t NameSortiertVor(const char* a, const char* b);
-// Rebuilds the ZNX list and resets the list states of the remote console and
-// of the panel's program-list page.
+// Rebuilds the ZNX list and resets the list state of the remote console; the
+// ZNX list listener resets the panel's program-list page.
 void InitZNXProgrammListe();
-// Points the PC protocol's receive descriptor into free program memory;
-// returns NaechsteFreieAdresse.
-uint32_t SetzeAntwortPufferFrei();
+
+// ---- listeners -----------------------------------------------------------------------------------
+// The layers above that keep state tied to the store register these hooks at
+// start-up, before any thread runs; a hook left unregistered does nothing.
+// Registering again replaces the hook.
+//
+// Removal: directory row `zeile`, whose area was [anfang, ende), is gone, and
+// the rows behind it have moved (ende - anfang) bytes and one row down. Called
+// under both locks, before the removal returns.
+using tProgrammEntfernungsListener = void (*)(int32_t zeile, uint32_t anfang, uint32_t ende);
+void ProgrammEntfernungsListenerRegistrieren(tProgrammEntfernungsListener listener);
+// The ZNX list was rebuilt: its count, 0 when there is no list.
+using tZNXListenListener = void (*)(int32_t anzahl);
+void ZNXListenListenerRegistrieren(tZNXListenListener listener);
 
 // ---- inline ------------------------------------------------------------------------------------------
 inline uint8_t* ProgrammSpeicherAdresse(uint32_t offset) { return pProgrammSpeicherAnfang + offset; }

@@ -1,11 +1,8 @@
 // Services of the program store that later work fills in.
-#include "axes/parameter_sets.h"
 #include "checker/checker.h"
 #include "programs/compile_handlers.h"
 #include "programs/registration.h"
 #include "programs/store.h"
-
-void LoescheProgrammAnzahl() { lAnzahlProgramme = 0; }
 
 // The message-text and symbol programs.
 int32_t UebersetzeMeldungstexte(int32_t, int32_t) { return 0; }

@@ -2,7 +2,6 @@
 
 #include "axes/axis_init.h"
 #include "axes/axis_services.h"
-#include "axes/drive_files.h"
 #include "axes/parameter_apply.h"
 #include "axes/parameter_sets.h"
 #include "can/classification.h"
@@ -17,6 +16,7 @@
 #include "core/symbols.h"
 #include "interpreter/slots.h"
 #include "platform/platform.h"
+#include "programs/drive_files.h"
 #include "programs/program_files.h"
 
 namespace {

@@ -26,6 +26,7 @@
 #include "devices/devices.h"
 #include "interpreter/sequence.h"
 #include "platform/shared.h"
+#include "programs/store.h"
 #include "service/pc_server.h"
 
 

@@ -4,13 +4,21 @@
 #include "axes/registration.h"
 #include "devices/registration.h"
 #include "drives/registration.h"
+#include "interpreter/sequence.h"
+#include "modbus/servers.h"
 #include "programs/message_lookup.h"
+#include "programs/registration.h"
 
 void ModuleVerdrahten() {
     // The axis, drive and device modules into the CAN master.
     RegistriereAchsen();
     RegistriereAntriebsModule();
     RegistriereGeraeteModule();
+    // The error state's resets of axes and nodes, and its slot fields.
     RegistriereAchsQuittierung();
+    RegistriereInterpreterListener();
+    // The program store's look-ups and listeners.
     RegistriereMeldungsTabellenSuche();
+    RegistriereProgrammeListener();
+    RegistriereModbusListener();
 }

@@ -11,7 +11,7 @@
 #include "core/config.h"
 #include "core/console.h"
 #include "core/errors.h"
-#include "runtime/hardware_options.h"
+#include "core/config.h"
 #include "core/history.h"
 #include "core/operating_state.h"
 #include "core/program_memory.h"

@@ -10,13 +10,13 @@
 #include <bit>
 #include <cstring>
 
-#include "axes/drive_files.h"
 #include "axes/parameter_apply.h"
 #include "axes/parameter_sets.h"
 #include "core/battery_area.h"
 #include "core/config.h"
 #include "core/process_image.h"
 #include "platform/shared.h"
+#include "programs/drive_files.h"
 #include "service/pc_protocol.h"
 
 namespace {

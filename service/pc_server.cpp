@@ -401,3 +401,11 @@ void PcEmpfangsBereichSetzen(uint8_t* anfang, uint8_t* ende) {
     PcEmpfangsZustand.lWort = 0;
     PcEmpfangsZustand.bAuftragNeu = 0;
 }
+
+uint32_t SetzeAntwortPufferFrei() {
+    const uint32_t a = NaechsteFreieAdresse();
+    const uint32_t groesse = ProgrammSpeicherGroesse();
+    const uint32_t anfang = a + 636 < groesse ? a + 636 : groesse;
+    PcEmpfangsBereichSetzen(ProgrammSpeicherAdresse(anfang), pProgrammSpeicherEnde);
+    return a;
+}

@@ -45,3 +45,6 @@ void PcProtokollInitialisieren();
 // Points the protocol's receive descriptor at [anfang, ende) in free program
 // memory for a program download, and clears the protocol's flag behind it.
 void PcEmpfangsBereichSetzen(uint8_t* anfang, uint8_t* ende);
+// Points the receive descriptor into the free program memory behind the
+// store's last row; returns NaechsteFreieAdresse.
+uint32_t SetzeAntwortPufferFrei();

@@ -15,6 +15,7 @@
 #include "core/battery_area.h"
 #include "core/config.h"
 #include "core/process_image.h"
+#include "interpreter/slots.h"
 #include "platform/cp3api.h"
 #include "platform/files.h"
 #include "platform/registry.h"
@@ -532,6 +533,20 @@ TEST_F(StandardDaten, ClearsEveryRetainedAreaAndNothingElse) {
     EXPECT_EQ(P(1, 0), 2.0f);
     EXPECT_EQ(P(1, 59), 4165.0f);
     EXPECT_EQ(P(15, 0), 600.0f);  // no drive: the general defaults
+}
+
+// The program directory and the slots' own strings belong to the layers above;
+// the reset reaches them through the resets those layers register.
+TEST_F(StandardDaten, AlsoResetsTheDirectoryAndTheSlotStrings) {
+    lAnzahlProgramme = 2;
+    for (int a : {0, 7, ANZAHL_ABLAEUFE - 1}) std::memset(atAblauf[a].acString, 's', sizeof atAblauf[a].acString);
+
+    SetzeStandardDaten(1);
+
+    EXPECT_EQ(lAnzahlProgramme.load(), 0);
+    for (const tAblauf& s : atAblauf) {
+        for (char c : s.acString) ASSERT_EQ(c, 0);
+    }
 }
 
 }  // namespace

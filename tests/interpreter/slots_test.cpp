@@ -1,6 +1,7 @@
 // The slot records and their resets, the machine control block, the call
-// stacks and their depth bound, the countdowns as the control cycle counts
-// them, and the slots following program memory when the store removes a row.
+// stacks and their depth bound, the programs the slots use, the countdowns as
+// the control cycle counts them, and the slots following program memory when
+// the store removes a row.
 #include <climits>
 
 #include "can/transmit.h"
@@ -115,6 +116,23 @@ TEST_F(Ablaeufe, FreeSlotsCountTheFirstSixtyFour) {
     atAblauf[0].bBelegt = 1;
     atAblauf[63].bBelegt = 1;
     EXPECT_EQ(AnzahlFreieAblaeufe(), 62);
+}
+
+// A program is in use when a slot in use runs it or has it on its call stack.
+TEST_F(Ablaeufe, ProgramOnACallStackIsInUse) {
+    std::strcpy(atAblaufKontext[7].acName, "UNTER");
+    std::strcpy(atAufrufStapel[7][0].acName, "HAUPT");
+    std::strcpy(atAufrufStapel[7][1].acName, "MITTE");
+    std::strcpy(atAufrufStapel[7][2].acName, "TIEF");
+    std::strcpy(atAufrufStapel[7][3].acName, "NICHT");
+    atAblauf[7].cAufrufTiefe = 3;
+    EXPECT_EQ(ProgrammNameInBenutzung("TIEF"), 0);  // the slot is not in use
+    atAblauf[7].bBelegt = 1;
+    EXPECT_EQ(ProgrammNameInBenutzung("UNTER"), 1);
+    EXPECT_EQ(ProgrammNameInBenutzung("HAUPT"), 1);
+    EXPECT_EQ(ProgrammNameInBenutzung("TIEF"), 1);
+    EXPECT_EQ(ProgrammNameInBenutzung("NICHT"), 0);  // above the call depth
+    EXPECT_EQ(ProgrammNameInBenutzung("ANDERS"), 0);
 }
 
 // ---- control block ---------------------------------------------------------------------------------

@@ -1,6 +1,5 @@
 // The directory and program memory: removing rows with the closing of the gap,
-// look-ups, name rules, copy, rename, soft delete, the in-use test and the
-// sorted lists.
+// look-ups, name rules, copy, rename, soft delete and the sorted lists.
 #include "devices/devices.h"
 #include "modbus/servers.h"
 #include "programs_fixture.h"
@@ -209,23 +208,6 @@ TEST_F(VerzeichnisTest, SoftDeleteNamesTheRowAfterTheTime) {
     EXPECT_EQ(SucheProgrammIndex("EINS"), -1);
     EXPECT_EQ(SucheProgrammIndex("20240305_140709"), 0);
     EXPECT_EQ(LoescheProgrammMitZeitstempel("EINS"), PROGRAMM_NICHT_VORHANDEN);
-}
-
-// A program is in use when a slot in use runs it or has it on its call stack.
-TEST_F(VerzeichnisTest, ProgramOnACallStackIsInUse) {
-    std::strcpy(atAblaufKontext[7].acName, "UNTER");
-    std::strcpy(atAufrufStapel[7][0].acName, "HAUPT");
-    std::strcpy(atAufrufStapel[7][1].acName, "MITTE");
-    std::strcpy(atAufrufStapel[7][2].acName, "TIEF");
-    std::strcpy(atAufrufStapel[7][3].acName, "NICHT");
-    atAblauf[7].cAufrufTiefe = 3;
-    EXPECT_EQ(ProgrammNameInBenutzung("TIEF"), 0);  // the slot is not in use
-    atAblauf[7].bBelegt = 1;
-    EXPECT_EQ(ProgrammNameInBenutzung("UNTER"), 1);
-    EXPECT_EQ(ProgrammNameInBenutzung("HAUPT"), 1);
-    EXPECT_EQ(ProgrammNameInBenutzung("TIEF"), 1);
-    EXPECT_EQ(ProgrammNameInBenutzung("NICHT"), 0);  // above the call depth
-    EXPECT_EQ(ProgrammNameInBenutzung("ANDERS"), 0);
 }
 
 // Names sort by signed byte value: "-" before the digits, the digits before

@@ -1,6 +1,6 @@
 // Drive parameter files: the ZDR parser, the standard file of drive type 16,
 // the re-initialisation of the drive files and the drive-file information.
-#include "axes/drive_files.h"
+#include "programs/drive_files.h"
 
 #include <charconv>
 #include <cstring>

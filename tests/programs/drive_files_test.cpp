@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "axes/axis_record.h"
-#include "axes/drive_files.h"
 #include "can/sdo.h"
 #include "core/errors.h"
-#include "programs/programs_fixture.h"
+#include "programs/drive_files.h"
+#include "programs_fixture.h"
 
 namespace {
 
