@@ -534,8 +534,14 @@ int32_t PruefeAntriebsParameter() {
             AchseUebernehmeIstPosition(a);
             continue;
         }
-        const int32_t meldung = lAblaufFehlernummer.load();
-        if (meldung == 0) continue;  // a drive type without family record changes nothing
+        // A drive type without family record sets no message: its result
+        // (108, the axis type is not defined) becomes the message, so the
+        // interpreter is halted with a reason the operator can read.
+        int32_t meldung = lAblaufFehlernummer.load();
+        if (meldung == 0) {
+            meldung = ergebnis;
+            lAblaufFehlernummer = meldung;
+        }
         // The first failing axis is reported; the later ones are not checked,
         // so its message is not overwritten.
         lFehlerAblauf = -1;

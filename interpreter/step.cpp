@@ -121,9 +121,10 @@ int32_t AblaufInterpreterSchritt() {
     // thread moves it, the slots wait for the next step.
     std::unique_lock<std::recursive_mutex> sperre(mtxProgrammSpeicher, std::try_to_lock);
     if (!sperre.owns_lock()) return 0;
-    for (int32_t ablauf = 0; ablauf < ANZAHL_ABLAEUFE; ++ablauf) {
-        if (!AblaufSchrittAusfuehren(ablauf)) break;
-    }
+    // Every running slot gets its turn; a sequence error that one of them
+    // raises ends only that slot's turn, and the sequence control reacts to
+    // it in its next pass.
+    for (int32_t ablauf = 0; ablauf < ANZAHL_ABLAEUFE; ++ablauf) AblaufSchrittAusfuehren(ablauf);
     return 0;
 }
 

@@ -27,7 +27,7 @@
 // moving program memory in another thread: the slots go on in the next step.
 int32_t AblaufInterpreterSchritt();
 // The step of one slot (points 1 to 3 above). False when it raised a sequence
-// error, which ends the step.
+// error, which ends the slot's turn (the later slots still get theirs).
 bool AblaufSchrittAusfuehren(int32_t ablauf);
 
 // Chain rules of the opcodes.

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "core/console.h"
+#include "core/server_messages.h"
 #include "core/cycle_counters.h"
 #include "modbus/modbus_frame.h"
 #include "modbus/servers.h"
@@ -141,20 +142,37 @@ uint32_t ThreadVaduvKommunikationSystem(void* argument) {
     return 0;
 }
 
+tSocket KonsolenServerLauscherEinrichten(LauschSchritt& gemeldet) {
+    LauschSchritt fehlschlag = LauschSchritt::Keiner;
+    const tSocket lauscher = ServerLauscherEinrichten(KONSOLEN_PORT, WARTESCHLANGE, nullptr, nullptr, fehlschlag);
+    if (fehlschlag != gemeldet) ServerFehlerZeigen(fehlschlag);
+    gemeldet = fehlschlag;
+    return lauscher;
+}
+
 uint32_t ThreadVaduvModbusServer(void*) {
-    const int32_t port = TcpPort(KONSOLEN_PORT);
-    const tSocket lauscher = TcpLauschen(static_cast<uint16_t>(port), WARTESCHLANGE);
-    if (lauscher == KEIN_SOCKET) MeldungsfensterZeigen("Bind ist in die Hose gegangen Server", "bind");
-    bool gemeldet = false;
+    LauschSchritt gemeldet = LauschSchritt::Keiner;
+    tSocket lauscher = KonsolenServerLauscherEinrichten(gemeldet);
+    bool acceptGemeldet = false;
     for (;;) {
+        // A listener that could not be set up is tried again every second
+        // (a port another process held may have come free).
+        while (lauscher == KEIN_SOCKET) {
+            Sleep(1000);
+            lauscher = KonsolenServerLauscherEinrichten(gemeldet);
+        }
         uint32_t peerHost = 0;
-        const tSocket s = TcpAnnehmen(lauscher, -1, &peerHost, nullptr);
+        bool fehler = false;
+        const tSocket s = TcpAnnehmenMitFehler(lauscher, -1, &peerHost, nullptr, fehler);
         if (s == KEIN_SOCKET) {
-            if (!gemeldet) MeldungsfensterZeigen("accept ist in die Hose gegangen Server", "accept");
-            gemeldet = true;
-            Sleep(1000);  // a listener that could not be set up fails every time
+            // Told once per run of failures and paced, since the message box
+            // here does not wait for the operator.
+            if (!acceptGemeldet) ServerAcceptFehlerZeigen();
+            acceptGemeldet = true;
+            Sleep(1000);
             continue;
         }
+        acceptGemeldet = false;
         const uint32_t ip = ModbusAdresseAusHost(peerHost);
         char adresse[20];
         AdresseText(ip, adresse, sizeof adresse);

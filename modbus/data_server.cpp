@@ -7,6 +7,7 @@
 #include <mutex>
 
 #include "core/console.h"
+#include "core/server_messages.h"
 #include "modbus/modbus_frame.h"
 #include "modbus/servers.h"
 #include "platform/display.h"
@@ -255,23 +256,38 @@ uint32_t ThreadTCPModbusServerArray(void* argument) {
     }
 }
 
+namespace {
+void DatenStatus(const char* text) { ModbusStatusSetzen(MODBUS_STATUS_DATENSERVER, text); }
+}  // namespace
+
+tSocket DatenServerLauscherEinrichten(LauschSchritt& gemeldet) {
+    static constexpr tServerStatusTexte STATUS_TEXTE{"socket", "bind", "listen"};
+    ModbusStatusSetzen(MODBUS_STATUS_DATENSERVER, "Startup");
+    LauschSchritt fehlschlag = LauschSchritt::Keiner;
+    const tSocket lauscher =
+        ServerLauscherEinrichten(DATENSERVER_PORT, WARTESCHLANGE, DatenStatus, &STATUS_TEXTE, fehlschlag);
+    if (fehlschlag != gemeldet) ServerFehlerZeigen(fehlschlag);
+    gemeldet = fehlschlag;
+    return lauscher;
+}
+
 uint32_t ThreadServerDataTCPModbusKommunikation(void*) {
     ModbusPoolLoeschen();
-    ModbusStatusSetzen(MODBUS_STATUS_DATENSERVER, "Startup");
-    const int32_t port = TcpPort(DATENSERVER_PORT);
-    const tSocket lauscher = TcpLauschen(static_cast<uint16_t>(port), WARTESCHLANGE);
-    if (lauscher == KEIN_SOCKET) {
-        MeldungsfensterZeigen("Bind ist in die Hose gegangen Server", "bind");
-    } else {
-        ModbusStatusSetzen(MODBUS_STATUS_DATENSERVER, "listen");
-    }
+    LauschSchritt gemeldet = LauschSchritt::Keiner;
+    tSocket lauscher = DatenServerLauscherEinrichten(gemeldet);
     for (;;) {
+        // A listener that could not be set up is tried again every second
+        // (a port another process held may have come free).
+        while (lauscher == KEIN_SOCKET) {
+            Sleep(1000);
+            lauscher = DatenServerLauscherEinrichten(gemeldet);
+        }
         ModbusStatusSetzen(MODBUS_STATUS_DATENSERVER, "listen");
         uint32_t peer = 0;
         const tSocket s = TcpAnnehmen(lauscher, -1, &peer, nullptr);
         if (s == KEIN_SOCKET) {
             ModbusStatusSetzen(MODBUS_STATUS_DATENSERVER, "accept ist in die Hose gegangen Server");
-            Sleep(1000);  // a listener that could not be set up fails every time
+            Sleep(1000);  // an accept that keeps failing does not spin
             continue;
         }
         char text[64];

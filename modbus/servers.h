@@ -26,6 +26,13 @@ uint32_t ThreadServerDataTCPModbusKommunikation(void* argument);
 // ---- worker pool shared by both servers ------------------------------------------------
 #include "platform/sockets.h"
 
+// The listeners' set-up (socket, bind, listen on the server's port). A failed
+// step shows its message box unless it is `gemeldet`, the step the operator
+// was last told of, and becomes the new `gemeldet`; the listener threads try
+// again every second. Returns the listener or KEIN_SOCKET.
+tSocket DatenServerLauscherEinrichten(LauschSchritt& gemeldet);
+tSocket KonsolenServerLauscherEinrichten(LauschSchritt& gemeldet);
+
 constexpr int ANZAHL_MODBUS_WORKER = 16;
 
 // One worker slot. A slot is free until a worker takes it; from then on it

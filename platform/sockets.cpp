@@ -126,6 +126,12 @@ int32_t TcpPort(int32_t port) {
 }
 
 tSocket TcpLauschen(uint16_t port, int32_t warteschlange) {
+    LauschSchritt fehlschlag = LauschSchritt::Keiner;
+    return TcpLauschenSchritte(port, warteschlange, fehlschlag);
+}
+
+tSocket TcpLauschenSchritte(uint16_t port, int32_t warteschlange, LauschSchritt& fehlschlag) {
+    fehlschlag = LauschSchritt::Socket;
     const int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (s < 0) {
         FehlerMerken(errno);
@@ -137,12 +143,19 @@ tSocket TcpLauschen(uint16_t port, int32_t warteschlange) {
     adresse.sin_family = AF_INET;
     adresse.sin_addr.s_addr = htonl(INADDR_ANY);
     adresse.sin_port = htons(port);
-    if (::bind(s, reinterpret_cast<sockaddr*>(&adresse), sizeof adresse) != 0 ||
-        ::listen(s, warteschlange > 0 ? warteschlange : 1) != 0) {
+    fehlschlag = LauschSchritt::Bind;
+    if (::bind(s, reinterpret_cast<sockaddr*>(&adresse), sizeof adresse) != 0) {
         FehlerMerken(errno);
         ::close(s);
         return KEIN_SOCKET;
     }
+    fehlschlag = LauschSchritt::Listen;
+    if (::listen(s, warteschlange > 0 ? warteschlange : 1) != 0) {
+        FehlerMerken(errno);
+        ::close(s);
+        return KEIN_SOCKET;
+    }
+    fehlschlag = LauschSchritt::Keiner;
     return s;
 }
 
@@ -154,8 +167,19 @@ uint16_t TcpLokalerPort(tSocket s) {
 }
 
 tSocket TcpAnnehmen(tSocket lauscher, int32_t timeoutMs, uint32_t* peerIp, uint16_t* peerPort) {
+    bool fehler = false;
+    return TcpAnnehmenMitFehler(lauscher, timeoutMs, peerIp, peerPort, fehler);
+}
+
+tSocket TcpAnnehmenMitFehler(tSocket lauscher, int32_t timeoutMs, uint32_t* peerIp, uint16_t* peerPort,
+                             bool& fehler) {
+    fehler = true;
     if (lauscher < 0) return KEIN_SOCKET;
-    if (Warten(lauscher, POLLIN, timeoutMs) <= 0) return KEIN_SOCKET;
+    const int w = Warten(lauscher, POLLIN, timeoutMs);
+    if (w <= 0) {
+        fehler = w < 0;
+        return KEIN_SOCKET;
+    }
     sockaddr_in adresse{};
     socklen_t laenge = sizeof adresse;
     const int s = ::accept4(lauscher, reinterpret_cast<sockaddr*>(&adresse), &laenge, SOCK_CLOEXEC);
@@ -163,6 +187,7 @@ tSocket TcpAnnehmen(tSocket lauscher, int32_t timeoutMs, uint32_t* peerIp, uint1
         FehlerMerken(errno);
         return KEIN_SOCKET;
     }
+    fehler = false;
     if (peerIp != nullptr) *peerIp = ntohl(adresse.sin_addr.s_addr);
     if (peerPort != nullptr) *peerPort = ntohs(adresse.sin_port);
     return s;

@@ -16,11 +16,21 @@ int32_t TcpPort(int32_t port);
 
 // A listening socket on all interfaces (SO_REUSEADDR), or -1.
 tSocket TcpLauschen(uint16_t port, int32_t warteschlange);
+// The step of setting up a listener that failed.
+enum class LauschSchritt : int32_t { Keiner = 0, Socket, Bind, Listen };
+// As TcpLauschen, and names the step that failed (Keiner on success). A step
+// that failed ends the set-up: a socket that is not bound is never listened
+// on, since the system would give it a port of its own choosing.
+tSocket TcpLauschenSchritte(uint16_t port, int32_t warteschlange, LauschSchritt& fehlschlag);
 // The port a socket is bound to (0 on failure).
 uint16_t TcpLokalerPort(tSocket s);
 // The next connection of `lauscher`, or -1 after the time-out or on an error.
 // peerIp (host order: 127.0.0.1 is 0x7F000001) and peerPort may be null.
 tSocket TcpAnnehmen(tSocket lauscher, int32_t timeoutMs, uint32_t* peerIp, uint16_t* peerPort);
+// As TcpAnnehmen; `fehler` tells a failed wait or accept (or no listener)
+// from a time-out.
+tSocket TcpAnnehmenMitFehler(tSocket lauscher, int32_t timeoutMs, uint32_t* peerIp, uint16_t* peerPort,
+                             bool& fehler);
 
 // Reads what has arrived, up to `laenge` bytes: the count (> 0), 0 when the
 // peer has closed, -1 after the time-out, -2 on an error.

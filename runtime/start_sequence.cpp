@@ -135,7 +135,17 @@ void InitialisiereAchsenUndIoModule() {
             }
         }
     }
-    PruefeAchsKopplung();
+    // A pair that does not match is no gantry pair: the check has cleared its
+    // links, and the operator learns why before the axes are switched on.
+    if (PruefeAchsKopplung() != 0) {
+        int32_t meldung = lAblaufFehlernummer.load();
+        if (meldung == 0) {
+            lFehlerAchse = -1;
+            meldung = GANTRY_KOPPLUNG_FEHLER;
+            lAblaufFehlernummer = meldung;
+        }
+        FehlerAntriebNummer(meldung, lFehlerAchse.load() + 1, static_cast<uint32_t>(lAblaufFehlerWert.load() + 1));
+    }
     if (FehlerErlaubtAchsInit()) {
         WarteBisAchsenBereit();
         WarteBisCanIoModuleBereit();

@@ -7,6 +7,7 @@
 #include <mutex>
 
 #include "core/main_window.h"
+#include "core/server_messages.h"
 #include "platform/display.h"
 #include "platform/platform.h"
 #include "platform/sockets.h"
@@ -25,7 +26,7 @@ tPcDownloadZeiten PcDownloadZeiten;
 namespace {
 
 std::atomic<uint8_t> bServerStopp{0};
-bool bLauschFehlerGemeldet = false;
+
 
 // Each wait for bytes lasts at most this long, so the server notices a stop
 // request and a waiting tool.
@@ -318,25 +319,39 @@ void DownloadModus(tVerbindung& v) {
 
 void PcServerStoppen() { bServerStopp = 1; }
 
-int32_t PcSchnittstelleServer() {
+namespace {
+
+// The server; `gemeldet` is the set-up step whose failure the operator was
+// last told of, so a thread that tries again every second tells each
+// failure once.
+int32_t ServerLaufen(LauschSchritt& gemeldet) {
     bServerStopp = 0;
     Status("1");
-    const int32_t port = TcpPort(PC_SERVER_PORT);
+    static constexpr tServerStatusTexte STATUS_TEXTE{"2", "3", "4"};
     tVerbindung v;
-    v.lauscher = port > 0 && port < 65536 ? TcpLauschen(static_cast<uint16_t>(port), 5) : KEIN_SOCKET;
+    LauschSchritt fehlschlag = LauschSchritt::Keiner;
+    v.lauscher = ServerLauscherEinrichten(PC_SERVER_PORT, 5, Status, &STATUS_TEXTE, fehlschlag);
     if (v.lauscher == KEIN_SOCKET) {
-        // The thread tries again every second; the operator is told once.
-        if (!bLauschFehlerGemeldet) MeldungsfensterZeigen("Bind ist in die Hose gegangen Server", "bind");
-        bLauschFehlerGemeldet = true;
+        if (fehlschlag != gemeldet) ServerFehlerZeigen(fehlschlag);
+        gemeldet = fehlschlag;
         return -1;
     }
-    bLauschFehlerGemeldet = false;
-    Status("4");
+    gemeldet = LauschSchritt::Keiner;
     bPcServerLauscht = 1;
+    bool acceptGemeldet = false;
 
     while (bServerStopp.load() == 0) {
-        const tSocket s = TcpAnnehmen(v.lauscher, EMPFANG_TAKT_MS, nullptr, nullptr);
-        if (s == KEIN_SOCKET) continue;
+        bool fehler = false;
+        const tSocket s = TcpAnnehmenMitFehler(v.lauscher, EMPFANG_TAKT_MS, nullptr, nullptr, fehler);
+        if (s == KEIN_SOCKET) {
+            // A failing accept is told once per run of failures and paced,
+            // since the message box here does not wait for the operator.
+            if (fehler && !acceptGemeldet) ServerAcceptFehlerZeigen();
+            acceptGemeldet = fehler;
+            if (fehler) Sleep(EMPFANG_TAKT_MS);
+            continue;
+        }
+        acceptGemeldet = false;
         VerbindungAufnehmen(v, s);
         while (v.offen && bServerStopp.load() == 0) {
             if (bPcDownloadAktiv.load() != 0) {
@@ -352,9 +367,17 @@ int32_t PcSchnittstelleServer() {
     return 0;
 }
 
+}  // namespace
+
+int32_t PcSchnittstelleServer() {
+    LauschSchritt gemeldet = LauschSchritt::Keiner;
+    return ServerLaufen(gemeldet);
+}
+
 uint32_t ThreadPcSchnittstelle(void*) {
+    LauschSchritt gemeldet = LauschSchritt::Keiner;
     for (;;) {
-        if (PcSchnittstelleServer() != 0) Sleep(1000);
+        if (ServerLaufen(gemeldet) != 0) Sleep(1000);
     }
 }
 

@@ -10,7 +10,8 @@ constexpr int32_t PC_SERVER_PORT = 11000;
 // Thread procedure: runs PcSchnittstelleServer for ever.
 uint32_t ThreadPcSchnittstelle(void* argument);
 // The server: listens, serves one connection after the other. Returns -1 when
-// it cannot listen (the thread calls it again after a pause), 0 after
+// it cannot listen, after the message box of the failed step (the thread
+// calls it again after a pause and tells each failure once), 0 after
 // PcServerStoppen.
 int32_t PcSchnittstelleServer();
 // Makes a running PcSchnittstelleServer return within about 100 ms (tests,

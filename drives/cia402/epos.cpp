@@ -9,6 +9,7 @@
 #include "can/transmit.h"
 #include "core/battery_area.h"
 #include "core/config.h"
+#include "core/errors.h"
 #include "core/process_image.h"
 #include "drives/cia402/frame.h"
 #include "drives/cia402/modules.h"
@@ -120,6 +121,16 @@ bool Umrechnen(const AchsData& a, float wert, int32_t& ergebnis) {
     const float f = wert * a.fSkalierung.load() * 60.0f / static_cast<float>(inkremente);
     ergebnis = SaettigeZuInt32(f);
     return true;
+}
+
+// A drive that reported no encoder increments gives no divisor for the
+// acceleration values: the list is refused with the drive-parameter error of
+// a value too small (the encoder object and its value 0), and the drive
+// keeps its previous values.
+void GeberInkrementeNullMelden(const tMCSD& k) {
+    const int32_t knoten = static_cast<int32_t>(k.wKnotenId);
+    FehlerMitDreiWertenNummer(FEHLER_AP_WERT_ZU_KLEIN, knoten, EPOS_GEBER_OBJEKT, 0);
+    lFehlerKnoten = knoten;
 }
 
 void HomingGeschwindigkeitSetzen(AchsData& a) {
@@ -923,6 +934,7 @@ void EPOS_LadeBeschleunigungen(tMCSD& k, const AchsData& a) {
     const AntriebsParameterBlock* block = HoleAntriebsParameterBlock(static_cast<int>(k.lKnotenIndex));
     const float p65 = block != nullptr ? Lade(block->fP[65]) : 0.0f;
     if (!Umrechnen(a, a.fBeschleunigung.load(), beschleunigung) || !Umrechnen(a, p65, quickStop)) {
+        GeberInkrementeNullMelden(k);
         InlineListe(k, 0);
         return;
     }
@@ -937,6 +949,7 @@ void EPOS_LadeBeschleunigungen(tMCSD& k, const AchsData& a) {
 void EPOS_LadeProfilBeschleunigung(tMCSD& k, const AchsData& a) {
     int32_t beschleunigung = 0;
     if (!Umrechnen(a, a.fBeschleunigung.load(), beschleunigung)) {
+        GeberInkrementeNullMelden(k);
         InlineListe(k, 0);
         return;
     }

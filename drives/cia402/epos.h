@@ -18,6 +18,11 @@ struct AchsData;
 
 constexpr int32_t EPOS_ANTRIEBSTYP = 22;
 constexpr int32_t EPOS_FEHLERNUMMER = 348;
+// The encoder pulse number object (sub-index 1), read in node state 11.
+constexpr uint16_t EPOS_GEBER_OBJEKT = 0x2210;
+// "A%d : AP-Wert zu klein KONr=0x%04X Wert=0x%X": a drive-parameter value
+// refused as too small.
+constexpr int32_t FEHLER_AP_WERT_ZU_KLEIN = 347;
 
 // Node states.
 enum : int32_t {

@@ -459,6 +459,60 @@ TEST_F(CanIo, DeviceNamesExpeditedSegmentedAndCut) {
     }
 }
 
+// A slave whose name upload is aborted by the server after `segmente`
+// segments (the abort answers the next segment request).
+class NamensAbbruchSlave : public CanOpenSlave {
+public:
+    NamensAbbruchSlave(uint8_t id, int segmente) : CanOpenSlave(id), segmente_(segmente) {}
+
+protected:
+    bool BeimTelegramm(const CanTelegramm& t) override {
+        if (t.remote || t.id != 0x600u + KnotenId() || t.laenge < 1 || (t.daten[0] & 0xE0) != 0x60) return false;
+        if (gesendet_ < segmente_) {
+            ++gesendet_;
+            return false;
+        }
+        // Abort 0x08000000 for 0x1008:00; its bytes must never become text.
+        const uint8_t abbruch[8] = {0x80, 0x08, 0x10, 0x00, 0x00, 0x00, 0x00, 0x08};
+        TelegrammSenden(0x580u + KnotenId(), abbruch, 8);
+        return true;
+    }
+
+private:
+    int segmente_;
+    int gesendet_ = 0;
+};
+
+// The segmented name read ended by the server's abort: the name keeps the
+// characters of the segments before it, the abort's bytes are no text.
+TEST_F(CanIo, ADeviceNameUploadEndedByAnAbortKeepsTheSegmentsBeforeIt) {
+    struct tFall {
+        int segmente;
+        std::string erwartet;
+    };
+    const std::string name = "Murrelektronik MBM-C CANopen";
+    const tFall faelle[] = {{0, ""}, {1, name.substr(0, 7)}, {3, name.substr(0, 21)}};
+    uint8_t id = 17;
+    for (const tFall& f : faelle) {
+        SCOPED_TRACE(f.segmente);
+        auto& s = Geraet<NamensAbbruchSlave>(id, f.segmente);
+        s.IdentitaetSetzen(0x000F0191, name, 2, 0);
+        s.BootVerzoegerungSetzen(0);
+        s.Einschalten();
+        Sleep(2);
+        tMCSD& k = K(id);
+        std::memset(k.acDeviceName, '#', sizeof k.acDeviceName);
+        k.lType = IO_TYP_BK5120;
+        CanSetzeRoutingIoModul(id);
+        k.bStarteHoleSlaveDeviceType = 1;
+        ASSERT_TRUE(Bis([&] { return k.bStarteHoleSlaveDeviceType.load() == 0; }, 200));
+        EXPECT_EQ(std::string(k.acDeviceName), f.erwartet);
+        EXPECT_EQ(k.wGeraeteProfilNummer, 401);
+        EXPECT_EQ(k.lAktionUndKommunikationStatus.load(), CANIO_IST_IN_GRUNDSTELLUNG);
+        ++id;
+    }
+}
+
 // A node of another profile is no I/O node: the presence check goes back to
 // state 0 and, with its request still set, asks again and again.
 TEST_F(CanIo, ANodeOfAnotherProfileIsCheckedAgain) {

@@ -201,6 +201,81 @@ TEST_F(EposTest, FremderHerstellerWirdMit109Abgelehnt) {
     EXPECT_EQ(a.lStatus.load(), ANTW_ACHSE_VORHANDEN);
 }
 
+// An SDO of the initialisation that the drive aborts or leaves unanswered:
+// the mapping list and the encoder read (node state 11) each end in their
+// fault state with the object named, a time-out as 301 (never through the
+// abort mapping of stale answer bytes), and the node does not hang.
+TEST_F(EposTest, InitialisierungsSdoMitAbbruchOderOhneAntwortEndetImFehlerzustand) {
+    struct tFall {
+        const char* name;
+        uint16_t index;
+        uint8_t sub;
+        bool abbruch;          // abort, else no answer
+        int32_t endzustand;    // node state at the end
+        int32_t fehlernummer;  // 0: any abort number (not 301)
+    };
+    const tFall faelle[] = {
+        {"mapping list, no answer", 0x1A00, 2, false, EPOS_SDO_TIMEOUT, FEHLER_SDO_TIMEOUT},
+        {"mapping list, abort", 0x1A00, 2, true, EPOS_INIT_SDO_FEHLER, 0},
+        {"encoder read, no answer", 0x2210, 1, false, EPOS_SDO_TIMEOUT, FEHLER_SDO_TIMEOUT},
+        {"encoder read, abort", 0x2210, 1, true, EPOS_SDO_FEHLER, 0},
+    };
+    for (const tFall& f : faelle) {
+        SCOPED_TRACE(f.name);
+        FehlerZustandLoeschen();
+        antrieb.reset();
+        antrieb = std::make_unique<SimCia402Antriebssim>(1, EposPersoenlichkeit(true));
+        Sleep(400);  // boot-up
+        atMCSD[0].lAktionUndKommunikationStatus = EPOS_GRUNDSTELLUNG;
+        atMCSD[0].lSDOSubStep = 0;
+        atA[0].lStatus = 0;
+        if (f.abbruch) {
+            antrieb->SdoAbortSetzen(f.index, f.sub, 0x06090011);
+        } else {
+            antrieb->SdoKeineAntwortSetzen(f.index, f.sub, true);
+        }
+        AchsData& a = atA[0];
+        a.bKVLStarteHoleSlaveDeviceType = 1;
+        ASSERT_TRUE(WarteAuf([&] { return a.bKVLStarteHoleSlaveDeviceType.load() == 0; }, 5000));
+        a.bKVLPruefeObSlaveDa = 1;
+        ASSERT_TRUE(WarteAufStatus(ANTW_ACHSE_VORHANDEN));
+        a.bKVLStarteInitialisierung = 1;
+        EXPECT_TRUE(WarteAuf([&] { return Zustand() == f.endzustand; }, 10000)) << "node state " << Zustand();
+        EXPECT_EQ(a.lStatus.load(), ANTW_STOERUNG);
+        EXPECT_EQ(lFehlerKnoten.load(), 1);
+        EXPECT_EQ(atMCSD[0].wSDOIndex, f.index);
+        if (f.fehlernummer != 0) {
+            EXPECT_EQ(Fehlernummer.load(), f.fehlernummer);
+        } else {
+            EXPECT_NE(Fehlernummer.load(), 0);
+            EXPECT_NE(Fehlernummer.load(), FEHLER_SDO_TIMEOUT);
+        }
+    }
+}
+
+// New axis parameters while the drive reported no encoder increments: the
+// acceleration list has no divisor, is refused with 347 naming the encoder
+// object, and the drive keeps its accelerations.
+TEST_F(EposTest, ParameterlisteOhneGeberInkrementeWirdMit347Abgelehnt) {
+    Initialisieren();
+    AchsData& a = atA[0];
+    const uint64_t beschleunigung = antrieb->Wert(0x6083, 0);
+    const uint64_t quickStop = antrieb->Wert(0x6085, 0);
+    a.lInkrementeProUmdrehung = 0;
+    a.fBeschleunigung = 80.0f;
+    a.bKVLNeueAchsparameter = 1;
+    ASSERT_TRUE(WarteAuf([&] { return a.bKVLNeueAchsparameter.load() == 0; }, 1000));
+    Sleep(100);
+    EXPECT_EQ(Fehlernummer.load(), FEHLER_AP_WERT_ZU_KLEIN);
+    EXPECT_EQ(lFehlerKnoten.load(), 1);
+    char text[256];
+    HoleFehlermeldungstext(text, sizeof(text));
+    EXPECT_EQ(std::string(text), "A1 : AP value too low KONr=0x2210 value=0x0");
+    EXPECT_EQ(antrieb->Wert(0x6083, 0), beschleunigung);
+    EXPECT_EQ(antrieb->Wert(0x6085, 0), quickStop);
+    EXPECT_EQ(Zustand(), EPOS_INITIALISIERT);
+}
+
 TEST_F(EposTest, FreigabeReferenzpunktUndFahrt) {
     Initialisieren();
     Einschalten();

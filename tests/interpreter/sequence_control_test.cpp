@@ -7,6 +7,7 @@
 
 #include "runtime/cycle.h"
 #include "runtime/operating_mode.h"
+#include "axes/axis_record.h"
 #include "core/process_image.h"
 #include "interpreter/sequence_control.h"
 #include "interpreter/slot_texts.h"
@@ -291,6 +292,36 @@ TEST_F(AblaufSteuerung, WithoutConfiguredAxesTheAxisWaitPasses) {
     WarteBisAchsenInitialisiert();
     EXPECT_EQ(bStartPruefungFehler.load(), 0);
     EXPECT_EQ(MaschinenSteuerblock.bAblaufAngehalten.load(), 0);
+}
+
+// An axis whose drive type has no family record fails the drive-parameter
+// check at the automatic start although the take-over sets no message: the
+// interpreter is halted with 108 (the axis type is not defined) for that axis.
+TEST_F(AblaufSteuerung, ADriveTypeWithoutFamilyRecordHaltsTheStartWith108) {
+    struct tFall {
+        uint32_t typ;
+        int32_t fehler;
+    };
+    for (const tFall f : {tFall{13, 108}, tFall{26, 108}}) {
+        SCOPED_TRACE(f.typ);
+        FehlerZustandLoeschen();
+        MaschinenSteuerblockInit(0);
+        bStartPruefungFehler = 0;
+        Speichere(Systemkonfiguration.lAnzahlAchsen, 2u);
+        Speichere(Systemkonfiguration.AntriebsTypInKonfiguration[1], f.typ);
+        atA[1].lAntriebstyp = static_cast<int32_t>(f.typ);
+        lAblaufFehlernummer = 0;
+        EXPECT_EQ(PruefeAntriebsParameter(), 0);
+        EXPECT_EQ(Fehlernummer.load(), f.fehler);
+        EXPECT_EQ(lAblaufFehlernummer.load(), f.fehler);
+        EXPECT_EQ(lFehlerAchse.load(), 1);
+        EXPECT_EQ(MaschinenSteuerblock.bAblaufAngehalten.load(), 1);
+        EXPECT_EQ(bStartPruefungFehler.load(), 1);
+    }
+    atA[1].lAntriebstyp = 0;
+    Speichere(Systemkonfiguration.AntriebsTypInKonfiguration[1], 0u);
+    Speichere(Systemkonfiguration.lAnzahlAchsen, 0u);
+    bStartPruefungFehler = 0;
 }
 
 // ---- basic-position runner -------------------------------------------------------------------------------

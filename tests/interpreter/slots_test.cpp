@@ -420,14 +420,16 @@ TEST_F(Ablaeufe, SlotsFollowTheirProgramsWhenAnEarlierRowIsRemoved) {
     EXPECT_EQ(MaschinenSteuerblock.lGrundstellungZeile.load(), 1);
     EXPECT_EQ(MaschinenSteuerblock.lGrundstellungCodeAnfang.load(), z.pCodeA);
 
-    // Slot 3 goes on in its moved code; slot 2 stops on 577 (ending the step).
+    // Slot 2 stops on 577 (ending its own turn); slot 3 goes on in its moved
+    // code in the same step: JMP A to behind $A, then JMP C to behind $C.
     AblaufInterpreterSchritt();
     EXPECT_EQ(lAblaufFehlernummer.load(), FEHLER_FALSCHES_SPRUNGZIEL);
     EXPECT_EQ(lFehlerAblauf.load(), 2);
+    EXPECT_EQ(Ip(3, "DRITTES"), 10);
     atAblauf[2].bLaeuft = 0;
     FehlerLoeschen();
     AblaufInterpreterSchritt();
-    EXPECT_EQ(Ip(3, "DRITTES"), 10);
+    EXPECT_EQ(Ip(3, "DRITTES"), 30);
     EXPECT_EQ(lAblaufFehlernummer.load(), 0);
 }
 

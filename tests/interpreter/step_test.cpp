@@ -416,8 +416,9 @@ TEST_F(Schritt, GroupStartsChainIntoFurtherGroupStartsOnly) {
 // ---- what ends a step -------------------------------------------------------------------------------------
 
 // A waiting slot executes nothing else, the others go on; a sequence error
-// ends the chain and the whole step; a slot that does not run is skipped.
-TEST_F(Schritt, WaitsEndTheSlotsTurnErrorsEndTheStep) {
+// ends the chain and the slot's turn, and the later slots still get theirs;
+// a slot that does not run is skipped.
+TEST_F(Schritt, WaitsAndErrorsEndOnlyTheSlotsTurn) {
     ASSERT_TRUE(BefehlRegistrieren(100, TestKette));
     ASSERT_TRUE(BefehlRegistrieren(101, FehlerBefehl));
     ASSERT_TRUE(BefehlRegistrieren(20, TestBefehl));
@@ -438,13 +439,16 @@ TEST_F(Schritt, WaitsEndTheSlotsTurnErrorsEndTheStep) {
     EXPECT_EQ(Ip(2, "FEHLER"), 6);
     EXPECT_EQ(lAblaufFehlernummer.load(), 520);
     EXPECT_EQ(lFehlerAblauf.load(), 2);
-    EXPECT_EQ(aufrufe[3][20], 0);  // the step ended with the error
-    EXPECT_EQ(lAktuellerAblauf.load(), 2);
+    EXPECT_EQ(aufrufe[2][100], 1);  // the chain ended with the error
+    EXPECT_EQ(aufrufe[3][20], 1);   // the later slot had its turn
+    EXPECT_EQ(Ip(3, "DANACH"), 6);
+    EXPECT_EQ(aufrufe[4][20], 0);
+    EXPECT_EQ(lAktuellerAblauf.load(), 3);
 
-    // The error is now pending, not new: the step serves every slot again.
+    // The error is pending: the step serves every slot again.
     AblaufInterpreterSchritt();
     EXPECT_EQ(aufrufe[2][101], 2);
-    EXPECT_EQ(aufrufe[3][20], 1);
+    EXPECT_EQ(aufrufe[3][20], 2);
     EXPECT_EQ(aufrufe[4][20], 0);
 }
 

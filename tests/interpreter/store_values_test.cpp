@@ -2,13 +2,17 @@
 // its word code (the next run starts with them) and into its text in place
 // (the file shows them), and waits until the operating-mode thread has
 // written the program file.
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 
 #include "core/formatting.h"
+#include "core/process_image.h"
 #include "interpreter/flow.h"
 #include "interpreter_fixture.h"
+#include "programs/opcodes.h"
 #include "programs/program_files.h"
 
 namespace {
@@ -25,10 +29,31 @@ protected:
         const auto* p = reinterpret_cast<const char*>(ProgrammSpeicherAdresse(z.pAsciiA));
         return std::string(p, z.pAsciiE - z.pAsciiA);
     }
-    std::string Datei(const char* name) const {
+    std::string Datei(const std::string& name) const {
         std::ifstream f(ordner + "/FlashDrv/TORVEX/PROGRAMME/" + name, std::ios::binary);
         return std::string(std::istreambuf_iterator<char>(f), {});
     }
+    // A program whose line 1 is the marker line "M<n>:=<0|1>" and line 2 END:
+    // registered as the N line of the same shape, whose text and record are
+    // then made the marker line's (the record of "Mn:=1" is opcode 9, length
+    // 6, line, the marker's word and bit, 0; of "Mn:=0" opcode 10).
+    static void MerkerZeileAnmelden(const char* name, const char* zeile) {
+        std::string nZeile = zeile;
+        nZeile[0] = 'N';
+        ASSERT_EQ(Anmelden(name, "ZNC", nZeile + "\rEND\r"), 0) << acKompilerFehlerText;
+        const tTVXProgramm& z = TVXProgramme[SucheProgrammIndex(name)];
+        reinterpret_cast<char*>(ProgrammSpeicherAdresse(z.pAsciiA))[0] = 'M';
+        auto* befehl = reinterpret_cast<uint16_t*>(ProgrammSpeicherAdresse(z.pCodeA));
+        ASSERT_EQ(befehl[0], OP_N_LITERAL);
+        ASSERT_EQ(befehl[1], 6);
+        const int n = std::atoi(zeile + 1);
+        const char wert = zeile[std::strlen(zeile) - 1];
+        befehl[0] = wert == '1' ? OP_M_SETZEN : OP_M_LOESCHEN;
+        befehl[3] = static_cast<uint16_t>((n - 1) / 16);
+        befehl[4] = static_cast<uint16_t>((n - 1) % 16);
+        befehl[5] = 0;
+    }
+
     // Runs STORE in slot 1 as the interpreter and the operating-mode thread
     // do: the STORE step, the file write the slot asks for, the wait's end.
     void StoreAusfuehren(const char* programm) {
@@ -123,6 +148,84 @@ TEST_F(StoreWerte, FieldsTooShortRaise569AndStoreEndKeepsItsLines) {
     EXPECT_EQ(NRegister[5], 45);
     EXPECT_EQ(NRegister[6], 1000);
     EXPECT_EQ(NRegister[7], 47);
+}
+
+// Marker and STRING value lines, and the field-length refusals: each line is
+// line 1 of its own program, STOREd from slot 1; the text, the file and the
+// code (a run of the stored program with cleared values) are each checked.
+TEST_F(StoreWerte, MarkerAndStringLinesAndFieldLengthRefusals) {
+    struct tFall {
+        const char* name;      // program name
+        const char* zeile;     // line 1 as downloaded
+        void (*werte)();       // the values STORE takes
+        const char* erwartet;  // line 1 after STORE
+        int32_t fehler;        // 0, or 569 for line 1
+        void (*loeschen)();    // clears the values before the stored program runs (null: no run)
+        bool (*gelaufen)();    // the values the stored code gave
+    };
+    static const tFall faelle[] = {
+        {"VALM1", "M5:=0", [] { MerkerSetzen(4, 1); }, "M5:=1", 0, nullptr, nullptr},
+        {"VALM2", "M6:=1", [] { MerkerSetzen(5, 0); }, "M6:=0", 0, nullptr, nullptr},
+        {"VALM3", "M7:=1", [] { MerkerSetzen(6, 1); }, "M7:=1", 0, nullptr, nullptr},
+        {"VALS1", "S2:=\"abcdefgh\"", [] { std::strcpy(StringVariablen[1], "xy"); }, "S2:=\"xy      \"", 0,
+         [] { std::memset(StringVariablen[1], 0, STRINGVARIABLE_LAENGE); },
+         [] { return std::string(StringVariablen[1]) == "xy"; }},
+        // A STRING exactly as long as its field fits.
+        {"VALS2", "S3:=\"abc\"", [] { std::strcpy(StringVariablen[2], "xyz"); }, "S3:=\"xyz\"", 0,
+         [] { std::memset(StringVariablen[2], 0, STRINGVARIABLE_LAENGE); },
+         [] { return std::string(StringVariablen[2]) == "xyz"; }},
+        // One character longer than the field: refused, the line stays.
+        {"VALS3", "S3:=\"abc\"", [] { std::strcpy(StringVariablen[2], "wxyz"); }, "S3:=\"abc\"", 569, nullptr,
+         nullptr},
+        // The own STRING cannot be stored.
+        {"VALS4", "S0:=\"abc\"", [] {}, "S0:=\"abc\"", 569, nullptr, nullptr},
+        // A number exactly as long as its field is refused (no room is left).
+        {"VALN1", "N5:=12", [] { NRegister[4] = 99; }, "N5:=12", 569, nullptr, nullptr},
+        {"VALN2", "N5:=12", [] { NRegister[4] = 7; }, "N5:=7 ", 0, [] { NRegister[4] = 0; },
+         [] { return NRegister[4] == 7; }},
+    };
+    for (const tFall& f : faelle) {
+        SCOPED_TRACE(f.name);
+        AlleAblaeufeLeeren();
+        FehlerLoeschen();
+        if (f.zeile[0] == 'M') {
+            MerkerZeileAnmelden(f.name, f.zeile);
+        } else {
+            ASSERT_EQ(Anmelden(f.name, "ZNC", std::string(f.zeile) + "\rEND\r"), 0) << acKompilerFehlerText;
+        }
+        f.werte();
+        const std::string speichert = std::string("S") + f.name;
+        ASSERT_EQ(Anmelden(speichert.c_str(), "ZNC", std::string("STORE ") + f.name + "\rEND\r"), 0)
+            << acKompilerFehlerText;
+        Starten(1, speichert.c_str());
+        AblaufInterpreterSchritt();
+        EXPECT_EQ(lAblaufFehlernummer.load(), f.fehler);
+        if (f.fehler != 0) {
+            EXPECT_EQ(lAblaufFehlerWert.load(), 1);
+        }
+        EXPECT_EQ(MaschinenSteuerblock.bStoreErgebnis.load(), f.fehler == 0 ? 1 : 0);
+        ASSERT_EQ(atAblauf[1].bProgrammSpeichern.load(), 1);
+        ASSERT_EQ(SchreibeProgrammDatei(atAblauf[1].lSpeicherZeile.load()), 0);
+        atAblauf[1].bProgrammSpeichern = 0;
+        const std::string erwartet = std::string(f.erwartet) + "\rEND\r";
+        EXPECT_EQ(Text(f.name).substr(0, erwartet.size()), erwartet);
+        EXPECT_EQ(Datei(std::string(f.name) + ".ZNC").substr(0, erwartet.size()), erwartet);
+        if (f.zeile[0] == 'M') {
+            // The record's opcode follows the marker: 9 set, 10 clear.
+            const tTVXProgramm& z = TVXProgramme[SucheProgrammIndex(f.name)];
+            const auto* befehl = reinterpret_cast<const uint16_t*>(ProgrammSpeicherAdresse(z.pCodeA));
+            EXPECT_EQ(befehl[0], f.erwartet[4] == '1' ? OP_M_SETZEN : OP_M_LOESCHEN);
+        }
+        if (f.loeschen == nullptr) continue;
+
+        AlleAblaeufeLeeren();
+        FehlerLoeschen();
+        f.loeschen();
+        Starten(2, f.name);
+        for (int i = 0; i < 4; ++i) AblaufInterpreterSchritt();
+        EXPECT_EQ(lAblaufFehlernummer.load(), 0);
+        EXPECT_TRUE(f.gelaufen());
+    }
 }
 
 // STORE of a program that does not exist raises 513 and writes nothing.

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "axes/axis_record.h"
+#include "axes/state_machine.h"
 #include "can/transmit.h"
 #include "core/battery_area.h"
 #include "core/config.h"
@@ -268,6 +270,47 @@ TEST_F(ZyklusTest, ConsoleWatchdogAndStarterByOperatingState) {
         EXPECT_EQ(VaduvLebenszeichen.load(), waechter ? -1 : 0);
         EXPECT_EQ(MaschinenSteuerblock.lGrundstellungZustand.load(), starterBeendet ? 8u : 3u);
     }
+}
+
+// The axis state machines of the 10-ms work by operating state (and, in state
+// 0, by start step): a pass of the machine records the axis's state in its
+// history, so a history entry shows whether the machine ran.
+TEST_F(ZyklusTest, AxisStateMachinesRunInTheStatesOfTheTenMillisecondTable) {
+    struct tFall {
+        uint32_t zustand;
+        uint32_t schritt;
+    };
+    std::vector<tFall> faelle;
+    for (uint32_t schritt : {1u, 7u, 8u, 10u, 13u, 14u, 15u}) faelle.push_back({0, schritt});
+    for (uint32_t zustand = 1; zustand <= 45; ++zustand) faelle.push_back({zustand, 1});
+    auto laeuft = [](const tFall& f) {
+        switch (f.zustand) {
+            case 0: return f.schritt >= 8 && f.schritt <= 13;
+            case 1: case 2: case 3: case 9: case 10: case 20: case 30: case 31: case 32: case 33: case 35:
+            case 37: case 39:
+                return true;
+            default: return false;
+        }
+    };
+    Speichere(Systemkonfiguration.lAnzahlAchsen, 1);
+    AchsData& a = atA[0];
+    a.lAntriebstyp = 15;
+    a.lStatus = AS_NOP_NICHT_INSTALLIERT;
+    a.bHistorieAktiv = 1;
+    for (const tFall& f : faelle) {
+        SCOPED_TRACE(testing::Message() << "state " << f.zustand << " step " << f.schritt);
+        FehlerZustandLoeschen();
+        Betriebsart = f.zustand;
+        Startsequenzschritt = f.schritt;
+        a.cStatus[0] = 0xEE;  // no state has this low byte here
+        InitZyklusZaehler();
+        Sleep(10);
+        EXPECT_EQ(a.cStatus[0].load() != 0xEE, laeuft(f));
+    }
+    a.bHistorieAktiv = 0;
+    a.lAntriebstyp = 0;
+    for (auto& c : a.cStatus) c = 0;
+    Speichere(Systemkonfiguration.lAnzahlAchsen, 0);
 }
 
 TEST_F(ZyklusTest, SilentConsoleRaisesErrorHundredAfterOneSecond) {

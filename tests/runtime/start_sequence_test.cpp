@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "axes/axis_record.h"
+#include "axes/gantry.h"
 #include "can/driver.h"
 #include "can/node_record.h"
 #include "can/routing.h"
@@ -157,6 +158,7 @@ protected:
     // state 0 is left or the limit of rounds is reached.
     void BisZumEnde(int runden = 20000) {
         for (int i = 0; i < runden && Betriebsart.load() == 0; ++i) {
+            SchrittNotieren();  // the step this pass starts in
             BetriebsartDurchlauf();
             SchrittNotieren();
             Sleep(10);
@@ -198,11 +200,11 @@ TEST_F(Startsequenz, FirstPowerOnReinitialisesToVirtualAxesAndNextOneLoadsTheFil
 
     BisZumEnde();
     EXPECT_EQ(Betriebsart.load(), 1u) << "error " << Fehlernummer.load() << " step " << Startsequenzschritt.load();
-    const std::vector<uint32_t> erwartet = {1, 2, 3, 4, 5, 6, 7, 8, 11, 12, 10, 13, 14, 15};
-    std::vector<uint32_t> gesehen = gSchritte;
-    // Steps the thread passes within one round may be missed; the order holds.
-    EXPECT_TRUE(std::includes(erwartet.begin(), erwartet.end(), gesehen.begin(), gesehen.end()) ||
-                gesehen == erwartet);
+    // Every step the thread ran in state 0, in order; step 15 then left it.
+    const std::vector<uint32_t> erwartet = {1, 2, 3, 4, 5, 6, 7, 8, 11, 12, 10, 13, 14};
+    const std::vector<uint32_t> gesehen = gSchritte;
+    EXPECT_EQ(gesehen, erwartet);
+    EXPECT_EQ(Startsequenzschritt.load(), 15u);
     EXPECT_NE(std::find(gesehen.begin(), gesehen.end(), 8u), gesehen.end());
     EXPECT_EQ(std::find(gesehen.begin(), gesehen.end(), 9u), gesehen.end());
     EXPECT_EQ(Fehlernummer.load(), 0);
@@ -361,6 +363,40 @@ TEST_F(Startsequenz, FirstPowerOnOnARealBusStoresTheDetectedNodes) {
     EXPECT_EQ(std::find(gSchritte.begin(), gSchritte.end(), 8u), gSchritte.end());
     EXPECT_EQ(Lade(Systemkonfiguration.lAnzahlAchsen), 1u);
     EXPECT_EQ(atA[0].bParameterUebernommen.load(), 1);
+}
+
+// A gantry pair that does not match, found at power-on: its message is raised
+// with the axes concerned, no axis stays coupled, and the axes are not waited
+// for as after any other error.
+TEST_F(Startsequenz, AMismatchedGantryPairRaisesItsMessageAtPowerOn) {
+    struct tFall {
+        const char* name;
+        std::vector<std::pair<int, float>> rollen;  // axis index, gantry role (parameter 66)
+        int32_t meldung;
+        int32_t achse;  // first value: the axis concerned (number)
+    };
+    const tFall faelle[] = {
+        {"master without slave", {{3, 21.0f}}, MELDUNG_GANTRY_ROLLE, 1},
+        {"role taken twice", {{0, 11.0f}, {1, 12.0f}, {2, 12.0f}}, MELDUNG_GANTRY_ROLLE, 3},
+        {"pair without coupling input", {{4, 31.0f}, {6, 32.0f}}, MELDUNG_GANTRY_KOPPLUNGS_EINGANG, 5},
+    };
+    Eingerichtet();
+    for (const tFall& f : faelle) {
+        SCOPED_TRACE(f.name);
+        Einschalten();
+        ASSERT_EQ(Neuinitialisierung.load(), 0);
+        for (int a = 0; a < ANZAHL_ACHSEN; ++a) Speichere(HoleAntriebsParameterBlock(a)->fP[66], 0.0f);
+        for (const auto& [achse, rolle] : f.rollen) Speichere(HoleAntriebsParameterBlock(achse)->fP[66], rolle);
+        BisZumEnde();
+        EXPECT_EQ(Fehlernummer.load(), f.meldung);
+        EXPECT_EQ(HoleLetztenFehlerWert1(), f.achse);
+        for (int a = 0; a < ANZAHL_ACHSEN; ++a) {
+            EXPECT_EQ(atA[a].bGantryGekoppelt.load(), 0) << a;
+            EXPECT_EQ(atA[a].pGantryMaster.load(), nullptr) << a;
+            EXPECT_EQ(atA[a].pGantrySlave.load(), nullptr) << a;
+        }
+    }
+    for (int a = 0; a < ANZAHL_ACHSEN; ++a) Speichere(HoleAntriebsParameterBlock(a)->fP[66], 0.0f);
 }
 
 }  // namespace
