@@ -75,7 +75,8 @@ inline std::string Hex(const Bytes& b) {
 
 // ---- the servers, once per process ------------------------------------------------
 
-inline int32_t PortBasis() { return 20000 + (static_cast<int32_t>(getpid()) % 15000) * 3; }
+// Every fixed port plus the base stays below 65536 (the highest is 11001).
+inline int32_t PortBasis() { return 20000 + (static_cast<int32_t>(getpid()) % 11000) * 3; }
 
 inline uint16_t DatenPort() { return static_cast<uint16_t>(TcpPort(11001)); }
 inline uint16_t KonsolenPort() { return static_cast<uint16_t>(TcpPort(502)); }
