@@ -159,7 +159,9 @@ TEST_F(BitLogik, IndirectMarkerOfZeroRaises519AndEndsTheChain) {
 }
 
 TEST_F(BitLogik, WaitsAssignmentsAndCopies) {
-    Laden("I3.1\rO5:=1\rM9:=I3\rO6:=M9\rM10:=O5\rO7:=I3\rM!1:=1\rML2:=M9\rO8:=ML2\r");
+    Laden("I3.1\rO5:=1\rM9:=I3\rO6:=M9\rM10:=O5\rO7:=I3\rM!1:=1\rML2:=M9\rO8:=ML2\rO9:=M!1\r"
+          "G600.N2.17.8\rM9.0\r");
+    NRegister[1] = 0xA5;
     NRegister[0] = 100;
     Schritt();
     EXPECT_EQ(Position(), 0);  // waits for input 3
@@ -171,8 +173,17 @@ TEST_F(BitLogik, WaitsAssignmentsAndCopies) {
     EXPECT_EQ(MerkerLesen(9), 1);
     EXPECT_EQ(AusgangLesen(6), 1);
     EXPECT_EQ(MerkerLesen(99), 1);
+    EXPECT_EQ(AusgangLesen(8), 1);  // the marker whose number N1 holds
+    EXPECT_EQ(Ausgaenge[1].load(), 0x00A5);
     EXPECT_EQ(AusgangLesen(7), 1);
     EXPECT_EQ(Fehler(), 0);
+    // M9.0 waits while marker 9 is set.
+    const int64_t warten = Position();
+    Schritt();
+    EXPECT_EQ(Position(), warten);
+    MerkerSetzen(8, 0);
+    Schritt();
+    EXPECT_GT(Position(), warten);
 }
 
 TEST_F(BitLogik, FirstSetAndClearMarkerOfARange) {
