@@ -2,8 +2,9 @@
 // the control cycle does for the sequence programs every millisecond, in three
 // loads:
 //   Timer    every slot waits on its T timer (one wait record each),
-//   Kette    every slot runs a chain of 500 records in its turn (499 chained
-//            records and the JMP back),
+//   Rung     every slot runs a 500-record LD/AND/OUT rung in its turn (and
+//            the JMP back in the next),
+//   Merker   every slot sets and clears all 8,192 markers with range records,
 //   SubEnd   every slot loops SUB / END / JMP with 10,000 programs in the
 //            directory, the called program in its last row, so each SUB
 //            looks the name up through the whole directory.
@@ -19,27 +20,22 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "bench/bench_wiring.h"
+#include "core/battery_area.h"
+#include "core/process_image.h"
 #include "interpreter/step.h"
 #include "interpreter_setup.h"
 #include "programs/compiler.h"
+#include "programs/opcodes.h"
 
 namespace {
 
 constexpr uint32_t SPEICHER_GROESSE = 4000000;
 constexpr int KETTE = 500;
-constexpr uint16_t KETTEN_OPCODE = 100;  // a record whose non-zero result chains on
-
-uint64_t kettenDatensaetze = 0;
-
-// Stand-in for the chained bit-logic records: counts and gives its length.
-int32_t KettenGlied(const uint16_t* b) {
-    ++kettenDatensaetze;
-    return b[1];
-}
 
 using bench::Abbauen;
 void Aufbauen() { bench::Aufbauen("torvex-interpreter-bench", SPEICHER_GROESSE); }
@@ -121,30 +117,60 @@ void BM_SchrittAlleWartenAufTimer(benchmark::State& state) {
 }
 BENCHMARK(BM_SchrittAlleWartenAufTimer);
 
-void BM_SchrittAlleKette500(benchmark::State& state) {
+// A rung of 500 records (LD, 498 AND, OUT) in every slot, compiled from
+// program text; its OUT ends the chain, so the JMP back and the label run in
+// the steps after it: every third step is the rung step ("Max_Prozent_von_1ms").
+void BM_SchrittAlleRung500(benchmark::State& state) {
     Aufbauen();
-    std::vector<uint16_t> code;
-    for (int i = 0; i < KETTE - 1; ++i) code.insert(code.end(), {KETTEN_OPCODE, 4, 1, 0});
-    // JMP back to the first record: the distance counts from the JMP itself.
-    const int32_t zurueck = -static_cast<int32_t>(code.size());
-    code.insert(code.end(), {11, 6, 2, 0, static_cast<uint16_t>(zurueck & 0xFFFF),
-                             static_cast<uint16_t>((static_cast<uint32_t>(zurueck) >> 16) & 0xFFFF)});
-    code.insert(code.end(), {13, 4, 3, 0});
-    RohProgramm("KETTE", code);
-    if (!BefehlRegistrieren(KETTEN_OPCODE, KettenGlied) || !AlleStarten("KETTE")) {
+    std::string text = "$L\rLD I1.0\r";
+    for (int i = 0; i < KETTE - 2; ++i) text += (i % 2 == 0) ? "AND M5.0\r" : "AND I2.0\r";
+    text += "OUT O3\rJMP L\rEND\r";
+    if (!Anmelden("RUNG", text) || !AlleStarten("RUNG")) {
         state.SkipWithError("set-up failed");
     } else {
-        kettenDatensaetze = 0;
-        AblaufInterpreterSchritt();
-        const uint64_t jeSchritt = kettenDatensaetze + ANZAHL_ABLAEUFE;  // the chained records and the JMPs
-        if (kettenDatensaetze != static_cast<uint64_t>(ANZAHL_ABLAEUFE) * (KETTE - 1))
-            state.SkipWithError("the chain did not run in one turn");
+        AblaufInterpreterSchritt();  // the label
+        AblaufInterpreterSchritt();  // the rung
+        if (AusgangLesen(2) != 1)
+            state.SkipWithError("the rung did not run in one turn");
         else
-            Schritte(state, jeSchritt);
+            Schritte(state, (static_cast<uint64_t>(KETTE) + 2) * ANZAHL_ABLAEUFE / 3);
     }
     Abbauen();
 }
-BENCHMARK(BM_SchrittAlleKette500);
+BENCHMARK(BM_SchrittAlleRung500);
+
+// SET and RES over all 8,192 markers in every slot, each behind an LD that
+// makes it act: one step sets them all, the next clears them, the third jumps
+// back. The range records are built directly: a statement covers at most 1,024
+// markers, the executor any range of whole words.
+void BM_SchrittAlleSetResAlleMerker(benchmark::State& state) {
+    Aufbauen();
+    std::vector<uint16_t> code;
+    const uint16_t ld[] = {OP_LD_I_0, 6, 1, 0, 0, 0};
+    // first word 0, full words from 1, last word 511, 510 full words
+    const uint16_t setzen[] = {OP_SET_M_BEREICH, 18, 2, 0xFFFF, 0, 0, 0, 0, 1, 0, 0, 0, 511, 0, 0, 0, 510, 0xFFFF};
+    const uint16_t ruecksetzen[] = {OP_RES_M_BEREICH, 18, 3, 0x0000, 0, 0, 0, 0, 1, 0, 0, 0, 511, 0, 0, 0, 510, 0};
+    code.insert(code.end(), std::begin(ld), std::end(ld));
+    code.insert(code.end(), std::begin(setzen), std::end(setzen));
+    code.insert(code.end(), std::begin(ld), std::end(ld));
+    code.insert(code.end(), std::begin(ruecksetzen), std::end(ruecksetzen));
+    const int32_t zurueck = -static_cast<int32_t>(code.size());
+    code.insert(code.end(), {11, 6, 4, 0, static_cast<uint16_t>(zurueck & 0xFFFF),
+                             static_cast<uint16_t>((static_cast<uint32_t>(zurueck) >> 16) & 0xFFFF)});
+    code.insert(code.end(), {13, 4, 5, 0});
+    RohProgramm("MERKER", code);
+    if (!AlleStarten("MERKER")) {
+        state.SkipWithError("set-up failed");
+    } else {
+        AblaufInterpreterSchritt();
+        if (Merker[0] != 0xFFFF || Merker[511] != 0xFFFF)
+            state.SkipWithError("the SET range did not set all markers");
+        else
+            Schritte(state, 2 * ANZAHL_ABLAEUFE);
+    }
+    Abbauen();
+}
+BENCHMARK(BM_SchrittAlleSetResAlleMerker);
 
 void BM_SchrittSubEndMitVollemVerzeichnis(benchmark::State& state) {
     Aufbauen();

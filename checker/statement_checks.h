@@ -157,7 +157,10 @@ void Pruefe_MESSAGE();
 
 // ---- envelope, DATA, analog output, counter and others ---------------------------------------
 void Pruefe_ENVELOPE();
+// DA lines: a DATA line (third character T) goes to Pruefe_DATA, every
+// other one to Pruefe_DA_Analog, the check of the analogue outputs.
 void Pruefe_DA();
+void Pruefe_DA_Analog();
 void Pruefe_DATA();
 void Pruefe_CNT();
 void Pruefe_G11();

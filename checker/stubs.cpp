@@ -9,12 +9,6 @@ void OhnePruefung() { lKompilerFehler = KF_UNBEKANNTER_BEFEHL; }
 }  // namespace
 
 void Pruefe_TC() { OhnePruefung(); }
-void Pruefe_O() { OhnePruefung(); }
-void Pruefe_M() { OhnePruefung(); }
-void Pruefe_Logik(int32_t) { OhnePruefung(); }
-void Pruefe_OUT_NOT(int32_t) { OhnePruefung(); }
-void Pruefe_SET_RES(int32_t) { OhnePruefung(); }
-void Pruefe_G600_G604(int32_t) { OhnePruefung(); }
 void Pruefe_G500() { OhnePruefung(); }
 void Pruefe_G512() { OhnePruefung(); }
 void Pruefe_G515() { OhnePruefung(); }
@@ -32,7 +26,6 @@ void Pruefe_G741_G742_usw() { OhnePruefung(); }
 void Pruefe_G190() { OhnePruefung(); }
 void Pruefe_G191() { OhnePruefung(); }
 void Pruefe_G192() { OhnePruefung(); }
-void Pruefe_PUT_PUTI() { OhnePruefung(); }
 void Pruefe_G301_G311() { OhnePruefung(); }
 void Pruefe_G302_G312() { OhnePruefung(); }
 void Pruefe_G303_G313() { OhnePruefung(); }
@@ -58,8 +51,5 @@ void Pruefe_SCREEN() { OhnePruefung(); }
 void Pruefe_SCREENPW() { OhnePruefung(); }
 void Pruefe_MESSAGE() { OhnePruefung(); }
 void Pruefe_ENVELOPE() { OhnePruefung(); }
-void Pruefe_DA() { OhnePruefung(); }
-void Pruefe_DATA() { OhnePruefung(); }
+void Pruefe_DA_Analog() { OhnePruefung(); }
 void Pruefe_CNT() { OhnePruefung(); }
-void Pruefe_G11() { OhnePruefung(); }
-void Pruefe_SM() { OhnePruefung(); }

@@ -522,4 +522,5 @@ void RegistriereStringBefehle() {
     BefehlRegistrieren(OP_S_PLUS_KOMMENTAR_MERKER, SPlusKommentar<Quelle::Merker>);
     BefehlRegistrieren(OP_S_GLEICH_S, Exec650_SGleichS);
     BefehlRegistrieren(OP_S_GLEICH_LITERAL, Exec651_SGleichLiteral);
+    RegistriereByteTextBefehle();
 }

@@ -27,3 +27,8 @@ size_t GanzzahlText(char* ziel, size_t groesse, int32_t wert, int32_t breite);
 // value widened to double), or with width 0 the seven-digit form of
 // FloatZuText. `ziel` holds at least 64 bytes. Returns the length.
 size_t RealText(char* ziel, size_t groesse, float wert, int32_t breite, int32_t nachkomma);
+
+// The date and time text of S0:=TIME., POS., GET., GETI., PUT. and PUTI. on
+// the slot's own STRING (interpreter/byte_texts.cpp); part of
+// RegistriereStringBefehle.
+void RegistriereByteTextBefehle();

@@ -16,7 +16,6 @@ uint32_t ThreadCreateAutomatikFileThread(void*) {
 
 // Command families whose executors are not built yet: their opcodes end with
 // sequence error 514 until the family's own file registers them.
-void RegistriereBitLogikBefehle() {}
 void RegistriereSerielleBefehle() {}
 void RegistriereCanSdoBefehle() {}
 void RegistriereDateiBefehle() {}
@@ -27,6 +26,5 @@ void RegistriereKonsolenBefehle() {}
 void RegistriereBusklemmenBefehle() {}
 void RegistriereModbusClientBefehle() {}
 void RegistriereRfidBefehle() {}
-void RegistriereDatenTabellenBefehle() {}
 void RegistriereTcpLinkBefehle() {}
 void RegistriereHuellkurvenBefehle() {}

@@ -154,7 +154,10 @@ void Kompiliere_T();
 // handler of T with pcKompilerQuelle on the "T" and pcBefehlsEnde behind "TC".
 void Kompiliere_TC();
 void Kompiliere_CNT();
+// DA lines: a DATA line (third character T) goes to Kompiliere_DATA, every
+// other one to Kompiliere_DA_Analog, the handler of the analogue outputs.
 void Kompiliere_DA();
+void Kompiliere_DA_Analog();
 
 // ---- CAN channels -------------------------------------------------------------------------------
 // G701. to G705. (opcode 355 to 359)

@@ -13,6 +13,13 @@
 #include <cstdint>
 
 constexpr uint16_t OP_I_WARTE_0                         =   1;  // I{n}.0: waits until input n is 0
+constexpr uint16_t OP_I_WARTE_1                         =   2;  // I{n}.1: waits until input n is 1
+constexpr uint16_t OP_O_WARTE_1                         =   3;  // O{n}.1: waits until output n is 1
+constexpr uint16_t OP_O_WARTE_0                         =   4;  // O{n}.0: waits until output n is 0
+constexpr uint16_t OP_M_WARTE_0                         =   5;  // M{n}.0: waits until marker n is 0
+constexpr uint16_t OP_M_WARTE_1                         =   6;  // M{n}.1: waits until marker n is 1
+constexpr uint16_t OP_O_SETZEN                          =   7;  // O{n}:=1
+constexpr uint16_t OP_O_LOESCHEN                        =   8;  // O{n}:=0
 constexpr uint16_t OP_M_SETZEN                          =   9;  // M{n}:=1
 constexpr uint16_t OP_M_LOESCHEN                        =  10;  // M{n}:=0
 constexpr uint16_t OP_SPRUNG                            =  11;  // JMP label
@@ -95,8 +102,32 @@ constexpr uint16_t OP_G22_AUSGANG_1                     =  90;  // G22 O{n}.1 na
 constexpr uint16_t OP_G22_MERKER_0                      =  91;  // G22 M{n}.0 name
 constexpr uint16_t OP_G22_MERKER_1                      =  92;  // G22 M{n}.1 name
 constexpr uint16_t OP_LD_I_0                            = 100;  // LD I{n}.0, the first chaining bit-logic record
+constexpr uint16_t OP_LD_I_1                            = 101;  // LD I{n}.1
+constexpr uint16_t OP_AND_I_0                           = 102;  // AND I{n}.0
+constexpr uint16_t OP_AND_I_1                           = 103;  // AND I{n}.1
+constexpr uint16_t OP_OR_I_0                            = 104;  // OR I{n}.0
+constexpr uint16_t OP_OR_I_1                            = 105;  // OR I{n}.1
+constexpr uint16_t OP_LD_O_0                            = 106;  // LD O{n}.0
+constexpr uint16_t OP_LD_O_1                            = 107;  // LD O{n}.1
+constexpr uint16_t OP_AND_O_0                           = 108;  // AND O{n}.0
+constexpr uint16_t OP_AND_O_1                           = 109;  // AND O{n}.1
+constexpr uint16_t OP_OR_O_0                            = 110;  // OR O{n}.0
+constexpr uint16_t OP_OR_O_1                            = 111;  // OR O{n}.1
+constexpr uint16_t OP_LD_M_0                            = 112;  // LD M{n}.0
+constexpr uint16_t OP_LD_M_1                            = 113;  // LD M{n}.1
+constexpr uint16_t OP_AND_M_0                           = 114;  // AND M{n}.0
+constexpr uint16_t OP_AND_M_1                           = 115;  // AND M{n}.1
+constexpr uint16_t OP_OR_M_0                            = 116;  // OR M{n}.0
+constexpr uint16_t OP_OR_M_1                            = 117;  // OR M{n}.1
+constexpr uint16_t OP_AND_LD                            = 118;  // AND-LD
 constexpr uint16_t OP_OR_LD                             = 119;  // OR-LD
 constexpr uint16_t OP_OUT_O                             = 120;  // OUT O{n}, the first accumulator output
+constexpr uint16_t OP_OUT_M                             = 121;  // OUT M{n}
+constexpr uint16_t OP_NOT_O                             = 122;  // NOT O{n}
+constexpr uint16_t OP_NOT_M                             = 123;  // NOT M{n}
+constexpr uint16_t OP_SET_O                             = 124;  // SET O{n}
+constexpr uint16_t OP_SET_M                             = 125;  // SET M{n}
+constexpr uint16_t OP_RES_O                             = 126;  // RES O{n}
 constexpr uint16_t OP_RES_M                             = 127;  // RES M{n}, the last accumulator output
 constexpr uint16_t OP_AUSGAENGE_AUS_N                   = 130;  // output bit field := N
 constexpr uint16_t OP_AUSGAENGE_AUS_R                   = 131;  // output bit field := R
@@ -138,6 +169,10 @@ constexpr uint16_t OP_G21_SYSTEMMERKER_1                = 179;  // G21 SM{n}.1 l
 constexpr uint16_t OP_G22_SYSTEMMERKER_0                = 180;  // G22 SM{n}.0 name
 constexpr uint16_t OP_G22_SYSTEMMERKER_1                = 181;  // G22 SM{n}.1 name
 constexpr uint16_t OP_LD_SM_0                           = 182;  // LD SM{n}.0
+constexpr uint16_t OP_LD_SM_1                           = 183;  // LD SM{n}.1
+constexpr uint16_t OP_AND_SM_0                          = 184;  // AND SM{n}.0
+constexpr uint16_t OP_AND_SM_1                          = 185;  // AND SM{n}.1
+constexpr uint16_t OP_OR_SM_0                           = 186;  // OR SM{n}.0
 constexpr uint16_t OP_OR_SM_1                           = 187;  // OR SM{n}.1
 constexpr uint16_t OP_G401_WATCHDOG_AUS                 = 188;  // G401.1
 constexpr uint16_t OP_G421_SPRUNG_ZEIT_KONST            = 189;  // G421.1.t label
@@ -204,6 +239,9 @@ constexpr uint16_t OP_ZEILEN_ANZEIGE_EIN                = 288;  // G11.{other}
 constexpr uint16_t OP_STORESTART                        = 289;  // STORESTART
 constexpr uint16_t OP_STOREEND                          = 290;  // STOREEND
 constexpr uint16_t OP_SET_M_BEREICH                     = 291;  // SET M{a}.M{b}
+constexpr uint16_t OP_RES_M_BEREICH                     = 292;  // RES M{a}.M{b}
+constexpr uint16_t OP_SET_O_BEREICH                     = 293;  // SET O{a}.O{b}
+constexpr uint16_t OP_RES_O_BEREICH                     = 294;  // RES O{a}.O{b}
 constexpr uint16_t OP_N_GETM_0                          = 295;  // N{t}:=GETM.{a}.{b}.0
 constexpr uint16_t OP_N_GETM_1                          = 296;  // N{t}:=GETM.{a}.{b}.1
 constexpr uint16_t OP_TC_SDO_SCHREIBEN_N                = 297;  // TC{k}.{name}:=N{s}
@@ -290,7 +328,19 @@ constexpr uint16_t OP_S_PLUS_R                          = 399;  // S{k}:=S{j}+R{
 constexpr uint16_t OP_S_PLUS_N                          = 400;  // S{k}:=S{j}+N{s}[.{w}]
 constexpr uint16_t OP_S_PLUS_S                          = 401;  // S{k}:=S{j}+S{i}
 constexpr uint16_t OP_M_AUS_O                           = 402;  // M{n}:=O{m}
+constexpr uint16_t OP_M_AUS_M                           = 403;  // M{n}:=M{m}
+constexpr uint16_t OP_M_AUS_I                           = 404;  // M{n}:=I{m}
+constexpr uint16_t OP_O_AUS_O                           = 405;  // O{n}:=O{m}
+constexpr uint16_t OP_O_AUS_M                           = 406;  // O{n}:=M{m}
+constexpr uint16_t OP_O_AUS_I                           = 407;  // O{n}:=I{m}
 constexpr uint16_t OP_XOR_LD                            = 408;  // XOR-LD
+constexpr uint16_t OP_XOR_I_1                           = 409;  // XOR I{n}.1
+constexpr uint16_t OP_XOR_I_0                           = 410;  // XOR I{n}.0
+constexpr uint16_t OP_XOR_O_1                           = 411;  // XOR O{n}.1
+constexpr uint16_t OP_XOR_O_0                           = 412;  // XOR O{n}.0
+constexpr uint16_t OP_XOR_M_1                           = 413;  // XOR M{n}.1
+constexpr uint16_t OP_XOR_M_0                           = 414;  // XOR M{n}.0
+constexpr uint16_t OP_XOR_SM_1                          = 415;  // XOR SM{n}.1
 constexpr uint16_t OP_XOR_SM_0                          = 416;  // XOR SM{n}.0
 constexpr uint16_t OP_PARAMETER_AUS_N                   = 417;  // PARAMETER.LT./S2.A{n}.{name}:=N{k}
 constexpr uint16_t OP_PARAMETER_AUS_R                   = 418;  // PARAMETER.LT.A{n}.{name}:=R{k}
@@ -341,6 +391,8 @@ constexpr uint16_t OP_SM_WARTE_GESETZT                  = 465;  // SM{n}.1
 constexpr uint16_t OP_SM_WARTE_GELOESCHT                = 466;  // SM{n}.0
 constexpr uint16_t OP_XOR_STRING                        = 467;  // N{t}:=XOR.S{n}
 constexpr uint16_t OP_PUT_KONST                         = 469;  // PUT.{p}.{q}.c
+constexpr uint16_t OP_PUTI_KONST                        = 470;  // PUTI.{p}.{q}.c
+constexpr uint16_t OP_PUT_R                             = 471;  // PUT.{p}.{q}.R{s}
 constexpr uint16_t OP_PUTI_R                            = 472;  // PUTI.{p}.{q}.R{s}
 constexpr uint16_t OP_N_TC_SDO_LESEN                    = 473;  // N{t}:=TC{k}.{name}: the read request
 constexpr uint16_t OP_TC_WARTE_LESEN_N                  = 474;  // N{t}:=TC{k}.{name}: the wait
@@ -421,6 +473,7 @@ constexpr uint16_t OP_S_RFID_UID                        = 587;  // S{k}:=RFID{u}
 constexpr uint16_t OP_S_RFID_DATEN                      = 588;  // S{k}:=RFID{u}.DATA.{a}.{l}
 constexpr uint16_t OP_N_RFID_DATEN                      = 589;  // N{t}:=RFID{u}.DATA.{a}.{k}[.S/.U]
 constexpr uint16_t OP_R_RFID_DATEN                      = 590;  // R{t}:=RFID{u}.DATA.{a}
+constexpr uint16_t OP_M_RFID_DATEN_BIT                  = 591;  // M{n}:=RFID{u}.DATA.{b}
 constexpr uint16_t OP_RFID_WARTE_GESCHRIEBEN            = 597;  // RFID: waits until written
 constexpr uint16_t OP_N_RFID_EMERGENCY_CODE             = 598;  // N{t}:=RFID{u}.ERROR.EMERGENCY
 constexpr uint16_t OP_N_RFID_HERSTELLER_CODE            = 599;  // N{t}:=RFID{u}.ERROR.MANUFACTURER
@@ -429,11 +482,22 @@ constexpr uint16_t OP_G21_RFID_KEIN_TAG                 = 601;  // G21 RFID{u}.0
 constexpr uint16_t OP_G22_RFID_TAG                      = 602;  // G22 RFID{u}.1 name
 constexpr uint16_t OP_G22_RFID_KEIN_TAG                 = 603;  // G22 RFID{u}.0 name
 constexpr uint16_t OP_LD_RFID_TAG                       = 604;  // LD RFID{u}.1
+constexpr uint16_t OP_LD_RFID_KEIN_TAG                  = 605;  // LD RFID{u}.0
+constexpr uint16_t OP_AND_RFID_TAG                      = 606;  // AND RFID{u}.1
+constexpr uint16_t OP_AND_RFID_KEIN_TAG                 = 607;  // AND RFID{u}.0
+constexpr uint16_t OP_OR_RFID_TAG                       = 608;  // OR RFID{u}.1
 constexpr uint16_t OP_OR_RFID_KEIN_TAG                  = 609;  // OR RFID{u}.0
 constexpr uint16_t OP_DATA_INT_ZELLE_AUS_N              = 610;  // the first DATA-table record
+constexpr uint16_t OP_DATA_INT_ZELLE_AUS_KONST          = 611;  // DATA{n}.{p}.N{k}:=c
 constexpr uint16_t OP_N_DATA_INT_ZELLE                  = 612;  // N{t}:=DATA{n}.{v}.N{k}
+constexpr uint16_t OP_DATA_FLOAT_ZELLE_AUS_R            = 613;  // DATA{n}.{p}.R{k}:=R{s}
+constexpr uint16_t OP_DATA_FLOAT_ZELLE_AUS_KONST        = 614;  // DATA{n}.{p}.R{k}:=c
 constexpr uint16_t OP_R_DATA_FLOAT_ZELLE                = 615;  // R{t}:=DATA{n}.{p}.R{k}
+constexpr uint16_t OP_M_DATA_BIT_ZELLE                  = 616;  // M{t}:=DATA{n}.{p}.M{k}
+constexpr uint16_t OP_DATA_BIT_ZELLE_AUS_MERKER         = 617;  // DATA{n}.{p}.M{k}:=M{m}
+constexpr uint16_t OP_DATA_BIT_ZELLE_AUS_KONST          = 618;  // DATA{n}.{p}.M{k}:=c
 constexpr uint16_t OP_S_DATA_STRING_ZELLE               = 619;  // S{k}:=DATA{n}.{p}.S{l}
+constexpr uint16_t OP_DATA_STRING_ZELLE_AUS_STRING      = 620;  // DATA{n}.{p}.S{k}:=S{j}
 constexpr uint16_t OP_S_DATA_TEXT_ZELLE                 = 621;  // S{k}:=DATA{n}.{p}.CS{l}
 constexpr uint16_t OP_DATA_TEXT_ZELLE_AUS_STRING        = 622;  // the last DATA-table record
 constexpr uint16_t OP_TCPL_CLIENT_VERBINDEN             = 623;  // TCPL: connects as a client
@@ -442,6 +506,7 @@ constexpr uint16_t OP_TCPL_EMPFANG_STARTEN              = 626;  // TCPL: starts 
 constexpr uint16_t OP_N_TCPL_ANZAHL_EMPFANGEN           = 637;  // N{t}:=TCPL{l}.RECEIVE.DATA.LENGTH
 constexpr uint16_t OP_N_TCPL_LESEN                      = 638;  // N{t}:=TCPL{l}.RECEIVE.DATA.{p}[.{q}][.U/.S]
 constexpr uint16_t OP_R_TCPL_LESEN                      = 639;  // R{t}:=TCPL{l}.RECEIVE.DATA.{p}
+constexpr uint16_t OP_M_TCPL_EMPFANGSBYTE               = 640;  // M{n}:=TCPL{l}.RECEIVE.DATA.{i}
 constexpr uint16_t OP_S_TCPL_LESEN                      = 641;  // S{k}:=TCPL{n}.RECEIVE.DATA.{p}.{w}
 constexpr uint16_t OP_TCPL_WARTE_VERBUNDEN              = 642;  // TCPL: waits for the connection
 constexpr uint16_t OP_TCPL_WARTE_GESENDET               = 644;  // TCPL: waits until sent
@@ -480,6 +545,7 @@ constexpr uint16_t OP_TCPL_N_EINTRAGEN2                 = 679;  // TCPL{n}.SEND.
 constexpr uint16_t OP_TCPL_BITS_EINTRAGEN2              = 681;  // TCPL{n}.SEND.DATA.{i}.MULTI.{m}:=M{k}
 constexpr uint16_t OP_ENVELOPE_SEGMENTE                 = 682;  // the first envelope record
 constexpr uint16_t OP_N_ENVELOPE_ANZAHL_PUNKTE          = 690;  // N{t}:=ENVELOPE{e}.CURVE.COUNT
+constexpr uint16_t OP_M_ENVELOPE_ERGEBNIS               = 691;  // M{n}:=ENVELOPE{e}.RESULT.OK
 constexpr uint16_t OP_N_ENVELOPE_ERGEBNIS1              = 692;  // N{t}:=ENVELOPE{e}.RESULT.MAX
 constexpr uint16_t OP_N_ENVELOPE_ERGEBNIS2              = 693;  // N{t}:=ENVELOPE{e}.RESULT.MIN
 constexpr uint16_t OP_R_ENVELOPE_PUNKT1                 = 694;  // R{t}:=ENVELOPE{e}.CURVE.N{s}.EVENT

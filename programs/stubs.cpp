@@ -15,30 +15,10 @@ void KeinKompilerHandler() { lKompilerFehler = KF_UNBEKANNTER_BEFEHL; }
 }  // namespace
 
 void Kompiliere_TC() { KeinKompilerHandler(); }
-void Kompiliere_PUT() { KeinKompilerHandler(); }
-void Kompiliere_PUTI() { KeinKompilerHandler(); }
-void Kompiliere_G600() { KeinKompilerHandler(); }
-void Kompiliere_G601() { KeinKompilerHandler(); }
-void Kompiliere_G602() { KeinKompilerHandler(); }
-void Kompiliere_G603() { KeinKompilerHandler(); }
-void Kompiliere_G604() { KeinKompilerHandler(); }
 void Kompiliere_G170_G171(int32_t) { KeinKompilerHandler(); }
 void Kompiliere_G172_G173(int32_t) { KeinKompilerHandler(); }
-void Kompiliere_DATA() { KeinKompilerHandler(); }
-void Kompiliere_LD() { KeinKompilerHandler(); }
-void Kompiliere_AND() { KeinKompilerHandler(); }
-void Kompiliere_OR() { KeinKompilerHandler(); }
-void Kompiliere_OUT() { KeinKompilerHandler(); }
-void Kompiliere_NOT() { KeinKompilerHandler(); }
-void Kompiliere_SET() { KeinKompilerHandler(); }
-void Kompiliere_RES() { KeinKompilerHandler(); }
-void Kompiliere_XOR() { KeinKompilerHandler(); }
-void Kompiliere_I() { KeinKompilerHandler(); }
-void Kompiliere_O() { KeinKompilerHandler(); }
-void Kompiliere_M() { KeinKompilerHandler(); }
-void Kompiliere_SM() { KeinKompilerHandler(); }
 void Kompiliere_CNT() { KeinKompilerHandler(); }
-void Kompiliere_DA() { KeinKompilerHandler(); }
+void Kompiliere_DA_Analog() { KeinKompilerHandler(); }
 void Kompiliere_G70x(uint16_t) { KeinKompilerHandler(); }
 void Kompiliere_G711() { KeinKompilerHandler(); }
 void Kompiliere_G721() { KeinKompilerHandler(); }
