@@ -58,8 +58,13 @@ void Pruefe_SCREEN() { OhnePruefung(); }
 void Pruefe_SCREENPW() { OhnePruefung(); }
 void Pruefe_MESSAGE() { OhnePruefung(); }
 void Pruefe_ENVELOPE() { OhnePruefung(); }
-void Pruefe_DA() { OhnePruefung(); }
+// DATA lines share the keyword code of DA (third character T).
+void Pruefe_DA() {
+    if (pcKompilerQuelle + 2 < pcZeilenEnde && pcKompilerQuelle[2] == 'T')
+        Pruefe_DATA();
+    else
+        Pruefe_DA_Analog();
+}
 void Pruefe_DATA() { OhnePruefung(); }
-void Pruefe_CNT() { OhnePruefung(); }
 void Pruefe_G11() { OhnePruefung(); }
 void Pruefe_SM() { OhnePruefung(); }

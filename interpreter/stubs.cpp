@@ -18,13 +18,9 @@ uint32_t ThreadCreateAutomatikFileThread(void*) {
 // sequence error 514 until the family's own file registers them.
 void RegistriereBitLogikBefehle() {}
 void RegistriereSerielleBefehle() {}
-void RegistriereCanSdoBefehle() {}
 void RegistriereDateiBefehle() {}
 void RegistriereCanKanalBefehle() {}
-void RegistriereAnalogBefehle() {}
-void RegistriereZaehlerBefehle() {}
 void RegistriereKonsolenBefehle() {}
-void RegistriereBusklemmenBefehle() {}
 void RegistriereModbusClientBefehle() {}
 void RegistriereRfidBefehle() {}
 void RegistriereDatenTabellenBefehle() {}

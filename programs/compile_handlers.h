@@ -155,6 +155,8 @@ void Kompiliere_T();
 void Kompiliere_TC();
 void Kompiliere_CNT();
 void Kompiliere_DA();
+// The analogue-output form of DA (the DATA form goes to Kompiliere_DATA).
+void Kompiliere_DA_Analog();
 
 // ---- CAN channels -------------------------------------------------------------------------------
 // G701. to G705. (opcode 355 to 359)

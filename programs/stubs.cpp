@@ -1,6 +1,7 @@
 // Services of the program store that later work fills in.
 #include "checker/checker.h"
 #include "programs/compile_handlers.h"
+#include "programs/compile_nrs.h"
 #include "programs/registration.h"
 #include "programs/store.h"
 
@@ -37,8 +38,13 @@ void Kompiliere_I() { KeinKompilerHandler(); }
 void Kompiliere_O() { KeinKompilerHandler(); }
 void Kompiliere_M() { KeinKompilerHandler(); }
 void Kompiliere_SM() { KeinKompilerHandler(); }
-void Kompiliere_CNT() { KeinKompilerHandler(); }
-void Kompiliere_DA() { KeinKompilerHandler(); }
+// DATA lines share the keyword code of DA (third character T).
+void Kompiliere_DA() {
+    if (nrs::ZeichenBei(2) == 'T')
+        Kompiliere_DATA();
+    else
+        Kompiliere_DA_Analog();
+}
 void Kompiliere_G70x(uint16_t) { KeinKompilerHandler(); }
 void Kompiliere_G711() { KeinKompilerHandler(); }
 void Kompiliere_G721() { KeinKompilerHandler(); }
