@@ -4,6 +4,7 @@
 
 #include "checker/checker.h"
 #include "checker/cursor.h"
+#include "checker/operand_checks.h"
 #include "checker/readers.h"
 #include "checker/statement_checks.h"
 #include "core/config.h"
@@ -78,5 +79,95 @@ void Pruefe_CNT() {
         Fehler(F_BEFEHL);
         return;
     }
+    PruefeTrennzeichen();
+}
+
+// ---- process controller parameters ---------------------------------------------------------------
+
+// TC{c}.{name}:={value}: c 1..30, a writable parameter of the table, and a
+// value of a kind the parameter takes (N or integer literal for an integer
+// identifier, R or real literal for a real one). Cursor on the "T".
+void Pruefe_TC() {
+    constexpr int32_t F_PARAMETERNAME = 66;
+    constexpr int32_t F_KEIN_SCHREIBEN = 69;
+    pcKompilerQuelle = pcBefehlsEnde;
+    if (!PruefeDezimalBereich(0, 1, 30)) return;
+    if (Aktuell() != '.') {
+        Fehler(23);
+        return;
+    }
+    Weiter();
+    char name[24] = {};
+    if (!PruefeName(name)) return;
+    const tTcParameter* p = SucheTcParameter(name);
+    if (p == nullptr) {
+        Fehler(F_PARAMETERNAME);
+        return;
+    }
+    if (p->bSchreibenErlaubt == 0) {
+        Fehler(F_KEIN_SCHREIBEN);
+        return;
+    }
+    if (!UeberspringeText(":=")) {
+        Fehler(F_PARAMETERNAME);
+        return;
+    }
+    const bool ganz = p->wIntegerKennung != 0;
+    const bool reell = p->wReellKennung != 0;
+    if (Aktuell() == 'N') {
+        if (!ganz) {
+            Fehler(F_PARAMETERNAME);
+            return;
+        }
+        if (!PruefeNRegister()) return;
+    } else if (Aktuell() == 'R') {
+        if (!reell) {
+            Fehler(F_PARAMETERNAME);
+            return;
+        }
+        if (!PruefeRRegister()) return;
+    } else {
+        int32_t g = 0;
+        float r = 0;
+        const int32_t art = PruefeZahl(&g, &r, -32767, 32767, -8000000.0f, 8000000.0f);
+        if (lKompilerFehler != 0) return;
+        if (art == 0 || (art == 1 && !ganz) || (art == 2 && !reell)) {
+            Fehler(F_PARAMETERNAME);
+            return;
+        }
+    }
+    PruefeTrennzeichen();
+}
+
+// ---- bus-terminal statements ---------------------------------------------------------------------
+
+// G190.{coupler}.N{r}
+void Pruefe_G190() {
+    pcKompilerQuelle = pcBefehlsEnde;
+    if (!PruefeCanIoKoppler()) return;
+    if (!PruefeNOperand(1)) return;
+    PruefeTrennzeichen();
+}
+
+namespace {
+// {coupler}.{a}.{b}.{c}: terminal 1..64, channel 0..127, register 0..128.
+int32_t KlemmenRegisterOperanden() {
+    pcKompilerQuelle = pcBefehlsEnde;
+    return PruefeCanIoKoppler() && PruefePunktDezimal(1, 64) && PruefePunktDezimal(0, 127) &&
+           PruefePunktDezimal(0, 128);
+}
+}  // namespace
+
+// G191.{coupler}.{a}.{b}.{c}.N{r}
+void Pruefe_G191() {
+    if (!KlemmenRegisterOperanden()) return;
+    if (!PruefeNOperand(1)) return;
+    PruefeTrennzeichen();
+}
+
+// G192.{coupler}.{a}.{b}.{c}.{v}, v an N register or an integer 0..65535
+void Pruefe_G192() {
+    if (!KlemmenRegisterOperanden()) return;
+    if (!PruefePunktNOderLiteral(0, 65535)) return;
     PruefeTrennzeichen();
 }

@@ -8,7 +8,6 @@ namespace {
 void OhnePruefung() { lKompilerFehler = KF_UNBEKANNTER_BEFEHL; }
 }  // namespace
 
-void Pruefe_TC() { OhnePruefung(); }
 void Pruefe_O() { OhnePruefung(); }
 void Pruefe_M() { OhnePruefung(); }
 void Pruefe_Logik(int32_t) { OhnePruefung(); }
@@ -29,9 +28,6 @@ void Pruefe_G721_G722(int32_t) { OhnePruefung(); }
 void Pruefe_G730() { OhnePruefung(); }
 void Pruefe_G731() { OhnePruefung(); }
 void Pruefe_G741_G742_usw() { OhnePruefung(); }
-void Pruefe_G190() { OhnePruefung(); }
-void Pruefe_G191() { OhnePruefung(); }
-void Pruefe_G192() { OhnePruefung(); }
 void Pruefe_PUT_PUTI() { OhnePruefung(); }
 void Pruefe_G301_G311() { OhnePruefung(); }
 void Pruefe_G302_G312() { OhnePruefung(); }

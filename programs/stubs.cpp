@@ -15,7 +15,6 @@ namespace {
 void KeinKompilerHandler() { lKompilerFehler = KF_UNBEKANNTER_BEFEHL; }
 }  // namespace
 
-void Kompiliere_TC() { KeinKompilerHandler(); }
 void Kompiliere_PUT() { KeinKompilerHandler(); }
 void Kompiliere_PUTI() { KeinKompilerHandler(); }
 void Kompiliere_G600() { KeinKompilerHandler(); }

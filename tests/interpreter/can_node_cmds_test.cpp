@@ -431,4 +431,52 @@ TEST_F(CanKnotenBefehle, CounterAndAnalogueProgramRuns) {
     EXPECT_EQ(AnalogAusgangGeaendert[1].load(), 1);
 }
 
+
+// Check and compile of TC writes and of G190.-G192.: records or errors.
+TEST_F(CanKnotenBefehle, ControllerAndBusTerminalStatementsCheckAndCompile) {
+    const uint32_t b25 = std::bit_cast<uint32_t>(2.5f);
+    const tTextFall faelle[] = {
+        {"TC1.SP:=500", 0,
+         {OP_TC_SDO_SCHREIBEN_KONST_N, 8, 1, 19, 0x2476, 1, 500, 0, OP_TC_WARTE_SCHREIBEN_N, 8, 1, 19, 0x2476, 1, 500, 0}},
+        {"TC3.SP:=R2", 0,
+         {OP_TC_SDO_SCHREIBEN_R, 8, 1, 19, 0x3476, 3, 1, 0, OP_TC_WARTE_SCHREIBEN_R, 8, 1, 19, 0x3476, 3, 1, 0}},
+        {"TC1.SP:=2.5", 0, {OP_TC_SDO_SCHREIBEN_KONST_R, 8, 1, 19, 0x3476, 1, Lo(b25), Hi(b25)}},
+        {"TC2.BOOST:=N4", 0, {OP_TC_SDO_SCHREIBEN_N, 8, 1, 19, 0x25DC, 2, 3, 0}},
+        {"TC31.SP:=5", 21, {}},
+        {"TC1.XYZ:=5", 66, {}},
+        {"TC1.YPID:=5", 69, {}},
+        {"TC1.BOOST:=R1", 66, {}},
+        {"TC1.SP 5", 66, {}},
+        {"TC1.SP:=-5", 21, {}},  // checked, but the write takes 0..65535
+        {"G190.17.N2", 0, {OP_G190_ANZAHL_BUSKLEMMEN, 10, 1, 16, 0, 0, 0, 1, 0, 0}},
+        {"G190.18.N2", 71, {}},
+        {"G190.33.N1", 21, {}},
+        {"G190.X", 19, {}},
+        {"G191.17.64.127.128.N1", 0, {OP_G191_REGISTER_LESEN, 10, 1, 16, 64, 127, 128, 0, 0, 0}},
+        {"G191.17.65.0.0.N1", 21, {}},
+        {"G192.17.1.2.3.4660", 0, {OP_KLEMME_REGISTER_SCHREIBEN_KONST, 10, 1, 16, 1, 2, 3, 0, 4660, 0}},
+        {"G192.17.1.2.3.65536", 21, {}},
+    };
+    for (const tTextFall& f : faelle) {
+        SCOPED_TRACE(f.text);
+        AlleAblaeufeLeeren();
+        VerzeichnisLeeren();
+        FehlerLoeschen();
+        Systemkonfiguration.lCanIdProzessregler = 20;
+        atMCSD[16].lType = 1;  // node 17: a BK5120
+        atMCSD[17].lType = 7;  // node 18: a KSvario
+        lKompilerFehler = 0;
+        const int32_t r = Anmelden("TEXT", "ZNC", std::string(f.text) + "\rEND\r");
+        if (f.fehler != 0) {
+            EXPECT_NE(r, 0);
+            EXPECT_EQ(lKompilerFehler, f.fehler);
+            continue;
+        }
+        ASSERT_EQ(r, 0) << acKompilerFehlerText;
+        const auto* code = reinterpret_cast<const uint16_t*>(ProgrammSpeicherAdresse(CodeAnfang("TEXT")));
+        const Worte gelesen(code, code + f.code.size());
+        EXPECT_EQ(gelesen, f.code);
+    }
+}
+
 }  // namespace
