@@ -329,6 +329,17 @@ protected:
         k.bStarteInitialisierung = 1;
         ASSERT_TRUE(BisZustand(ID, CANIO_IST_INITIALISIERT, 10000)) << ZustandVon(K(ID));
     }
+    // Powers up and sets the master's requests; waits for the state.
+    void Hoch_BisZustand(int32_t zustand) {
+        Sleep(400);
+        tMCSD& k = K(ID);
+        k.lType = IO_TYP_KSVARIO;
+        CanSetzeRoutingIoModul(ID);
+        k.bPruefeObSlaveDa = 1;
+        k.bStarteHoleSlaveDeviceType = 1;
+        k.bStarteInitialisierung = 1;
+        ASSERT_TRUE(BisZustand(ID, zustand, 10000)) << ZustandVon(K(ID));
+    }
     static tPmaAuftraege& A() { return atPmaAuftraege[ID - 1]; }
     static void Schreiben(tPmaSchreibAuftrag& a, uint16_t index, uint8_t sub, uint32_t wert, uint32_t ablauf) {
         a.wIndex = index;
@@ -428,6 +439,38 @@ TEST_F(Prozessregler, ATimeOutRaises301AndReportsNothing) {
     EXPECT_EQ(Fehlernummer.load(), 301);
     EXPECT_EQ(A().PmaLeseIntegerAuftrag.cAnforderung.load(), 0);
     EXPECT_TRUE(gFertig.empty());
+}
+
+
+// An EMCY with code 0 changes nothing; a fault code while running raises 323
+// with the CAN-ID, the code and the register, and ends in state 36.
+TEST_F(Prozessregler, AnEmergencyWithAFaultCodeRaises323) {
+    SimKsVario& regler = Geraet<SimKsVario>(ID);
+    Hoch();
+    regler.EmcySenden(0, 0);
+    Sleep(20);
+    EXPECT_EQ(ZustandVon(K(ID)), CANIO_IST_INITIALISIERT);
+    EXPECT_EQ(Fehlernummer.load(), 0);
+    regler.EmcySenden(0x4210, 0x09);
+    ASSERT_TRUE(BisZustand(ID, CANIO_FEHLER_LEISTUNGSTEIL, 20));
+    EXPECT_EQ(Fehlernummer.load(), 323);
+    const FehlerHistorieEintrag e = HoleFehlerHistorieEintrag(1);
+    EXPECT_EQ(e.lWert1, ID);
+    EXPECT_EQ(e.lWert2, 0x4210);
+    EXPECT_EQ(e.lWert3, 0x09);
+}
+
+// An unanswered list entry raises 301 and ends in state 29; a new
+// initialisation resets the node and runs it up again.
+TEST_F(Prozessregler, AListTimeOutEndsIn29AndANewInitialisationResets) {
+    SimKsVario& regler = Geraet<SimKsVario>(ID);
+    regler.SdoKeineAntwortSetzen(0x100C, 0, true);
+    Hoch_BisZustand(CANIO_SDO_TIME_OUT_ERROR);
+    EXPECT_EQ(Fehlernummer.load(), 301);
+    regler.SdoKeineAntwortSetzen(0x100C, 0, false);
+    K(ID).bStarteInitialisierung = 1;
+    ASSERT_TRUE(BisZustand(ID, CANIO_WARTEZEIT_NACH_SET_RESET_NODE, 20));
+    ASSERT_TRUE(BisZustand(ID, CANIO_IST_INITIALISIERT, 6000));
 }
 
 }  // namespace
