@@ -314,6 +314,22 @@ TEST_F(Sicherheitsrelais, AnAbortedListEntryEndsInState31With302) {
     EXPECT_EQ(Relais().bStarteInitialisierung.load(), 0);
 }
 
+
+// A relay without heartbeat is taken as running once the 2000 calls after
+// start node have passed, with its supervision starting at 2.
+TEST_F(Sicherheitsrelais, ARelayWithoutHeartbeatRunsAfterTheStartWait) {
+    SimPnoz& relais = Geraet<SimPnoz>();
+    relais.HeartbeatAnhalten(true);
+    Sleep(400);
+    RelaisEinrichten();
+    ASSERT_TRUE(Bis([] { return ZustandVon(Relais()) == CANIO_WARTEZEIT_NACH_SET_START_NODE; }, 3000));
+    Sleep(1900);
+    EXPECT_EQ(ZustandVon(Relais()), CANIO_WARTEZEIT_NACH_SET_START_NODE);
+    ASSERT_TRUE(Bis([] { return ZustandVon(Relais()) == CANIO_IST_INITIALISIERT; }, 200));
+    EXPECT_EQ(Relais().cHeartbeatEmpfangen.load(), 2);
+    EXPECT_EQ(Relais().bInitialisierungLaeuft.load(), 0);
+}
+
 // ---- process controller -----------------------------------------------------------------------------
 
 class Prozessregler : public RelaisRegler {
