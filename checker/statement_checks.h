@@ -162,6 +162,8 @@ void Pruefe_ENVELOPE();
 void Pruefe_DA();
 void Pruefe_DA_Analog();
 void Pruefe_DATA();
+// The analogue-output form of DA (DA{c}:=N{r} / R{r}), cursor on the keyword.
+void Pruefe_DA_Analog();
 void Pruefe_CNT();
 void Pruefe_G11();
 void Pruefe_SM();

@@ -8,7 +8,6 @@ namespace {
 void OhnePruefung() { lKompilerFehler = KF_UNBEKANNTER_BEFEHL; }
 }  // namespace
 
-void Pruefe_TC() { OhnePruefung(); }
 void Pruefe_G500() { OhnePruefung(); }
 void Pruefe_G512() { OhnePruefung(); }
 void Pruefe_G515() { OhnePruefung(); }
@@ -23,9 +22,6 @@ void Pruefe_G721_G722(int32_t) { OhnePruefung(); }
 void Pruefe_G730() { OhnePruefung(); }
 void Pruefe_G731() { OhnePruefung(); }
 void Pruefe_G741_G742_usw() { OhnePruefung(); }
-void Pruefe_G190() { OhnePruefung(); }
-void Pruefe_G191() { OhnePruefung(); }
-void Pruefe_G192() { OhnePruefung(); }
 void Pruefe_G301_G311() { OhnePruefung(); }
 void Pruefe_G302_G312() { OhnePruefung(); }
 void Pruefe_G303_G313() { OhnePruefung(); }
@@ -51,5 +47,3 @@ void Pruefe_SCREEN() { OhnePruefung(); }
 void Pruefe_SCREENPW() { OhnePruefung(); }
 void Pruefe_MESSAGE() { OhnePruefung(); }
 void Pruefe_ENVELOPE() { OhnePruefung(); }
-void Pruefe_DA_Analog() { OhnePruefung(); }
-void Pruefe_CNT() { OhnePruefung(); }

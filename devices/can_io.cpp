@@ -28,6 +28,7 @@
 #include "core/config.h"
 #include "core/cycle_counters.h"
 #include "core/errors.h"
+#include "devices/can_io_intern.h"
 #include "devices/devices.h"
 #include "devices/parsers.h"
 #include "platform/shared.h"
@@ -108,6 +109,7 @@ constexpr uint8_t SDO_EXPEDITED_4 = 0x43;
 
 constexpr uint16_t OBJ_GERAETETYP = 0x1000;
 constexpr uint16_t OBJ_GERAETENAME = 0x1008;
+constexpr uint16_t OBJ_HERSTELLER = 0x1018;
 constexpr uint16_t OBJ_KLEMMENREGISTER = 0x4501;
 
 constexpr uint32_t ZAEHLER_VORGABE_QUITTUNG = 0x04;  // status bit: preset acknowledged
@@ -307,6 +309,15 @@ void IdentifikationBeenden(tMCSD& k) {
     k.bStarteHoleSlaveDeviceType = 0;
 }
 
+// The name read is over: the identification ends, or goes on to the vendor
+// id (sub-step 16) for a machine that checks it.
+void NameFertig(tMCSD& k, bool herstellerLesen) {
+    if (herstellerLesen)
+        SchrittSetzen(k, 16);
+    else
+        IdentifikationBeenden(k);
+}
+
 // One segment answer of the device name: its data bytes (7 - n of them) are
 // stored while the announced length lasts and the field has room; the name
 // keeps at most 59 characters and its NUL.
@@ -323,7 +334,7 @@ void NamensSegmentSpeichern(tMCSD& k) {
     k.lSDOSegmentZaehler = p;
 }
 
-void Identifikation(tMCSD& k) {
+void Identifikation(tMCSD& k, bool herstellerLesen) {
     switch (Schritt(k)) {
         case 0:
             if (SdoLesen(k, OBJ_GERAETETYP, 0)) SchrittSetzen(k, 1);
@@ -356,7 +367,7 @@ void Identifikation(tMCSD& k) {
                     if (const int n = SdoExpeditedLaenge(a); n > 0) {
                         // The whole name in the answer (0x43: four characters).
                         std::memcpy(k.acDeviceName, a + 4, static_cast<size_t>(n));
-                        IdentifikationBeenden(k);
+                        NameFertig(k, herstellerLesen);
                         break;
                     }
                     // A segmented upload follows; without a size the segments
@@ -370,6 +381,9 @@ void Identifikation(tMCSD& k) {
                     break;
                 }
                 case SDO_ABBRUCH:
+                    NameLeeren(k);
+                    NameFertig(k, herstellerLesen);
+                    break;
                 case SDO_ZEITUEBERSCHREITUNG:
                     NameLeeren(k);
                     IdentifikationBeenden(k);
@@ -389,7 +403,7 @@ void Identifikation(tMCSD& k) {
                     NamensSegmentSpeichern(k);
                     if (SdoLetztesSegment(k.acSDOAntwort)) {
                         k.acDeviceName[k.lSDOSegmentZaehler] = 0;
-                        IdentifikationBeenden(k);
+                        NameFertig(k, herstellerLesen);
                     } else {
                         SchrittSetzen(k, 4);
                     }
@@ -397,10 +411,37 @@ void Identifikation(tMCSD& k) {
                 case SDO_ABBRUCH:
                     // An abort ends the name where it stands; its code is no text.
                     k.acDeviceName[std::clamp<int32_t>(k.lSDOSegmentZaehler, 0, KNOTEN_TEXT_LAENGE - 1)] = 0;
-                    IdentifikationBeenden(k);
+                    NameFertig(k, herstellerLesen);
                     break;
                 case SDO_ZEITUEBERSCHREITUNG:
                     NameLeeren(k);
+                    NameFertig(k, herstellerLesen);
+                    break;
+                default:
+                    break;
+            }
+            break;
+        case 16:
+            if (herstellerLesen && SdoLesen(k, OBJ_HERSTELLER, 1)) SchrittSetzen(k, 17);
+            if (!herstellerLesen) SchrittSetzen(k, 0);
+            break;
+        case 17:
+            switch (CanSdoWarten(k)) {
+                case SDO_ERFOLG:
+                    k.lVendorID = SdoAbortCodeLesen(k.acSDOAntwort + 4);
+                    k.bStarteHoleSlaveDeviceType = 0;
+                    if (k.bPruefeObSlaveDa.load() != 0) {
+                        // The presence check evaluates what was read.
+                        k.lSDOListenPosition = 0;
+                        SchrittSetzen(k, 0);
+                        ZustandSetzen(k, CANIO_PRUEFE_OB_DEVICE_TYPE_DA);
+                    } else {
+                        Zurueck(k);
+                    }
+                    break;
+                case SDO_ABBRUCH:
+                case SDO_ZEITUEBERSCHREITUNG:
+                    k.lVendorID = 0;
                     IdentifikationBeenden(k);
                     break;
                 default:
@@ -922,7 +963,7 @@ void CANIO_Zustandsmaschine(tMCSD& k) {
     }
     switch (z) {
         case CANIO_HOLE_VOM_SLAVE_DEVICE_TYPE:
-            Identifikation(k);
+            Identifikation(k, false);
             break;
         case CANIO_PRUEFE_OB_DEVICE_TYPE_DA:
             Anwesenheit(k);
@@ -1047,3 +1088,11 @@ void CANIO_EmergencyEmpfangen(uint32_t knoten, const tCanEmpfangsTelegramm* t) {
     }
     if (stoerung) ZustandSetzen(k, CANIO_FEHLER_LEISTUNGSTEIL_ERKANNT);
 }
+
+namespace canio {
+void Identifizieren(tMCSD& k, bool herstellerLesen) { Identifikation(k, herstellerLesen); }
+void AnwesenheitPruefen(tMCSD& k) { Anwesenheit(k); }
+bool ListeSenden(tMCSD& k, bool zeitFehler) { return ::ListeSenden(k, zeitFehler); }
+void SdoZeitFehler(tMCSD& k) { ::SdoZeitFehler(k); }
+void SdoKommunikationsFehler(tMCSD& k) { ::SdoKommunikationsFehler(k); }
+}  // namespace canio

@@ -6,8 +6,6 @@ void CanServerInitialisieren() {}
 
 // Receive parsers; until the device modules fill them in a received frame is
 // taken and nothing is stored.
-void CanEmpfangPnozTxPdo1(const tCanEmpfangsTelegramm*) {}
-void CanEmpfangPnozTxPdo2(const tCanEmpfangsTelegramm*) {}
 void DtmEmergencyEmpfangen(uint32_t, const tCanEmpfangsTelegramm*) {}
 void DtmStatusEmpfangen(uint32_t, const tCanEmpfangsTelegramm*) {}
 void DtmDatenEmpfangen(uint32_t, const tCanEmpfangsTelegramm*) {}
@@ -17,8 +15,6 @@ void CanServerAnfrageEmpfangen(uint32_t, const tCanEmpfangsTelegramm*) {}
 void CanServerEmergencyEmpfangen(const tCanEmpfangsTelegramm*) {}
 
 // Device module steps; until a module exists its node gets no answer.
-void KsVarioKnoten(tMCSD&) {}
-void PnozMultiKnoten(tMCSD&) {}
 void DtmZustandsmaschine(tMCSD&) {}
 
 // Object server; until it exists a busy context stays as it is.

@@ -17,13 +17,9 @@ uint32_t ThreadCreateAutomatikFileThread(void*) {
 // Command families whose executors are not built yet: their opcodes end with
 // sequence error 514 until the family's own file registers them.
 void RegistriereSerielleBefehle() {}
-void RegistriereCanSdoBefehle() {}
 void RegistriereDateiBefehle() {}
 void RegistriereCanKanalBefehle() {}
-void RegistriereAnalogBefehle() {}
-void RegistriereZaehlerBefehle() {}
 void RegistriereKonsolenBefehle() {}
-void RegistriereBusklemmenBefehle() {}
 void RegistriereModbusClientBefehle() {}
 void RegistriereRfidBefehle() {}
 void RegistriereTcpLinkBefehle() {}

@@ -157,6 +157,7 @@ void Kompiliere_CNT();
 // DA lines: a DATA line (third character T) goes to Kompiliere_DATA, every
 // other one to Kompiliere_DA_Analog, the handler of the analogue outputs.
 void Kompiliere_DA();
+// The analogue-output form of DA (the DATA form goes to Kompiliere_DATA).
 void Kompiliere_DA_Analog();
 
 // ---- CAN channels -------------------------------------------------------------------------------

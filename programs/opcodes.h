@@ -245,6 +245,8 @@ constexpr uint16_t OP_RES_O_BEREICH                     = 294;  // RES O{a}.O{b}
 constexpr uint16_t OP_N_GETM_0                          = 295;  // N{t}:=GETM.{a}.{b}.0
 constexpr uint16_t OP_N_GETM_1                          = 296;  // N{t}:=GETM.{a}.{b}.1
 constexpr uint16_t OP_TC_SDO_SCHREIBEN_N                = 297;  // TC{k}.{name}:=N{s}
+constexpr uint16_t OP_TC_SDO_SCHREIBEN_R                = 298;  // TC{k}.{name}:=R{s}
+constexpr uint16_t OP_TC_WARTE_SCHREIBEN_N              = 299;  // TC: waits for the write of an integer
 constexpr uint16_t OP_TC_WARTE_SCHREIBEN_R              = 300;  // TC: waits for the write of an R value
 constexpr uint16_t OP_ZEIT_START                        = 302;  // S0:=TIME; field k (1..9) then has 302 + k
 constexpr uint16_t OP_G171_ZEICHEN_SCHREIBEN            = 312;  // G171. with a name
@@ -368,6 +370,7 @@ constexpr uint16_t OP_G29_RR                            = 439;  // G29.A{n}.R{k}
 constexpr uint16_t OP_G29_KONST_KONST                   = 440;  // G29 with two literals (no statement)
 constexpr uint16_t OP_N_ANALOG_EINGANG                  = 441;  // N{t}:=AD{n}
 constexpr uint16_t OP_R_ANALOG_EINGANG                  = 442;  // R{t}:=AD{n}
+constexpr uint16_t OP_DA_AUS_N                          = 443;  // DA{n}:=N{k}
 constexpr uint16_t OP_DA_AUS_R                          = 444;  // DA{n}:=R{k}
 constexpr uint16_t OP_WARTE_N_LITERAL                   = 445;  // N{t}.c: waits until N{t} = c
 constexpr uint16_t OP_WARTE_N_REGISTER                  = 446;  // N{t}.N{s}: waits until N{t} = N{s}
@@ -398,6 +401,7 @@ constexpr uint16_t OP_N_TC_SDO_LESEN                    = 473;  // N{t}:=TC{k}.{
 constexpr uint16_t OP_TC_WARTE_LESEN_N                  = 474;  // N{t}:=TC{k}.{name}: the wait
 constexpr uint16_t OP_R_TC_SDO_LESEN                    = 475;  // R{t}:=TC{k}.{name}: the read request
 constexpr uint16_t OP_TC_WARTE_LESEN_R                  = 476;  // R{t}:=TC{k}.{name}: the wait
+constexpr uint16_t OP_TC_SDO_SCHREIBEN_KONST_N          = 477;  // TC{k}.{name}:=value (integer)
 constexpr uint16_t OP_TC_SDO_SCHREIBEN_KONST_R          = 478;  // TC{k}.{name}:=value (real)
 constexpr uint16_t OP_G140_ANFORDERN                    = 479;  // G140.A{n}: requests
 constexpr uint16_t OP_G140_WARTE                        = 480;  // G140.A{n}: waits
@@ -405,6 +409,12 @@ constexpr uint16_t OP_G141_ANFORDERN                    = 481;  // G141.A{n}: re
 constexpr uint16_t OP_G141_WARTE                        = 482;  // G141.A{n}: waits
 constexpr uint16_t OP_CNT_MODUS                         = 483;  // CNT{n}: sets the counting mode
 constexpr uint16_t OP_N_CNT_WERT                        = 484;  // N{t}:=CNT{n}
+constexpr uint16_t OP_CNT_VORWAHL_KONST                 = 485;  // CNT{n}:=c: presets the counter
+constexpr uint16_t OP_CNT_VORWAHL_N                     = 486;  // CNT{n}:=N{k}: presets the counter
+constexpr uint16_t OP_CNT_WARTE_GROESSER_KONST          = 487;  // CNT{n}.1.c: waits until the count > c
+constexpr uint16_t OP_CNT_WARTE_GROESSER_N              = 488;  // CNT{n}.1.N{k}: waits until the count > N{k}
+constexpr uint16_t OP_CNT_WARTE_KLEINER_KONST           = 489;  // CNT{n}.0.c: waits until the count < c
+constexpr uint16_t OP_CNT_WARTE_KLEINER_N               = 490;  // CNT{n}.0.N{k}: waits until the count < N{k}
 constexpr uint16_t OP_CNT_WARTE_FLAG                    = 491;  // CNT{n}: waits for its flag
 constexpr uint16_t OP_G144_1                            = 499;  // G144.: first record (no executor)
 constexpr uint16_t OP_G144_3                            = 500;  // G144.: third record (no executor)

@@ -1,6 +1,7 @@
 // Services of the program store that later work fills in.
 #include "checker/checker.h"
 #include "programs/compile_handlers.h"
+#include "programs/compile_nrs.h"
 #include "programs/registration.h"
 #include "programs/store.h"
 
@@ -14,11 +15,8 @@ namespace {
 void KeinKompilerHandler() { lKompilerFehler = KF_UNBEKANNTER_BEFEHL; }
 }  // namespace
 
-void Kompiliere_TC() { KeinKompilerHandler(); }
 void Kompiliere_G170_G171(int32_t) { KeinKompilerHandler(); }
 void Kompiliere_G172_G173(int32_t) { KeinKompilerHandler(); }
-void Kompiliere_CNT() { KeinKompilerHandler(); }
-void Kompiliere_DA_Analog() { KeinKompilerHandler(); }
 void Kompiliere_G70x(uint16_t) { KeinKompilerHandler(); }
 void Kompiliere_G711() { KeinKompilerHandler(); }
 void Kompiliere_G721() { KeinKompilerHandler(); }

@@ -268,6 +268,14 @@ bool SimKsVario::BeimTelegramm(const CanTelegramm& t) {
     if (index >= 0x2000 && index <= 0x5FFF && !Vorhanden(index, sub)) {
         ObjektAnlegen(index, sub, Zugriff::LesenSchreiben, 4, 0);
     }
+    // The controller takes integers as 16-bit expedited downloads (0x2B) into
+    // its 4-byte parameters: the value is the two bytes, zero-extended.
+    if (t.daten[0] == 0x2B && index >= 0x2000 && index <= 0x5FFF && t.laenge == 8) {
+        WertSetzen(index, sub, static_cast<uint64_t>(t.daten[4] | t.daten[5] << 8));
+        const uint8_t antwort[8] = {0x60, t.daten[1], t.daten[2], sub, 0, 0, 0, 0};
+        TelegrammSenden(0x580u + KnotenId(), antwort, 8);
+        return true;
+    }
     return false;
 }
 

@@ -1,0 +1,324 @@
+// The process controller machine: one PMA KSvario on an I/O node record.
+//
+// It identifies the controller (profile 401, name "KSvario"), puts it into
+// pre-operational, writes its node-guarding list, starts it and then serves
+// the parameter requests of the sequence statements by SDO, one per visit of
+// the running state. Its process data run like those of a bus coupler.
+#include "devices/process_controller.h"
+
+#include <atomic>
+#include <cstdint>
+#include <cstring>
+
+#include "can/configuration.h"
+#include "can/node_record.h"
+#include "can/sdo.h"
+#include "can/supervision.h"
+#include "can/transmit.h"
+#include "core/errors.h"
+#include "core/history.h"
+#include "devices/can_io_intern.h"
+#include "devices/devices.h"
+
+tPmaAuftraege atPmaAuftraege[ANZAHL_KNOTEN];
+
+namespace {
+
+constexpr uint16_t PROFIL_KSVARIO = 401;
+constexpr const char* NAME_KSVARIO = "KSvario";
+constexpr int32_t SDO_ZEIT = 1000;
+constexpr int32_t RESET_WARTEZEIT = 4000;
+constexpr int32_t PREOP_WARTEZEIT = 100;
+constexpr int32_t START_WARTEZEIT = 50;
+constexpr int32_t FEHLER_EMERGENCY = 323;
+constexpr int32_t FEHLER_WERTEBEREICH = 532;
+constexpr uint8_t SDO_LESEN = 0x40;
+constexpr uint8_t SDO_SCHREIBEN = 0x23;
+
+std::atomic<PmaFertigMelder> gMelder{nullptr};
+
+int32_t Zustand(const tMCSD& k) { return k.lAktionUndKommunikationStatus.load(); }
+void ZustandSetzen(tMCSD& k, int32_t z) { k.lAktionUndKommunikationStatus = z; }
+int32_t Schritt(const tMCSD& k) { return k.lSDOSubStep.load(); }
+void SchrittSetzen(tMCSD& k, int32_t s) { k.lSDOSubStep = s; }
+
+void Beginnen(tMCSD& k, int32_t neu, int32_t gespeichert) {
+    k.lAktionUndKommunikationStatusGespeichert = gespeichert;
+    SchrittSetzen(k, 0);
+    ZustandSetzen(k, neu);
+}
+
+void Zurueck(tMCSD& k) {
+    SchrittSetzen(k, 0);
+    ZustandSetzen(k, k.lAktionUndKommunikationStatusGespeichert.load());
+}
+
+bool IstEndZustand(int32_t z) {
+    return z == CANIO_NODE_GUARD_ERROR || z == CANIO_SDO_TIME_OUT_ERROR || z == CANIO_SDO_KOMMUNIKATIONS_ERROR ||
+           z == CANIO_KOMMUNIKATIONS_TIME_OUT_ERROR || z == CANIO_FEHLER_LEISTUNGSTEIL;
+}
+
+tPmaAuftraege& Auftraege(const tMCSD& k) {
+    const uint32_t i = k.lKnotenIndex < static_cast<uint32_t>(ANZAHL_KNOTEN) ? k.lKnotenIndex : 0;
+    return atPmaAuftraege[i];
+}
+
+bool IdentifikationAnnehmen(tMCSD& k, int32_t z, bool auchPruefen) {
+    if (k.bStarteHoleSlaveDeviceType.load() != 0) {
+        k.lSchrittTimeout = 0;
+        Beginnen(k, CANIO_HOLE_VOM_SLAVE_DEVICE_TYPE, z);
+        return true;
+    }
+    if (auchPruefen && k.bPruefeObSlaveDa.load() != 0) {
+        k.lSDOListenPosition = 0;
+        Beginnen(k, CANIO_PRUEFE_OB_DEVICE_TYPE_DA, z);
+        return true;
+    }
+    return false;
+}
+
+bool InitialisierungAnnehmen(tMCSD& k, int32_t z, int32_t neu) {
+    if (k.bStarteInitialisierung.load() == 0) return false;
+    k.bStarteInitialisierung = 0;
+    k.bInitialisierungLaeuft = 1;
+    Beginnen(k, neu, z);
+    return true;
+}
+
+void ParameterAnnehmen(tMCSD& k) {
+    tPmaAuftraege& a = Auftraege(k);
+    int32_t neu = 0;
+    if (a.PmaSchreibeIntegerAuftrag.cAnforderung.load() != 0)
+        neu = PMA_SDO_SCHREIBE_INTEGER;
+    else if (a.PmaSchreibeFloatAuftrag.cAnforderung.load() != 0)
+        neu = PMA_SDO_SCHREIBE_FLOAT;
+    else if (a.PmaLeseIntegerAuftrag.cAnforderung.load() != 0)
+        neu = PMA_SDO_LESE_INTEGER;
+    else if (a.PmaLeseFloatAuftrag.cAnforderung.load() != 0)
+        neu = PMA_SDO_LESE_FLOAT;
+    if (neu != 0) Beginnen(k, neu, CANIO_IST_INITIALISIERT);
+}
+
+void AnforderungenAnnehmen(tMCSD& k) {
+    const int32_t z = Zustand(k);
+    if (z == CANIO_IST_IN_GRUNDSTELLUNG) {
+        IdentifikationAnnehmen(k, z, true);
+    } else if (z == CANIO_ERKANNT) {
+        if (!IdentifikationAnnehmen(k, z, true)) InitialisierungAnnehmen(k, z, CANIO_SET_ENTER_PREOPERATIONAL_NODE);
+    } else if (z == CANIO_IST_INITIALISIERT) {
+        if (IdentifikationAnnehmen(k, z, false)) return;
+        if (InitialisierungAnnehmen(k, z, CANIO_SET_ENTER_PREOPERATIONAL_NODE)) return;
+        ParameterAnnehmen(k);
+    } else if (IstEndZustand(z)) {
+        if (k.bPruefeObSlaveDa.load() != 0) {
+            k.lSDOListenPosition = 0;
+            k.lAktionUndKommunikationStatusGespeichert = z;
+            ZustandSetzen(k, CANIO_IST_IN_GRUNDSTELLUNG);
+            return;
+        }
+        InitialisierungAnnehmen(k, z, CANIO_SET_RESET_NODE);
+    }
+}
+
+bool IstKsVario(const tMCSD& k) {
+    return k.wGeraeteProfilNummer == PROFIL_KSVARIO && std::strncmp(k.acDeviceName, NAME_KSVARIO, KNOTEN_TEXT_LAENGE) == 0;
+}
+
+bool WartezeitUm(tMCSD& k) {
+    const int32_t vorher = k.lSchrittTimeout;
+    k.lSchrittTimeout = vorher - 1;
+    return vorher < 0;
+}
+
+// The value of a read answer: an expedited answer with its size bits set
+// gives that many bytes, sign-extended from 8 or 16 bits; otherwise all four.
+uint32_t IntegerAusAntwort(const uint8_t* a) {
+    const uint32_t roh = static_cast<uint32_t>(a[4]) | static_cast<uint32_t>(a[5]) << 8 |
+                         static_cast<uint32_t>(a[6]) << 16 | static_cast<uint32_t>(a[7]) << 24;
+    if ((a[0] & 0x03) != 0x03) return roh;
+    switch (SdoExpeditedLaenge(a)) {
+        case 1:
+            return static_cast<uint32_t>(static_cast<int32_t>(static_cast<int8_t>(a[4])));
+        case 2:
+            return static_cast<uint32_t>(static_cast<int32_t>(static_cast<int16_t>(roh & 0xFFFF)));
+        case 3:
+            return (roh & 0x00800000u) != 0 ? (roh | 0xFF000000u) : (roh & 0x00FFFFFFu);
+        default:
+            return roh;
+    }
+}
+
+// The common answer step of an access: the outcome ends the request.
+void ZugriffWarten(tMCSD& k, std::atomic<uint8_t>& anforderung, uint32_t ablauf, int art) {
+    switch (CanSdoWarten(k)) {
+        case SDO_ERFOLG: {
+            uint32_t wert = 0;
+            if (art == PMA_LESE_INTEGER) wert = IntegerAusAntwort(k.acSDOAntwort);
+            if (art == PMA_LESE_FLOAT) {
+                wert = static_cast<uint32_t>(k.acSDOAntwort[4]) | static_cast<uint32_t>(k.acSDOAntwort[5]) << 8 |
+                       static_cast<uint32_t>(k.acSDOAntwort[6]) << 16 |
+                       static_cast<uint32_t>(k.acSDOAntwort[7]) << 24;
+            }
+            PmaFertigMelden(ablauf, art, wert);
+            anforderung = 0;
+            Zurueck(k);
+            break;
+        }
+        case SDO_ZEITUEBERSCHREITUNG:
+            anforderung = 0;
+            SchrittSetzen(k, 0);
+            ZustandSetzen(k, CANIO_SDO_TIME_OUT_ERROR_ERKANNT);
+            break;
+        case SDO_ABBRUCH:
+            anforderung = 0;
+            SchrittSetzen(k, 0);
+            ZustandSetzen(k, CANIO_SDO_KOMMUNIKATIONS_ERROR_ERKANNT);
+            break;
+        default:
+            break;
+    }
+}
+
+void Lesen(tMCSD& k, tPmaLeseAuftrag& a, int art) {
+    if (Schritt(k) == 0) {
+        CanSdoAnfrageLaden(k, SDO_LESEN, a.wIndex, a.cSubIndex, 0, 0, SDO_ZEIT);
+        if (CanSendeSdoAnfrage(k) == 0) SchrittSetzen(k, 1);
+        return;
+    }
+    ZugriffWarten(k, a.cAnforderung, a.lAblauf, art);
+}
+
+// Integer writes go out as 16-bit downloads; a value that does not fit in
+// 16 bits is noted in the error history (CAN-ID, object, value) as it leaves.
+void Schreiben(tMCSD& k, tPmaSchreibAuftrag& a, int art) {
+    if (Schritt(k) == 0) {
+        const uint8_t groesse = art == PMA_SCHREIBE_INTEGER ? 2 : 4;
+        CanSdoAnfrageLaden(k, SDO_SCHREIBEN, a.wIndex, a.cSubIndex, a.lWert, groesse, SDO_ZEIT);
+        if (CanSendeSdoSchreiben(k) != 0) return;
+        if (art == PMA_SCHREIBE_INTEGER) {
+            const auto wert = static_cast<int32_t>(a.lWert);
+            if (wert < -32768 || wert > 65535) FehlerHistorieEintragen(FEHLER_WERTEBEREICH, k.wKnotenId, a.wIndex, wert);
+        }
+        SchrittSetzen(k, 1);
+        return;
+    }
+    ZugriffWarten(k, a.cAnforderung, a.lAblauf, art);
+}
+
+void EmergencyMelden(tMCSD& k) {
+    Fehlernummer = FEHLER_EMERGENCY;
+    FehlerMitDreiWerten(k.wKnotenId, k.wEmergencyErrorCode, k.cEmergencyErrorRegister);
+    SdoTraceSichern(k);
+    lFehlerKnoten = k.wKnotenId;
+    k.lAktionUndKommunikationStatusGespeichert = CANIO_IST_INITIALISIERT;
+    ZustandSetzen(k, CANIO_FEHLER_LEISTUNGSTEIL);
+}
+
+}  // namespace
+
+void PmaFertigMelderRegistrieren(PmaFertigMelder melder) { gMelder = melder; }
+
+void PmaFertigMelden(uint32_t ablauf, int art, uint32_t wert) {
+    if (PmaFertigMelder m = gMelder.load(); m != nullptr) m(ablauf, art, wert);
+}
+
+void PmaAuftraegeLoeschen() {
+    for (tPmaAuftraege& a : atPmaAuftraege) {
+        a.PmaLeseIntegerAuftrag.cAnforderung = 0;
+        a.PmaLeseFloatAuftrag.cAnforderung = 0;
+        a.PmaSchreibeIntegerAuftrag.cAnforderung = 0;
+        a.PmaSchreibeFloatAuftrag.cAnforderung = 0;
+    }
+}
+
+int KsVarioSdoListeLaden(tMCSD& k) {
+    k.atSDOListe[0] = SdoListenEintrag(0x100D, 0, 5, 1);
+    k.atSDOListe[1] = SdoListenEintrag(0x100C, 0, 500, 2);
+    CanSdoListeSetzen(k, k.atSDOListe, 2);
+    return 0;
+}
+
+void KsVarioKnoten(tMCSD& k) {
+    AnforderungenAnnehmen(k);
+    const auto id = static_cast<uint8_t>(k.wKnotenId);
+    tPmaAuftraege& a = Auftraege(k);
+    switch (Zustand(k)) {
+        case CANIO_HOLE_VOM_SLAVE_DEVICE_TYPE:
+            canio::Identifizieren(k, false);
+            break;
+        case CANIO_PRUEFE_OB_DEVICE_TYPE_DA:
+            canio::AnwesenheitPruefen(k);
+            break;
+        case CANIO_SET_RESET_NODE:
+            if (!IstKsVario(k)) {
+                SchrittSetzen(k, 0);
+                ZustandSetzen(k, CANIO_IST_IN_GRUNDSTELLUNG);
+            } else if (CanSetResetNode(id) == 0) {
+                k.lSchrittTimeout = RESET_WARTEZEIT;
+                ZustandSetzen(k, CANIO_WARTEZEIT_NACH_SET_RESET_NODE);
+            }
+            break;
+        case CANIO_WARTEZEIT_NACH_SET_RESET_NODE:
+            if (WartezeitUm(k)) ZustandSetzen(k, CANIO_SET_ENTER_PREOPERATIONAL_NODE);
+            break;
+        case CANIO_SET_ENTER_PREOPERATIONAL_NODE:
+            if (!IstKsVario(k)) {
+                SchrittSetzen(k, 0);
+                ZustandSetzen(k, CANIO_IST_IN_GRUNDSTELLUNG);
+            } else if (CanSetEnterPreoperationalNode(id) == 0) {
+                k.lSchrittTimeout = PREOP_WARTEZEIT;
+                ZustandSetzen(k, CANIO_WARTEZEIT_NACH_SET_ENTER_PREOPERATIONAL_NODE);
+            }
+            break;
+        case CANIO_WARTEZEIT_NACH_SET_ENTER_PREOPERATIONAL_NODE:
+            if (WartezeitUm(k)) {
+                KsVarioSdoListeLaden(k);
+                k.lAktionUndKommunikationStatusGespeichert = CANIO_WARTEZEIT_NACH_SET_ENTER_PREOPERATIONAL_NODE;
+                ZustandSetzen(k, CANIO_SET_PDO_MAPPING);
+            }
+            break;
+        case CANIO_SET_PDO_MAPPING:
+            if (canio::ListeSenden(k, true)) {
+                k.cRpdoLaenge[0] = 8;
+                SchrittSetzen(k, 0);
+                ZustandSetzen(k, CANIO_SET_START_NODE);
+            }
+            break;
+        case CANIO_SET_START_NODE:
+            if (CanSetStartNode(id) == 0) {
+                k.lSchrittTimeout = START_WARTEZEIT;
+                ZustandSetzen(k, CANIO_WARTEZEIT_NACH_SET_START_NODE);
+            }
+            break;
+        case CANIO_WARTEZEIT_NACH_SET_START_NODE:
+            if (WartezeitUm(k)) {
+                ZustandSetzen(k, CANIO_IST_INITIALISIERT);
+                k.bInitialisierungLaeuft = 0;
+                k.cHeartbeatEmpfangen = 0;
+            }
+            break;
+        case PMA_SDO_LESE_INTEGER:
+            Lesen(k, a.PmaLeseIntegerAuftrag, PMA_LESE_INTEGER);
+            break;
+        case PMA_SDO_LESE_FLOAT:
+            Lesen(k, a.PmaLeseFloatAuftrag, PMA_LESE_FLOAT);
+            break;
+        case PMA_SDO_SCHREIBE_INTEGER:
+            Schreiben(k, a.PmaSchreibeIntegerAuftrag, PMA_SCHREIBE_INTEGER);
+            break;
+        case PMA_SDO_SCHREIBE_FLOAT:
+            Schreiben(k, a.PmaSchreibeFloatAuftrag, PMA_SCHREIBE_FLOAT);
+            break;
+        case CANIO_SDO_TIME_OUT_ERROR_ERKANNT:
+            canio::SdoZeitFehler(k);
+            break;
+        case CANIO_SDO_KOMMUNIKATIONS_ERROR_ERKANNT:
+            canio::SdoKommunikationsFehler(k);
+            break;
+        case CANIO_FEHLER_LEISTUNGSTEIL_ERKANNT:
+            EmergencyMelden(k);
+            break;
+        default:
+            break;
+    }
+}

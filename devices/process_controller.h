@@ -1,0 +1,74 @@
+// The process controller (PMA KSvario, module type 7) and its parameter
+// requests.
+//
+// A sequence statement posts a request into the controller node's block of
+// its kind: it fills index, sub-index, value and the requesting slot while the
+// request byte is 0 and sets the request byte last. The machine takes one
+// request at a time in its running state (integer write, real write, integer
+// read, real read), clears the request byte when the access ends and, on
+// success, reports the slot, the kind and the value read through the
+// registered done reporter, which sets the slot's done byte of that kind.
+// After a time-out or an abort nothing is reported: the waiting statement
+// stays waiting and the system error's reaction ends it.
+#pragma once
+#include <atomic>
+#include <cstdint>
+
+#include "core/config.h"
+
+struct tMCSD;
+
+struct tPmaLeseAuftrag {
+    std::atomic<uint8_t> cAnforderung;  // 1 = read requested
+    uint16_t wIndex;
+    uint8_t cSubIndex;
+    uint32_t lAblauf;  // the requesting slot
+};
+
+struct tPmaSchreibAuftrag {
+    std::atomic<uint8_t> cAnforderung;  // 1 = write requested
+    uint16_t wIndex;
+    uint8_t cSubIndex;
+    uint32_t lWert;    // the integer, or the bits of the float
+    uint32_t lAblauf;  // the requesting slot
+};
+
+struct tPmaAuftraege {
+    tPmaLeseAuftrag PmaLeseIntegerAuftrag;
+    tPmaSchreibAuftrag PmaSchreibeIntegerAuftrag;
+    tPmaLeseAuftrag PmaLeseFloatAuftrag;
+    tPmaSchreibAuftrag PmaSchreibeFloatAuftrag;
+};
+// One block set per node record.
+extern tPmaAuftraege atPmaAuftraege[ANZAHL_KNOTEN];
+
+// Kinds of access, in the order of the slot's done bytes.
+enum : int {
+    PMA_LESE_INTEGER = 0,
+    PMA_LESE_FLOAT = 1,
+    PMA_SCHREIBE_INTEGER = 2,
+    PMA_SCHREIBE_FLOAT = 3,
+};
+
+// States of the parameter accesses.
+enum : int32_t {
+    PMA_SDO_LESE_INTEGER = 37,
+    PMA_SDO_LESE_FLOAT = 38,
+    PMA_SDO_SCHREIBE_INTEGER = 39,
+    PMA_SDO_SCHREIBE_FLOAT = 40,
+};
+
+// Called in the control cycle when an access has ended well: slot, kind and,
+// for reads, the value (the integer or the float's bits).
+using PmaFertigMelder = void (*)(uint32_t ablauf, int art, uint32_t wert);
+void PmaFertigMelderRegistrieren(PmaFertigMelder melder);
+// Reports an ended access through the registered reporter (none: nothing).
+void PmaFertigMelden(uint32_t ablauf, int art, uint32_t wert);
+
+// Clears every request block (start-up and runtime initialisation).
+void PmaAuftraegeLoeschen();
+
+// The two-entry node-guarding list of the controller. Always 0.
+int KsVarioSdoListeLaden(tMCSD& knoten);
+// The safety relay's heartbeat list. Always 0.
+int PnozSdoListeLaden(tMCSD& knoten);

@@ -1,0 +1,215 @@
+// The safety relay machine: one PILZ PNOZmulti on CAN-ID 53 (node record 48).
+//
+// It identifies the relay (device type 0, one of its two names and its vendor
+// id), resets it, writes the heartbeat list of two entries and starts it. The
+// 32 bytes of process data each way are moved by the master (TPDO3/4, RPDOs)
+// and by the two TPDO parsers here; the heartbeat is watched by the master.
+#include <cstdint>
+#include <cstring>
+
+#include "can/configuration.h"
+#include "can/node_record.h"
+#include "can/sdo.h"
+#include "can/supervision.h"
+#include "can/transmit.h"
+#include "core/errors.h"
+#include "core/process_image.h"
+#include "devices/can_io_intern.h"
+#include "devices/devices.h"
+#include "devices/parsers.h"
+#include "devices/process_controller.h"
+
+namespace {
+
+constexpr uint32_t PNOZ_HERSTELLER = 393;
+constexpr const char* PNOZ_NAMEN[] = {"PNOZ m ES CANopen", "PNOZmulti mc6p CANopen"};
+constexpr int32_t RESET_WARTEZEIT = 1000;
+constexpr int32_t PREOP_WARTEZEIT = 100;
+constexpr int32_t START_WARTEZEIT = 2000;
+constexpr int32_t FEHLER_SDO_ABBRUCH = 302;
+constexpr int EINGANGS_WORT_TPDO1 = 320;
+constexpr int EINGANGS_WORT_TPDO2 = 324;
+
+int32_t Zustand(const tMCSD& k) { return k.lAktionUndKommunikationStatus.load(); }
+void ZustandSetzen(tMCSD& k, int32_t z) { k.lAktionUndKommunikationStatus = z; }
+
+void Beginnen(tMCSD& k, int32_t neu, int32_t gespeichert) {
+    k.lAktionUndKommunikationStatusGespeichert = gespeichert;
+    k.lSDOSubStep = 0;
+    ZustandSetzen(k, neu);
+}
+
+bool IstEndZustand(int32_t z) {
+    return z == CANIO_NODE_GUARD_ERROR || z == CANIO_SDO_TIME_OUT_ERROR || z == CANIO_SDO_KOMMUNIKATIONS_ERROR ||
+           z == CANIO_KOMMUNIKATIONS_TIME_OUT_ERROR || z == CANIO_FEHLER_LEISTUNGSTEIL;
+}
+
+bool IdentifikationAnnehmen(tMCSD& k, int32_t z) {
+    if (k.bStarteHoleSlaveDeviceType.load() == 0) return false;
+    k.lSchrittTimeout = 0;
+    Beginnen(k, CANIO_HOLE_VOM_SLAVE_DEVICE_TYPE, z);
+    return true;
+}
+
+bool InitialisierungAnnehmen(tMCSD& k, int32_t z, int32_t neu) {
+    if (k.bStarteInitialisierung.load() == 0) return false;
+    k.bStarteInitialisierung = 0;
+    k.bInitialisierungLaeuft = 1;
+    Beginnen(k, neu, z);
+    return true;
+}
+
+// A presence check always runs the whole identification first.
+void AnforderungenAnnehmen(tMCSD& k) {
+    const int32_t z = Zustand(k);
+    if (z == CANIO_IST_IN_GRUNDSTELLUNG) {
+        if (k.bStarteHoleSlaveDeviceType.load() != 0 || k.bPruefeObSlaveDa.load() != 0) {
+            k.lSchrittTimeout = 0;
+            Beginnen(k, CANIO_HOLE_VOM_SLAVE_DEVICE_TYPE, z);
+        }
+    } else if (z == CANIO_ERKANNT) {
+        if (IdentifikationAnnehmen(k, z)) return;
+        if (k.bPruefeObSlaveDa.load() != 0) {
+            k.lSDOListenPosition = 0;
+            Beginnen(k, CANIO_HOLE_VOM_SLAVE_DEVICE_TYPE, z);
+            return;
+        }
+        InitialisierungAnnehmen(k, z, CANIO_STARTE_INITIALISIERUNG);
+    } else if (z == CANIO_IST_INITIALISIERT) {
+        if (IdentifikationAnnehmen(k, z)) return;
+        InitialisierungAnnehmen(k, z, CANIO_STARTE_INITIALISIERUNG);
+    } else if (IstEndZustand(z)) {
+        if (k.bPruefeObSlaveDa.load() != 0) {
+            k.lSDOListenPosition = 0;
+            k.lAktionUndKommunikationStatusGespeichert = z;
+            ZustandSetzen(k, CANIO_IST_IN_GRUNDSTELLUNG);
+            return;
+        }
+        InitialisierungAnnehmen(k, z, CANIO_SET_RESET_NODE);
+    }
+}
+
+bool IstPnozName(const char* name) {
+    for (const char* n : PNOZ_NAMEN) {
+        if (std::strncmp(name, n, KNOTEN_TEXT_LAENGE) == 0) return true;
+    }
+    return false;
+}
+
+void Anwesenheit(tMCSD& k) {
+    k.bPruefeObSlaveDa = 0;
+    const bool pnoz = k.wGeraeteProfilNummer == 0 && k.cGeraeteProfilType == 0 && IstPnozName(k.acDeviceName) &&
+                      k.lVendorID == PNOZ_HERSTELLER;
+    k.lSDOSubStep = 0;
+    ZustandSetzen(k, pnoz ? CANIO_ERKANNT : CANIO_IST_IN_GRUNDSTELLUNG);
+}
+
+// Lowers the step timer; true when its value before was below 0.
+bool WartezeitUm(tMCSD& k) {
+    const int32_t vorher = k.lSchrittTimeout;
+    k.lSchrittTimeout = vorher - 1;
+    return vorher < 0;
+}
+
+void PreoperationalWarten(tMCSD& k) {
+    if (!WartezeitUm(k)) return;
+    PnozSdoListeLaden(k);
+    k.lAktionUndKommunikationStatusGespeichert = Zustand(k);
+    ZustandSetzen(k, CANIO_SET_PDO_MAPPING);
+}
+
+void AbbruchFehler(tMCSD& k) {
+    Fehlernummer = FEHLER_SDO_ABBRUCH;
+    FehlerMitDreiWerten(KNOTEN_ID_SICHERHEITSRELAIS, k.wSDOIndex, k.cSDOSubIndex);
+    SdoTraceSichern(k);
+    lFehlerKnoten = KNOTEN_ID_SICHERHEITSRELAIS;
+    k.bPruefeObSlaveDa = 0;
+    k.bStarteInitialisierung = 0;
+    k.bInitialisierungLaeuft = 0;
+    ZustandSetzen(k, CANIO_SDO_KOMMUNIKATIONS_ERROR);
+}
+
+void EingangsScheibe(int erstesWort, const tCanEmpfangsTelegramm* t) {
+    if (t == nullptr) return;
+    for (int i = 0; i < 4; ++i) {
+        Eingaenge[erstesWort + i] = static_cast<uint16_t>(t->acDaten[2 * i] | t->acDaten[2 * i + 1] << 8);
+    }
+}
+
+}  // namespace
+
+int PnozSdoListeLaden(tMCSD& k) {
+    k.atSDOListe[0] = SdoListenEintrag(0x1016, 1, 0x007E07D0, 4);
+    k.atSDOListe[1] = SdoListenEintrag(0x1017, 0, 402, 2);
+    CanSdoListeSetzen(k, k.atSDOListe, 2);
+    return 0;
+}
+
+void PnozMultiKnoten(tMCSD& k) {
+    AnforderungenAnnehmen(k);
+    const uint8_t id = KNOTEN_ID_SICHERHEITSRELAIS;
+    switch (Zustand(k)) {
+        case CANIO_HOLE_VOM_SLAVE_DEVICE_TYPE:
+            canio::Identifizieren(k, true);
+            break;
+        case CANIO_PRUEFE_OB_DEVICE_TYPE_DA:
+            Anwesenheit(k);
+            break;
+        case CANIO_SET_RESET_NODE:
+            if (CanSetResetNode(id) == 0) {
+                k.lSchrittTimeout = RESET_WARTEZEIT;
+                ZustandSetzen(k, CANIO_WARTEZEIT_NACH_SET_RESET_NODE);
+            }
+            break;
+        case CANIO_WARTEZEIT_NACH_SET_RESET_NODE:
+            if (WartezeitUm(k)) ZustandSetzen(k, CANIO_STARTE_INITIALISIERUNG);
+            break;
+        case CANIO_STARTE_INITIALISIERUNG:
+            ZustandSetzen(k, CANIO_SET_ENTER_PREOPERATIONAL_NODE);
+            break;
+        case CANIO_SET_ENTER_PREOPERATIONAL_NODE:
+            if (CanSetEnterPreoperationalNode(id) == 0) {
+                k.lSchrittTimeout = PREOP_WARTEZEIT;
+                ZustandSetzen(k, CANIO_WARTEZEIT_NACH_SET_ENTER_PREOPERATIONAL_NODE);
+                PreoperationalWarten(k);
+            }
+            break;
+        case CANIO_WARTEZEIT_NACH_SET_ENTER_PREOPERATIONAL_NODE:
+            PreoperationalWarten(k);
+            break;
+        case CANIO_SET_PDO_MAPPING:
+            if (canio::ListeSenden(k, false)) ZustandSetzen(k, CANIO_SET_START_NODE);
+            break;
+        case CANIO_SET_START_NODE:
+            if (CanSetStartNode(id) == 0) {
+                k.lSchrittTimeout = START_WARTEZEIT;
+                k.cHeartbeatEmpfangen = 0;
+                ZustandSetzen(k, CANIO_WARTEZEIT_NACH_SET_START_NODE);
+            }
+            break;
+        case CANIO_WARTEZEIT_NACH_SET_START_NODE: {
+            const int32_t vorher = k.lSchrittTimeout;
+            k.lSchrittTimeout = vorher - 1;
+            if (k.cHeartbeatEmpfangen.load() != 0 && vorher >= 1) {
+                k.bInitialisierungLaeuft = 0;
+                ZustandSetzen(k, CANIO_IST_INITIALISIERT);
+            } else if (vorher < 1) {
+                // A relay without heartbeat is taken as running; its
+                // supervision starts as if one had just come.
+                k.bInitialisierungLaeuft = 0;
+                k.cHeartbeatEmpfangen = 2;
+                ZustandSetzen(k, CANIO_IST_INITIALISIERT);
+            }
+            break;
+        }
+        case CANIO_SDO_KOMMUNIKATIONS_ERROR_ERKANNT:
+            AbbruchFehler(k);
+            break;
+        default:
+            // Idle, running and end states only take requests.
+            break;
+    }
+}
+
+void CanEmpfangPnozTxPdo1(const tCanEmpfangsTelegramm* t) { EingangsScheibe(EINGANGS_WORT_TPDO1, t); }
+void CanEmpfangPnozTxPdo2(const tCanEmpfangsTelegramm* t) { EingangsScheibe(EINGANGS_WORT_TPDO2, t); }
