@@ -242,4 +242,69 @@ TEST_F(SerielleBefehle, CompiledRecords) {
     EXPECT_NE(c[14], OP_SER_BIT_AUS_STRING);
 }
 
+TEST_F(SerielleBefehle, ProgramLinesAreSentWithoutLineEnd) {
+    ASSERT_EQ(Anmelden("TXT", "ZNC", "N1:=1\rN7:=5\rEND\r"), 0) << acKompilerFehlerText;
+    const struct {
+        const char* zeile;
+        int32_t n3;
+        const char* erwartet;
+        int32_t fehler;
+    } faelle[] = {
+        {"G515.2.TXT", 0, "N7:=5", 0},
+        {"G515.N3.TXT", 1, "N1:=1", 0},
+        {"G515.N3.TXT", 0, "", 532},
+        {"G515.1.NIX", 0, "", 513},
+    };
+    for (const auto& f : faelle) {
+        SCOPED_TRACE(f.zeile);
+        AlleAblaeufeLeeren();
+        FehlerLoeschen();
+        NRegister[1] = 0;
+        NRegister[2] = f.n3;
+        const int32_t zeile = SucheProgrammIndex("MAIN");
+        if (zeile >= 0) lAnzahlProgramme = zeile;  // MAIN is the last row
+        Laden(std::string("G500.1\r") + f.zeile + "\rN2:=1\rEND\r");
+        ASSERT_TRUE(SchrittBis([] { return NRegister[1] != 0; }) || f.fehler != 0);
+        EXPECT_EQ(lAblaufFehlernummer.load(), f.fehler);
+        EXPECT_EQ(ptys.Vorhanden(0), f.erwartet);
+    }
+}
+
+TEST_F(SerielleBefehle, ReceptionStatusAndTextAssignments) {
+    const struct {
+        const char* zeilen;
+        int32_t n4;
+        const char* s0;
+    } faelle[] = {
+        {"N4:=CHN\rS0:=CHN.2", 1, "xy"},
+        {"S0:=CHN", 0, "xyz"},
+    };
+    for (const auto& f : faelle) {
+        SCOPED_TRACE(f.zeilen);
+        AlleAblaeufeLeeren();
+        VerzeichnisLeeren();
+        FehlerLoeschen();
+        NRegister[3] = 0;
+        NRegister[5] = 0;
+        Laden(std::string("G500.1\rG534.3\r") + f.zeilen + "\rN6:=1\rEND\r");
+        Schritte(2);
+        ptys.Senden(0, "xyz");
+        ASSERT_TRUE(Abwarten([] { return SerielleEmpfangStatus(0) == 1; }));
+        ASSERT_TRUE(SchrittBis([] { return NRegister[5] != 0; }));
+        EXPECT_EQ(lAblaufFehlernummer.load(), 0);
+        EXPECT_EQ(NRegister[3], f.n4);
+        EXPECT_STREQ(atAblauf[0].acString, f.s0);
+    }
+    // A count above 80 in the record takes the 80 bytes of the buffer and no more.
+    AlleAblaeufeLeeren();
+    VerzeichnisLeeren();
+    RohProgramm("RAW", {OP_G500_KANAL_WAEHLEN, 4, 1, 1, OP_SER_EMPFANG_STRING_N, 4, 1, 200});
+    Starten(0, "RAW");
+    std::memset(atAblauf[0].acString, 'Q', ABLAUF_STRING_GROESSE);
+    Schritte(2);
+    EXPECT_EQ(lAblaufFehlernummer.load(), 0);
+    EXPECT_STREQ(atAblauf[0].acString, "xyz");
+    EXPECT_EQ(atAblauf[0].acString[81], 'Q');
+}
+
 }  // namespace
