@@ -191,11 +191,13 @@ bool tTermiosBackend::Schreiben(tSeriellHandle h, const void* daten, uint32_t n)
         }
         if (r < 0 && errno == EINTR) continue;
         if (r < 0 && errno == EAGAIN) {
-            // The output queue is full: wait until the line takes more.
+            // The output queue is full. The write runs in the control cycle,
+            // which never waits: whatever the line can take at once has been
+            // queued, the rest is a failed send.
             pollfd q{};
             q.fd = h;
             q.events = POLLOUT;
-            if (::poll(&q, 1, 1000) > 0 && (q.revents & POLLOUT) != 0) continue;
+            if (::poll(&q, 1, 0) > 0 && (q.revents & POLLOUT) != 0) continue;
             Fehler(EAGAIN);
             return false;
         }

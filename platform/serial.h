@@ -50,7 +50,8 @@ public:
     virtual uint32_t FehlerHolen(tSeriellHandle h, uint32_t* rxAnzahl, uint32_t* txAnzahl) = 0;
     // Reads up to n bytes that have arrived: the count, or -1 on an error.
     virtual int32_t Lesen(tSeriellHandle h, void* ziel, uint32_t n) = 0;
-    // Writes all n bytes (partial writes are continued). False on an error.
+    // Writes all n bytes (partial writes are continued) without waiting for
+    // room in the output queue. False on an error or a full queue.
     virtual bool Schreiben(tSeriellHandle h, const void* daten, uint32_t n) = 0;
     virtual void Schliessen(tSeriellHandle h) = 0;
 };
