@@ -22,6 +22,9 @@ namespace {
 constexpr int32_t NIE_GEOEFFNET = -2;
 std::atomic<int32_t> ahComPort[SER_PORTS] = {NIE_GEOEFFNET, NIE_GEOEFFNET, NIE_GEOEFFNET, NIE_GEOEFFNET};
 std::atomic<bool> bLeserLaeuft[SER_PORTS];
+// Passes of each reader's loop: a closing port waits until the reader has
+// left the pass that may still use the old handle.
+std::atomic<uint32_t> leserRunde[SER_PORTS];
 
 tComPortEinstellungen& Com() { return Systemkonfiguration.ComPortEinstellungen; }
 
@@ -111,6 +114,7 @@ uint32_t ThreadSerielleSchnittstelle(void* argument) {
     while (s.lLeseThreadBeenden.load() == 0) {
         const int32_t h = ahComPort[port].load();
         if (Lade(Com().lZustand[port]) != 0 && h >= 0) Ereignis(port, h);
+        leserRunde[port].fetch_add(1);
         Sleep(1);
     }
     lComLetzterFehler.store(SeriellLetzterFehler());
@@ -369,13 +373,14 @@ tSeriellHandle SeriellerPortHandle(int port) {
 void SerielleSchnittstellenSchliessen() {
     for (int p = 0; p < SER_PORTS; ++p) {
         Speichere(Com().lZustand[p], 0);
-        if (bLeserLaeuft[p].load()) {
-            SerielleSchnittStelle[p].lLeseThreadBeenden.store(1);
-            while (bLeserLaeuft[p].load()) Sleep(1);
-        }
         const int32_t h = ahComPort[p].exchange(NIE_GEOEFFNET);
+        // The reader stays (it serves the port when it opens again); the
+        // handle is closed once the reader cannot be using it any more.
+        if (h >= 0 && bLeserLaeuft[p].load()) {
+            const uint32_t runde = leserRunde[p].load();
+            while (leserRunde[p].load() - runde < 2) Sleep(1);
+        }
         if (h >= 0) SeriellBackend().Schliessen(h);
-        SerielleSchnittStelle[p].lLeseThreadBeenden.store(0);
     }
     Speichere(Systemkonfiguration.lAnzahlComPorts, 0);
 }

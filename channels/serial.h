@@ -59,8 +59,8 @@ void SerielleEmpfangLesenN(int port, char* dest, int32_t n);
 // The port's handle while it is open, else -1 (diagnostics and tests).
 tSeriellHandle SeriellerPortHandle(int port);
 
-// Ends the reader threads, closes the ports and forgets every handle, so the
-// next open starts afresh (process end, and tests).
+// Closes the ports and forgets every handle, so the next open starts afresh
+// (tests); the reader threads stay and serve the ports opened again.
 void SerielleSchnittstellenSchliessen();
 
 // ---- serial report channel --------------------------------------------------------
