@@ -8,14 +8,6 @@ namespace {
 void OhnePruefung() { lKompilerFehler = KF_UNBEKANNTER_BEFEHL; }
 }  // namespace
 
-void Pruefe_G500() { OhnePruefung(); }
-void Pruefe_G512() { OhnePruefung(); }
-void Pruefe_G515() { OhnePruefung(); }
-void Pruefe_G520_G521(int32_t) { OhnePruefung(); }
-void Pruefe_G531() { OhnePruefung(); }
-void Pruefe_G532() { OhnePruefung(); }
-void Pruefe_G533_G535(int32_t) { OhnePruefung(); }
-void Pruefe_G534() { OhnePruefung(); }
 void Pruefe_G701_G702_usw() { OhnePruefung(); }
 void Pruefe_G711() { OhnePruefung(); }
 void Pruefe_G721_G722(int32_t) { OhnePruefung(); }

@@ -213,6 +213,17 @@ constexpr uint16_t OP_N_SYSTEM_REGISTER                 = 227;  // N{t}:=SN{n}
 constexpr uint16_t OP_G500_KANAL_OEFFNEN                = 230;  // G500.: opens the serial channel
 constexpr uint16_t OP_G500_KANAL_WAEHLEN                = 231;  // G500.: selects the serial channel
 constexpr uint16_t OP_G510_TEXT_SENDEN                  = 235;  // G510.: sends a text
+constexpr uint16_t OP_SER_WARTE_SENDEPUFFER_LEER        = 236;  // behind every send: waits for the transmit queue
+constexpr uint16_t OP_G512_ZEICHEN_SENDEN_N             = 237;  // G512.N{k}
+constexpr uint16_t OP_G512_ZEICHEN_SENDEN_KONST         = 238;  // G512.c
+constexpr uint16_t OP_SER_N_SENDEN                      = 239;  // G520./G521.N{k}[.w]
+constexpr uint16_t OP_SER_R_SENDEN                      = 240;  // G520./G521.R{k}[.w.d]
+constexpr uint16_t OP_SER_MERKER_SENDEN                 = 241;  // G520./G521.M{n}
+constexpr uint16_t OP_SER_AUSGANG_SENDEN                = 242;  // G520./G521.O{n}
+constexpr uint16_t OP_SER_TEXT_SENDEN                   = 243;  // G520./G521.S0
+constexpr uint16_t OP_SER_STRING_SENDEN                 = 244;  // G520./G521.S{k}
+constexpr uint16_t OP_G515_PROGRAMMZEILE_SENDEN         = 245;  // G515.{v}.{name}
+constexpr uint16_t OP_G531_EMPFANG_EINRICHTEN           = 246;  // G531. to G535.: arms the reception
 constexpr uint16_t OP_G531_EMPFANG_LESEN                = 247;  // G531.: reads the reception
 constexpr uint16_t OP_SER_EMPFANG_N                     = 248;  // N{t}:=COPY.{p}.{q} label
 constexpr uint16_t OP_SER_EMPFANG_R                     = 249;  // R{t}:=COPY.{p}.{q} label

@@ -52,7 +52,7 @@ int NeuinitialisiereLaufzeit(uint8_t bNachPowerOn, uint8_t bStandardDaten) {
     LoescheAlleProgrammDateien();
     LoescheAlleMetadatenDateien();
 
-    SerielleEmpfangAlleLoeschen();
+    SerielleStatusAlleLoeschen();
     SerielleSchnittstellenOeffnen(1);
 
     // The configuration afterwards describes the nodes actually found.

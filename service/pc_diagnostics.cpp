@@ -28,6 +28,7 @@
 #include "platform/platform.h"
 #include "platform/shared.h"
 #include "programs/store.h"
+#include "channels/serial.h"
 #include "service/pc_protocol.h"
 
 namespace {
@@ -205,6 +206,35 @@ void AufrufStapelSenden() {
         Text("%4d : %s\r\n ", {static_cast<int32_t>(Lade(aktuell.sZeile)), name});
     }
     TextEnde();
+}
+
+// The COM port services: apply the settings, clear the reception, the
+// receive buffer as nibble characters, send a nibble-pair text.
+void ComDienst(uint32_t sub) {
+    const uint32_t port = A().lIndex.load();
+    if (port < 1 || port > 4) return Code(601);
+    const int p = static_cast<int>(port - 1);
+    switch (sub) {
+        case 24:
+        case 25: {
+            const int32_t r = sub == 24 ? SerielleParameterUebernehmen(p) : SerielleEmpfangLoeschen(p);
+            if (r != 0) return Code(static_cast<uint32_t>(r));
+            return Wert(A().lWert.load());
+        }
+        case 26: {
+            char feld[SER_PUFFER + 1];
+            SerielleEmpfangLesenN(p, feld, SER_PUFFER);
+            return PcNibbleFeldSenden(feld, SER_PUFFER);
+        }
+        default: {
+            char feld[SER_PUFFER + 2] = {};
+            const uint32_t code = PcNibbleTextInFeld(feld, sizeof feld, A().pDaten, acPcEmpfang + PC_EMPFANG_MAX);
+            if (code != 0) return Code(code);
+            const int32_t r = SerielleSchnittstelleSenden(p, feld, static_cast<uint32_t>(std::strlen(feld)));
+            if (r != 0) return Code(static_cast<uint32_t>(r));
+            return Wert(0);
+        }
+    }
 }
 
 void PcAblaufText() {
@@ -748,7 +778,11 @@ void PcDiagnoseBefehl() {
         case 103: return MotorVariantenText();
         case 101: return PcSdoZugriff();
         case 105: return DateiSuchen();
-        // The COM port services (24-27), the CAN channel services and dumps
+        case 24:
+        case 25:
+        case 26:
+        case 27: return ComDienst(sub);
+        // The CAN channel services and dumps
         // (54, 56-69, 80), the drive dump (76), the
         // debug dumps (104), the TCP link dumps (107-109) and the DTM status
         // (110) belong to subsystems this build does not have yet: they answer

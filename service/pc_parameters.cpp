@@ -12,6 +12,7 @@
 
 #include "axes/parameter_apply.h"
 #include "axes/parameter_sets.h"
+#include "channels/serial.h"
 #include "core/battery_area.h"
 #include "core/config.h"
 #include "core/process_image.h"
@@ -57,8 +58,8 @@ uint8_t NibblePaar(const char* p) {
 }
 
 // ---- COM port settings ----------------------------------------------------------------------------
-// Kept in the configuration block; the serial port layer takes them over when
-// it opens a port.
+// Kept in the configuration block; a changed baud or format code is applied
+// at once to an open port, a changed handshake only when it becomes 1.
 uint32_t PcComEinstellungen(tPcAuftrag& a) {
     const uint32_t port = a.lIndex2.load();
     const uint32_t einstellung = a.lIndex.load();
@@ -78,9 +79,9 @@ uint32_t PcComEinstellungen(tPcAuftrag& a) {
         case 3: feld = &com.lFormatCode[p]; minimum = 1; maximum = 12; break;
         case 4: feld = &com.lHandshake[p]; minimum = 0; maximum = 1; break;
         case 5:
-            // The end character of the port's receive rule: no port is open
-            // here, so there is no rule.
-            if (!schreiben) a.lErgebnis = 0;
+            // The end character of the port's receive rule, sign-extended.
+            if (!schreiben)
+                a.lErgebnis = static_cast<uint32_t>(static_cast<int32_t>(SerielleSchnittStelle[p].cEndeKennungZeichen.load()));
             return 0;
         case 6:
             a.lErgebnis = 0;
@@ -93,7 +94,14 @@ uint32_t PcComEinstellungen(tPcAuftrag& a) {
         return 0;
     }
     if (wert < minimum || wert > maximum) return 41;
+    const bool geaendert = Lade(*feld) != wert;
     Speichere(*feld, wert);
+    if (!geaendert) return 0;
+    if (einstellung == 4) {
+        if (wert == 1) (void)SerielleParameterUebernehmen(p);
+    } else if (Lade(com.lZustand[p]) != 0) {
+        (void)SerielleParameterUebernehmen(p);
+    }
     return 0;
 }
 

@@ -2,6 +2,8 @@
 // through the dispatcher, the replies are compared byte for byte.
 #include <gtest/gtest.h>
 
+#include "support/serial_peer.h"
+
 #include <bit>
 #include <cstring>
 #include <filesystem>
@@ -407,6 +409,61 @@ TEST_F(PcParameterTest, ComPortSettingsComeFromTheConfiguration) {
     EXPECT_EQ(com.lHandshake[1], 1u);
     EXPECT_EQ(com.lBaudCode[0], 0u);
     EXPECT_EQ(KonfigSpeicherZaehler.load(), 10);
+}
+
+// On an open port (a pseudo-terminal) a written baud or format is applied at
+// once, a handshake only when it becomes 1; the class 9 port services reach
+// the port's buffer and line.
+TEST_F(PcParameterTest, ComSettingsAndServicesOnAnOpenPort) {
+    SeriellePtys ptys;
+    ptys.Anlegen(0x2);  // port 2
+    ASSERT_EQ(SerielleSchnittstellenOeffnenAlle(false), 1);
+    const tSeriellHandle h = SeriellerPortHandle(1);
+    ASSERT_GE(h, 0);
+    struct Fall {
+        const char* name;
+        uint32_t einstellung, wert;
+        uint32_t baud;  // the rate asked of the line afterwards
+        uint8_t dtr;
+    };
+    const Fall faelle[] = {
+        {"handshake 0 stored, not applied", 4, 0, 9600, SER_DTR_AUS},
+        {"handshake 1 applied", 4, 1, 9600, SER_DTR_HANDSHAKE},
+        {"handshake 0 again: the line keeps 1", 4, 0, 9600, SER_DTR_HANDSHAKE},
+        {"baud 3 applied", 2, 3, 1200, SER_DTR_AUS},
+        {"format 5 applied", 3, 5, 1200, SER_DTR_AUS},
+    };
+    for (const Fall& f : faelle) {
+        EXPECT_EQ(Senden(Anfrage(true, 7, 3, Index22(2, f.einstellung, f.wert))), WertAntwort(0)) << f.name;
+        const tSeriellEinstellung e = ptys.backend.Verlangt(h);
+        EXPECT_EQ(e.lBaud, f.baud) << f.name;
+        EXPECT_EQ(e.cDtr, f.dtr) << f.name;
+    }
+    EXPECT_EQ(Systemkonfiguration.ComPortEinstellungen.lHandshake[1], 0u);
+    EXPECT_EQ(ptys.backend.Verlangt(h).cParitaet, SER_PARITAET_GERADE);
+    // Setting 5: the end character, sign-extended.
+    ASSERT_EQ(SerielleEndeKennungSetzen(1, 2, 1, -5), 0);
+    EXPECT_EQ(Senden(Anfrage(false, 7, 3, Index22(2, 5, 0))), WertAntwort(0xFFFFFFFBu));
+    ASSERT_EQ(SerielleEndeKennungSetzen(1, 2, 1, '\r'), 0);
+    EXPECT_EQ(Senden(Anfrage(false, 7, 3, Index22(2, 5, 0))), WertAntwort(13));
+    // 27: the decoded text goes to the peer; 26: the buffer as 160 nibbles.
+    EXPECT_EQ(Senden(Anfrage(true, 9, 27, Nibbles(2, 4) + "\x02" + "48690=0:")), WertAntwort(0));
+    EXPECT_EQ(ptys.Empfangen(1, 4), "Hi\r\n");
+    ptys.Senden(1, "OK\r");
+    ASSERT_TRUE(Abwarten([] { return SerielleEmpfangStatus(1) == 1; }));
+    EXPECT_EQ(Senden(Anfrage(false, 9, 26, Index4(2, 0))), TextAntwort("4?4;0=" + std::string(154, '0')));
+    // 25 clears it; 24 applies the stored settings; ports outside 1..4: 601;
+    // a port that is not open: 603 / 602 / 207.
+    EXPECT_EQ(Senden(Anfrage(false, 9, 25, Index4(2, 0))), WertAntwort(0));
+    EXPECT_EQ(SerielleEmpfangStatus(1), 1);
+    EXPECT_EQ(Senden(Anfrage(false, 9, 26, Index4(2, 0))), TextAntwort(std::string(160, '0')));
+    EXPECT_EQ(Senden(Anfrage(false, 9, 24, Index4(2, 0))), WertAntwort(0));
+    EXPECT_EQ(Senden(Anfrage(false, 9, 24, Index4(5, 0))), CodeAntwort(601));
+    EXPECT_EQ(Senden(Anfrage(false, 9, 25, Index4(0, 0))), CodeAntwort(601));
+    EXPECT_EQ(Senden(Anfrage(false, 9, 25, Index4(1, 0))), CodeAntwort(603));
+    EXPECT_EQ(Senden(Anfrage(false, 9, 24, Index4(1, 0))), CodeAntwort(602));
+    EXPECT_EQ(Senden(Anfrage(true, 9, 27, Nibbles(1, 4) + "\x02" + "41")), CodeAntwort(207));
+    ptys.Abbauen();
 }
 
 // ---- over a real connection ----------------------------------------------------------------------------------------
