@@ -1164,6 +1164,7 @@ int32_t LinMotB1100_LadeEndschalterPolaritaet(tMCSD& k, AchsData& a) { return Po
 // ---- drive parameter files ---------------------------------------------------------------------------------
 
 void AntriebsDateiSucheRegistrieren(AntriebsDateiSuche suche) { gAntriebsDateiSuche = suche; }
+AntriebsDateiSuche AntriebsDateiSucheHolen() { return gAntriebsDateiSuche.load(); }
 
 const uint8_t* AntriebsDateiSuchen(const char* name, int32_t* anzahl) {
     const AntriebsDateiSuche suche = gAntriebsDateiSuche.load();

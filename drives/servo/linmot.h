@@ -142,6 +142,7 @@ int32_t LinMotB1100_LadeEndschalterPolaritaet(tMCSD& knoten, AchsData& achse);
 // holds; null when no drive parameter file (type ZDR) has that name.
 using AntriebsDateiSuche = const uint8_t* (*)(const char* name, int32_t* anzahl);
 void AntriebsDateiSucheRegistrieren(AntriebsDateiSuche suche);
+AntriebsDateiSuche AntriebsDateiSucheHolen();
 // The registered look-up (null without one or when the file is missing).
 const uint8_t* AntriebsDateiSuchen(const char* name, int32_t* anzahl);
 // Points the node's list at the axis's drive parameter file: 0 found, 1

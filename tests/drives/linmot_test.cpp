@@ -505,4 +505,67 @@ TEST_F(LinMotAchse, SixteenthCommandCarriesCountZero) {
     EXPECT_EQ(atA[0].cKVLFahrbefehlEcho.load(), 0);
 }
 
+std::vector<uint8_t> gDatei;
+const uint8_t* DateiSuche(const char* name, int32_t* anzahl) {
+    if (std::strcmp(name, "LINMOT_A01") != 0) return nullptr;
+    *anzahl = static_cast<int32_t>(gDatei.size() / SDO_LISTEN_EINTRAG_GROESSE);
+    return gDatei.data();
+}
+
+TEST_F(LinMotAchse, E1100DriveFileAtConfiguration) {
+    struct Fall {
+        const char* name;
+        std::vector<tSDOListenEintrag> eintraege;  // the end entry is added
+    };
+    const Fall faelle[] = {
+        {"first entry ends the file", {}},
+        {"two entries", {SdoListenEintrag(0x3734, 2, 7, 4), SdoListenEintrag(0x3735, 2, 9, 4)}},
+    };
+    const AntriebsDateiSuche alt = AntriebsDateiSucheHolen();
+    AntriebsDateiSucheRegistrieren(DateiSuche);
+    for (const Fall& f : faelle) {
+        SCOPED_TRACE(f.name);
+        if (&f != &faelle[0]) TearDown();  // the fixture's own TearDown ends the last run
+        gDatei.assign((f.eintraege.size() + 1) * SDO_LISTEN_EINTRAG_GROESSE, 0);
+        for (size_t i = 0; i < f.eintraege.size(); ++i) SdoListenEintragSchreiben(f.eintraege[i], gDatei.data() + 16 * i);
+        Starten(false);
+        atA[0].lAntriebsDateiModus = 1;
+        std::strcpy(atA[0].acAntriebsDateiName, "LINMOT_A01");
+        Initialisiert();
+        const std::vector<SimLinMot::ParameterSchreiben> w = antrieb->Geschrieben();
+        ASSERT_EQ(w.size(), LINMOT_E1100_ANZAHL_PARAMETER + f.eintraege.size() + 2);
+        for (size_t i = 0; i < f.eintraege.size(); ++i) {
+            EXPECT_EQ(w[LINMOT_E1100_ANZAHL_PARAMETER + i].id, f.eintraege[i].wIndex);
+            EXPECT_EQ(w[LINMOT_E1100_ANZAHL_PARAMETER + i].wert, f.eintraege[i].lWert);
+        }
+        EXPECT_EQ(w.back().id, 0x3051);
+        EXPECT_EQ(Fehlernummer.load(), 0);
+    }
+    AntriebsDateiSucheRegistrieren(alt);
+}
+
+TEST_F(LinMotAchse, B1100HomingAbortsBySelectOrValueStep) {
+    struct Fall {
+        uint8_t sub;        // the refused step: 0xC0 select, 1 value
+        int32_t bericht;    // state that reports
+        int32_t warten;     // error wait that follows
+    };
+    const Fall faelle[] = {{0xC0, LM_INIT_SDO_FEHLER_ERKANNT, LM_INIT_SDO_FEHLER},
+                           {1, LM_SDO_FEHLER_ERKANNT, LM_SDO_FEHLER}};
+    for (const Fall& f : faelle) {
+        SCOPED_TRACE(int(f.sub));
+        if (&f != &faelle[0]) TearDown();
+        Starten(true);
+        Eingeschaltet();
+        antrieb->SdoAbortSetzen(0x2000, f.sub, 0x06090030, false, true);
+        gSpur.clear();
+        atA[0].bKVLMacheReferenzfahrt = 1;
+        ASSERT_TRUE(WarteAuf([&] { return Knoten() == f.warten; }, 3000)) << Spur();
+        bool berichtet = false;
+        for (const tSpur& t : gSpur) berichtet |= t.zustand == f.bericht;
+        EXPECT_TRUE(berichtet) << Spur();
+        EXPECT_NE(Fehlernummer.load(), 0);
+    }
+}
+
 }  // namespace

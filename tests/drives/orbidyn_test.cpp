@@ -31,6 +31,7 @@
 #include "drives/cia402/modules.h"
 #include "drives/cia402/orbidyn.h"
 #include "drives/cia402/parsers.h"
+#include "drives/servo/linmot.h"
 #include "platform/can_chip.h"
 #include "platform/platform.h"
 #include "platform/shared.h"
@@ -250,6 +251,44 @@ TEST_F(OrbiDynAchse, LimitSwitchParserRule) {
         EXPECT_EQ(a.bKVLEndschalterNegativ.load(), f.negativ) << fall;
         EXPECT_EQ(a.lKVLFehlerNummer.load(), -4000);
     }
+}
+
+// A drive parameter file as the program store keeps it: 16-byte entries
+// ended by an entry of index 0, offered through the look-up registration.
+std::vector<uint8_t> gDatei;
+const uint8_t* DateiSuche(const char* name, int32_t* anzahl) {
+    if (std::strcmp(name, "ANTRIEB_A01") != 0) return nullptr;
+    *anzahl = static_cast<int32_t>(gDatei.size() / SDO_LISTEN_EINTRAG_GROESSE);
+    return gDatei.data();
+}
+
+TEST_F(OrbiDynAchse, DriveFileGoesOutEntryByEntry) {
+    const AntriebsDateiSuche alt = AntriebsDateiSucheHolen();
+    AntriebsDateiSucheRegistrieren(DateiSuche);
+    gDatei.assign(3 * SDO_LISTEN_EINTRAG_GROESSE, 0);
+    SdoListenEintragSchreiben(SdoListenEintrag(0x3341, 0, 1234, 4), gDatei.data());
+    SdoListenEintragSchreiben(SdoListenEintrag(0x3343, 0, 5678, 4), gDatei.data() + 16);
+    Starten();
+    Initialisiert();
+    ASSERT_TRUE(WarteAuf([] { return Knoten() == OD_INITIALISIERT && atA[0].lStatus.load() == AS_IST_DISABLED; }, 3000));
+    antrieb->DownloadsLoeschen();
+    std::strcpy(atA[0].acAntriebsDateiName, "ANTRIEB_A01");
+    atA[0].bKVLLadeAntriebsDatei = 1;
+    ASSERT_TRUE(WarteAuf([] { return atA[0].bKVLLadeAntriebsDatei.load() == 0; }, 3000)) << Spur();
+    EXPECT_EQ(Knoten(), OD_INITIALISIERT);
+    const std::vector<SimOrbiDyn::Geschrieben> w = antrieb->Downloads();
+    ASSERT_EQ(w.size(), 2u);
+    EXPECT_EQ(w[0].index, 0x3341);
+    EXPECT_EQ(w[0].wert, 1234u);
+    EXPECT_EQ(w[1].index, 0x3343);
+    EXPECT_EQ(w[1].wert, 5678u);
+
+    // A missing file clears the request without an error.
+    std::strcpy(atA[0].acAntriebsDateiName, "FEHLT_A01");
+    atA[0].bKVLLadeAntriebsDatei = 1;
+    ASSERT_TRUE(WarteAuf([] { return atA[0].bKVLLadeAntriebsDatei.load() == 0; }, 100));
+    EXPECT_EQ(Fehlernummer.load(), 0);
+    AntriebsDateiSucheRegistrieren(alt);
 }
 
 }  // namespace
