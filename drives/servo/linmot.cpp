@@ -715,7 +715,7 @@ void Zustandsmaschine(tMCSD& k, AchsData& a, const tFamilie& f) {
             }
             break;
         case LM_REFERENZ_LADEN: {
-            if (Sub(k) == 0 || (f.zweiSchritte && Sub(k) == 0)) a.lStatus = ANTW_REFERENZFAHRT_LAEUFT;
+            if (Sub(k) == 0) a.lStatus = ANTW_REFERENZFAHRT_LAEUFT;
             const int r = ListeSchritt(k, f, false, false);
             if (r == LISTE_FERTIG) {
                 Gehe(k, LM_REFERENZFAHRT);
