@@ -5,6 +5,8 @@
 
 #include "axes/parameter_sets.h"
 #include "checker/checker.h"
+#include "core/program_memory.h"
+#include "drives/servo/linmot.h"
 #include "programs/registration.h"
 #include "programs/store.h"
 
@@ -20,9 +22,21 @@ void ZeilenName(uint32_t zeile, char* name, size_t groesse) {
     name[n - 1] = 0;
 }
 
+// The SDO job list of the drive parameter file of that name: only a ZDR
+// row's code is a job list; its entry count is bounded by the code area.
+const uint8_t* AntriebsDatei(const char* name, int32_t* anzahl) {
+    int32_t typ = -1;
+    int32_t zeile = -1;
+    const uint8_t* code = SucheProgrammCode(name, &typ, &zeile);
+    if (code == nullptr || typ != PROGRAMMTYP_ZDR) return nullptr;
+    *anzahl = static_cast<int32_t>(ProgrammCodeGroesse(zeile) / SDO_LISTEN_EINTRAG_GROESSE);
+    return code;
+}
+
 }  // namespace
 
 void RegistriereProgrammeListener() {
     ProgrammZeilenNameQuelleRegistrieren(ZeilenName);
     ProgrammVerzeichnisLoeschungRegistrieren(LoescheProgrammAnzahl);
+    AntriebsDateiSucheRegistrieren(AntriebsDatei);
 }

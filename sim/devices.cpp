@@ -17,7 +17,6 @@ namespace {
 constexpr uint32_t HERSTELLER_EPOS = 251;
 constexpr uint32_t HERSTELLER_VENNAFLUX = 453;
 constexpr uint32_t HERSTELLER_KINOTAR = 228;
-constexpr uint32_t HERSTELLER_LINMOT = 342;
 constexpr uint32_t HERSTELLER_QJRT = 728;
 constexpr uint32_t HERSTELLER_PNOZ = 393;
 constexpr uint32_t HERSTELLER_DTM425 = 0x0069666D;
@@ -65,8 +64,7 @@ SimEpos::SimEpos(uint8_t knotenId, bool epos2)
 SimSkarnavel::SimSkarnavel(uint8_t knotenId, std::string_view name, uint32_t hersteller)
     : SimCia402Antrieb(knotenId, name, hersteller, 0x4080, 0, SIM_GERAETETYP_SERVO, "V1.42") {}
 
-SimOrbiDyn::SimOrbiDyn(uint8_t knotenId, uint32_t hersteller)
-    : SimCia402Antrieb(knotenId, "orbiDYN", hersteller, 0x0B1D, 0, SIM_GERAETETYP_SERVO, "V3.1") {}
+// SimOrbiDyn: sim/orbidyn_drive.cpp.
 
 SimVennaFlux::SimVennaFlux(uint8_t knotenId)
     : SimCia402Antrieb(knotenId, "vennaFLUX", HERSTELLER_VENNAFLUX, 0x0F1C, 0, SIM_GERAETETYP_SERVO, "V2.0") {}
@@ -80,10 +78,7 @@ SimKinoTarS2::SimKinoTarS2(uint8_t knotenId, uint32_t produkt, uint32_t seriennu
     ObjektAnlegen(0x6510, 0xAD, Zugriff::NurLesen, 4, 0x00000001);
 }
 
-SimLinMot::SimLinMot(uint8_t knotenId, std::string_view name) : SimCanGeraet(knotenId, std::string(name)) {
-    IdentitaetSetzen(0, name, HERSTELLER_LINMOT, 0x1100, 1, 0, "HW1", "V1");
-    Einschalten();
-}
+// SimLinMot: sim/linmot_drive.cpp.
 
 SimRq::SimRq(uint8_t knotenId, std::string_view name) : SimCanGeraet(knotenId, std::string(name)) {
     IdentitaetSetzen(SIM_GERAETETYP_RQ, name, 0, 0, 1, 0, "HW1", "V1");

@@ -64,9 +64,51 @@ public:
 };
 
 // orbiDYN (type 16): vendor 313 or 599.
+// The personality (sim/orbidyn_drive.cpp): manufacturer command and enable
+// bytes (RPDO1, mapped 0x3000/0x3004/0x37B2), speed and target (RPDO2, 0x3300/
+// 0x3790), status 0x3002 (bit 0 enabled, 1 fault, 3 running, 4 in position,
+// 7 referenced), inputs 0x3120, error number 0x3001 (i16), homing status
+// 0x37B1 (bit 1 error, 4 done) in TPDO1; position 0x6063 in TPDO2.
 class SimOrbiDyn : public SimCia402Antrieb {
 public:
     explicit SimOrbiDyn(uint8_t knotenId, uint32_t hersteller = 313);
+    int32_t Position() const;
+    // Fault: status bit 1 and the error number in 0x3001.
+    void FehlerAusloesen(int16_t nummer);
+    void EingaengeSetzen(uint8_t eingaenge);
+    // SYNC frames are ignored: the position TPDO stays away.
+    void SyncIgnorieren(bool ignorieren);
+    // Every SDO download, in order (index, sub, value).
+    struct Geschrieben {
+        uint16_t index;
+        uint8_t sub;
+        uint32_t wert;
+    };
+    std::vector<Geschrieben> Downloads() const;
+    void DownloadsLoeschen();
+    uint32_t AnzahlFahrauftraege() const;
+
+protected:
+    void BeimRpdo(int nummer, const uint8_t* daten, uint8_t laenge) override;
+    void NachSdoSchreiben(uint16_t index, uint8_t sub) override;
+    void BeimSchritt(uint64_t ms) override;
+    bool BeimTelegramm(const CanTelegramm& telegramm) override;
+
+private:
+    void StatusSchreiben();
+    std::vector<Geschrieben> downloads_;
+    double position_ = 0;
+    int32_t ziel_ = 0;
+    double geschwindigkeit_ = 0;
+    bool ein_ = false;
+    bool fehler_ = false;
+    bool bewegt_ = false;
+    bool inPosition_ = true;
+    bool referenziert_ = false;
+    uint8_t referenzStatus_ = 0;
+    uint32_t referenzMs_ = 0;
+    bool syncIgnorieren_ = false;
+    uint32_t fahrauftraege_ = 0;
 };
 
 // vennaFLUX (type 32): vendor 453.
@@ -88,9 +130,64 @@ public:
 
 // LinMot drives: device type 0, vendor 342, name "2861" or "8661" (E1100,
 // type 11) or "8371" (B1100, type 23).
+// The personality (sim/linmot_drive.cpp): controlword and two-frame motion
+// commands with the count echo, main states, jog, homing, TPDO1/TPDO2 every
+// 5 ms while operational; E1100 parameters as objects, B1100 parameters
+// through the select object 0x2000:0xC0.
 class SimLinMot : public SimCanGeraet {
 public:
     SimLinMot(uint8_t knotenId, std::string_view name);
+    struct ParameterSchreiben {
+        uint16_t id;   // object index (E1100) or selected parameter id (B1100)
+        uint8_t sub;
+        uint32_t wert;
+    };
+    // Every parameter written, in order.
+    std::vector<ParameterSchreiben> Geschrieben() const;
+    void GeschriebenLoeschen();
+    uint8_t Hauptzustand() const;
+    int32_t Position() const;
+    uint16_t LetztesControlwort() const;
+    // Fault injection: main state 4 with the drive's error code.
+    void FehlerAusloesen(uint16_t code);
+    // Limit switches reached; TPDO2 byte 4 carries them at the level that
+    // the drive's polarity parameters (0x3050/0x3051, B1100 0x43B4/0x43B5)
+    // give: parameter 1 -> an active switch reads 0, parameter 0 -> 1.
+    void EndschalterSetzen(bool positiv, bool negativ);
+    // TPDOs held back (the SYNC answer stays away).
+    void TpdosAnhalten(bool anhalten);
+    // Value a parameter read answers with (object 0x2000 + id, sub 1).
+    void ParameterWertSetzen(uint16_t objekt, uint32_t wert);
+
+protected:
+    bool BeimTelegramm(const CanTelegramm& telegramm) override;
+    void NachSdoSchreiben(uint16_t index, uint8_t sub) override;
+    void BeimReset(bool nurKommunikation) override;
+    void BeimSchritt(uint64_t ms) override;
+
+private:
+    void TpdosSenden();
+    bool b1100_ = false;
+    std::vector<ParameterSchreiben> geschrieben_;
+    uint16_t auswahl_ = 0;
+    uint8_t hz_ = 1;
+    uint16_t fehler_ = 0;
+    uint16_t cw_ = 0;
+    double position_ = 0;
+    int32_t ziel_ = 0;
+    double geschwindigkeit_ = 0;  // increments per ms, signed for jogs
+    bool bewegt_ = false;
+    bool referenziert_ = false;
+    uint32_t referenzMs_ = 0;
+    uint8_t echo_ = 0;
+    uint8_t rpdo2Zaehler_ = 0xFF;
+    uint8_t rpdo2_[8] = {};
+    bool endschalterPositiv_ = false;
+    bool endschalterNegativ_ = false;
+    uint32_t polaritaetPositiv_ = 1;
+    uint32_t polaritaetNegativ_ = 1;
+    bool tpdosAn_ = true;
+    uint64_t letzteTpdoMs_ = 0;
 };
 class SimLinMotE1100 : public SimLinMot {
 public:

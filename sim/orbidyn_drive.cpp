@@ -1,0 +1,149 @@
+// Simulated orbiDYN drive (drive type 16): profile 402 type 2, commanded
+// through manufacturer objects. The master maps the PDOs itself; the objects
+// are mappable. A motion order (RPDO2) while enabled starts a move toward the
+// target at the speed value (increments per second); homing (0x37B0 := 1)
+// ends at position -0x37B3 with the done bit in 0x37B1.
+#include <cmath>
+#include <mutex>
+
+#include "sim/devices.h"
+
+namespace {
+
+using Sperre = std::lock_guard<std::recursive_mutex>;
+constexpr uint32_t REFERENZFAHRT_MS = 20;
+
+}  // namespace
+
+SimOrbiDyn::SimOrbiDyn(uint8_t knotenId, uint32_t hersteller)
+    : SimCia402Antrieb(knotenId, "orbiDYN", hersteller, 0x0B1D, 0, SIM_GERAETETYP_SERVO, "V3.1") {
+    // Process objects.
+    ObjektAnlegen(0x3000, 0, Zugriff::LesenSchreiben, 1, 0, true);
+    ObjektAnlegen(0x3004, 0, Zugriff::LesenSchreiben, 1, 0, true);
+    ObjektAnlegen(0x37B2, 0, Zugriff::LesenSchreiben, 1, 0, true);
+    ObjektAnlegen(0x3300, 0, Zugriff::LesenSchreiben, 4, 0, true);
+    ObjektAnlegen(0x3790, 0, Zugriff::LesenSchreiben, 4, 0, true);
+    ObjektAnlegen(0x3002, 0, Zugriff::NurLesen, 4, 0x10, true);
+    // Both limit inputs at 1: inactive under the default polarity.
+    ObjektAnlegen(0x3120, 0, Zugriff::NurLesen, 1, 0x03, true);
+    ObjektAnlegen(0x3001, 0, Zugriff::NurLesen, 2, 0, true);
+    ObjektAnlegen(0x37B1, 0, Zugriff::NurLesen, 1, 0, true);
+    ObjektAnlegen(0x37B1, 1, Zugriff::NurLesen, 2, 0);
+    ObjektAnlegen(0x6063, 0, Zugriff::NurLesen, 4, 0, true);
+    // Configuration, axis values and homing.
+    for (uint16_t index : {0x3003, 0x3055, 0x3056, 0x3080, 0x3150, 0x3221, 0x3223, 0x3304, 0x3340, 0x3341, 0x3342,
+                           0x3343, 0x3350, 0x3550, 0x373C, 0x37B0, 0x37B3, 0x3911, 0x3962}) {
+        ObjektAnlegen(index, 0, Zugriff::LesenSchreiben, 4, 0);
+    }
+    ObjektAnlegen(0x37B4, 0, Zugriff::LesenSchreiben, 4, 0);
+    ObjektAnlegen(0x37B4, 1, Zugriff::LesenSchreiben, 4, 0);
+    // No device limit on the objects a drive parameter file may write.
+    SdoNachsichtigSetzen(true);
+}
+
+int32_t SimOrbiDyn::Position() const {
+    Sperre lock(SimBus().Mutex());
+    return static_cast<int32_t>(std::lround(position_));
+}
+
+void SimOrbiDyn::FehlerAusloesen(int16_t nummer) {
+    Sperre lock(SimBus().Mutex());
+    fehler_ = true;
+    bewegt_ = false;
+    WertSetzen(0x3001, 0, static_cast<uint16_t>(nummer));
+    StatusSchreiben();
+}
+
+void SimOrbiDyn::EingaengeSetzen(uint8_t eingaenge) {
+    Sperre lock(SimBus().Mutex());
+    WertSetzen(0x3120, 0, eingaenge);
+}
+
+void SimOrbiDyn::SyncIgnorieren(bool ignorieren) {
+    Sperre lock(SimBus().Mutex());
+    syncIgnorieren_ = ignorieren;
+}
+
+std::vector<SimOrbiDyn::Geschrieben> SimOrbiDyn::Downloads() const {
+    Sperre lock(SimBus().Mutex());
+    return downloads_;
+}
+
+void SimOrbiDyn::DownloadsLoeschen() {
+    Sperre lock(SimBus().Mutex());
+    downloads_.clear();
+}
+
+uint32_t SimOrbiDyn::AnzahlFahrauftraege() const {
+    Sperre lock(SimBus().Mutex());
+    return fahrauftraege_;
+}
+
+bool SimOrbiDyn::BeimTelegramm(const CanTelegramm& t) { return syncIgnorieren_ && t.id == 0x080 && !t.erweitert; }
+
+void SimOrbiDyn::BeimRpdo(int nummer, const uint8_t*, uint8_t) {
+    if (nummer == 1) {
+        const uint8_t kommando = static_cast<uint8_t>(Wert(0x3000, 0));
+        const uint8_t freigabe = static_cast<uint8_t>(Wert(0x3004, 0));
+        if (kommando == 1 && freigabe == 0) {
+            fehler_ = false;
+            WertSetzen(0x3001, 0, 0);
+        } else if (kommando == 0 && freigabe == 1) {
+            if (!fehler_) ein_ = true;
+        } else if (kommando == 0 && freigabe == 0) {
+            ein_ = false;
+            bewegt_ = false;
+        } else if (kommando == 3 && freigabe == 1) {
+            bewegt_ = false;
+            inPosition_ = true;
+        }
+    } else if (nummer == 2 && ein_ && !fehler_) {
+        ++fahrauftraege_;
+        geschwindigkeit_ = std::fabs(static_cast<double>(static_cast<int32_t>(Wert(0x3300, 0)))) / 1000.0;
+        if (geschwindigkeit_ <= 0) geschwindigkeit_ = 1;
+        ziel_ = static_cast<int32_t>(Wert(0x3790, 0));
+        bewegt_ = true;
+        inPosition_ = false;
+    }
+    StatusSchreiben();
+}
+
+void SimOrbiDyn::NachSdoSchreiben(uint16_t index, uint8_t sub) {
+    downloads_.push_back({index, sub, static_cast<uint32_t>(Wert(index, sub))});
+    if (index != 0x37B0) return;
+    const uint32_t wert = static_cast<uint32_t>(Wert(0x37B0, 0));
+    if (wert == 1) {
+        referenzStatus_ = 0;
+        referenzMs_ = Wert(0x37B2, 0) == 35 ? 1 : REFERENZFAHRT_MS;
+    } else if (wert == 2) {
+        referenzStatus_ = 0;
+    }
+    WertSetzen(0x37B1, 0, referenzStatus_);
+}
+
+void SimOrbiDyn::BeimSchritt(uint64_t) {
+    if (bewegt_) {
+        const double rest = ziel_ - position_;
+        if (std::fabs(rest) <= geschwindigkeit_) {
+            position_ = ziel_;
+            bewegt_ = false;
+            inPosition_ = true;
+        } else {
+            position_ += rest > 0 ? geschwindigkeit_ : -geschwindigkeit_;
+        }
+    }
+    if (referenzMs_ > 0 && --referenzMs_ == 0) {
+        position_ = -static_cast<double>(static_cast<int32_t>(Wert(0x37B3, 0)));
+        referenziert_ = true;
+        referenzStatus_ = 0x10;
+        WertSetzen(0x37B1, 0, referenzStatus_);
+    }
+    StatusSchreiben();
+}
+
+void SimOrbiDyn::StatusSchreiben() {
+    const uint32_t status = (ein_ ? 0x01u : 0) | (fehler_ ? 0x02u : 0) | (bewegt_ ? 0x08u : 0) |
+                            (inPosition_ ? 0x10u : 0) | (referenziert_ ? 0x80u : 0);
+    WertSetzen(0x3002, 0, status);
+    WertSetzen(0x6063, 0, static_cast<uint32_t>(static_cast<int32_t>(std::lround(position_))));
+}

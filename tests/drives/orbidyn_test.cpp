@@ -1,0 +1,294 @@
+// orbiDYN drive on the simulated bus, driven by the control cycle in basic
+// mode through the axis layer's services and request bytes.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "axes/axis_init.h"
+#include "axes/axis_record.h"
+#include "axes/axis_requests.h"
+#include "axes/axis_services.h"
+#include "axes/parameter_apply.h"
+#include "axes/parameter_sets.h"
+#include "axes/state_machine.h"
+#include "can/configuration.h"
+#include "can/driver.h"
+#include "can/node_cycle.h"
+#include "can/node_record.h"
+#include "can/routing.h"
+#include "can/transmit.h"
+#include "core/battery_area.h"
+#include "core/config.h"
+#include "core/errors.h"
+#include "core/history.h"
+#include "core/operating_state.h"
+#include "core/process_image.h"
+#include "core/texts.h"
+#include "drives/cia402/modules.h"
+#include "drives/cia402/orbidyn.h"
+#include "drives/cia402/parsers.h"
+#include "drives/servo/linmot.h"
+#include "platform/can_chip.h"
+#include "platform/platform.h"
+#include "platform/shared.h"
+#include "runtime/cycle.h"
+#include "runtime/operating_mode.h"
+#include "runtime/runtime_init.h"
+#include "sim/devices.h"
+#include "support/error_history_stand_in.h"
+
+namespace {
+
+struct tSpur {
+    int32_t zustand;
+    int32_t status;
+};
+std::vector<tSpur> gSpur;
+
+void Aufzeichnen(tMCSD& k, AchsData& a) {
+    const int32_t vorher = k.lAktionUndKommunikationStatus.load();
+    const int32_t statusVorher = a.lStatus.load();
+    orbiDyn_Zustandsmaschine(k, a);
+    const int32_t nachher = k.lAktionUndKommunikationStatus.load();
+    const int32_t status = a.lStatus.load();
+    if (gSpur.empty() || nachher != vorher || status != statusVorher) gSpur.push_back({nachher, status});
+}
+
+class OrbiDynAchse : public ::testing::Test {
+protected:
+    void Starten(uint32_t hersteller = 599) {
+        gSpur.clear();
+        alteBetriebsart = Betriebsart.load();
+        historie = std::make_unique<FehlerHistorieErsatz>();
+        bAntriebsfehlerInAchse = 0;
+        AutomatikAktiv = 0;
+        SlaveAktiv = 0;
+        FehlerZustandLoeschen();
+        std::memset(&Konfiguration, 0, sizeof(Konfiguration));
+        CanRoutingTabelleInitialisieren();
+        CanKnotenDatenInitialisieren();
+        InitAchsData(-1, 1);
+        tSystemkonfiguration& s = Systemkonfiguration;
+        Speichere(s.lAnzahlAchsen, 1u);
+        Speichere(s.AntriebsTypInKonfiguration[0], static_cast<uint32_t>(ORBIDYN_ANTRIEBSTYP));
+        Speichere(s.bSyncFreigabe, 1);
+        Speichere(s.bCanProzessdaten, 0);
+        SimBus().Zuruecksetzen();
+        Can82527TransportSetzen(SimCanBusTransport());
+        Can82527Reset();
+        ASSERT_EQ(CanMasterStarten(), 0);
+        antrieb = std::make_unique<SimOrbiDyn>(1, hersteller);
+        AntriebsModulRegistrieren(ORBIDYN_ANTRIEBSTYP, Aufzeichnen);
+        UebernehmeAntriebstypen();
+        AchsParameterSatz(0);
+        CanKnotenKonfigurieren(1);
+        ASSERT_EQ(UebernehmeAchsParameter(0), UEBERNAHME_OK) << lAblaufFehlernummer.load();
+        Betriebsart = 1;
+        InitZyklusZaehler();
+        SimulationStarten(ZyklusDurchlauf);
+    }
+
+    void TearDown() override {
+        SimulationBeenden();
+        AntriebsModulRegistrieren(ORBIDYN_ANTRIEBSTYP, nullptr);
+        antrieb.reset();
+        CanTreiberZuruecksetzen();
+        SimBus().Zuruecksetzen();
+        Can82527Reset();
+        CanRoutingTabelleInitialisieren();
+        CanKnotenDatenInitialisieren();
+        InitAchsData(-1, 1);
+        std::memset(&Konfiguration, 0, sizeof(Konfiguration));
+        FehlerZustandLoeschen();
+        historie.reset();
+        bAntriebsfehlerInAchse = 0;
+        InitZyklusZaehler();
+        Betriebsart = alteBetriebsart;
+        gSpur.clear();
+    }
+
+    static bool WarteAuf(const std::function<bool()>& bedingung, int ms) {
+        for (int i = 0; i < ms; ++i) {
+            if (bedingung()) return true;
+            Sleep(1);
+        }
+        return bedingung();
+    }
+    static bool WarteAufAntwort(int32_t zustand, int32_t status, int ms = 5000) {
+        size_t gesehen = 0;
+        return WarteAuf(
+            [&] {
+                for (; gesehen < gSpur.size(); ++gesehen) {
+                    if (gSpur[gesehen].zustand == zustand && gSpur[gesehen].status == status) return true;
+                }
+                return false;
+            },
+            ms);
+    }
+    static std::string Spur() {
+        std::string t;
+        for (const tSpur& s : gSpur) t += std::to_string(s.zustand) + "/" + std::to_string(s.status) + " ";
+        return t;
+    }
+    static int32_t Knoten() { return atMCSD[0].lAktionUndKommunikationStatus.load(); }
+
+    void Initialisiert() { ASSERT_TRUE(WarteAufAntwort(OD_INITIALISIERT, 6, 20000)) << Spur(); }
+    void Eingeschaltet() {
+        Initialisiert();
+        ASSERT_TRUE(WarteAuf([] { return atA[0].lStatus.load() == AS_IST_DISABLED; }, 2000)) << Spur();
+        ASSERT_EQ(AchsenSchalteEin(1), 0);
+        ASSERT_TRUE(WarteAufAntwort(OD_EINGESCHALTET, 11)) << Spur();
+        ASSERT_TRUE(WarteAuf([] { return atA[0].lStatus.load() == AS_ACHSE_IST_ON; }, 2000)) << Spur();
+    }
+    void Fahrauftrag(int32_t geschwindigkeit, int32_t ziel) {
+        const float s = atA[0].fSkalierung.load();
+        ASSERT_GT(s, 0.0f);
+        ASSERT_EQ(AchseSetzeGeschwindigkeit(0, static_cast<float>(geschwindigkeit) / s), ACHSE_OK);
+        ASSERT_EQ(AchseSetzeZielPosition(0, 1, 0, static_cast<float>(ziel) / s), ACHSE_OK);
+    }
+
+    std::unique_ptr<FehlerHistorieErsatz> historie;
+    std::unique_ptr<SimOrbiDyn> antrieb;
+    uint32_t alteBetriebsart = 0;
+};
+
+TEST_F(OrbiDynAchse, Vendor599ConfiguresToInitialised) {
+    Starten(599);
+    Initialisiert();
+    const std::vector<SimOrbiDyn::Geschrieben> w = antrieb->Downloads();
+    ASSERT_GE(w.size(), static_cast<size_t>(ORBIDYN_ANZAHL_INIT + 8));
+    for (int i = 0; i < ORBIDYN_ANZAHL_INIT; ++i) {
+        EXPECT_EQ(w[i].index, orbiDyn_InitTabelle[i].wIndex) << i;
+        EXPECT_EQ(w[i].sub, orbiDyn_InitTabelle[i].cSubIndex) << i;
+    }
+    EXPECT_EQ(w[ORBIDYN_ANZAHL_INIT + 1].index, 0x1800);
+    EXPECT_EQ(w[ORBIDYN_ANZAHL_INIT + 1].wert, 0x181u);
+    EXPECT_EQ(w[ORBIDYN_ANZAHL_INIT + 7].wert, 0x40000301u);
+    EXPECT_EQ(Fehlernummer.load(), 0);
+}
+
+TEST_F(OrbiDynAchse, SetHomeSendsItsListAndMovesNothing) {
+    Starten();
+    Eingeschaltet();
+    antrieb->DownloadsLoeschen();
+    const uint32_t fahrauftraege = antrieb->AnzahlFahrauftraege();
+    gSpur.clear();
+    atA[0].fReferenzpunkt = 10.0f;
+    atA[0].bKVLMacheReferenzfahrt = 2;
+    ASSERT_TRUE(WarteAufAntwort(OD_EINGESCHALTET, 33)) << Spur();
+    const std::vector<SimOrbiDyn::Geschrieben> w = antrieb->Downloads();
+    ASSERT_EQ(w.size(), 3u);
+    EXPECT_EQ(w[0].index, 0x37B2);
+    EXPECT_EQ(w[0].wert, 35u);
+    EXPECT_EQ(w[1].index, 0x37B3);
+    EXPECT_EQ(static_cast<int32_t>(w[1].wert), -static_cast<int32_t>(10.0f * atA[0].fSkalierung.load()));
+    EXPECT_EQ(w[2].index, 0x37B0);
+    EXPECT_EQ(w[2].wert, 1u);
+    EXPECT_EQ(antrieb->AnzahlFahrauftraege(), fahrauftraege);
+}
+
+TEST_F(OrbiDynAchse, MoveIntoAnActiveLimitSwitchRaises529) {
+    Starten();
+    Eingeschaltet();
+    // Polarity 0: an input 0 is an active switch; the positive one is bit 1.
+    antrieb->EingaengeSetzen(0x01);
+    Sleep(20);
+    ASSERT_NE(atA[0].bKVLEndschalterPositiv.load(), 0);
+    gSpur.clear();
+    Fahrauftrag(20000, 4000);
+    ASSERT_TRUE(WarteAufAntwort(OD_EINGESCHALTET, 47)) << Spur();
+    EXPECT_EQ(Fehlernummer.load(), 529);
+    EXPECT_EQ(Knoten(), OD_EINGESCHALTET);
+}
+
+TEST_F(OrbiDynAchse, DriveErrorNumberRaises332WithItsText) {
+    Starten();
+    Eingeschaltet();
+    antrieb->FehlerAusloesen(-4000);
+    ASSERT_TRUE(WarteAufAntwort(OD_ANTRIEBSFEHLER, 47)) << Spur();
+    EXPECT_EQ(Fehlernummer.load(), FEHLER_ORBIDYN);
+    char text[256];
+    HoleFehlermeldungstext(text, sizeof(text));
+    EXPECT_EQ(std::string(text), "A1 : -4000 - Following difference Error");
+}
+
+TEST_F(OrbiDynAchse, MissingPositionAnswerRaises305) {
+    Starten();
+    Eingeschaltet();
+    antrieb->SyncIgnorieren(true);
+    ASSERT_TRUE(WarteAuf([] { return Fehlernummer.load() == 305; }, 13000)) << Spur();
+    EXPECT_EQ(Knoten(), OD_SYNC_TIMEOUT);
+}
+
+TEST_F(OrbiDynAchse, LimitSwitchParserRule) {
+    Starten();
+    AchsData& a = atA[0];
+    struct Fall {
+        int8_t option;
+        int8_t polaritaet;
+        uint8_t eingaenge;
+        uint8_t positiv;
+        uint8_t negativ;
+    };
+    const Fall faelle[] = {
+        {0, 0, 0x01, 1, 0}, {0, 1, 0x01, 0, 1}, {1, 0, 0x01, 0, 1}, {1, 1, 0x02, 0, 1},
+        {0, 0, 0x03, 0, 0}, {0, 1, 0x00, 0, 0}, {1, 0, 0x00, 1, 1}, {1, 1, 0x03, 1, 1},
+    };
+    for (const Fall& f : faelle) {
+        a.cEndschalterOption = f.option;
+        a.bEndschalterPolaritaet = f.polaritaet;
+        tCanEmpfangsTelegramm t{};
+        t.acDaten[4] = f.eingaenge;
+        t.acDaten[5] = 0x60;
+        t.acDaten[6] = 0xF0;  // -4000
+        orbiDyn_TPDO1Empfangen(0, &t);
+        const std::string fall = std::to_string(f.option) + std::to_string(f.polaritaet) + std::to_string(f.eingaenge);
+        EXPECT_EQ(a.bKVLEndschalterPositiv.load(), f.positiv) << fall;
+        EXPECT_EQ(a.bKVLEndschalterNegativ.load(), f.negativ) << fall;
+        EXPECT_EQ(a.lKVLFehlerNummer.load(), -4000);
+    }
+}
+
+// A drive parameter file as the program store keeps it: 16-byte entries
+// ended by an entry of index 0, offered through the look-up registration.
+std::vector<uint8_t> gDatei;
+const uint8_t* DateiSuche(const char* name, int32_t* anzahl) {
+    if (std::strcmp(name, "ANTRIEB_A01") != 0) return nullptr;
+    *anzahl = static_cast<int32_t>(gDatei.size() / SDO_LISTEN_EINTRAG_GROESSE);
+    return gDatei.data();
+}
+
+TEST_F(OrbiDynAchse, DriveFileGoesOutEntryByEntry) {
+    const AntriebsDateiSuche alt = AntriebsDateiSucheHolen();
+    AntriebsDateiSucheRegistrieren(DateiSuche);
+    gDatei.assign(3 * SDO_LISTEN_EINTRAG_GROESSE, 0);
+    SdoListenEintragSchreiben(SdoListenEintrag(0x3341, 0, 1234, 4), gDatei.data());
+    SdoListenEintragSchreiben(SdoListenEintrag(0x3343, 0, 5678, 4), gDatei.data() + 16);
+    Starten();
+    Initialisiert();
+    ASSERT_TRUE(WarteAuf([] { return Knoten() == OD_INITIALISIERT && atA[0].lStatus.load() == AS_IST_DISABLED; }, 3000));
+    antrieb->DownloadsLoeschen();
+    std::strcpy(atA[0].acAntriebsDateiName, "ANTRIEB_A01");
+    atA[0].bKVLLadeAntriebsDatei = 1;
+    ASSERT_TRUE(WarteAuf([] { return atA[0].bKVLLadeAntriebsDatei.load() == 0; }, 3000)) << Spur();
+    EXPECT_EQ(Knoten(), OD_INITIALISIERT);
+    const std::vector<SimOrbiDyn::Geschrieben> w = antrieb->Downloads();
+    ASSERT_EQ(w.size(), 2u);
+    EXPECT_EQ(w[0].index, 0x3341);
+    EXPECT_EQ(w[0].wert, 1234u);
+    EXPECT_EQ(w[1].index, 0x3343);
+    EXPECT_EQ(w[1].wert, 5678u);
+
+    // A missing file clears the request without an error.
+    std::strcpy(atA[0].acAntriebsDateiName, "FEHLT_A01");
+    atA[0].bKVLLadeAntriebsDatei = 1;
+    ASSERT_TRUE(WarteAuf([] { return atA[0].bKVLLadeAntriebsDatei.load() == 0; }, 100));
+    EXPECT_EQ(Fehlernummer.load(), 0);
+    AntriebsDateiSucheRegistrieren(alt);
+}
+
+}  // namespace
