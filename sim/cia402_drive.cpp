@@ -37,7 +37,8 @@ Cia402Persoenlichkeit EposPersoenlichkeit(bool epos2) {
 
 SimCia402Antriebssim::SimCia402Antriebssim(uint8_t knotenId, Cia402Persoenlichkeit persoenlichkeit)
     : SimCanGeraet(knotenId, persoenlichkeit.name), p_(std::move(persoenlichkeit)) {
-    IdentitaetSetzen(p_.geraeteTyp, p_.name, p_.hersteller, p_.produkt, 1, 0, "HW1", p_.softwareVersion);
+    IdentitaetSetzen(p_.geraeteTyp, p_.name, p_.hersteller, p_.produkt, 1, p_.seriennummer, "HW1",
+                     p_.softwareVersion);
     HeartbeatStandardSetzen(p_.heartbeatMs);
     ObjekteAnlegen();
     Einschalten();

@@ -9,16 +9,10 @@ void LinMotE1100_EmergencyEmpfangen(uint32_t, const tCanEmpfangsTelegramm*) {}
 void LinMotB1100_TPDO1Empfangen(uint32_t, const tCanEmpfangsTelegramm*) {}
 void LinMotB1100_TPDO2Empfangen(uint32_t, const tCanEmpfangsTelegramm*) {}
 void LinMotB1100_EmergencyEmpfangen(uint32_t, const tCanEmpfangsTelegramm*) {}
-void kinoTARS2_TPDO1Empfangen(uint32_t, const tCanEmpfangsTelegramm*) {}
-void kinoTARS2_TPDO2Empfangen(uint32_t, const tCanEmpfangsTelegramm*) {}
-void kinoTARS2_TPDO3Empfangen(uint32_t, const tCanEmpfangsTelegramm*) {}
-void kinoTARS2_TPDO4Empfangen(uint32_t, const tCanEmpfangsTelegramm*) {}
-void kinoTARS2_EmergencyEmpfangen(uint32_t, const tCanEmpfangsTelegramm*) {}
 
 // Drive module steps: until a module exists its axis gets no answer.
 void LinMotE1100_Zustandsmaschine(tMCSD&, AchsData&) {}
 void LinMotB1100_Zustandsmaschine(tMCSD&, AchsData&) {}
-void kinoTARS2_Zustandsmaschine(tMCSD&, AchsData&) {}
 // VIRTUELL_Zustandsmaschine: drives/servo/virtual_axis.cpp.
 // No motor-variant text can be read yet: nothing is requested.
 int32_t kinoTARS2_LeseMotypAnparaDatei(int) { return 0; }
@@ -28,4 +22,3 @@ void kinoTARS2_LadeCommObjListe(AchsData&) {}
 // Answer supervisions: until a module exists nothing is supervised.
 int32_t LinMotE1100_PruefeSyncAntwort(tMCSD&, int) { return 0; }
 int32_t LinMotB1100_PruefeSyncAntwort(tMCSD&, int) { return 0; }
-int32_t kinoTARS2_PruefeSyncAntwort(tMCSD&, int) { return 0; }
