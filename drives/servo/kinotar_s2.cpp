@@ -7,6 +7,7 @@
 #include "axes/axis_record.h"
 #include "can/node_record.h"
 #include "can/sdo.h"
+#include "can/supervision.h"
 #include "can/transmit.h"
 #include "core/config.h"
 #include "core/cycle_counters.h"
@@ -1653,6 +1654,194 @@ void DigitaleAusgaenge(tMCSD& k, AchsData& a) {
     (void)a;
 }
 
+// ---- faults and recovery ----
+
+constexpr int32_t FEHLER_KINOTAR = 345;
+constexpr int32_t FEHLER_NODEGUARD = 374;
+constexpr int32_t FEHLER_GEBER_SPEICHERN = 379;
+
+void AntriebsfehlerMelden(tMCSD& k, AchsData& a, uint16_t code, bool immerSystemfehler = false) {
+    a.cErrorcode = code;
+    if (immerSystemfehler || bAntriebsfehlerInAchse.load() == 0) {
+        Fehlernummer = FEHLER_KINOTAR;
+        FehlerKnotenSetzen(k);
+        FehlerAntrieb(KnotenNr(k), code);
+    } else {
+        a.lKVLFehlerNummer = code;
+        FehlerHistorieEintragenWerte(FEHLER_KINOTAR, KnotenNr(k), code, 0);
+    }
+}
+
+void PruefBytesLoeschen(AchsData& a) {
+    a.bKVLPruefeObSlaveDa = 0;
+    a.bKVLStarteInitialisierung = 0;
+}
+
+void Melden(tMCSD& k, AchsData& a) {
+    const int32_t z = Zustand(k);
+    switch (z) {
+        case KT_SDO_TIMEOUT_ERKANNT:
+            Fehlernummer = FEHLER_SDO_TIMEOUT;
+            FehlerMitDreiWerten(KnotenNr(k), k.wSDOIndex, k.cSDOSubIndex);
+            FehlerKnotenSetzen(k);
+            a.lStatus = ANTW_STOERUNG;
+            Nach(k, z + 1);
+            return;
+        case KT_SDO_FEHLER_ERKANNT:
+        case KT_INIT_SDO_FEHLER_ERKANNT:
+            SdoAbortZuFehlernummer(k.acSDOAntwort + 4);
+            FehlerMitDreiWerten(KnotenNr(k), k.wSDOIndex, k.cSDOSubIndex);
+            SdoTraceSichern(k);
+            lFehlerKnoten = KnotenNr(k);
+            PruefBytesLoeschen(a);
+            a.lStatus = ANTW_STOERUNG;
+            Nach(k, z + 1);
+            return;
+        case KT_KOMM_TIMEOUT_ERKANNT:
+        case KT_GEBER_SPEICHERN_TIMEOUT:
+            if (z == KT_KOMM_TIMEOUT_ERKANNT) {
+                Fehlernummer = FEHLER_KOMMUNIKATION_TIMEOUT;
+                FehlerMitDreiWerten(KnotenNr(k), k.lStatusBeiTimeout.load(), k.lSubStepBeiTimeout.load());
+            } else {
+                Fehlernummer = FEHLER_GEBER_SPEICHERN;
+                FehlerMitDreiWerten(KnotenNr(k), k.wSDOIndex, k.cSDOSubIndex);
+                SdoTraceSichern(k);
+            }
+            lFehlerKnoten = KnotenNr(k);
+            PruefBytesLoeschen(a);
+            a.lStatus = ANTW_STOERUNG;
+            Nach(k, KT_KOMM_TIMEOUT_ERKANNT + 1);
+            return;
+        case KT_SYNC_TIMEOUT_ERKANNT:
+            Fehlernummer = FEHLER_SYNC_TIMEOUT;
+            FehlerMitWert(KnotenNr(k));
+            FehlerKnotenSetzen(k);
+            a.lStatus = ANTW_STOERUNG;
+            Nach(k, KT_SYNC_TIMEOUT);
+            return;
+        case KT_NODEGUARD_FEHLER_ERKANNT: {
+            const int32_t achse = static_cast<int32_t>(k.lKnotenIndex);
+            Fehlernummer = FEHLER_NODEGUARD;
+            lAblaufFehlerWert = achse + 1;
+            lFehlerAchse = achse;
+            FehlerMitWert(achse + 1);
+            Nach(k, KT_KOMM_TIMEOUT_ERKANNT + 1);
+            return;
+        }
+        case KT_FREIGABE_FEHLT:
+        case KT_SPANNUNG_FEHLT:
+        case KT_FREIGABELOGIK_FALSCH:
+            AntriebsfehlerMelden(k, a, z == KT_FREIGABE_FEHLT ? 0xFFFE : z == KT_SPANNUNG_FEHLT ? 0xFFFD : 0xFFFC);
+            a.lStatus = ANTW_STOERUNG;
+            Nach(k, z + 1);
+            return;
+        case KT_COMMISSIONING_FEHLER:
+            AntriebsfehlerMelden(k, a, 0xFFFF, true);
+            a.lStatus = ANTW_STOERUNG;
+            Nach(k, KT_IST_INITIALISIERT);
+            return;
+        default:  // 47, 50, 79: pass to 13
+            Nach(k, KT_IST_INITIALISIERT);
+            return;
+    }
+}
+
+void Leistungsteilfehler(tMCSD& k, AchsData& a) {
+    switch (Zustand(k)) {
+        case KT_LEISTUNGSTEIL_FEHLER:
+            if (Rpdo(a, 6, 0)) k.lAktionUndKommunikationStatus = KT_LEISTUNGSTEIL_FEHLER_2;
+            return;
+        case KT_LEISTUNGSTEIL_FEHLER_2:
+            if (Rpdo(a, 6, 0)) Nach(k, KT_FEHLERCODE_HOLEN);
+            return;
+        default:  // 42
+            break;
+    }
+    if (Sub(k) == 0) {
+        if (Lesen(k, 0x1003, 1)) SubSetzen(k, 1);
+        return;
+    }
+    if (Sub(k) != 1) {
+        SubSetzen(k, 0);
+        return;
+    }
+    const int r = CanSdoWarten(k);
+    if (r == SDO_WARTEN) return;
+    const uint16_t code = r == SDO_ERFOLG ? static_cast<uint16_t>(k.acSDOAntwort[4] | k.acSDOAntwort[5] << 8) : 0;
+    AntriebsfehlerMelden(k, a, code);
+    k.lAktionUndKommunikationStatusGespeichert = KT_IST_INITIALISIERT;
+    Nach(k, KT_LEISTUNGSTEIL_WARTE);
+    a.lStatus = ANTW_STOERUNG;
+}
+
+void ResetLeistungsteil(tMCSD& k, AchsData& a) {
+    switch (Sub(k)) {
+        case 0:
+            if (Rpdo(a, 6)) {
+                k.lSchrittTimeout = 50;
+                SubSetzen(k, 1);
+            }
+            return;
+        case 1:
+            if (k.lSchrittTimeout < 0) {
+                if (Rpdo(a, 0x86)) {
+                    k.lSchrittTimeout = 1000;
+                    SubSetzen(k, 2);
+                }
+                return;
+            }
+            --k.lSchrittTimeout;
+            return;
+        case 2:
+            if (k.lSchrittTimeout-- <= 0 || (a.sKVLStatus.load() & 0x08) == 0) SubSetzen(k, 3);
+            return;
+        case 3:
+            // The answer is 78 even when the fault is still there: the next
+            // enable sees the fault bit and reports it again.
+            if (Rpdo(a, 6)) {
+                a.lStatus = ANTW_RESET_LEISTUNGSTEIL_OK;
+                Nach(k, KT_IST_INITIALISIERT);
+            }
+            return;
+        default:
+            SubSetzen(k, 1);
+            return;
+    }
+}
+
+// Intake of the error waits (31, 33, 35, 37, 40, 45, 61).
+void AnnahmeFehlerwarten(tMCSD& k, AchsData& a) {
+    if (a.bKVLMacheResetLeistungsteil.load() != 0) {
+        a.bKVLMacheResetLeistungsteil = 0;
+        Nach(k, KT_RESET_LEISTUNGSTEIL);
+        return;
+    }
+    if (const uint8_t art = a.bKVLMacheZuruecksetzenFreigabe.load(); art != 0) {
+        if (art == 1 || art == 2 || art == 3) a.lStatus = ANTW_DISABLED;
+        a.bKVLMacheZuruecksetzenFreigabe = 0;
+        k.lAktionUndKommunikationStatus = KT_IST_INITIALISIERT;
+        return;
+    }
+    if (a.bKVLMacheFreigabe.load() != 0) {
+        Sichern(k);
+        a.bKVLMacheFreigabe = 0;
+        k.lAktionUndKommunikationStatus = KT_LEISTUNGSTEIL_FEHLER;
+        return;
+    }
+    if (a.bKVLPruefeObSlaveDa.load() != 0) {
+        k.lSDOListenPosition = 0;
+        Sichern(k);
+        Nach(k, KT_PRUEFE_DEVICE_TYPE);
+        return;
+    }
+    if (a.bDigitaleAusgaengeSenden.load() != 0) {
+        SichernSub(k);
+        Sichern(k);
+        Nach(k, KT_DIGITALE_AUSGAENGE);
+        a.bDigitaleAusgaengeSenden = 0;
+    }
+}
+
 // ---- command intake ----
 
 // Identification and check requests (states 0 and 3). True when one was taken.
@@ -1682,6 +1871,11 @@ void AnnahmeInitialisiert(tMCSD& k, AchsData& a) {
     if (const uint8_t art = a.bKVLMacheZuruecksetzenFreigabe.load(); art != 0) {
         if (art == 1 || art == 2 || art == 3) a.lStatus = ANTW_DISABLED;
         a.bKVLMacheZuruecksetzenFreigabe = 0;
+        return;
+    }
+    if (a.bKVLMacheResetLeistungsteil.load() != 0) {
+        a.bKVLMacheResetLeistungsteil = 0;
+        Nach(k, KT_RESET_LEISTUNGSTEIL);
         return;
     }
     if (a.bKVLStarteInitialisierung.load() != 0) {
@@ -1726,6 +1920,11 @@ void AnnahmeEingeschaltet(tMCSD& k, AchsData& a) {
     if (a.bKVLMacheZuruecksetzenFreigabe.load() != 0) {
         Sichern(k);
         Nach(k, KT_ABSCHALTEN);
+        return;
+    }
+    if (a.bKVLMacheResetLeistungsteil.load() != 0) {
+        a.bKVLMacheResetLeistungsteil = 0;
+        Nach(k, KT_RESET_LEISTUNGSTEIL);
         return;
     }
     if (a.bKVLNeueRampen.load() != 0) {
@@ -1837,6 +2036,10 @@ void Annahme(tMCSD& k, AchsData& a) {
                 }
                 return;
             }
+            if (a.bKVLMacheResetLeistungsteil.load() != 0) {
+                a.bKVLMacheResetLeistungsteil = 0;
+                Nach(k, KT_RESET_LEISTUNGSTEIL);
+            }
             return;
         }
         case KT_IST_EINGESCHALTET:
@@ -1862,6 +2065,15 @@ void Annahme(tMCSD& k, AchsData& a) {
                 a.bKVLNeueRampenBeimFahren = 0;
                 a.bKVLNeueGeschwindigkeit = 1;
             }
+            return;
+        case 31:
+        case 33:
+        case 35:
+        case KT_LEISTUNGSTEIL_WARTE:
+        case KT_SYNC_TIMEOUT:
+        case 45:
+        case KT_PARAMETER_FEHLER:
+            AnnahmeFehlerwarten(k, a);
             return;
         default:
             return;
@@ -1901,6 +2113,24 @@ void Ausfuehren(tMCSD& k, AchsData& a) {
         case KT_G123_STOPP: G123Stopp(k, a); return;
         case KT_NEUE_GESCHWINDIGKEIT: NeueGeschwindigkeit(k, a); return;
         case KT_DIGITALE_AUSGAENGE: DigitaleAusgaenge(k, a); return;
+        case KT_SDO_TIMEOUT_ERKANNT:
+        case KT_SDO_FEHLER_ERKANNT:
+        case KT_KOMM_TIMEOUT_ERKANNT:
+        case KT_SYNC_TIMEOUT_ERKANNT:
+        case KT_INIT_SDO_FEHLER_ERKANNT:
+        case KT_FREIGABE_FEHLT:
+        case KT_FREIGABE_FEHLT + 1:
+        case KT_SPANNUNG_FEHLT:
+        case KT_SPANNUNG_FEHLT + 1:
+        case KT_COMMISSIONING_FEHLER:
+        case KT_FREIGABELOGIK_FALSCH:
+        case KT_FREIGABELOGIK_FALSCH + 1:
+        case KT_NODEGUARD_FEHLER_ERKANNT:
+        case KT_GEBER_SPEICHERN_TIMEOUT: Melden(k, a); return;
+        case KT_LEISTUNGSTEIL_FEHLER:
+        case KT_LEISTUNGSTEIL_FEHLER_2:
+        case KT_FEHLERCODE_HOLEN: Leistungsteilfehler(k, a); return;
+        case KT_RESET_LEISTUNGSTEIL: ResetLeistungsteil(k, a); return;
         default: return;
     }
 }

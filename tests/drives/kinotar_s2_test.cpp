@@ -666,4 +666,77 @@ TEST_F(KinoTarS2Test, Rpdo1AufDemBus) {
     EXPECT_EQ(a.lKVLControlwort.load(), 0x3Fu);
 }
 
+TEST_F(KinoTarS2Test, AntriebsfehlerUndReset) {
+    struct Fall {
+        const char* name;
+        bool fehlerInAchse;
+        bool codeAbbruch;  // the upload of 0x1003:1 is refused
+        const char* zeile;
+        uint16_t code;
+    };
+    const Fall faelle[] = {
+        {"system error", false, false, "A1 : 8611hex - Max. following error exceeded", 0x8611},
+        {"code not readable", false, true, "A1 : 0000hex - no specific error information", 0},
+        {"kept in the axis", true, false, nullptr, 0x8611},
+    };
+    for (const Fall& f : faelle) {
+        SCOPED_TRACE(f.name);
+        Aufbauen(24, 8261);
+        Initialisieren();
+        Einschalten();
+        AchsData& a = atA[0];
+        FehlerZustandLoeschen();
+        bAntriebsfehlerInAchse = f.fehlerInAchse ? 1 : 0;
+        const int32_t historie = *pFehlerHistorieIndex;
+        if (f.codeAbbruch) antrieb->SdoAbortSetzen(0x1003, 1, 0x08000000);
+        antrieb->FehlerAusloesen(0x8611);
+        ASSERT_TRUE(WarteAuf([&] { return Zustand() == 37; }, 3000)) << Zustand();
+        EXPECT_EQ(a.lStatus.load(), 47);
+        EXPECT_EQ(a.cErrorcode.load(), f.code);
+        if (f.zeile != nullptr) {
+            EXPECT_EQ(Fehlernummer.load(), 345);
+            char text[256];
+            HoleFehlermeldungstext(text, sizeof(text));
+            EXPECT_EQ(std::string(text), f.zeile);
+        } else {
+            EXPECT_EQ(Fehlernummer.load(), 0);
+            EXPECT_EQ(a.lKVLFehlerNummer.load(), f.code);
+            EXPECT_EQ(*pFehlerHistorieIndex, historie + 1);
+        }
+        bAntriebsfehlerInAchse = 0;
+        a.bKVLMacheResetLeistungsteil = 1;
+        const auto weg = Weg([&] { return Zustand() == 13; }, 3000);
+        EXPECT_EQ(weg, (std::vector<int32_t>{37, 48, 13}));
+        EXPECT_EQ(a.lStatus.load(), 78);
+        antrieb.reset();
+        CanKnotenDatenInitialisieren();
+        a.lStatus = 0;
+        FehlerZustandLoeschen();
+    }
+}
+
+TEST_F(KinoTarS2Test, StummeTpdo2GibtSyncTimeout) {
+    Aufbauen(24, 8261);
+    Initialisieren();
+    Einschalten();
+    SimBus().Verwerfen(0x281, 1000000);
+    ASSERT_TRUE(WarteAuf([&] { return Zustand() == 40; }, 5000)) << Zustand();
+    EXPECT_EQ(Fehlernummer.load(), 305);
+    EXPECT_EQ(atA[0].lStatus.load(), 47);
+    EXPECT_EQ(atA[0].bKVLSyncTimeout.load(), 1);
+}
+
+TEST_F(KinoTarS2Test, EndschalterInFahrtrichtung) {
+    Aufbauen(24, 8261);
+    Initialisieren();
+    Einschalten();
+    AchsData& a = atA[0];
+    Fahren(1000000, 10000, [&] { return Zustand() == 23; });
+    antrieb->KinoEingaengeSetzen(0x02);  // positive limit switch
+    const auto weg = Weg([&] { return Zustand() == 15; }, 3000);
+    EXPECT_EQ(weg, (std::vector<int32_t>{23, 26, 87, 15}));
+    EXPECT_EQ(Fehlernummer.load(), 529);
+    EXPECT_EQ(a.lStatus.load(), 47);
+}
+
 }  // namespace
