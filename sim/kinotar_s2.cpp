@@ -73,6 +73,9 @@ SimKinoTarS2Antrieb::SimKinoTarS2Antrieb(uint8_t knotenId, uint32_t produkt, uin
     ObjektAnlegen(0x6062, 0, Zugriff::NurLesen, 4, 0);
     commObj_[COMMOBJ_GEBER_OPTION] = 0;
     commObj_[COMMOBJ_FREIGABELOGIK] = 2;
+    commObj_[COMMOBJ_MESSPOSITION] = 0;
+    commObj_[COMMOBJ_MOTORTEMPERATUR] = 0;
+    ObjektAnlegen(0x6065, 0, Zugriff::LesenSchreiben, 4, 0);
     commObj_[COMMOBJ_GEBER_TYP] = 0;
 }
 
@@ -90,6 +93,11 @@ uint32_t SimKinoTarS2Antrieb::CommObj(uint32_t id) const {
 void SimKinoTarS2Antrieb::CommissioningSetzen(uint32_t wert) { WertSetzen(0x6510, 0xC0, wert); }
 void SimKinoTarS2Antrieb::KinoEingaengeSetzen(uint32_t eingaenge) { WertSetzen(0x60FD, 0, eingaenge); }
 void SimKinoTarS2Antrieb::MeldungSetzen(uint16_t meldung) { WertSetzen(0x200F, 0, meldung); }
+void SimKinoTarS2Antrieb::DrehmomentSetzen(int16_t wert) {
+    Sperre lock(SimBus().Mutex());
+    drehmoment_ = wert;
+}
+
 void SimKinoTarS2Antrieb::AnalogSetzen(int16_t wert) { WertSetzen(0x2400, 1, static_cast<uint16_t>(wert)); }
 
 uint32_t SimKinoTarS2Antrieb::BeimSdoLesen(uint16_t index, uint8_t sub) {
@@ -121,4 +129,5 @@ void SimKinoTarS2Antrieb::BeimSchritt(uint64_t ms) {
     uint32_t status = 0x04;
     if ((sw & 0x6F) == 0x27) status |= 0x02;
     WertSetzen(0x2000, 1, (Wert(0x2000, 1) & 0x01) | status);
+    WertSetzen(0x6077, 0, static_cast<uint16_t>(drehmoment_));
 }

@@ -18,6 +18,8 @@ public:
     static constexpr uint32_t COMMOBJ_GEBER_OPTION = 440;  // bit 1: encoder information present
     static constexpr uint32_t COMMOBJ_GEBER_TYP = 731;
     static constexpr uint32_t COMMOBJ_FREIGABELOGIK = 788;  // 2: the enable logic the module requires
+    static constexpr uint32_t COMMOBJ_MESSPOSITION = 168;   // measured position, 16.16 revolutions
+    static constexpr uint32_t COMMOBJ_MOTORTEMPERATUR = 1148;
 
     explicit SimKinoTarS2Antrieb(uint8_t knotenId, uint32_t produkt = 8261, uint32_t seriennummer = 100000);
 
@@ -31,6 +33,8 @@ public:
     // Message word 0x200F (688 / 689: a direction locked).
     void MeldungSetzen(uint16_t meldung);
     void AnalogSetzen(int16_t wert);
+    // Torque actual value 0x6077.
+    void DrehmomentSetzen(int16_t wert);
 
 protected:
     uint32_t BeimSdoLesen(uint16_t index, uint8_t sub) override;
@@ -40,4 +44,5 @@ protected:
 private:
     std::map<uint32_t, uint32_t> commObj_;
     uint32_t auswahl_ = 0;
+    int16_t drehmoment_ = 0;
 };

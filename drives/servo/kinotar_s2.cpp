@@ -1654,6 +1654,124 @@ void DigitaleAusgaenge(tMCSD& k, AchsData& a) {
     (void)a;
 }
 
+// ---- program access (states 53, 56, 57) ----
+
+constexpr uint32_t COMMOBJ_MESSPOSITION = 168;
+constexpr int32_t PARAMETER_COMMOBJ_BASIS = 0x8000;
+constexpr int32_t PARAMETER_SYNCHRONLAGE = 0x202F;
+
+void Zurueck(tMCSD& k) {
+    k.lAktionUndKommunikationStatus = k.lAktionUndKommunikationStatusGespeichert.load();
+    SubSetzen(k, k.lSDOSubStepAlt);
+}
+
+// The common error paths of the program states; the request byte is cleared
+// on every outcome.
+bool ProgrammWarten(tMCSD& k, std::atomic<uint8_t>& anforderung) {
+    const int r = CanSdoWarten(k);
+    if (r == SDO_WARTEN) return false;
+    if (r == SDO_ERFOLG) return true;
+    anforderung = 0;
+    Nach(k, r == SDO_ABBRUCH ? KT_SDO_FEHLER_ERKANNT : KT_SDO_TIMEOUT_ERKANNT);
+    return false;
+}
+
+void Messposition(tMCSD& k, AchsData& a) {
+    switch (Sub(k)) {
+        case 0:
+            if (Schreiben(k, COMMOBJ_AUSWAHL, 0, COMMOBJ_MESSPOSITION, 4)) SubSetzen(k, 1);
+            return;
+        case 1:
+            if (WarteOk(k) && Lesen(k, COMMOBJ_LESEN, 0)) SubSetzen(k, 2);
+            return;
+        case 2:
+            if (!WarteOk(k)) return;
+            a.lMessposition = kinoTARS2_Messposition(k.acSDOAntwort + 4, a.lInkrementeProUmdrehung.load());
+            a.bKVLHoleMessposition = 0;
+            Zurueck(k);
+            return;
+        default:
+            SubSetzen(k, 0);
+            return;
+    }
+}
+
+void ProgrammSchreiben(tMCSD& k, AchsData& a) {
+    if (Sub(k) == 0) {
+        const int32_t index = a.lParameterIndex.load();
+        const int32_t wert = a.lParameterWert.load();
+        if (index == PARAMETER_SYNCHRONLAGE) {
+            if (wert == 0) {
+                a.cAblaufByte[0] = 0;
+                a.bKVLAktualisiereSynchronlage = 1;
+            } else {
+                a.cAblaufByte[0] = 1;
+                a.cAblaufByte[1] = 0;
+            }
+        }
+        uint8_t groesse = a.bSdoDienstGroesse.load();
+        if (groesse < 1 || groesse > 4) groesse = 4;
+        if (Schreiben(k, static_cast<uint16_t>(index), a.bSdoDienstSubIndex.load(), static_cast<uint32_t>(wert), groesse))
+            SubSetzen(k, 1);
+        return;
+    }
+    if (Sub(k) != 1) {
+        SubSetzen(k, 0);
+        return;
+    }
+    if (!ProgrammWarten(k, a.bKVLSendeParameter)) return;
+    a.bKVLSendeParameter = 0;
+    Zurueck(k);
+}
+
+void ProgrammLesen(tMCSD& k, AchsData& a) {
+    const int32_t index = a.lParameterIndex.load();
+    switch (Sub(k)) {
+        case 0:
+            if (index < PARAMETER_COMMOBJ_BASIS) {
+                if (Lesen(k, static_cast<uint16_t>(index), a.bSdoDienstSubIndex.load())) SubSetzen(k, 1);
+            } else if (Schreiben(k, COMMOBJ_AUSWAHL, 0, static_cast<uint32_t>(index - PARAMETER_COMMOBJ_BASIS), 4)) {
+                SubSetzen(k, 2);
+            }
+            return;
+        case 1:
+        case 3:
+            if (!ProgrammWarten(k, a.bKVLHoleParameter)) return;
+            a.lParameterWert = kinoTARS2_ParameterWert(k.acSDOAntwort + 4, Sub(k) == 1 ? a.bSdoDienstGroesse.load() : 4);
+            a.bKVLHoleParameter = 0;
+            Zurueck(k);
+            return;
+        case 2:
+            if (ProgrammWarten(k, a.bKVLHoleParameter) && Lesen(k, COMMOBJ_LESEN, 0)) SubSetzen(k, 3);
+            return;
+        default:
+            SubSetzen(k, 0);
+            return;
+    }
+}
+
+bool AnnahmeProgramm(tMCSD& k, AchsData& a, bool messposition) {
+    if (messposition && a.bKVLHoleMessposition.load() != 0) {
+        SichernSub(k);
+        Sichern(k);
+        Nach(k, KT_MESSPOSITION);
+        return true;
+    }
+    if (a.bKVLSendeParameter.load() != 0) {
+        SichernSub(k);
+        Sichern(k);
+        Nach(k, KT_PROGRAMM_SCHREIBEN);
+        return true;
+    }
+    if (a.bKVLHoleParameter.load() != 0) {
+        SichernSub(k);
+        Sichern(k);
+        Nach(k, KT_PROGRAMM_LESEN);
+        return true;
+    }
+    return false;
+}
+
 // ---- faults and recovery ----
 
 constexpr int32_t FEHLER_KINOTAR = 345;
@@ -1901,6 +2019,7 @@ void AnnahmeInitialisiert(tMCSD& k, AchsData& a) {
         a.bKVLNeueAchsparameter = 0;
         return;
     }
+    if (AnnahmeProgramm(k, a, false)) return;
     if (a.bKVLNeueGeschwindigkeit.load() != 0) {
         Sichern(k);
         Nach(k, KT_NEUE_GESCHWINDIGKEIT);
@@ -1956,6 +2075,7 @@ void AnnahmeEingeschaltet(tMCSD& k, AchsData& a) {
         a.bKVLNeueRampenBeimFahren = 0;
         return;
     }
+    if (AnnahmeProgramm(k, a, true)) return;
     if (a.bDigitaleAusgaengeSenden.load() != 0) {
         SichernSub(k);
         Sichern(k);
@@ -1992,6 +2112,7 @@ void AnnahmeBewegung(tMCSD& k, AchsData& a) {
         a.bKVLNeueRampenBeimFahren = 0;
         return;
     }
+    if (AnnahmeProgramm(k, a, true)) return;
     if (a.bKVLNeueGeschwindigkeit.load() != 0) {
         SichernSub(k);
         Sichern(k);
@@ -2106,6 +2227,9 @@ void Ausfuehren(tMCSD& k, AchsData& a) {
         case KT_RICHTUNG_NEGATIV_GESPERRT: EndschalterFehler(k, a, FEHLER_RICHTUNG_NEGATIV, 0xFFF7); return;
         case KT_LIM_ERR_STOPP: LimitHalt(k, a); return;
         case KT_ACHSWERTE: AchswerteSenden(k); return;
+        case KT_MESSPOSITION: Messposition(k, a); return;
+        case KT_PROGRAMM_SCHREIBEN: ProgrammSchreiben(k, a); return;
+        case KT_PROGRAMM_LESEN: ProgrammLesen(k, a); return;
         case KT_QUICKSTOPP:
         case KT_QUICKSTOPP_WARTE_HALT:
         case KT_QUICKSTOPP_WARTE_DISABLED:
@@ -2140,4 +2264,27 @@ void Ausfuehren(tMCSD& k, AchsData& a) {
 void kinoTARS2_Zustandsmaschine(tMCSD& knoten, AchsData& achse) {
     Annahme(knoten, achse);
     Ausfuehren(knoten, achse);
+}
+
+int32_t kinoTARS2_Messposition(const uint8_t b[4], int32_t geberInkremente) {
+    int64_t h = static_cast<int16_t>(static_cast<uint16_t>(b[2] | b[3] << 8));
+    int64_t f = static_cast<uint16_t>(b[0] | b[1] << 8);
+    if (h < 0) {
+        h += 1;
+        f -= 65536;
+    }
+    const int64_t g = geberInkremente;
+    const uint32_t summe = static_cast<uint32_t>(h * g) + static_cast<uint32_t>((f * g) / 65536);
+    return static_cast<int32_t>(summe);
+}
+
+int32_t kinoTARS2_ParameterWert(const uint8_t b[4], uint8_t groesse) {
+    switch (groesse) {
+        case 1: return b[0];
+        case 2: return static_cast<int16_t>(static_cast<uint16_t>(b[0] | b[1] << 8));
+        case 3: return static_cast<int32_t>(b[0] | b[1] << 8 | b[2] << 16);
+        default:
+            return static_cast<int32_t>(static_cast<uint32_t>(b[0]) | static_cast<uint32_t>(b[1]) << 8 |
+                                        static_cast<uint32_t>(b[2]) << 16 | static_cast<uint32_t>(b[3]) << 24);
+    }
 }

@@ -52,7 +52,10 @@ enum : int32_t {
     KT_RESET_LEISTUNGSTEIL = 48,
     KT_SPANNUNG_FEHLT = 49,
     KT_PARAMETER_MIT_RESTART = 51,
+    KT_MESSPOSITION = 53,
     KT_ACHSWERTE = 54,
+    KT_PROGRAMM_SCHREIBEN = 56,
+    KT_PROGRAMM_LESEN = 57,
     KT_COMMISSIONING_FEHLER = 58,
     KT_QUICKSTOPP = 59,
     KT_QUICKSTOPP_WARTE_HALT = 60,
@@ -114,6 +117,12 @@ int kinoTARS2_LadeCobIds(tMCSD& knoten);
 // ---- motion parameter lists (sent by node state 54) ----------------------------------------
 int kinoTARS2_LadeBeschleunigungen(tMCSD& knoten, AchsData& achse);
 int kinoTARS2_LadeAchsParameter(tMCSD& knoten, AchsData& achse);
+
+// Measured position from the CommObj 168 answer bytes 4..7 (signed 16.16
+// motor revolutions) and the encoder increments per revolution.
+int32_t kinoTARS2_Messposition(const uint8_t antwort4bis7[4], int32_t geberInkremente);
+// A program read's value from answer bytes 4..7 by its size (1, 2, 3, else 4).
+int32_t kinoTARS2_ParameterWert(const uint8_t antwort4bis7[4], uint8_t groesse);
 
 // ---- process data ------------------------------------------------------------------------
 // RPDO1 (target, controlword, mode of operation). 0 queued, 1 no transmit

@@ -739,4 +739,89 @@ TEST_F(KinoTarS2Test, EndschalterInFahrtrichtung) {
     EXPECT_EQ(a.lStatus.load(), 47);
 }
 
+TEST(KinoTarS2Werte, MesspositionUndParameterWert) {
+    struct Mess {
+        uint32_t wert;  // 16.16 revolutions as the drive sends it
+        int32_t inkremente;
+        int32_t erwartet;
+    };
+    const Mess messungen[] = {
+        {0xFFFF8000u, 4096, -2048}, {0x00018000u, 4096, 6144}, {0x00010000u, 4096, 4096},
+        {0xFFFF0000u, 4096, -4096}, {0x00004000u, 1000, 250},  {0xFFFFC000u, 1000, -250},
+    };
+    for (const Mess& m : messungen) {
+        const uint8_t b[4] = {static_cast<uint8_t>(m.wert), static_cast<uint8_t>(m.wert >> 8),
+                              static_cast<uint8_t>(m.wert >> 16), static_cast<uint8_t>(m.wert >> 24)};
+        EXPECT_EQ(kinoTARS2_Messposition(b, m.inkremente), m.erwartet) << std::hex << m.wert;
+    }
+    struct Groesse {
+        uint8_t groesse;
+        int32_t erwartet;
+    };
+    const uint8_t b[4] = {0xFE, 0xFF, 0x81, 0x80};
+    for (const Groesse& g : {Groesse{1, 0xFE}, Groesse{2, -2}, Groesse{3, 0x81FFFE},
+                             Groesse{4, static_cast<int32_t>(0x8081FFFEu)}, Groesse{0, static_cast<int32_t>(0x8081FFFEu)}})
+        EXPECT_EQ(kinoTARS2_ParameterWert(b, g.groesse), g.erwartet) << int(g.groesse);
+}
+
+TEST_F(KinoTarS2Test, ProgrammzugriffAufAntriebsobjekte) {
+    Aufbauen(24, 8261);
+    Initialisieren();
+    Einschalten();
+    AchsData& a = atA[0];
+    struct Fall {
+        const char* name;
+        bool schreiben;
+        int32_t index;
+        uint8_t sub, groesse;
+        int32_t wert;  // written, or expected
+        bool abbruch;
+    };
+    antrieb->DrehmomentSetzen(-300);
+    antrieb->CommObjSetzen(SimKinoTarS2Antrieb::COMMOBJ_MOTORTEMPERATUR, 16 * 45);
+    const Fall faelle[] = {
+        {"write following-error window", true, 0x6065, 0, 4, 2500, false},
+        {"read torque", false, 0x6077, 0, 2, -300, false},
+        {"read motor temperature", false, 0x8000 + 1148, 0, 4, 16 * 45, false},
+        {"read refused", false, 0x5FFF, 0, 4, 0, true},
+    };
+    for (const Fall& f : faelle) {
+        SCOPED_TRACE(f.name);
+        a.lParameterIndex = f.index;
+        a.bSdoDienstSubIndex = f.sub;
+        a.bSdoDienstGroesse = f.groesse;
+        a.lParameterWert = f.schreiben ? f.wert : 0;
+        std::atomic<uint8_t>& anforderung = f.schreiben ? a.bKVLSendeParameter : a.bKVLHoleParameter;
+        anforderung = 1;
+        const auto weg = Weg([&] { return anforderung.load() == 0 && Zustand() != 56 && Zustand() != 57; }, 3000);
+        EXPECT_EQ(anforderung.load(), 0);
+        if (f.abbruch) {
+            // The refusal is reported (32) and the node waits in 33.
+            EXPECT_TRUE(WarteAuf([] { return Zustand() == 33; }, 10)) << Zustand();
+            EXPECT_EQ(a.lStatus.load(), 47);
+            break;
+        }
+        EXPECT_EQ(weg, (std::vector<int32_t>{15, f.schreiben ? 56 : 57, 15}));
+        if (f.schreiben) {
+            EXPECT_EQ(static_cast<int32_t>(antrieb->Wert(0x6065, 0)), f.wert);
+        } else {
+            EXPECT_EQ(a.lParameterWert.load(), f.wert);
+        }
+    }
+}
+
+TEST_F(KinoTarS2Test, MesspositionAufDemBus) {
+    Aufbauen(24, 8261);
+    Initialisieren();
+    Einschalten();
+    AchsData& a = atA[0];
+    a.lInkrementeProUmdrehung = 4096;
+    antrieb->CommObjSetzen(SimKinoTarS2Antrieb::COMMOBJ_MESSPOSITION, 0xFFFF8000u);
+    a.bKVLHoleMessposition = 1;
+    const auto weg = Weg([&] { return a.bKVLHoleMessposition.load() == 0; }, 3000);
+    EXPECT_EQ(weg, (std::vector<int32_t>{15, 53, 15}));
+    EXPECT_EQ(a.lMessposition.load(), -2048);
+    a.lInkrementeProUmdrehung = 0;
+}
+
 }  // namespace
