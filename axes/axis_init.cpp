@@ -369,6 +369,7 @@ void Zuruecksetzen(AchsData& a, int index) {
     Null(a.lStromwertAchsparameter);
     Null(a.lBetriebsartCodeAutomatik);
     Null(a.lBetriebsartCodeSonst);
+    Null(a.bAbsolutDatenGespeichert);
 }
 
 }  // namespace

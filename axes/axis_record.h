@@ -538,6 +538,7 @@ struct AchsData {
     std::atomic<uint32_t> lStromwertAchsparameter;  // current value of the axis parameters (0x2415:2)
     std::atomic<uint16_t> lBetriebsartCodeAutomatik;  // 0x6510:0x20 in the automatic operating states
     std::atomic<uint16_t> lBetriebsartCodeSonst;      // ... in the others
+    std::atomic<uint8_t> bAbsolutDatenGespeichert;    // the homed position is stored in the encoder
 };
 
 extern AchsData atA[ANZAHL_ACHS_RECORDS];

@@ -74,6 +74,9 @@ SimKinoTarS2Antrieb::SimKinoTarS2Antrieb(uint8_t knotenId, uint32_t produkt, uin
     commObj_[COMMOBJ_GEBER_OPTION] = 0;
     commObj_[COMMOBJ_FREIGABELOGIK] = 2;
     commObj_[COMMOBJ_MESSPOSITION] = 0;
+    for (uint32_t id : {548u, 1366u, 1475u, 1476u, 1477u}) commObj_[id] = 0;
+    commObj_[COMMOBJ_GEBER_SPEICHERN] = 0;
+    ObjektAnlegen(0x2045, 0, Zugriff::LesenSchreiben, 2, 0);
     commObj_[COMMOBJ_MOTORTEMPERATUR] = 0;
     ObjektAnlegen(0x6065, 0, Zugriff::LesenSchreiben, 4, 0);
     commObj_[COMMOBJ_GEBER_TYP] = 0;
@@ -88,6 +91,11 @@ uint32_t SimKinoTarS2Antrieb::CommObj(uint32_t id) const {
     Sperre lock(SimBus().Mutex());
     auto it = commObj_.find(id);
     return it == commObj_.end() ? 0 : it->second;
+}
+
+uint32_t SimKinoTarS2Antrieb::GeberGespeichert() const {
+    Sperre lock(SimBus().Mutex());
+    return geberGespeichert_;
 }
 
 void SimKinoTarS2Antrieb::CommissioningSetzen(uint32_t wert) { WertSetzen(0x6510, 0xC0, wert); }
@@ -118,6 +126,11 @@ uint32_t SimKinoTarS2Antrieb::BeimSdoSchreiben(uint16_t index, uint8_t sub, cons
         auto it = commObj_.find(auswahl_);
         if (it == commObj_.end()) return SdoAbort::KEIN_OBJEKT;
         it->second = Wert32(daten);
+        // The encoder store (bit 4 of CommObj 490) completes at once.
+        if (auswahl_ == COMMOBJ_GEBER_SPEICHERN) {
+            it->second &= ~0x10u;
+            ++geberGespeichert_;
+        }
     }
     return SimCia402Antriebssim::BeimSdoSchreiben(index, sub, daten);
 }
@@ -128,6 +141,9 @@ void SimKinoTarS2Antrieb::BeimSchritt(uint64_t ms) {
     const uint16_t sw = static_cast<uint16_t>(Wert(0x6041, 0));
     uint32_t status = 0x04;
     if ((sw & 0x6F) == 0x27) status |= 0x02;
-    WertSetzen(0x2000, 1, (Wert(0x2000, 1) & 0x01) | status);
+    // Homed once the homing mode reports homing attained; kept until power-off.
+    if (Wert(0x6060, 0) == 6 && (sw & 0x1400) == 0x1400) referenziert_ = true;
+    if (referenziert_) status |= 0x01;
+    WertSetzen(0x2000, 1, status);
     WertSetzen(0x6077, 0, static_cast<uint16_t>(drehmoment_));
 }

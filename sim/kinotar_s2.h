@@ -20,6 +20,7 @@ public:
     static constexpr uint32_t COMMOBJ_FREIGABELOGIK = 788;  // 2: the enable logic the module requires
     static constexpr uint32_t COMMOBJ_MESSPOSITION = 168;   // measured position, 16.16 revolutions
     static constexpr uint32_t COMMOBJ_MOTORTEMPERATUR = 1148;
+    static constexpr uint32_t COMMOBJ_GEBER_SPEICHERN = 490;  // bit 4: store the position in the encoder
 
     explicit SimKinoTarS2Antrieb(uint8_t knotenId, uint32_t produkt = 8261, uint32_t seriennummer = 100000);
 
@@ -27,6 +28,8 @@ public:
     void CommObjSetzen(uint32_t id, uint32_t wert);
     uint32_t CommObj(uint32_t id) const;
     void CommissioningSetzen(uint32_t wert);
+    // Number of encoder stores commanded through CommObj 490.
+    uint32_t GeberGespeichert() const;
     // Digital inputs 0x60FD (bit 0 negative, bit 1 positive limit switch,
     // bit 3 interlock).
     void KinoEingaengeSetzen(uint32_t eingaenge);
@@ -45,4 +48,6 @@ private:
     std::map<uint32_t, uint32_t> commObj_;
     uint32_t auswahl_ = 0;
     int16_t drehmoment_ = 0;
+    uint32_t geberGespeichert_ = 0;
+    bool referenziert_ = false;
 };

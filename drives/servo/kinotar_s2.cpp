@@ -416,6 +416,30 @@ int kinoTARS2_LadeAchsParameter(tMCSD& k, AchsData& a) {
     return 0;
 }
 
+int kinoTARS2_LadeReferenzfahrtParameter(tMCSD& k, AchsData& a) {
+    const int32_t ref = SaettigeZuInt32(static_cast<double>(a.fReferenzpunkt.load()) * a.fSkalierung.load());
+    a.lReferenzpunkt = ref;
+    int i = 0;
+    Eintrag(k, i, 0x6098, 0, static_cast<uint32_t>(a.lReferenzfahrtMethode.load()), 1);
+    Eintrag(k, i, 0x607C, 0, static_cast<uint32_t>(a.lReferenzOffset.load()) - static_cast<uint32_t>(ref), 4);
+    Eintrag(k, i, 0x6099, 1, static_cast<uint32_t>(a.lKVLReferenzGeschwindigkeit1.load()), 4);
+    Eintrag(k, i, 0x6099, 2, static_cast<uint32_t>(a.lKVLReferenzGeschwindigkeit2.load()), 4);
+    Eintrag(k, i, 0x609A, 0, static_cast<uint32_t>(a.lKVLBeschleunigung.load()), 4);
+    Eintrag(k, i, 0x2045, 0, 0, 2);
+    ListeStarten(k, i);
+    return 0;
+}
+
+int kinoTARS2_LadeReferenzpunktSetzen(tMCSD& k, AchsData& a) {
+    const int32_t ref = SaettigeZuInt32(static_cast<double>(a.fReferenzpunkt.load()) * a.fSkalierung.load());
+    a.lReferenzpunkt = ref;
+    int i = 0;
+    Eintrag(k, i, 0x6098, 0, 35, 1);
+    Eintrag(k, i, 0x607C, 0, 0u - static_cast<uint32_t>(ref), 4);
+    ListeStarten(k, i);
+    return 0;
+}
+
 // ---- state machine -----------------------------------------------------------------------
 
 namespace {
@@ -435,6 +459,7 @@ constexpr uint32_t COMMOBJ_GEBER_OPTION = 440;
 constexpr uint32_t COMMOBJ_GEBER_TYP = 731;
 constexpr uint32_t COMMOBJ_FREIGABELOGIK = 788;
 constexpr int32_t FEHLER_STOPP_HISTORIE = 903;
+constexpr int32_t ANTW_REFERENZPUNKT_ERREICHT = 32;
 constexpr int EINGANG_WORT_ACHSEN = 256;  // first output word of the drives' slices
 constexpr int32_t FEHLER_ENDSCHALTER_POSITIV = 529;
 constexpr int32_t FEHLER_ENDSCHALTER_NEGATIV = 530;
@@ -1654,6 +1679,352 @@ void DigitaleAusgaenge(tMCSD& k, AchsData& a) {
     (void)a;
 }
 
+// ---- homing (states 17 to 21) ----
+
+constexpr uint32_t COMMOBJ_REFERENZ_548 = 548;
+constexpr uint32_t COMMOBJ_REFERENZ_1366 = 1366;
+constexpr uint32_t COMMOBJ_REFERENZ_1475 = 1475;
+constexpr uint32_t COMMOBJ_REFERENZ_1476 = 1476;
+constexpr uint32_t COMMOBJ_REFERENZ_1477 = 1477;
+constexpr uint32_t COMMOBJ_GEBER_SPEICHERN = 490;
+constexpr uint16_t COMMOBJ_SCHREIBEN = 0x2214;
+constexpr uint32_t FIRMWARE_REFERENZ_EINSTELLUNGEN = 0x3050108;
+
+bool Auswahl(tMCSD& k, uint32_t id) { return Schreiben(k, COMMOBJ_AUSWAHL, 0, id, 4); }
+bool CommObjSchreiben(tMCSD& k, uint32_t wert) { return Schreiben(k, COMMOBJ_SCHREIBEN, 0, wert, 4); }
+
+void ReferenzCommObj(tMCSD& k, AchsData& a) {
+    const int32_t s = Sub(k);
+    switch (s) {
+        case 0: if (Auswahl(k, COMMOBJ_REFERENZ_548)) SubSetzen(k, 1); return;
+        case 4: if (Auswahl(k, COMMOBJ_REFERENZ_1366)) SubSetzen(k, 5); return;
+        case 7: if (Auswahl(k, COMMOBJ_REFERENZ_1475)) SubSetzen(k, 8); return;
+        case 11: if (Auswahl(k, COMMOBJ_REFERENZ_1476)) SubSetzen(k, 12); return;
+        case 14: if (Auswahl(k, COMMOBJ_REFERENZ_1477)) SubSetzen(k, 15); return;
+        case 1: case 2: case 3: case 5: case 6: case 8: case 9: case 10: case 12: case 13: case 15: case 16: break;
+        default: SubSetzen(k, 0); return;
+    }
+    if (!WarteOk(k)) return;
+    const uint32_t w = Antwort(k);
+    switch (s) {
+        case 1: case 8: if (Lesen(k, COMMOBJ_LESEN, 0)) SubSetzen(k, s + 1); return;
+        case 2: {
+            const uint32_t neu = a.bCommObj548Bit7Loeschen.load() != 0 ? (w & ~0x80u) : (w | 0x80u);
+            if (CommObjSchreiben(k, neu)) SubSetzen(k, 3);
+            return;
+        }
+        case 3:
+            if (k.lSoftwareVersion < FIRMWARE_REFERENZ_EINSTELLUNGEN) {
+                Nach(k, KT_REFERENZ_LISTE);
+            } else {
+                SubSetzen(k, 4);
+            }
+            return;
+        case 5: if (CommObjSchreiben(k, 0x100)) SubSetzen(k, 6); return;
+        case 9: {
+            const uint32_t neu = a.cCommObj1475Bit8Setzen.load() != 0 ? (w | 0x100u) : (w & ~0x100u);
+            if (CommObjSchreiben(k, neu)) SubSetzen(k, 10);
+            return;
+        }
+        case 12: if (CommObjSchreiben(k, static_cast<uint32_t>(a.lCommObj1476Wert.load()))) SubSetzen(k, 13); return;
+        case 15: if (CommObjSchreiben(k, static_cast<uint32_t>(a.lCommObj1477Wert.load()))) SubSetzen(k, 16); return;
+        case 16: Nach(k, KT_REFERENZ_LISTE); return;
+        default: SubSetzen(k, s + 1); return;  // 6, 10, 13
+    }
+}
+
+void ReferenzListe(tMCSD& k) {
+    if (k.lSDOListenPosition >= k.lSDOListenAnzahl) {
+        Nach(k, KT_REFERENZFAHRT);
+        return;
+    }
+    switch (Sub(k)) {
+        case 0:
+            if (ListenEintragSchreiben(k, k.atSDOListe[k.lSDOListenPosition])) SubSetzen(k, 1);
+            return;
+        case 1: {
+            const int r = CanSdoWarten(k);
+            if (r == SDO_ERFOLG) {
+                ++k.lSDOListenPosition;
+                SubSetzen(k, 2);
+            } else if (r == SDO_ABBRUCH) {
+                Nach(k, KT_SDO_FEHLER_ERKANNT);
+            } else if (r == SDO_ZEITUEBERSCHREITUNG) {
+                TimeoutWiederholung(k, 0);
+            }
+            return;
+        }
+        default:
+            SubSetzen(k, 0);
+            return;
+    }
+}
+
+bool GantrySlaveGekoppelt(const AchsData& a) { return a.bGantryGekoppelt.load() == 1 && a.bGantrySlave.load() != 0; }
+
+void Referenzfahrt(tMCSD& k, AchsData& a) {
+    Aufsicht(k, a, 0);
+    if (Verlassen(k, KT_REFERENZFAHRT)) return;
+    const uint16_t sw = a.sKVLStatus.load();
+    switch (Sub(k)) {
+        case 0:
+            a.bKVLAntriebReferenziert = 0;
+            a.bAbsolutDatenGespeichert = 0;
+            a.lStatus = ANTW_REFERENZFAHRT_LAEUFT;
+            if (a.bKVLModesOfOperation.load() == MODUS_HOMING) {
+                SubSetzen(k, 1);
+            } else if (Rpdo(a, 0x0F, MODUS_HOMING)) {
+                k.lSchrittTimeout = 1000;
+                SubSetzen(k, 1);
+            }
+            return;
+        case 1:
+            if (TimerAbgelaufen(k)) {
+                KommunikationTimeout(k);
+            } else if (a.bKVLModesOfOperation.load() == MODUS_HOMING) {
+                SubSetzen(k, 2);
+            }
+            return;
+        case 2: if (Rpdo(a, 0x3F, MODUS_HOMING)) SubSetzen(k, 3); return;
+        case 3: if ((sw & 0x1000) != 0) SubSetzen(k, 4); return;
+        case 4: if (Rpdo(a, 0x0F, MODUS_HOMING)) SubSetzen(k, 5); return;
+        case 5:
+            k.lAnzahlWiederholenDaSdoPdoTimeout = 100;
+            SubSetzen(k, 6);
+            return;
+        case 6:
+            if (Rpdo(a, 0x0F)) {
+                k.lSchrittTimeout = 5;
+                SubSetzen(k, 7);
+            }
+            return;
+        case 7:
+            if (TimerAbgelaufen(k)) {
+                if (k.lAnzahlWiederholenDaSdoPdoTimeout.fetch_sub(1) - 1 > 0) {
+                    SubSetzen(k, 6);
+                } else {
+                    KommunikationTimeout(k);
+                }
+            } else if ((sw & 0x2F) == 0x27 && a.bKVLModesOfOperation.load() == MODUS_PP &&
+                       Schreiben(k, 0x6081, 0, static_cast<uint32_t>(a.lKVLReferenzGeschwindigkeit2.load()), 4)) {
+                SubSetzen(k, 8);
+            }
+            return;
+        case 8: {
+            const int r = CanSdoWarten(k);
+            if (r == SDO_ERFOLG) {
+                a.lKVLZielPosition = a.lReferenzpunkt.load();
+                SubSetzen(k, 9);
+            } else if (r == SDO_ABBRUCH) {
+                Nach(k, KT_INIT_SDO_FEHLER_ERKANNT);
+            } else if (r == SDO_ZEITUEBERSCHREITUNG) {
+                KommunikationTimeout(k);
+            }
+            return;
+        }
+        case 9: if (Rpdo(a, 0x3F)) SubSetzen(k, 10); return;
+        case 10: if ((sw & 0x1027) == 0x1027 && Rpdo(a, 0x2F)) SubSetzen(k, 11); return;
+        case 11: if ((sw & 0x1000) == 0) SubSetzen(k, 12); return;
+        case 12:
+            if ((sw & 0x427) == 0x427) {
+                a.lStatus = ANTW_REFERENZPUNKT_ERREICHT;
+                SubSetzen(k, 13);
+            }
+            return;
+        case 13:
+            if (!Rpdo(a, 0x0F)) return;
+            a.bKVLAntriebReferenziert = 1;
+            if (a.bGantrySlave.load() == 0) {
+                a.lKVLAktuellFrequenz = a.lGeschwindigkeit.load();
+                a.bKVLNeueGeschwindigkeit = 1;
+            }
+            if (a.bAbsolutGeber.load() != 0) {
+                a.lStatus = ANTW_REFERENZPUNKT_ERREICHT;
+                k.lSchrittTimeout = 1000;
+                k.lAktionUndKommunikationStatus = KT_REFERENZ_ABSOLUT;
+                SubSetzen(k, 1);
+                return;
+            }
+            a.lStatus = ANTW_REFERENZFAHRT_BEENDET;
+            Nach(k, GantrySlaveGekoppelt(a) ? KT_GANTRY_EIN : KT_IST_EINGESCHALTET);
+            return;
+        default:
+            SubSetzen(k, 0);
+            return;
+    }
+}
+
+void ReferenzAbsolut(tMCSD& k, AchsData& a) {
+    Aufsicht(k, a, 0);
+    if (Verlassen(k, KT_REFERENZ_ABSOLUT)) return;
+    const uint16_t sw = a.sKVLStatus.load();
+    const int32_t s = Sub(k);
+    switch (s) {
+        case 1:
+            k.lAnzahlWiederholenDaSdoPdoTimeout = 100;
+            SubSetzen(k, 2);
+            return;
+        case 2:
+            if (Rpdo(a, 7)) {
+                k.lSchrittTimeout = 5;
+                SubSetzen(k, 3);
+            }
+            return;
+        case 3:
+            if (k.lSchrittTimeout <= 0) {
+                if (k.lAnzahlWiederholenDaSdoPdoTimeout.fetch_sub(1) - 1 > 0) {
+                    SubSetzen(k, 2);
+                } else {
+                    KommunikationTimeout(k);
+                }
+            } else if ((sw & 0x6F) == 0x23) {
+                SubSetzen(k, 4);
+            } else {
+                --k.lSchrittTimeout;
+            }
+            return;
+        case 4:
+            if (Rpdo(a, 6)) {
+                k.lSchrittTimeout = 1000;
+                SubSetzen(k, 5);
+            }
+            return;
+        case 5:
+            if (k.lSchrittTimeout <= 0) {
+                KommunikationTimeout(k);
+            } else if ((sw & 0x27) == 0x21) {
+                SubSetzen(k, 6);
+            } else {
+                --k.lSchrittTimeout;
+            }
+            return;
+        case 6:
+        case 10:
+            if (Auswahl(k, COMMOBJ_GEBER_SPEICHERN)) SubSetzen(k, s + 1);
+            return;
+        case 7:
+            if (WarteOk(k) && Lesen(k, COMMOBJ_LESEN, 0)) SubSetzen(k, 8);
+            return;
+        case 8:
+            if (WarteOk(k) && CommObjSchreiben(k, Antwort(k) | 0x10u)) SubSetzen(k, 9);
+            return;
+        case 9:
+            if (WarteOk(k)) {
+                k.lSchrittTimeout = 100;
+                k.lSDOListenAnzahl = 150;
+                SubSetzen(k, 17);
+            }
+            return;
+        case 17:
+            if (TimerAbgelaufen(k)) SubSetzen(k, 10);
+            return;
+        case 11:
+        case 12: {
+            const int r = CanSdoWarten(k);
+            if (r == SDO_WARTEN) return;
+            if (r != SDO_ERFOLG) {
+                KommunikationTimeout(k);
+                return;
+            }
+            if (s == 11) {
+                if (Lesen(k, COMMOBJ_LESEN, 0)) SubSetzen(k, 12);
+                return;
+            }
+            if (Antwort(k) == 0) {
+                k.lSchrittTimeout = 10000;
+                SubSetzen(k, 13);
+            } else if (k.lSDOListenAnzahl > 0) {
+                --k.lSDOListenAnzahl;
+                k.lSchrittTimeout = 100;
+                SubSetzen(k, 17);
+            } else {
+                Nach(k, KT_GEBER_SPEICHERN_TIMEOUT);
+            }
+            return;
+        }
+        case 13:
+            if (k.lSchrittTimeout <= 0) {
+                KommunikationTimeout(k);
+            } else if (a.bKVLReglerfreigabeMoeglich.load() != 0) {
+                a.bAbsolutDatenGespeichert = 1;
+                SubSetzen(k, 14);
+            } else {
+                --k.lSchrittTimeout;
+            }
+            return;
+        case 14:
+            if (Rpdo(a, 0x0F)) {
+                k.lSchrittTimeout = 1000;
+                SubSetzen(k, 15);
+            }
+            return;
+        case 15:
+            if (TimerAbgelaufen(k)) {
+                KommunikationTimeout(k);
+            } else if ((sw & 0x2F) == 0x27 && a.bKVLModesOfOperation.load() == MODUS_PP) {
+                a.bKVLAntriebReferenziert = 1;
+                a.lKVLAktuellFrequenz = a.lGeschwindigkeit.load();
+                a.lStatus = ANTW_REFERENZFAHRT_BEENDET;
+                k.lSchrittTimeout = 10;
+                SubSetzen(k, 16);
+            }
+            return;
+        case 16:
+            if (k.lSchrittTimeout-- < 0) Nach(k, GantrySlaveGekoppelt(a) ? KT_GANTRY_EIN : KT_IST_EINGESCHALTET);
+            return;
+        default:
+            SubSetzen(k, 1);
+            return;
+    }
+}
+
+void ReferenzStopp(tMCSD& k, AchsData& a) {
+    Aufsicht(k, a, 0);
+    if (Verlassen(k, KT_REFERENZ_STOPP)) return;
+    const uint16_t sw = a.sKVLStatus.load();
+    switch (Sub(k)) {
+        case 0:
+            if (Rpdo(a, 0x13F, MODUS_HOMING)) {
+                k.lSchrittTimeout = 5;
+                SubSetzen(k, 1);
+            }
+            return;
+        case 1:
+            if (--k.lSchrittTimeout < 0 && (sw & 0x627) == 0x627) {
+                k.lAnzahlWiederholenDaSdoPdoTimeout = 500;
+                SubSetzen(k, 2);
+            }
+            return;
+        case 2:
+            if (Rpdo(a, 0x0F)) {
+                k.lSchrittTimeout = 50;
+                SubSetzen(k, 3);
+            }
+            return;
+        case 3:
+            if (a.bKVLModesOfOperation.load() == MODUS_PP) {
+                SubSetzen(k, 4);
+            } else if (k.lSchrittTimeout-- < 0) {
+                if (k.lAnzahlWiederholenDaSdoPdoTimeout.fetch_sub(1) - 1 > 0) {
+                    SubSetzen(k, 2);
+                } else {
+                    KommunikationTimeout(k);
+                }
+            }
+            return;
+        case 4:
+            if ((sw & 0x100) == 0) {
+                Nach(k, KT_IST_EINGESCHALTET);
+                a.lKVLAktuellFrequenz = a.lGeschwindigkeit.load();
+                a.lStatus = ANTW_REFERENZFAHRT_GESTOPPT;
+            }
+            return;
+        default:
+            SubSetzen(k, 0);
+            return;
+    }
+}
+
 // ---- program access (states 53, 56, 57) ----
 
 constexpr uint32_t COMMOBJ_MESSPOSITION = 168;
@@ -2067,6 +2438,17 @@ void AnnahmeEingeschaltet(tMCSD& k, AchsData& a) {
         Nach(k, KT_MOVE_STARTE);
         return;
     }
+    if (const int8_t art = a.bKVLMacheReferenzfahrt.load(); art != 0) {
+        if (art == 2) {
+            kinoTARS2_LadeReferenzpunktSetzen(k, a);
+        } else {
+            kinoTARS2_LadeReferenzfahrtParameter(k, a);
+        }
+        a.bKVLMacheReferenzfahrt = 0;
+        a.lStatus = ANTW_REFERENZFAHRT_LAEUFT;
+        k.lAktionUndKommunikationStatus = KT_REFERENZ_COMMOBJ;
+        return;
+    }
     if (a.bKVLNeueAchsparameter.load() != 0) {
         kinoTARS2_LadeAchsParameter(k, a);
         Sichern(k);
@@ -2169,6 +2551,12 @@ void Annahme(tMCSD& k, AchsData& a) {
         case KT_MOVE:
             AnnahmeBewegung(k, a);
             return;
+        case KT_REFERENZFAHRT:
+            if (a.bKVLSollGestopptWerden.load() != 0) {
+                a.bKVLSollGestopptWerden = 0;
+                Nach(k, KT_REFERENZ_STOPP);
+            }
+            return;
         case KT_POSITION_ERREICHT:
             if (a.bKVLNeueAchsparameter.load() != 0) {
                 kinoTARS2_LadeAchsParameter(k, a);
@@ -2228,6 +2616,11 @@ void Ausfuehren(tMCSD& k, AchsData& a) {
         case KT_LIM_ERR_STOPP: LimitHalt(k, a); return;
         case KT_ACHSWERTE: AchswerteSenden(k); return;
         case KT_MESSPOSITION: Messposition(k, a); return;
+        case KT_REFERENZ_COMMOBJ: ReferenzCommObj(k, a); return;
+        case KT_REFERENZ_LISTE: ReferenzListe(k); return;
+        case KT_REFERENZFAHRT: Referenzfahrt(k, a); return;
+        case KT_REFERENZ_ABSOLUT: ReferenzAbsolut(k, a); return;
+        case KT_REFERENZ_STOPP: ReferenzStopp(k, a); return;
         case KT_PROGRAMM_SCHREIBEN: ProgrammSchreiben(k, a); return;
         case KT_PROGRAMM_LESEN: ProgrammLesen(k, a); return;
         case KT_QUICKSTOPP:

@@ -31,6 +31,11 @@ enum : int32_t {
     KT_FREIGABE = 14,
     KT_IST_EINGESCHALTET = 15,
     KT_ABSCHALTEN = 16,
+    KT_REFERENZ_COMMOBJ = 17,
+    KT_REFERENZ_LISTE = 18,
+    KT_REFERENZFAHRT = 19,
+    KT_REFERENZ_ABSOLUT = 20,
+    KT_REFERENZ_STOPP = 21,
     KT_MOVE_STARTE = 22,
     KT_MOVE = 23,
     KT_MOVE_NEUE_V = 24,
@@ -64,6 +69,7 @@ enum : int32_t {
     KT_NEUE_GESCHWINDIGKEIT = 76,
     KT_DIGITALE_AUSGAENGE = 77,
     KT_FREIGABELOGIK_FALSCH = 78,
+    KT_GANTRY_EIN = 82,
     KT_GANTRY_SCHLEPPFEHLER = 84,
     KT_LIM_ERR_STOPP = 87,
     KT_PRUEFE_PREOPERATIONAL = 88,
@@ -117,6 +123,8 @@ int kinoTARS2_LadeCobIds(tMCSD& knoten);
 // ---- motion parameter lists (sent by node state 54) ----------------------------------------
 int kinoTARS2_LadeBeschleunigungen(tMCSD& knoten, AchsData& achse);
 int kinoTARS2_LadeAchsParameter(tMCSD& knoten, AchsData& achse);
+int kinoTARS2_LadeReferenzfahrtParameter(tMCSD& knoten, AchsData& achse);
+int kinoTARS2_LadeReferenzpunktSetzen(tMCSD& knoten, AchsData& achse);
 
 // Measured position from the CommObj 168 answer bytes 4..7 (signed 16.16
 // motor revolutions) and the encoder increments per revolution.

@@ -824,4 +824,70 @@ TEST_F(KinoTarS2Test, MesspositionAufDemBus) {
     a.lInkrementeProUmdrehung = 0;
 }
 
+TEST_F(KinoTarS2Test, Referenzfahrt) {
+    struct Fall {
+        const char* name;
+        int8_t art;       // 1 homing run, 2 set home
+        int8_t absolut;   // bAbsolutGeber
+        bool stoppen;
+        std::vector<int32_t> weg;
+        int32_t status;
+    };
+    const Fall faelle[] = {
+        {"homing run", 1, 0, false, {15, 17, 18, 19, 15}, 33},
+        {"set home", 2, 0, false, {15, 17, 18, 19, 15}, 33},
+        {"absolute encoder", 1, 1, false, {15, 17, 18, 19, 20, 15}, 33},
+        {"stopped", 1, 0, true, {15, 17, 18, 19, 21, 15}, 36},
+    };
+    for (const Fall& f : faelle) {
+        SCOPED_TRACE(f.name);
+        Aufbauen(24, 8261);
+        Initialisieren();
+        Einschalten();
+        AchsData& a = atA[0];
+        a.fReferenzpunkt = 12.5f;
+        a.fSkalierung = 100.0f;
+        a.lReferenzOffset = 0;
+        a.lReferenzfahrtMethode = 35;
+        a.lKVLReferenzGeschwindigkeit2 = 50000;
+        a.bAbsolutGeber = f.absolut;
+        a.bKVLMacheReferenzfahrt = f.art;
+        if (f.stoppen) {
+            // A homing run towards a switch far away, stopped on the way.
+            a.lReferenzfahrtMethode = 1;
+            a.lKVLReferenzGeschwindigkeit1 = 1000;
+            antrieb->ReferenzSchalterSetzen(-1000000);
+            const auto weg = Weg([&] { return Zustand() == 19 && atMCSD[0].lSDOSubStep.load() == 3; }, 5000);
+            Sleep(20);
+            a.bKVLSollGestopptWerden = 1;
+            auto rest = Weg([&] { return a.lStatus.load() == f.status && Zustand() == 15; }, 5000);
+            std::vector<int32_t> ganz = weg;
+            ganz.insert(ganz.end(), rest.begin() + 1, rest.end());
+            EXPECT_EQ(ganz, f.weg);
+            EXPECT_EQ(a.lStatus.load(), 36);
+            EXPECT_EQ(a.bKVLSollGestopptWerden.load(), 0);
+            EXPECT_EQ(Fehlernummer.load(), 0);
+            antrieb.reset();
+            CanKnotenDatenInitialisieren();
+            a.lStatus = 0;
+            continue;
+        }
+        const auto weg = Weg([&] { return a.lStatus.load() == f.status && Zustand() == 15; }, 20000);
+        EXPECT_EQ(weg, f.weg);
+        EXPECT_EQ(a.lReferenzpunkt.load(), 1250);
+        Sleep(20);
+        EXPECT_EQ(antrieb->Position(), 1250);
+        EXPECT_EQ(a.lKVLIstPosition.load(), 1250);
+        EXPECT_EQ(a.bKVLAntriebReferenziert.load(), 1);
+        EXPECT_EQ(antrieb->GeberGespeichert(), f.absolut != 0 ? 1u : 0u);
+        EXPECT_EQ(a.bAbsolutDatenGespeichert.load(), f.absolut != 0 ? 1 : 0);
+        EXPECT_EQ(antrieb->CommObj(548) & 0x80, 0x80u);
+        EXPECT_EQ(Fehlernummer.load(), 0);
+        antrieb.reset();
+        CanKnotenDatenInitialisieren();
+        a.lStatus = 0;
+        a.bAbsolutGeber = 0;
+    }
+}
+
 }  // namespace
