@@ -890,4 +890,19 @@ TEST_F(KinoTarS2Test, Referenzfahrt) {
     }
 }
 
+TEST_F(KinoTarS2Test, OhneOperationalHeartbeatFolgt374) {
+    Aufbauen(24, 8261);
+    AchsData& a = atA[0];
+    Identifizieren();
+    a.bKVLPruefeObSlaveDa = 1;
+    ASSERT_TRUE(WarteAuf([&] { return a.lStatus.load() == 4; }, 5000));
+    antrieb->HeartbeatAnhalten(true);
+    a.bKVLStarteInitialisierung = 1;
+    const auto weg = Weg([&] { return Zustand() == 35; }, 20000);
+    EXPECT_EQ(weg, (std::vector<int32_t>{3, 88, 6, 7, 8, 9, 89, 95, 35}));
+    EXPECT_EQ(Fehlernummer.load(), 374);
+    EXPECT_EQ(lFehlerAchse.load(), 0);
+    EXPECT_EQ(a.lStatus.load(), 4);
+}
+
 }  // namespace
