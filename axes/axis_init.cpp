@@ -355,6 +355,21 @@ void Zuruecksetzen(AchsData& a, int index) {
     Null(a.bTPDO4Empfangen);
     Null(a.AnalogInput0);
     Null(a.TorqueActualValue);
+    Null(a.cGeberKlasse);
+    Null(a.lGeberTyp);
+    Null(a.lGeberTypMaske);
+    Null(a.lInterlockZaehler);
+    Null(a.bKVLReglerfreigabeMoeglich);
+    Null(a.bKVLEndstufeFreigegeben);
+    Null(a.bKVLSchleppfehler);
+    Null(a.bKVLG123Quickstopp);
+    Null(a.abAntriebsparameterGesetzt);
+    Null(a.fBeschleunigungParameter);
+    Null(a.lQuickStopVerzoegerung);
+    Null(a.lStromwertAchsparameter);
+    Null(a.lBetriebsartCodeAutomatik);
+    Null(a.lBetriebsartCodeSonst);
+    Null(a.bAbsolutDatenGespeichert);
 }
 
 }  // namespace

@@ -523,6 +523,22 @@ struct AchsData {
     std::atomic<uint32_t> lDigitalAusgangMaske;   // digital-output mask of the drive
     tKvlStatusEintrag KvlStatus[20];              // drive state history, newest first
     std::atomic<uint8_t> bProfilTyp;              // motion profile type sent as 0x6086 (0 trapezoidal)
+    // kinoTAR S2 drive values.
+    std::atomic<uint8_t> cGeberKlasse;            // encoder class 0 (no information), 1, 2, 3
+    std::atomic<uint32_t> lGeberTyp;              // CommObj 731 as read
+    std::atomic<uint32_t> lGeberTypMaske;         // its top byte
+    std::atomic<int32_t> lInterlockZaehler;       // calls seen with bKVLInterlock set
+    std::atomic<uint8_t> bKVLReglerfreigabeMoeglich;  // drive status bits (TPDO2, 0x2000:1)
+    std::atomic<uint8_t> bKVLEndstufeFreigegeben;
+    std::atomic<uint8_t> bKVLSchleppfehler;       // statusword bit 13
+    std::atomic<int8_t> bKVLG123Quickstopp;       // quick stop of the running move by G123
+    std::atomic<uint8_t> abAntriebsparameterGesetzt;  // the controller holds a parameter set for the drive
+    std::atomic<float> fBeschleunigungParameter;  // ramps of the axis-parameter list in float mode
+    std::atomic<int32_t> lQuickStopVerzoegerung;  // quick-stop deceleration in float mode
+    std::atomic<uint32_t> lStromwertAchsparameter;  // current value of the axis parameters (0x2415:2)
+    std::atomic<uint16_t> lBetriebsartCodeAutomatik;  // 0x6510:0x20 in the automatic operating states
+    std::atomic<uint16_t> lBetriebsartCodeSonst;      // ... in the others
+    std::atomic<uint8_t> bAbsolutDatenGespeichert;    // the homed position is stored in the encoder
 };
 
 extern AchsData atA[ANZAHL_ACHS_RECORDS];

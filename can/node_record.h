@@ -206,6 +206,16 @@ struct tMCSD {
     int32_t lSDOHochladenSchritt;  // step of CanSdoHochladen
     // Answers dropped because they did not fit the request in flight.
     std::atomic<uint32_t> lAnzahlSdoAntwortenVerworfen;
+
+    // ---- kinoTAR S2 module ---------------------------------------------------------------
+    uint32_t lFirmwareInfoA9;  // full answers of 0x6510:0xA9, 0xAA, 0xAD
+    uint32_t lFirmwareInfoAA;
+    uint32_t lFirmwareInfoAD;
+    uint32_t lSeriennummerParametersatz;  // serial number of the drive that holds the parameter set
+    int32_t lPollZaehler;                 // re-send timer of the set-point handshakes
+    std::atomic<int32_t> lStatusBeiTimeout;   // node state and sub-step of a communication time-out
+    std::atomic<int32_t> lSubStepBeiTimeout;
+    uint8_t cStartWiederholungen;  // repeats of the NMT start
 };
 extern tMCSD atMCSD[ANZAHL_KNOTEN];
 

@@ -37,7 +37,8 @@ Cia402Persoenlichkeit EposPersoenlichkeit(bool epos2) {
 
 SimCia402Antriebssim::SimCia402Antriebssim(uint8_t knotenId, Cia402Persoenlichkeit persoenlichkeit)
     : SimCanGeraet(knotenId, persoenlichkeit.name), p_(std::move(persoenlichkeit)) {
-    IdentitaetSetzen(p_.geraeteTyp, p_.name, p_.hersteller, p_.produkt, 1, 0, "HW1", p_.softwareVersion);
+    IdentitaetSetzen(p_.geraeteTyp, p_.name, p_.hersteller, p_.produkt, 1, p_.seriennummer, "HW1",
+                     p_.softwareVersion);
     HeartbeatStandardSetzen(p_.heartbeatMs);
     ObjekteAnlegen();
     Einschalten();
@@ -175,8 +176,8 @@ void SimCia402Antriebssim::Steuern(uint16_t cw) {
         if (zustand_ != Z::SchnellhaltAktiv) zustand_ = Z::Bereit;
     } else if ((cw & 0x008F) == 0x0007) {  // switch on / disable operation
         if (zustand_ == Z::Bereit || zustand_ == Z::Freigegeben) zustand_ = Z::Eingeschaltet;
-    } else if ((cw & 0x008F) == 0x000F) {  // enable operation
-        if (zustand_ == Z::Eingeschaltet) zustand_ = Z::Freigegeben;
+    } else if ((cw & 0x008F) == 0x000F) {  // enable operation (from ready to switch on through switched on)
+        if (zustand_ == Z::Eingeschaltet || zustand_ == Z::Bereit) zustand_ = Z::Freigegeben;
     }
     if (zustand_ != Z::Freigegeben) {
         bewegt_ = false;

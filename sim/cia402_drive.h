@@ -22,6 +22,7 @@ struct Cia402Persoenlichkeit {
     uint32_t geraeteTyp = SIM_GERAETETYP_SERVO;
     uint32_t hersteller = 0;
     uint32_t produkt = 0;
+    uint32_t seriennummer = 0;
     std::string softwareVersion = "V1.0";
     uint16_t heartbeatMs = 0;  // default producer period, 0 = off
     // Velocity unit: increments per second = value x faktorZaehler x pulses /

@@ -2,6 +2,7 @@
 #include "sim/devices.h"
 
 #include "sim/cia402_drive.h"
+#include "sim/kinotar_s2.h"
 
 #include <algorithm>
 #include <cctype>
@@ -355,7 +356,7 @@ std::unique_ptr<CanOpenSlave> GeraetErzeugen(const std::string& familie, std::st
     }
     if (familie == "orbidyn") return std::make_unique<SimOrbiDyn>(id, mitZahl ? zahl : 313);
     if (familie == "vennaflux") return std::make_unique<SimVennaFlux>(id);
-    if (familie == "kinotar") return std::make_unique<SimKinoTarS2>(id, mitZahl ? zahl : 8197);
+    if (familie == "kinotar") return std::make_unique<SimKinoTarS2Antrieb>(id, mitZahl ? zahl : 8197);
     if (familie == "linmot-e1100") {
         return std::make_unique<SimLinMotE1100>(id, variante.empty() ? std::string_view("2861") : variante);
     }

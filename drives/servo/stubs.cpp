@@ -1,22 +1,8 @@
-// Placeholders of the servo and linear-motor drive modules; the modules fill
-// them in. Until then a received frame is taken and nothing is stored.
+// Placeholders of the kinoTAR S2 work still to come: the motor-variant files
+// and the CommObj lists.
 #include "drives/servo/modules.h"
-#include "drives/servo/parsers.h"
 
-void kinoTARS2_TPDO1Empfangen(uint32_t, const tCanEmpfangsTelegramm*) {}
-void kinoTARS2_TPDO2Empfangen(uint32_t, const tCanEmpfangsTelegramm*) {}
-void kinoTARS2_TPDO3Empfangen(uint32_t, const tCanEmpfangsTelegramm*) {}
-void kinoTARS2_TPDO4Empfangen(uint32_t, const tCanEmpfangsTelegramm*) {}
-void kinoTARS2_EmergencyEmpfangen(uint32_t, const tCanEmpfangsTelegramm*) {}
-
-// Drive module steps: until a module exists its axis gets no answer.
-// LinMot E1100 / B1100: drives/servo/linmot.cpp.
-void kinoTARS2_Zustandsmaschine(tMCSD&, AchsData&) {}
-// VIRTUELL_Zustandsmaschine: drives/servo/virtual_axis.cpp.
 // No motor-variant text can be read yet: nothing is requested.
 int32_t kinoTARS2_LeseMotypAnparaDatei(int) { return 0; }
 // No CommObj list can be built yet: the axis keeps the list it has.
 void kinoTARS2_LadeCommObjListe(AchsData&) {}
-
-// Answer supervisions: until a module exists nothing is supervised.
-int32_t kinoTARS2_PruefeSyncAntwort(tMCSD&, int) { return 0; }

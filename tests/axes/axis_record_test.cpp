@@ -52,7 +52,7 @@ const std::vector<Bereich> BEHALTEN = {
     FELD(wSlaveKommando),          FELD(wSlaveHilfsWort),          FELD(lSlaveWert),
     FELD(sSlaveStatus),            FELD(AchsHistorie),             FELD(lAchsHistorieIndex),
     FELD(KvlStatus),               FELD(bAnalogEingangZyklisch),   FELD(lDigitalAusgangMaske),
-    FELD(lAchsIndex),              FELD(lKnotenIndex),
+    FELD(lAchsIndex),              FELD(lKnotenIndex),             FELD(bProfilTyp),
 };
 
 // Fields that get a non-zero start value (pointers included).
@@ -144,6 +144,8 @@ const std::vector<Bereich> GENULLT = {
     FELD(cS2Reserve), FELD(cAchsParameter92), FELD(fS2Parameter97), FELD(fS2Parameter98),
     FELD(sKVLStatusKopie), FELD(bKVLInterlockKopie), FELD(bKVLReglerfreigabeMoeglichKopie),
     FELD(bTPDO4Empfangen), FELD(AnalogInput0), FELD(TorqueActualValue),
+    FELD(cGeberKlasse), FELD(lGeberTyp), FELD(lGeberTypMaske), FELD(lInterlockZaehler), FELD(bKVLReglerfreigabeMoeglich), FELD(bKVLEndstufeFreigegeben), FELD(bKVLSchleppfehler),
+    FELD(bKVLG123Quickstopp), FELD(abAntriebsparameterGesetzt), FELD(fBeschleunigungParameter), FELD(lQuickStopVerzoegerung), FELD(lStromwertAchsparameter), FELD(lBetriebsartCodeAutomatik), FELD(lBetriebsartCodeSonst), FELD(bAbsolutDatenGespeichert),
 };
 #undef FELD
 

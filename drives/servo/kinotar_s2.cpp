@@ -1,0 +1,2683 @@
+// kinoTAR S2 module: tables, identity checks, bus configuration and the
+// state machine with its command intake.
+#include "drives/servo/kinotar_s2.h"
+
+#include <cstring>
+
+#include "axes/axis_record.h"
+#include "can/node_record.h"
+#include "can/sdo.h"
+#include "can/supervision.h"
+#include "can/transmit.h"
+#include "core/config.h"
+#include "core/cycle_counters.h"
+#include "core/errors.h"
+#include "core/history.h"
+#include "core/main_window.h"
+#include "core/operating_state.h"
+#include "core/process_image.h"
+#include "axes/axis_services.h"
+#include "drives/cia402/frame.h"
+#include "drives/servo/modules.h"
+#include "platform/shared.h"
+
+// ---- tables ------------------------------------------------------------------------------
+
+const char kinoTARS2_ZustandsNamen[KINOTARS2_ANZAHL_ZUSTAENDE][80] = {
+    "0 IST_IN_GRUNDSTELLUNG",
+    "1 HOLE_VOM_SLAVE_DEVICE_TYPE",
+    "2 PRUEFE_OB_DEVICE_TYPE_DA",
+    "3 ERKANNT",
+    "4 SET_ENTER_PREOPERATIONAL_NODE",
+    "5 WARTEZEIT_NACH_SET_ENTER_PREOPERATIONAL_NODE",
+    "6 DEAKTIVIERE_PDOS",
+    "7 SET_PDO_MAPPING",
+    "8 AKTIVIERE_PDOS",
+    "9 SET_START_NODE",
+    "10 WARTEZEIT_NACH_SET_START_NODE",
+    "11 IST_KONFIGURIERT",
+    "12 -  -  -  - Hallo-",
+    "13 IST_INITIALISIERT",
+    "14 MACHE_FREIGABE_DER_ACHSE",
+    "15 IST_EINGESCHALTET",
+    "16 MACHE_ZURUECKSETZEN_FREIGABE_DER_ACHSE",
+    "17 LADE_PARAMETER_FUER_REFERENZFAHRT",
+    "18 LADE_PARAMETER_FUER_REFERENZFAHRT_SDO_DATA",
+    "19 MACHE_REFERENZFAHRT",
+    "20 MACHE_REFERENZFAHRT_SPEICHERE_ABSOLUT_DATEN",
+    "21 STOPPE_REFERENZFAHRT",
+    "22 MOVE_ACHSE_STARTE",
+    "23 MOVE_ACHSE",
+    "24 MOVE_ACHSE_NEUE_V",
+    "25 MOVE_ACHSE_POSITION_ERREICHT",
+    "26 MOVE_ACHSE_LIM_ERR_POSITIV",
+    "27 MOVE_ACHSE_LIM_ERR_NEGATIV",
+    "28 STOPPE_ACHSE",
+    "29 JOG_MOVE_ACHSE",
+    "30 SDO_TIME_OUT_ERROR_ERKANNT",
+    "31 SDO_TIME_OUT_ERROR",
+    "32 SDO_KOMMUNIKATIONS_ERROR_ERKANNT",
+    "33 SDO_KOMMUNIKATIONS_ERROR",
+    "34 KOMMUNIKATIONS_TIME_OUT_ERROR_ERKANNT",
+    "35 KOMMUNIKATIONS_TIME_OUT_ERROR",
+    "36 FEHLER_LEISTUNGSTEIL_ERKANNT",
+    "37 FEHLER_LEISTUNGSTEIL",
+    "38 CONTROLWORT_TIME_OUT_ERROR_ERKANNT",
+    "39 CONTROLWORT_TIME_OUT_ERROR",
+    "40 TIME_OUT_BEI_SYNC_MESSAGE",
+    "41 TIME_OUT_BEI_SYNC_MESSAGE_ERKANNT",
+    "42 FEHLER_LEISTUNGSTEIL_HOLE_ERROR_CODE",
+    "43 FEHLER_LEISTUNGSTEIL_ERKANNT_NO_REMOTE",
+    "44 INIT_SDO_KOMMUNIKATIONS_ERROR_ERKANNT",
+    "45 INIT_SDO_KOMMUNIKATIONS_ERROR",
+    "46 FEHLER_HARDWARE_FREIGABE_FEHLT_ERKANNT",
+    "47 FEHLER_HARDWARE_FREIGABE_FEHLT",
+    "48 MACHE_RESET_LEISTUNGSTEIL",
+    "49 FEHLER_ZWISCHENKREIS_SPANNUNG_FEHLT_ERKANNT",
+    "50 FEHLER_ZWISCHENKREIS_SPANNUNG_FEHLT",
+    "51 UEBERTRAGE_NEUE_ANTRIEBSPARAMETER_MIT_RESTART",
+    "52 HOLE_ANTRIEBSPARAMETER",
+    "53 HOLE_SCHLEPPFEHLER",
+    "54 UEBERTRAGE_NEUE_ACHSWERTE",
+    "55 UEBERTRAGE_NEUEN_STROMWERT",
+    "56 AUTOMATIK_SENDE_PARAMETER",
+    "57 AUTOMATIK_HOLE_PARAMETER_VON_KINOTAR",
+    "58 FEHLER_COMMISIONINGSTATE_ERKANNT",
+    "59 QUICKSTOPP_ACHSE",
+    "60 QUICKSTOPP_WARTE_BIS_ACHSE_STEHT",
+    "61 ANTRIEBSPARAMETER_KOMMUNIKATIONS_ERROR",
+    "62 G123QUICKSTOP_ACHSE",
+    "63 SCHREIBE_SDO_FUER_WINTVX",
+    "64 LESE_SDO_FUER_WINTVX",
+    "65 AKTUALISIERE_SYNCHRONLAGE",
+    "66 IPO_SOLL_GESTARTET_WERDEN",
+    "67 IPO_LAEUFT",
+    "68 IPO_SOLL_GESTOPPT_WERDEN",
+    "69 IPO_IST_GESTOPPT",
+    "70 IPO_SOLL_BEENDET_WERDEN",
+    "71 IPO_SOLL_ABGEBROCHEN_WERDEN",
+    "72 IPO_ACHSE_SOLL_OFF_GESCHALTET_WERDEN",
+    "73 IPO_ACHSE_IST_OFF_GESCHALTET",
+    "74 IPO_ACHSE_SOLL_ON_GESCHALTET_WERDEN",
+    "75 IPO_ACHSE_IST_ON_GESCHALTET",
+    "76 UEBERTRAGE_NEUE_GESCHWINDIGKEIT",
+    "77 UEBERTRAGE_NEUE_DIGITALE_OUTPUTATEN",
+    "78 FEHLER_FREIGABELOGIK_FALSCH_ERKANNT",
+    "79 FEHLER_FREIGABELOGIK_FALSCH",
+    "80 AKTIVIERE_SYNCHRONISATION",
+    "81 DEAKTIVIERE_SYNCHRONISATION",
+    "82 SGANTRY_ACHSE_IST_ON_GESCHALTET",
+    "83 FEHLER_SGANTRY_FOLLOWINGERROR_ERKANNT",
+    "84 FEHLER_GANTRY_SLAVE_FOLLOWINGERROR_ERKANNT",
+    "85 G_SLAVE_MACHE_POS_KORREKTUR_NACH_ON",
+    "86 MGANTRY_ACHSE_IST_ALS_SLAVE_ON_GESCHALTET",
+    "87 LIM_ERR_STOPP_ACHSE",
+    "88 KINOTARS2_PRUEFE_PREOPERATIONAL_NODE",
+    "89 KINOTARS2_PRUEFE_OPERATIONAL_MODE",
+    "90 MOVE_ACHSE_LIM_ERR_RICHTUNG_POSITIV_GESPERRT",
+    "91 MOVE_ACHSE_LIM_ERR_RICHTUNG_NEGATIV_GESPERRT",
+    "92 LESE_DEN_NAME_DES_PARAMETERSATZES",
+    "93 LESE_DEN_NAME_DES_ANTRIEBES",
+    "94 FEHLER_NODEGUARDBUFFER_BELEGT_ERKANNT",
+    "95 NODEGUARD_KOMMUNIKATIONS_ERROR_ERKANNT",
+    "96 UEBERTRAGE_NEUE_RS232_UNITS",
+    "97 KINOTARS2_TIME_OUT_ERROR_BEI_STORE_DATEN_IM_GEBERERKANNT",
+    "98 KINOTARS2_QUICKSTOPP_WARTE_BIS_ACHSE_DISABLED",
+    "99 KINOTARS2_QUICKSTOPP_WARTE_NACH_DISABLED_OB_FEHLER",
+};
+
+const char* kinoTARS2_ZustandsName(int32_t zustand) {
+    return zustand >= 0 && zustand < KINOTARS2_ANZAHL_ZUSTAENDE ? kinoTARS2_ZustandsNamen[zustand] : nullptr;
+}
+
+const uint8_t kinoTARS2_ZustandErlaubt[KINOTARS2_ANZAHL_ERLAUBT][4] = {
+    {0, 0, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 0},  // 0..7
+    {0, 0, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}, {1, 1, 1, 0}, {0, 1, 1, 0}, {0, 1, 1, 0},  // 8..15
+    {0, 1, 1, 0}, {0, 1, 1, 0}, {0, 1, 1, 0}, {0, 1, 1, 0}, {0, 1, 1, 0}, {0, 1, 1, 0}, {0, 1, 1, 0}, {0, 1, 1, 0},  // 16..23
+    {0, 1, 1, 0}, {0, 1, 1, 0}, {0, 1, 1, 0}, {0, 1, 1, 0}, {0, 1, 1, 0}, {0, 1, 1, 0}, {0, 0, 1, 0}, {0, 0, 1, 0},  // 24..31
+    {0, 0, 1, 0}, {1, 1, 1, 0}, {0, 0, 1, 0}, {0, 0, 1, 0}, {0, 0, 1, 0}, {0, 0, 1, 0}, {0, 0, 1, 0}, {0, 0, 1, 0},  // 32..39
+    {0, 0, 1, 0}, {0, 0, 1, 0}, {0, 0, 1, 0}, {0, 0, 1, 0}, {0, 0, 1, 0}, {0, 0, 1, 0}, {0, 1, 1, 0}, {0, 1, 1, 0},  // 40..47
+    {0, 1, 1, 0}, {0, 1, 1, 0}, {0, 1, 1, 0}, {0, 1, 1, 0}, {0, 1, 1, 0}, {0, 1, 1, 0}, {0, 1, 1, 0}, {0, 1, 1, 0},  // 48..55
+    {0, 1, 1, 0}, {0, 1, 1, 0}, {0, 1, 1, 0}, {0, 1, 1, 0}, {0, 1, 1, 0}, {0, 1, 1, 0}, {0, 1, 1, 0}, {0, 1, 1, 0},  // 56..63
+    {0, 1, 1, 0}, {0, 1, 1, 0}, {0, 0, 0, 0}, {0, 1, 1, 0}, {0, 0, 0, 0}, {0, 1, 1, 0}, {0, 0, 0, 0}, {0, 0, 0, 0},  // 64..71
+    {0, 0, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}, {0, 1, 1, 0}, {0, 1, 1, 0}, {0, 1, 1, 0}, {0, 1, 1, 0},  // 72..79
+    {0, 0, 0, 0}, {0, 0, 0, 0}, {0, 1, 1, 0}, {0, 1, 1, 0}, {0, 0, 1, 0}, {0, 0, 0, 0}, {0, 1, 1, 0}, {0, 0, 0, 0},  // 80..87
+    {0, 0, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 0},  // 88..95
+    {0, 0, 0, 0},  // 96..96
+};
+
+uint8_t kinoTARS2_Erlaubt(int32_t zustand, int art) {
+    if (art < 0 || art > 3) return 0;
+    if (zustand >= KINOTARS2_ANZAHL_ERLAUBT && zustand < KINOTARS2_ANZAHL_ZUSTAENDE) {
+        // The quick-stop and encoder-store states have no row: single values
+        // and tool SDO access are harmless there, a whole list transfer is not.
+        return art == 1 || art == 2 ? 1 : 0;
+    }
+    if (zustand < 0 || zustand >= KINOTARS2_ANZAHL_ERLAUBT) return 0;
+    return kinoTARS2_ZustandErlaubt[zustand][art];
+}
+
+// ---- identity checks ---------------------------------------------------------------------
+
+namespace {
+
+struct tProduktZuordnung {
+    int32_t lTyp;
+    uint32_t produkt[2];  // 0 = none
+};
+constexpr tProduktZuordnung PRODUKTE[] = {
+    {17, {8197, 8261}}, {18, {8198, 8262}}, {19, {8201, 8265}}, {20, {8202, 8266}},
+    {21, {8203, 8267}}, {24, {8261, 0}},    {25, {8262, 0}},    {26, {8263, 0}},
+    {27, {8265, 0}},    {28, {8266, 0}},    {29, {8267, 0}},    {33, {8204, 0}},
+};
+
+struct tNachfolger {
+    uint32_t alt;
+    uint32_t neu;
+};
+constexpr tNachfolger NACHFOLGER[] = {{8197, 8261}, {8198, 8262}, {8201, 8265}, {8202, 8266}, {8203, 8267}};
+
+constexpr uint32_t NACHFOLGE_PRODUKTE[] = {8261, 8262, 8263, 8265, 8266, 8267};
+
+}  // namespace
+
+bool kinoTARS2_IstNachfolgeProdukt(uint32_t produkt) {
+    for (uint32_t p : NACHFOLGE_PRODUKTE)
+        if (p == produkt) return true;
+    return false;
+}
+
+int kinoTARS2_PruefeNachfolgeProduktcode(const tMCSD& k, const AchsData&, uint32_t produkt) {
+    for (const tNachfolger& n : NACHFOLGER)
+        if (n.alt == k.lProductcode) return n.neu == produkt ? 1 : 0;
+    return 0;
+}
+
+int kinoTARS2_PruefeAntriebstyp(const tMCSD& k, const AchsData& a) {
+    const int32_t typ = a.lAntriebstyp.load();
+    for (const tProduktZuordnung& z : PRODUKTE) {
+        if (z.lTyp != typ) continue;
+        for (uint32_t p : z.produkt)
+            if (p != 0 && p == k.lProductcode) return 1;
+        return 0;
+    }
+    return 0;
+}
+
+int kinoTARS2_PruefeGeberTyp1(uint32_t x) {
+    const uint32_t typ = x & 0xFFFF;
+    return typ == 2 || typ == 34 || typ == 50 || typ == 66 ? 0 : 1;
+}
+
+int kinoTARS2_PruefeGeberTyp2(uint32_t x) {
+    const uint32_t art = x & 0xF000;
+    return art == 0xD000 || art == 0xE000 || art == 0x4000 ? 1 : 0;
+}
+
+void kinoTARS2_GeberKlasseSetzen(AchsData& a, uint32_t x) {
+    a.lGeberTyp = x;
+    uint8_t klasse = 0;
+    int8_t absolut = 0;
+    if ((x & 0x30000) != 0) {
+        const uint32_t maske = x & 0xFF000000u;
+        a.lGeberTypMaske = maske;
+        if (maske == 0x01000000u) {
+            klasse = 2;
+            absolut = static_cast<int8_t>(kinoTARS2_PruefeGeberTyp1(x));
+        } else if (maske == 0x02000000u) {
+            klasse = 1;
+            absolut = static_cast<int8_t>(kinoTARS2_PruefeGeberTyp2(x));
+        } else if (maske == 0x05000000u) {
+            klasse = 3;
+            absolut = 1;
+        }
+    }
+    a.cGeberKlasse = klasse;
+    a.bAbsolutGeber = absolut;
+}
+
+// ---- bus configuration lists -------------------------------------------------------------
+
+#define KT_E(index, sub, groesse, wert) {index, sub, 0, wert, groesse, 0, {}}
+#define KT_TPDO1                                                                                           \
+    KT_E(0x1A00, 0, 1, 0), KT_E(0x1A00, 1, 4, 0x60410010), KT_E(0x1A00, 2, 4, 0x60FD0020),                 \
+        KT_E(0x1A00, 3, 4, 0x60610008), KT_E(0x1A00, 4, 4, 0x10010008), KT_E(0x1A00, 0, 1, 4),             \
+        KT_E(0x1800, 2, 1, 0xFF), KT_E(0x1800, 3, 2, 0), KT_E(0x2014, 1, 4, 0xFFFFFFFF),                   \
+        KT_E(0x2014, 2, 4, 0xFFFFFFFF)
+#define KT_TPDO2                                                                                           \
+    KT_E(0x1A01, 0, 1, 0), KT_E(0x1A01, 1, 4, 0x60640020), KT_E(0x1A01, 2, 4, 0x20000120),                 \
+        KT_E(0x1A01, 0, 1, 2), KT_E(0x1801, 2, 1, 1), KT_E(0x1801, 3, 2, 0), KT_E(0x2015, 1, 4, 0xFFFFFFFF), \
+        KT_E(0x2015, 2, 4, 0xFFFFFFFF)
+#define KT_TPDO3_ALT                                                                                       \
+    KT_E(0x1A02, 0, 1, 0), KT_E(0x1A02, 1, 4, 0x200F0010), KT_E(0x1A02, 0, 1, 1), KT_E(0x1802, 2, 1, 0xFF), \
+        KT_E(0x1802, 3, 2, 0), KT_E(0x2016, 1, 4, 0xFFFFFFFF), KT_E(0x2016, 2, 4, 0xFFFFFFFF)
+#define KT_TPDO3_NEU                                                                                       \
+    KT_E(0x1A02, 0, 1, 0), KT_E(0x1A02, 1, 4, 0x200F0010), KT_E(0x1A02, 2, 4, 0x26020120),                 \
+        KT_E(0x1A02, 0, 1, 2), KT_E(0x1802, 2, 1, 0xFF), KT_E(0x1802, 3, 2, 0x14),                         \
+        KT_E(0x2016, 1, 4, 0xFFFFFFFF), KT_E(0x2016, 2, 4, 0xFFFFFFFF)
+#define KT_RPDO1                                                                                           \
+    KT_E(0x1600, 0, 1, 0), KT_E(0x1600, 1, 4, 0x607A0020), KT_E(0x1600, 2, 4, 0x60400010),                 \
+        KT_E(0x1600, 3, 4, 0x60600008), KT_E(0x1600, 0, 1, 3)
+#define KT_BLOCK6_KURZ \
+    KT_E(0x6040, 0, 2, 6), KT_E(0x1017, 0, 2, 500), KT_E(0x6510, 0x10, 2, 2), KT_E(0x6510, 0xF0, 2, 0x15)
+#define KT_GRENZEN KT_E(0x607D, 1, 4, 0x80000000), KT_E(0x607D, 2, 4, 0x7FFFFFFF)
+#define KT_TPDO4_ABBILDUNG                                                                                 \
+    KT_E(0x1A03, 0, 1, 0), KT_E(0x1A03, 1, 4, 0x60640020), KT_E(0x1A03, 2, 4, 0x24000110),                 \
+        KT_E(0x1A03, 3, 4, 0x60770010), KT_E(0x1A03, 0, 1, 3)
+
+const tSDOListenEintrag kinoTARS2_PdoMapping1[KINOTARS2_ANZAHL_MAPPING_KURZ] = {
+    KT_TPDO1, KT_TPDO2, KT_TPDO3_ALT,
+    KT_E(0x1A03, 0, 1, 0), KT_E(0x1803, 2, 1, 0xFF), KT_E(0x1803, 3, 2, 0), KT_E(0x2017, 1, 4, 0xFFFFFFFF),
+    KT_E(0x2017, 2, 4, 0xFFFFFFFF), KT_RPDO1, KT_BLOCK6_KURZ, KT_GRENZEN,
+};
+const tSDOListenEintrag kinoTARS2_PdoMapping2[KINOTARS2_ANZAHL_MAPPING_KURZ] = {
+    KT_TPDO1, KT_TPDO2, KT_TPDO3_NEU,
+    KT_E(0x1A03, 0, 1, 0), KT_E(0x1A03, 0, 1, 0), KT_E(0x1803, 2, 1, 0xFF), KT_E(0x1803, 3, 2, 8),
+    KT_E(0x2017, 1, 4, 0xFFFFFFFF), KT_E(0x2017, 2, 4, 0xFFFFFFFF), KT_RPDO1, KT_BLOCK6_KURZ,
+};
+const tSDOListenEintrag kinoTARS2_PdoMapping3[KINOTARS2_ANZAHL_MAPPING_LANG] = {
+    KT_TPDO1, KT_TPDO2, KT_TPDO3_NEU, KT_TPDO4_ABBILDUNG,
+    KT_E(0x1803, 2, 1, 0xFF), KT_E(0x1803, 3, 2, 8), KT_E(0x2017, 1, 4, 0xFFFFFFFF),
+    KT_E(0x2017, 2, 4, 0xFFFFFFFF), KT_RPDO1, KT_BLOCK6_KURZ, KT_GRENZEN,
+};
+const tSDOListenEintrag kinoTARS2_PdoMapping4[KINOTARS2_ANZAHL_MAPPING_LANG] = {
+    KT_TPDO1, KT_TPDO2, KT_TPDO3_NEU, KT_TPDO4_ABBILDUNG,
+    KT_E(0x1803, 2, 1, 1), KT_E(0x1803, 3, 2, 0), KT_E(0x2017, 1, 4, 0xFFFFFFFF),
+    KT_E(0x2017, 2, 4, 0xFFFFFFFF), KT_RPDO1, KT_BLOCK6_KURZ, KT_GRENZEN,
+};
+#undef KT_E
+#undef KT_TPDO1
+#undef KT_TPDO2
+#undef KT_TPDO3_ALT
+#undef KT_TPDO3_NEU
+#undef KT_RPDO1
+#undef KT_BLOCK6_KURZ
+#undef KT_GRENZEN
+#undef KT_TPDO4_ABBILDUNG
+
+namespace {
+
+void ListeStarten(tMCSD& k, int32_t anzahl) {
+    k.pSDOListe = k.atSDOListe;
+    k.lSDOListenAnzahl = anzahl;
+    k.lSDOListenPosition = 0;
+    k.lSDOSubStep = 0;
+}
+
+}  // namespace
+
+int kinoTARS2_SperrePdos(tMCSD& k) {
+    constexpr uint16_t PDOS[] = {0x1800, 0x1801, 0x1802, 0x1803, 0x1400, 0x1401, 0x1402, 0x1403};
+    int i = 0;
+    for (uint16_t index : PDOS) k.atSDOListe[i++] = SdoListenEintrag(index, 1, 0, 4);
+    ListeStarten(k, i);
+    return 0;
+}
+
+int kinoTARS2_LadePdoMapping(tMCSD& k) {
+    const tSDOListenEintrag* liste = kinoTARS2_PdoMapping1;
+    int32_t anzahl = KINOTARS2_ANZAHL_MAPPING_KURZ;
+    if (kinoTARS2_IstNachfolgeProdukt(k.lProductcode)) {
+        const uint32_t achse = k.lKnotenIndex;
+        const bool tpdo4 = achse < static_cast<uint32_t>(ANZAHL_ACHS_RECORDS) && atA[achse].bAnalogEingangZyklisch != 0;
+        if (!tpdo4) {
+            liste = kinoTARS2_PdoMapping2;
+        } else {
+            liste = Speichermedium.load() == 2 ? kinoTARS2_PdoMapping3 : kinoTARS2_PdoMapping4;
+            anzahl = KINOTARS2_ANZAHL_MAPPING_LANG;
+        }
+    }
+    k.pSDOListe = liste;
+    k.lSDOListenAnzahl = anzahl;
+    k.lSDOListenPosition = 0;
+    k.lSDOSubStep = 0;
+    return 0;
+}
+
+int kinoTARS2_LadeCobIds(tMCSD& k) {
+    constexpr struct {
+        uint16_t index;
+        uint32_t basis;
+    } COBS[] = {{0x1800, 0x180}, {0x1801, 0x280}, {0x1802, 0x380}, {0x1803, 0x480}, {0x1400, 0x200}};
+    const uint32_t n = k.wKnotenId;
+    int i = 0;
+    for (const auto& c : COBS) {
+        k.atSDOListe[i++] = SdoListenEintrag(c.index, 1, 0xC0000000u + c.basis + n, 4);
+        k.atSDOListe[i++] = SdoListenEintrag(c.index, 1, 0x40000000u + c.basis + n, 4);
+    }
+    ListeStarten(k, i);
+    return 0;
+}
+
+// ---- motion parameter lists ---------------------------------------------------------------
+
+namespace {
+
+int32_t AlsInt(float f) { return SaettigeZuInt32(static_cast<double>(f)); }
+
+void Eintrag(tMCSD& k, int& i, uint16_t index, uint8_t sub, uint32_t wert, uint8_t groesse) {
+    k.atSDOListe[i++] = SdoListenEintrag(index, sub, wert, groesse);
+}
+
+bool AutomatikBetrieb() {
+    const uint32_t b = Betriebsart.load();
+    return (b >= 10 && b <= 13) || (b >= 15 && b <= 19);
+}
+
+}  // namespace
+
+int kinoTARS2_LadeBeschleunigungen(tMCSD& k, AchsData& a) {
+    int i = 0;
+    if (a.bSkalierungAusWahl.load() != 0) {
+        const uint32_t rampe = static_cast<uint32_t>(AlsInt(a.fBeschleunigung.load()));
+        Eintrag(k, i, 0x6083, 0, rampe, 4);
+        Eintrag(k, i, 0x6084, 0, rampe, 4);
+        Eintrag(k, i, 0x6085, 0, static_cast<uint32_t>(a.lQuickStopVerzoegerung.load()), 4);
+    } else {
+        Eintrag(k, i, 0x6083, 0, static_cast<uint32_t>(a.lKVLBeschleunigung.load()), 4);
+        Eintrag(k, i, 0x6084, 0, static_cast<uint32_t>(a.lKVLVerzoegerung.load()), 4);
+        Eintrag(k, i, 0x6085, 0, static_cast<uint32_t>(a.lKVLNotVerzoegerung.load()), 4);
+    }
+    ListeStarten(k, i);
+    return 0;
+}
+
+int kinoTARS2_LadeAchsParameter(tMCSD& k, AchsData& a) {
+    const bool flt = a.bSkalierungAusWahl.load() != 0;
+    const uint32_t geber = static_cast<uint32_t>(a.lInkrementeProUmdrehung.load());
+    auto f = [](const std::atomic<float>& w) { return static_cast<uint32_t>(AlsInt(w.load())); };
+    int i = 0;
+    Eintrag(k, i, 0x6093, 2, flt ? f(a.fPositionsFaktorNenner) : geber, 4);
+    Eintrag(k, i, 0x6093, 1, flt ? f(a.fPositionsFaktorZaehler) : 0x10000, 4);
+    Eintrag(k, i, 0x6094, 1, flt ? f(a.fGeschwindigkeitsFaktorZaehler) : 0x3C000, 4);
+    Eintrag(k, i, 0x6094, 2, flt ? f(a.fGeschwindigkeitsFaktorNenner) : geber, 4);
+    Eintrag(k, i, 0x6097, 1, flt ? f(a.fBeschleunigungsFaktorZaehler) : 16000000, 4);
+    Eintrag(k, i, 0x6097, 2, flt ? f(a.fBeschleunigungsFaktorNenner) : geber, 4);
+    Eintrag(k, i, 0x6083, 0, flt ? f(a.fBeschleunigungParameter) : static_cast<uint32_t>(a.lKVLBeschleunigung.load()), 4);
+    Eintrag(k, i, 0x6084, 0, flt ? f(a.fBeschleunigungParameter) : static_cast<uint32_t>(a.lKVLVerzoegerung.load()), 4);
+    Eintrag(k, i, 0x6085, 0,
+            static_cast<uint32_t>(flt ? a.lQuickStopVerzoegerung.load() : a.lKVLNotVerzoegerung.load()), 4);
+    Eintrag(k, i, 0x607E, 0, a.bDrehrichtungUmkehr.load() != 0 ? 0xC0 : 0, 1);
+    Eintrag(k, i, 0x6510, 0x11, a.bEndschalterPolaritaet.load() != 0 ? 1 : 0, 2);
+    Eintrag(k, i, 0x6510, 0x12, a.cEndschalterOption.load() != 0 ? 1 : 0, 2);
+    Eintrag(k, i, 0x6086, 0, a.bProfilTyp.load() != 0 ? 2 : 0, 2);
+    Eintrag(k, i, 0x202F, 7, 0, 2);
+    a.cAblaufByte[0] = 0;
+    Eintrag(k, i, 0x6081, 0, flt ? f(a.fGeschwindigkeit) : static_cast<uint32_t>(a.lKVLAktuellFrequenz.load()), 4);
+    Eintrag(k, i, 0x2415, 1, 4, 1);
+    Eintrag(k, i, 0x2415, 2, a.lStromwertAchsparameter.load(), 4);
+    Eintrag(k, i, 0x607D, 1, 0x80000000u, 4);
+    Eintrag(k, i, 0x607D, 2, 0x7FFFFFFFu, 4);
+    Eintrag(k, i, 0x607B, 1, static_cast<uint32_t>(a.lPositionsBereichMin.load()), 4);
+    Eintrag(k, i, 0x607B, 2, static_cast<uint32_t>(a.lPositionsBereichMax.load()), 4);
+    Eintrag(k, i, 0x6510, 0x20, AutomatikBetrieb() ? a.lBetriebsartCodeAutomatik.load() : a.lBetriebsartCodeSonst.load(), 2);
+    Eintrag(k, i, 0x60FE, 2, a.lDigitalAusgangMaske.load(), 4);
+    ListeStarten(k, i);
+    return 0;
+}
+
+int kinoTARS2_LadeReferenzfahrtParameter(tMCSD& k, AchsData& a) {
+    const int32_t ref = SaettigeZuInt32(static_cast<double>(a.fReferenzpunkt.load()) * a.fSkalierung.load());
+    a.lReferenzpunkt = ref;
+    int i = 0;
+    Eintrag(k, i, 0x6098, 0, static_cast<uint32_t>(a.lReferenzfahrtMethode.load()), 1);
+    Eintrag(k, i, 0x607C, 0, static_cast<uint32_t>(a.lReferenzOffset.load()) - static_cast<uint32_t>(ref), 4);
+    Eintrag(k, i, 0x6099, 1, static_cast<uint32_t>(a.lKVLReferenzGeschwindigkeit1.load()), 4);
+    Eintrag(k, i, 0x6099, 2, static_cast<uint32_t>(a.lKVLReferenzGeschwindigkeit2.load()), 4);
+    Eintrag(k, i, 0x609A, 0, static_cast<uint32_t>(a.lKVLBeschleunigung.load()), 4);
+    Eintrag(k, i, 0x2045, 0, 0, 2);
+    ListeStarten(k, i);
+    return 0;
+}
+
+int kinoTARS2_LadeReferenzpunktSetzen(tMCSD& k, AchsData& a) {
+    const int32_t ref = SaettigeZuInt32(static_cast<double>(a.fReferenzpunkt.load()) * a.fSkalierung.load());
+    a.lReferenzpunkt = ref;
+    int i = 0;
+    Eintrag(k, i, 0x6098, 0, 35, 1);
+    Eintrag(k, i, 0x607C, 0, 0u - static_cast<uint32_t>(ref), 4);
+    ListeStarten(k, i);
+    return 0;
+}
+
+// ---- state machine -----------------------------------------------------------------------
+
+namespace {
+
+constexpr uint8_t SDO_LESEN = 0x40;
+constexpr uint8_t SDO_SCHREIBEN = 0x23;
+constexpr int32_t SDO_ZEIT = 1000;
+constexpr uint32_t HERSTELLER_KINOTAR = 228;
+constexpr uint8_t MODUS_PP = 1;
+constexpr uint8_t MODUS_HOMING = 6;
+constexpr uint8_t NMT_OPERATIONAL = 5;
+constexpr int32_t FEHLER_ANDERER_ACHSTYP = 126;
+
+constexpr uint16_t COMMOBJ_AUSWAHL = 0x2200;
+constexpr uint16_t COMMOBJ_LESEN = 0x2204;
+constexpr uint32_t COMMOBJ_GEBER_OPTION = 440;
+constexpr uint32_t COMMOBJ_GEBER_TYP = 731;
+constexpr uint32_t COMMOBJ_FREIGABELOGIK = 788;
+constexpr int32_t FEHLER_STOPP_HISTORIE = 903;
+constexpr int32_t ANTW_REFERENZPUNKT_ERREICHT = 32;
+constexpr int EINGANG_WORT_ACHSEN = 256;  // first output word of the drives' slices
+constexpr int32_t FEHLER_ENDSCHALTER_POSITIV = 529;
+constexpr int32_t FEHLER_ENDSCHALTER_NEGATIV = 530;
+constexpr int32_t FEHLER_RICHTUNG_POSITIV = 596;
+constexpr int32_t FEHLER_RICHTUNG_NEGATIV = 597;
+
+int32_t Zustand(const tMCSD& k) { return k.lAktionUndKommunikationStatus.load(); }
+int32_t Sub(const tMCSD& k) { return k.lSDOSubStep.load(); }
+void SubSetzen(tMCSD& k, int32_t s) { k.lSDOSubStep = s; }
+void Nach(tMCSD& k, int32_t zustand) { AntriebZustand(k, zustand); }
+void Sichern(tMCSD& k) { k.lAktionUndKommunikationStatusGespeichert = Zustand(k); }
+void SichernSub(tMCSD& k) { k.lSDOSubStepAlt = Sub(k); }
+int32_t KnotenNr(const tMCSD& k) { return static_cast<int32_t>(k.wKnotenId); }
+
+// Sends one SDO request; true when queued (the sub-step may advance).
+bool Lesen(tMCSD& k, uint16_t index, uint8_t sub) {
+    CanSdoAnfrageLaden(k, SDO_LESEN, index, sub, 0, 0, SDO_ZEIT);
+    return CanSendeSdoAnfrage(k) == 0;
+}
+bool Schreiben(tMCSD& k, uint16_t index, uint8_t sub, uint32_t wert, uint8_t groesse) {
+    CanSdoAnfrageLaden(k, SDO_SCHREIBEN, index, sub, wert, groesse == 4 ? 0 : groesse, SDO_ZEIT);
+    return CanSendeSdoSchreiben(k) == 0;
+}
+bool ListenEintragSchreiben(tMCSD& k, const tSDOListenEintrag& e) {
+    return Schreiben(k, e.wIndex, e.cSubIndex, e.lWert, e.cLaenge);
+}
+uint32_t Antwort(const tMCSD& k) { return AntriebSdoAntwortWert(k); }
+
+// Statusword waits: the timer is tested before it is counted down.
+bool TimerAbgelaufen(tMCSD& k) { return k.lSchrittTimeout-- <= 0; }
+
+void FehlerKnotenSetzen(const tMCSD& k) {
+    lFehlerKnoten = KnotenNr(k);
+    lFehlerAchse = KnotenNr(k) - 1;
+}
+
+// ---- identification (state 1) ----
+
+void IdentifikationEnde(tMCSD& k, AchsData& a) {
+    Nach(k, k.lAktionUndKommunikationStatusGespeichert.load());
+    a.bKVLStarteHoleSlaveDeviceType = 0;
+}
+
+void ProfilSetzen(tMCSD& k, uint32_t wert) {
+    k.wGeraeteProfilNummer = static_cast<uint16_t>(wert & 0xFFFF);
+    k.cGeraeteProfilType = static_cast<uint8_t>(wert >> 16);
+    k.cGeraeteProfilZusatz = static_cast<uint8_t>(wert >> 24);
+}
+
+// A failed CommObj read of the encoder information: no encoder information,
+// and the identification goes on with the commissioning state.
+void GeberUnbekannt(tMCSD& k, AchsData& a) {
+    a.cGeberKlasse = 0;
+    a.bAbsolutGeber = 0;
+    SubSetzen(k, 20);
+}
+
+void Identifizieren(tMCSD& k, AchsData& a) {
+    const int32_t s = Sub(k);
+    if (s % 2 == 0 && s <= 20) {
+        bool gesendet = false;
+        switch (s) {
+            case 0: gesendet = Lesen(k, 0x1000, 0); break;
+            case 2: gesendet = Lesen(k, 0x1018, 1); break;
+            case 4: gesendet = Lesen(k, 0x1018, 2); break;
+            case 6: gesendet = Lesen(k, 0x6510, 0xA9); break;
+            case 8: gesendet = Lesen(k, 0x6510, 0xAA); break;
+            case 10: gesendet = Lesen(k, 0x6510, 0xAD); break;
+            case 12: gesendet = Lesen(k, 0x1018, 4); break;
+            case 14: gesendet = Schreiben(k, COMMOBJ_AUSWAHL, 0, COMMOBJ_GEBER_OPTION, 4); break;
+            case 16: break;
+            case 17: break;
+            case 18: break;
+            case 20: gesendet = Lesen(k, 0x6510, 0xC0); break;
+            default: break;
+        }
+        if (s == 16 || s == 18) {
+            // waiting sub-steps handled below
+        } else {
+            if (gesendet) SubSetzen(k, s + 1);
+            return;
+        }
+    }
+    if (s == 17) {
+        if (Schreiben(k, COMMOBJ_AUSWAHL, 0, COMMOBJ_GEBER_TYP, 4)) SubSetzen(k, 18);
+        return;
+    }
+    if (s > 21) {
+        SubSetzen(k, 0);
+        return;
+    }
+    const int r = CanSdoWarten(k);
+    if (r == SDO_WARTEN) return;
+    const bool ok = r == SDO_ERFOLG;
+    const uint32_t w = ok ? Antwort(k) : 0;
+    switch (s) {
+        case 1:
+            if (!ok) {
+                ProfilSetzen(k, 0);
+                IdentifikationEnde(k, a);
+                return;
+            }
+            ProfilSetzen(k, w);
+            SubSetzen(k, 2);
+            return;
+        case 3:
+            k.lVendorID = w;
+            SubSetzen(k, 4);
+            return;
+        case 5:
+            k.lProductcode = w;
+            SubSetzen(k, 6);
+            return;
+        case 7:
+            if (!ok) {
+                k.lSoftwareVersion = 0;
+                SubSetzen(k, 12);
+                return;
+            }
+            k.lFirmwareInfoA9 = w;
+            k.lSoftwareVersion = ((w >> 16) & 0xFF) << 24 | (w & 0xFF) << 16;
+            SubSetzen(k, 8);
+            return;
+        case 9:
+            if (ok) {
+                k.lFirmwareInfoAA = w;
+                if (w != 0) k.lSoftwareVersion |= 0x8000;
+            }
+            SubSetzen(k, r == SDO_ZEITUEBERSCHREITUNG ? 12 : 10);
+            return;
+        case 11:
+            if (ok) {
+                k.lFirmwareInfoAD = w;
+                k.lSoftwareVersion |= ((w >> 16) & 0xFF) << 8 | (w & 0xFF);
+            }
+            SubSetzen(k, 12);
+            return;
+        case 13:
+            k.lSeriennummer = w;
+            SubSetzen(k, r == SDO_ZEITUEBERSCHREITUNG ? 17 : 14);
+            return;
+        case 15:
+        case 18:
+            if (!ok) {
+                GeberUnbekannt(k, a);
+                return;
+            }
+            // The select answer: read the value at once; without a free
+            // transmit object the still-flagged answer brings us back here.
+            if (Lesen(k, COMMOBJ_LESEN, 0)) SubSetzen(k, s + 1);
+            return;
+        case 16:
+            if (!ok) {
+                GeberUnbekannt(k, a);
+                return;
+            }
+            if ((w & 2) != 0) {
+                SubSetzen(k, 17);
+            } else {
+                a.cGeberKlasse = 0;
+                a.bAbsolutGeber = 0;
+                SubSetzen(k, 20);
+            }
+            return;
+        case 19:
+            if (!ok) {
+                GeberUnbekannt(k, a);
+                return;
+            }
+            kinoTARS2_GeberKlasseSetzen(a, w);
+            SubSetzen(k, 20);
+            return;
+        case 21:
+            k.lCommissioningState = w;
+            IdentifikationEnde(k, a);
+            return;
+        default:
+            SubSetzen(k, 0);
+            return;
+    }
+}
+
+// ---- presence check (state 2) ----
+
+void Pruefen(tMCSD& k, AchsData& a) {
+    switch (Sub(k)) {
+        case 0:
+            if (Lesen(k, 0x1000, 0)) SubSetzen(k, 1);
+            return;
+        case 1: {
+            const int r = CanSdoWarten(k);
+            if (r == SDO_WARTEN) return;
+            if (r != SDO_ERFOLG) {
+                Nach(k, k.lAktionUndKommunikationStatusGespeichert.load());
+                return;
+            }
+            ProfilSetzen(k, Antwort(k));
+            if (k.wGeraeteProfilNummer == 402 && k.cGeraeteProfilType == 2) {
+                SubSetzen(k, 2);
+            } else {
+                Nach(k, KT_GRUNDSTELLUNG);
+            }
+            return;
+        }
+        case 2:
+            if (Lesen(k, 0x1018, 2)) SubSetzen(k, 3);
+            return;
+        case 3: {
+            const int r = CanSdoWarten(k);
+            if (r == SDO_WARTEN) return;
+            if (r != SDO_ERFOLG) {
+                Nach(k, KT_GRUNDSTELLUNG);
+                return;
+            }
+            const uint32_t produkt = Antwort(k);
+            if (produkt == k.lProductcode || kinoTARS2_PruefeNachfolgeProduktcode(k, a, produkt) == 1) {
+                Nach(k, KT_ERKANNT);
+                a.lStatus = ANTW_ACHSE_VORHANDEN;
+            } else {
+                Fehlernummer = FEHLER_ANDERER_ACHSTYP;
+                FehlerMitWert(KnotenNr(k));
+                FehlerKnotenSetzen(k);
+                Nach(k, KT_GRUNDSTELLUNG);
+            }
+            a.bKVLPruefeObSlaveDa = 0;
+            return;
+        }
+        default:
+            SubSetzen(k, 0);
+            return;
+    }
+}
+
+// ---- configuration (states 4, 88, 6, 7, 8, 9, 89, 11) ----
+
+void PreOperational(tMCSD& k, AchsData& a) {
+    if (k.wGeraeteProfilNummer == 402 && k.cGeraeteProfilType == 2 && k.lVendorID == HERSTELLER_KINOTAR &&
+        kinoTARS2_PruefeAntriebstyp(k, a) == 1) {
+        if (CanSetEnterPreoperationalNode(static_cast<uint8_t>(k.wKnotenId)) != 0) return;
+        Nach(k, KT_PRUEFE_PREOPERATIONAL);
+        k.cHeartbeatEmpfangen = 0;
+        k.lSchrittTimeout = 200;
+        a.cKVLSyncZaehler = 1;
+        return;
+    }
+    AntriebMeldeFalscherTyp(k);
+    Nach(k, KT_GRUNDSTELLUNG);
+}
+
+void PausePreOperational(tMCSD& k) {
+    if (k.lSchrittTimeout-- >= 0) return;
+    kinoTARS2_SperrePdos(k);
+    k.lAktionUndKommunikationStatusGespeichert = KT_PRUEFE_PREOPERATIONAL;
+    Nach(k, KT_DEAKTIVIERE_PDOS);
+}
+
+void TimeoutWiederholung(tMCSD& k, int32_t sub) {
+    SubSetzen(k, sub);
+    k.lAnzahlWiederholenDaSdoPdoTimeout.fetch_add(1);
+}
+
+void PdosDeaktivieren(tMCSD& k, AchsData& a) {
+    if (k.lSDOListenPosition >= k.lSDOListenAnzahl) {
+        kinoTARS2_LadePdoMapping(k);
+        a.cKVLSyncZaehler = 1;
+        k.lAktionUndKommunikationStatus = KT_SET_PDO_MAPPING;
+        return;
+    }
+    tSDOListenEintrag& e = k.atSDOListe[k.lSDOListenPosition];
+    switch (Sub(k)) {
+        case 0:
+            if (Lesen(k, e.wIndex, e.cSubIndex)) SubSetzen(k, 1);
+            return;
+        case 1: {
+            const int r = CanSdoWarten(k);
+            if (r == SDO_WARTEN) return;
+            if (r == SDO_ERFOLG) {
+                e.lWert = Antwort(k) | 0x80000000u;
+                SubSetzen(k, 2);
+            } else if (r == SDO_ABBRUCH) {
+                Nach(k, KT_SDO_FEHLER_ERKANNT);
+            } else {
+                TimeoutWiederholung(k, 0);
+            }
+            return;
+        }
+        case 2:
+            if (ListenEintragSchreiben(k, e)) SubSetzen(k, 3);
+            return;
+        case 3: {
+            const int r = CanSdoWarten(k);
+            if (r == SDO_WARTEN) return;
+            if (r == SDO_ERFOLG) {
+                SubSetzen(k, 0);
+                ++k.lSDOListenPosition;
+            } else if (r == SDO_ABBRUCH) {
+                Nach(k, KT_SDO_FEHLER_ERKANNT);
+            } else {
+                TimeoutWiederholung(k, 2);
+            }
+            return;
+        }
+        default:
+            SubSetzen(k, 0);
+            return;
+    }
+}
+
+void PdoMappingSenden(tMCSD& k) {
+    if (k.pSDOListe == nullptr || k.lSDOListenPosition >= k.lSDOListenAnzahl) {
+        kinoTARS2_LadeCobIds(k);
+        k.lAktionUndKommunikationStatus = KT_AKTIVIERE_PDOS;
+        return;
+    }
+    const tSDOListenEintrag& e = k.pSDOListe[k.lSDOListenPosition];
+    if (Sub(k) == 0) {
+        if (ListenEintragSchreiben(k, e)) SubSetzen(k, 1);
+        return;
+    }
+    const int r = CanSdoWarten(k);
+    if (r == SDO_WARTEN) return;
+    if (r == SDO_ERFOLG) {
+        SubSetzen(k, 0);
+        ++k.lSDOListenPosition;
+    } else if (r == SDO_ABBRUCH) {
+        Nach(k, KT_INIT_SDO_FEHLER_ERKANNT);
+    } else {
+        TimeoutWiederholung(k, 0);
+    }
+}
+
+void PdosAktivieren(tMCSD& k) {
+    if (k.lSDOListenPosition >= k.lSDOListenAnzahl) {
+        Nach(k, KT_SET_START_NODE);
+        k.cStartWiederholungen = 0;
+        return;
+    }
+    switch (Sub(k)) {
+        case 0:
+            if (ListenEintragSchreiben(k, k.atSDOListe[k.lSDOListenPosition])) SubSetzen(k, 1);
+            return;
+        case 1: {
+            const int r = CanSdoWarten(k);
+            if (r == SDO_WARTEN) return;
+            if (r == SDO_ERFOLG) {
+                SubSetzen(k, 2);
+                ++k.lSDOListenPosition;
+            } else if (r == SDO_ABBRUCH) {
+                Nach(k, KT_SDO_FEHLER_ERKANNT);
+            } else {
+                TimeoutWiederholung(k, 0);
+            }
+            return;
+        }
+        case 2:
+            SubSetzen(k, 4);
+            return;
+        default:
+            SubSetzen(k, 0);
+            return;
+    }
+}
+
+void StartNode(tMCSD& k, AchsData& a) {
+    a.sKVLStatus = 0;
+    if (CanSetStartNode(static_cast<uint8_t>(k.wKnotenId)) != 0) return;
+    Nach(k, KT_PRUEFE_OPERATIONAL);
+    k.lSchrittTimeout = 10000;
+    k.cHeartbeatEmpfangen = 0;
+}
+
+void PruefeOperational(tMCSD& k, AchsData& a) {
+    if (k.lSchrittTimeout-- <= 0) {
+        Nach(k, KT_NODEGUARD_FEHLER_ERKANNT);
+        return;
+    }
+    a.cKVLSyncZaehler = 1;
+    if (k.cHeartbeatEmpfangen.load() == 0) return;
+    if ((k.cHeartbeatAntwortData.load() & 0x7F) == NMT_OPERATIONAL) {
+        if (k.bErsterStartNachEinschalten.load() != 0) {
+            k.bErsterStartNachEinschalten = 0;
+            if (a.abAntriebsparameterGesetzt.load() != 0 && k.lSeriennummerParametersatz != k.lSeriennummer &&
+                k.lCommissioningState == 0) {
+                // A drive was exchanged: it gets the controller's parameter set.
+                k.lAktionUndKommunikationStatusGespeichert = KT_PRUEFE_OPERATIONAL;
+                k.bUebertrageAntriebsparameter = 0x7F;
+                Nach(k, KT_PARAMETER_MIT_RESTART);
+                return;
+            }
+            a.bKVLNeueIstPosition = 0;
+            k.lSchrittTimeout = 5000;
+            Nach(k, KT_IST_KONFIGURIERT);
+            return;
+        }
+        a.sKVLStatus = 0;
+        k.lSchrittTimeout = 3000;
+        k.lAktionUndKommunikationStatus = KT_IST_KONFIGURIERT;
+        SubSetzen(k, 1);
+        return;
+    }
+    k.cHeartbeatEmpfangen = 0;
+    ++k.cStartWiederholungen;
+    Nach(k, k.cStartWiederholungen < 10 ? KT_SET_START_NODE : KT_SDO_FEHLER_ERKANNT);
+}
+
+void Konfiguriert(tMCSD& k, AchsData& a) {
+    const int32_t s = Sub(k);
+    switch (s) {
+        case 0:
+            if (a.bKVLNeueIstPosition.load() != 0 || TimerAbgelaufen(k)) SubSetzen(k, 2);
+            return;
+        case 1:
+            if (a.sKVLStatus.load() != 0 || TimerAbgelaufen(k)) SubSetzen(k, 2);
+            return;
+        case 2: {
+            const uint32_t achse = k.lKnotenIndex;
+            if (achse < static_cast<uint32_t>(ANZAHL_KNOTEN))
+                Speichere(Systemkonfiguration.CanKnotenEintrag[achse].lSeriennummer, k.lSeriennummer);
+            if (kinoTARS2_SendeRPDO1(a, 6, MODUS_HOMING) != 0) return;
+            k.lSchrittTimeout = 5000;
+            SubSetzen(k, 3);
+            return;
+        }
+        case 3:
+            if (a.bKVLModesOfOperation.load() == MODUS_HOMING || TimerAbgelaufen(k)) SubSetzen(k, 4);
+            return;
+        case 4:
+            if (kinoTARS2_SendeRPDO1(a, 6, MODUS_PP) != 0) return;
+            k.lSchrittTimeout = 10000;
+            SubSetzen(k, 5);
+            return;
+        case 5:
+            if ((a.bKVLModesOfOperation.load() == MODUS_PP && (a.sKVLStatus.load() & 0x6F) == 0x21) ||
+                TimerAbgelaufen(k)) {
+                if (a.bKVLNachParameterUebertragung.load() != 0) {
+                    a.bKVLNachParameterUebertragung = 0;
+                    k.lSchrittTimeout = 5000;
+                    SubSetzen(k, 6);
+                } else {
+                    SubSetzen(k, 7);
+                }
+            }
+            return;
+        case 6:
+            if (TimerAbgelaufen(k)) SubSetzen(k, 7);
+            return;
+        case 7:
+            if (Schreiben(k, COMMOBJ_AUSWAHL, 0, COMMOBJ_GEBER_OPTION, 4)) SubSetzen(k, 8);
+            return;
+        case 10:
+            if (Schreiben(k, COMMOBJ_AUSWAHL, 0, COMMOBJ_GEBER_TYP, 4)) SubSetzen(k, 11);
+            return;
+        case 13:
+            if (Lesen(k, 0x2000, 1)) SubSetzen(k, 14);
+            return;
+        case 8:
+        case 9:
+        case 11:
+        case 12:
+        case 14:
+            break;
+        default:
+            SubSetzen(k, 0);
+            return;
+    }
+    const int r = CanSdoWarten(k);
+    if (r == SDO_WARTEN) return;
+    if (r != SDO_ERFOLG) {
+        if (s == 14) {
+            Nach(k, r == SDO_ABBRUCH ? KT_SDO_FEHLER_ERKANNT : KT_SDO_TIMEOUT_ERKANNT);
+        } else {
+            SubSetzen(k, r == SDO_ABBRUCH ? 3 : 4);
+        }
+        return;
+    }
+    const uint32_t w = Antwort(k);
+    switch (s) {
+        case 8:
+        case 11:
+            if (Lesen(k, COMMOBJ_LESEN, 0)) SubSetzen(k, s + 1);
+            return;
+        case 9:
+            if ((w & 2) != 0) {
+                SubSetzen(k, 10);
+            } else {
+                a.cGeberKlasse = 0;
+                a.bAbsolutGeber = 0;
+                SubSetzen(k, 13);
+            }
+            return;
+        case 12:
+            kinoTARS2_GeberKlasseSetzen(a, w);
+            SubSetzen(k, 13);
+            return;
+        default: {  // 14
+            const uint8_t b = static_cast<uint8_t>(w & 0xFF);
+            a.bKVLAntriebReferenziert = b & 1;
+            a.bKVLEndstufeFreigegeben = b & 2;
+            a.bKVLReglerfreigabeMoeglich = b & 4;
+            Nach(k, KT_IST_INITIALISIERT);
+            a.bKVLNeueAchsparameter = 1;
+            a.lStatus = ANTW_INITIALISIERT;
+            a.lTimeAchseIstInitialisiert = ZyklusZaehler.lZyklusTick.load();
+            return;
+        }
+    }
+}
+
+// ---- axis values (state 54) and their lists ----
+
+int32_t FloatWert(float f) { return SaettigeZuInt32(static_cast<double>(f)); }
+uint32_t U(int32_t w) { return static_cast<uint32_t>(w); }
+
+void AchswerteSenden(tMCSD& k) {
+    if (k.lSDOListenPosition >= k.lSDOListenAnzahl) {
+        k.lAktionUndKommunikationStatus = k.lAktionUndKommunikationStatusGespeichert.load();
+        SubSetzen(k, k.lSDOSubStepAlt);
+        return;
+    }
+    switch (Sub(k)) {
+        case 0:
+            if (ListenEintragSchreiben(k, k.atSDOListe[k.lSDOListenPosition])) SubSetzen(k, 1);
+            return;
+        case 1: {
+            const int r = CanSdoWarten(k);
+            if (r == SDO_WARTEN) return;
+            if (r == SDO_ERFOLG) {
+                ++k.lSDOListenPosition;
+                SubSetzen(k, 2);
+            } else if (r == SDO_ABBRUCH) {
+                Nach(k, KT_SDO_FEHLER_ERKANNT);
+            } else {
+                TimeoutWiederholung(k, 0);
+            }
+            return;
+        }
+        case 2:
+            SubSetzen(k, 4);
+            return;
+        default:
+            SubSetzen(k, 0);
+            return;
+    }
+}
+
+// ---- motion supervision ----
+
+enum Aufsicht : unsigned { MIT_ENDSCHALTER = 1, MIT_EINSCHALTSPERRE = 2, MIT_RICHTUNGSSPERRE = 4 };
+
+void Aufsicht(tMCSD& k, AchsData& a, unsigned art) {
+    if (a.bKVLInterlock.load() != 0) {
+        if (a.lInterlockZaehler.fetch_add(1) + 1 > 1000) k.lAktionUndKommunikationStatus = KT_FREIGABE_FEHLT;
+    } else if ((art & MIT_EINSCHALTSPERRE) != 0 && (a.sKVLStatus.load() & 0x4F) == 0x40) {
+        k.lAktionUndKommunikationStatus = KT_FREIGABE_FEHLT;
+    }
+    if (a.bKVLFehler.load() != 0) {
+        k.lAktionUndKommunikationStatus = KT_LEISTUNGSTEIL_FEHLER;
+    } else if (a.bKVLGantrySchleppfehler.load() != 0) {
+        k.lAktionUndKommunikationStatus = KT_GANTRY_SCHLEPPFEHLER;
+    }
+    if ((art & MIT_ENDSCHALTER) != 0) {
+        const bool positiv = a.cFahrtrichtung.load() != 0;
+        if (positiv && a.bKVLEndschalterPositiv.load() != 0) {
+            k.lAktionUndKommunikationStatus = KT_ENDSCHALTER_POSITIV;
+        } else if (!positiv && a.bKVLEndschalterNegativ.load() != 0) {
+            k.lAktionUndKommunikationStatus = KT_ENDSCHALTER_NEGATIV;
+        } else if ((art & MIT_RICHTUNGSSPERRE) != 0) {
+            if (positiv && a.bSperreCode689.load() != 0) k.lAktionUndKommunikationStatus = KT_RICHTUNG_POSITIV_GESPERRT;
+            if (!positiv && a.bSperreCode688.load() != 0) k.lAktionUndKommunikationStatus = KT_RICHTUNG_NEGATIV_GESPERRT;
+        }
+    }
+}
+
+// The node state changed by the supervision ends the body of this call's
+// sub-steps only where they would overwrite it; the bodies below therefore
+// return when the supervision left their state.
+bool Verlassen(const tMCSD& k, int32_t zustand) { return Zustand(k) != zustand; }
+
+void KommunikationTimeout(tMCSD& k) {
+    k.lStatusBeiTimeout = Zustand(k);
+    k.lSubStepBeiTimeout = Sub(k);
+    Nach(k, KT_KOMM_TIMEOUT_ERKANNT);
+}
+
+bool Rpdo(AchsData& a, uint16_t cw, uint8_t modus = MODUS_PP) { return kinoTARS2_SendeRPDO1(a, cw, modus) == 0; }
+
+// SDO wait with the common paths (abort -> 32, time-out -> 30). True on ok.
+bool WarteOk(tMCSD& k, int* ergebnis = nullptr) {
+    const int r = CanSdoWarten(k);
+    if (ergebnis != nullptr) *ergebnis = r;
+    if (r == SDO_ERFOLG) return true;
+    if (r == SDO_ABBRUCH) Nach(k, KT_SDO_FEHLER_ERKANNT);
+    if (r == SDO_ZEITUEBERSCHREITUNG) Nach(k, KT_SDO_TIMEOUT_ERKANNT);
+    return false;
+}
+
+// ---- enable (state 14) ----
+
+void FreigabeAbbruch(tMCSD& k, AchsData& a, int32_t zustand) {
+    a.bKVLMacheFreigabe = 0;
+    Nach(k, zustand);
+}
+
+void FreigabeTimeout(tMCSD& k, AchsData& a) {
+    a.bKVLMacheFreigabe = 0;
+    const uint16_t sw = a.sKVLStatus.load();
+    if (a.bKVLInterlock.load() != 0 || (sw & 0x10) != 0) {
+        a.sKVLStatusKopie = static_cast<int16_t>(sw);
+        a.bKVLInterlockKopie = a.bKVLInterlock.load();
+        a.bKVLReglerfreigabeMoeglichKopie = a.bKVLReglerfreigabeMoeglich.load();
+        SubSetzen(k, a.bKVLInterlock.load() != 0 ? 17 : 19);
+        return;
+    }
+    Nach(k, KT_LEISTUNGSTEIL_FEHLER);
+}
+
+bool AbgeschaltetOderBereit(uint16_t sw) { return (sw & 0x4F) == 0x40 || (sw & 0x6F) == 0x21; }
+
+void Freigabe(tMCSD& k, AchsData& a) {
+    const uint16_t sw = a.sKVLStatus.load();
+    const int32_t s = Sub(k);
+    switch (s) {
+        case 0:
+            if (Schreiben(k, COMMOBJ_AUSWAHL, 0, COMMOBJ_FREIGABELOGIK, 4)) SubSetzen(k, 1);
+            return;
+        case 1:
+            if (WarteOk(k) && Lesen(k, COMMOBJ_LESEN, 0)) SubSetzen(k, 2);
+            return;
+        case 2:
+            if (WarteOk(k)) SubSetzen(k, Antwort(k) == 2 ? 25 : 21);
+            return;
+        case 25:
+            if (Lesen(k, 0x6067, 0)) SubSetzen(k, 26);
+            return;
+        case 26:
+            if (WarteOk(k)) {
+                a.lPositionsFenster = Antwort(k);
+                SubSetzen(k, 3);
+            }
+            return;
+        case 3:
+            if (Lesen(k, 0x6510, 0xC0)) SubSetzen(k, 4);
+            return;
+        case 4: {
+            const int r = CanSdoWarten(k);
+            if (r == SDO_WARTEN) return;
+            const uint32_t w = r == SDO_ERFOLG ? Antwort(k) : 0;
+            k.lCommissioningState = w;
+            if ((w & 0xBD2F) != 0xBD2F) {
+                a.bKVLMacheFreigabe = 0;
+                Nach(k, KT_COMMISSIONING_FEHLER);
+                return;
+            }
+            SubSetzen(k, (sw & 0x08) != 0 ? 5 : 7);
+            return;
+        }
+        case 5:
+            if (Rpdo(a, 0x86)) {
+                k.lSchrittTimeout = 100;
+                SubSetzen(k, 6);
+            }
+            return;
+        case 6:
+            if (TimerAbgelaufen(k)) {
+                FreigabeAbbruch(k, a, KT_LEISTUNGSTEIL_FEHLER);
+            } else if ((sw & 0x08) == 0) {
+                SubSetzen(k, 7);
+            }
+            return;
+        case 7:
+            if (Rpdo(a, 6)) {
+                k.lSchrittTimeout = 5000;
+                SubSetzen(k, 8);
+            }
+            return;
+        case 8:
+            if ((sw & 0x08) != 0) {
+                FreigabeAbbruch(k, a, KT_LEISTUNGSTEIL_FEHLER);
+                return;
+            }
+            if (((sw & 0x6F) == 0x21 || (sw & 0x4F) == 0x23) && a.bKVLReglerfreigabeMoeglich.load() != 0) SubSetzen(k, 9);
+            if (k.lSchrittTimeout-- < 0) FreigabeTimeout(k, a);
+            return;
+        case 9:
+            if (Rpdo(a, 7)) {
+                k.lSchrittTimeout = 100;
+                SubSetzen(k, 10);
+            }
+            return;
+        case 10:
+            if ((sw & 0x2B) == 0x23) {
+                if (Rpdo(a, 0x0F)) {
+                    k.lSchrittTimeout = 1000;
+                    SubSetzen(k, 11);
+                    return;
+                }
+            } else if (a.bKVLFehler.load() != 0) {
+                FreigabeAbbruch(k, a, KT_LEISTUNGSTEIL_FEHLER);
+                return;
+            }
+            if (k.lSchrittTimeout-- < 0) FreigabeTimeout(k, a);
+            return;
+        case 11:
+            if ((sw & 0x2F) == 0x27) {
+                k.lSDOListenAnzahl = 2000;
+                SubSetzen(k, 12);
+            } else if (a.bKVLFehler.load() != 0) {
+                FreigabeAbbruch(k, a, KT_LEISTUNGSTEIL_FEHLER);
+                return;
+            }
+            if (k.lSchrittTimeout-- < 0) FreigabeTimeout(k, a);
+            return;
+        case 12:
+            if (Lesen(k, 0x2000, 1)) SubSetzen(k, 13);
+            return;
+        case 13: {
+            if (!WarteOk(k)) return;
+            const uint8_t b = static_cast<uint8_t>(Antwort(k) & 0xFF);
+            a.bKVLAntriebReferenziert = b & 1;
+            a.bKVLEndstufeFreigegeben = b & 2;
+            a.bKVLReglerfreigabeMoeglich = b & 4;
+            if ((b & 2) != 0) {
+                SubSetzen(k, 15);
+            } else if (k.lSDOListenAnzahl > 0) {
+                --k.lSDOListenAnzahl;
+                k.lSchrittTimeout = 10;
+                a.lInterlockZaehler = 0;
+                SubSetzen(k, 14);
+            } else {
+                FreigabeAbbruch(k, a, KT_LEISTUNGSTEIL_FEHLER);
+            }
+            return;
+        }
+        case 14:
+            if (TimerAbgelaufen(k)) {
+                SubSetzen(k, 12);
+            } else if (a.bKVLInterlock.load() != 0) {
+                if (a.lInterlockZaehler.fetch_add(1) + 1 > 1000) FreigabeAbbruch(k, a, KT_FREIGABE_FEHLT);
+            } else if (a.bKVLFehler.load() != 0) {
+                FreigabeAbbruch(k, a, KT_LEISTUNGSTEIL_FEHLER);
+            }
+            return;
+        case 15: {
+            a.lInterlockZaehler = 0;
+            const uint8_t art = a.bKVLMacheFreigabe.load();
+            const int32_t status = a.lStatus.load();
+            if (art == 1) {
+                if (status == 10 || status == 107) a.lStatus = ANTW_EINGESCHALTET;
+            } else if (art == 2) {
+                a.lStatus = ANTW_MESSMODE_DEAKTIVIERT;
+            } else if (art == 3) {
+                // The synchronised enable continues in the synchronisation,
+                // which is not served by this module: it is answered as a
+                // plain enable.
+                if (status == 10) a.lStatus = ANTW_EINGESCHALTET;
+            } else if (status == 10) {
+                a.lStatus = ANTW_EINGESCHALTET;
+            }
+            a.bKVLMacheFreigabe = 0;
+            k.lSchrittTimeout = 10;
+            SubSetzen(k, 16);
+            return;
+        }
+        case 16:
+            if (k.lSchrittTimeout-- < 0) {
+                a.lInterlockZaehler = 0;
+                Nach(k, KT_IST_EINGESCHALTET);
+            }
+            return;
+        case 17:
+        case 19:
+        case 21:
+            if (Rpdo(a, 6)) SubSetzen(k, s + 1);
+            return;
+        case 18:
+        case 20:
+        case 22:
+            if (AbgeschaltetOderBereit(sw)) {
+                FreigabeAbbruch(k, a, s == 18 ? KT_FREIGABE_FEHLT : s == 20 ? KT_SPANNUNG_FEHLT : KT_FREIGABELOGIK_FALSCH);
+            }
+            return;
+        default:
+            SubSetzen(k, 7);
+            return;
+    }
+}
+
+// ---- enabled at rest (state 15) ----
+
+void Eingeschaltet(tMCSD& k, AchsData& a) {
+    if (a.bKVLInterlock.load() != 0) {
+        if (a.lInterlockZaehler.fetch_add(1) + 1 > 1000) Nach(k, KT_FREIGABE_FEHLT);
+    } else if (a.bKVLFehler.load() != 0) {
+        Nach(k, KT_LEISTUNGSTEIL_FEHLER);
+    } else if (a.bKVLGantrySchleppfehler.load() != 0) {
+        Nach(k, KT_GANTRY_SCHLEPPFEHLER);
+    } else {
+        a.lInterlockZaehler = 0;
+    }
+}
+
+// ---- disable (state 16) ----
+
+void Abschalten(tMCSD& k, AchsData& a) {
+    const uint16_t sw = a.sKVLStatus.load();
+    switch (Sub(k)) {
+        case 0:
+            if (a.cAblaufByte[0].load() != 0) {
+                if (Lesen(k, 0x202D, 0)) SubSetzen(k, 1);
+            } else {
+                SubSetzen(k, 4);
+            }
+            return;
+        case 1:
+            if (WarteOk(k)) {
+                a.lSynchronlage = static_cast<int32_t>(Antwort(k));
+                SubSetzen(k, 2);
+            }
+            return;
+        case 2:
+            if (Lesen(k, 0x6062, 0)) SubSetzen(k, 3);
+            return;
+        case 3:
+            if (WarteOk(k)) {
+                a.lPositionDemandValue = static_cast<int32_t>(Antwort(k));
+                a.cAblaufByte[1] = 1;
+                a.bKVLAktualisiereSynchronlage = 0;
+                const float soll = AchseHoleSollPosition(static_cast<int>(k.lKnotenIndex));
+                a.fZielPosition = soll;
+                a.lZielPosition = SaettigeZuInt32(static_cast<double>(soll) * static_cast<double>(a.fSkalierung.load()));
+                SubSetzen(k, 4);
+            }
+            return;
+        case 4:
+            if (Rpdo(a, 7)) {
+                k.lSchrittTimeout = 2000;
+                SubSetzen(k, 5);
+            }
+            return;
+        case 5:
+            if (TimerAbgelaufen(k) || (sw & 0x6F) == 0x23 || (sw & 0x4F) == 0x40) SubSetzen(k, 6);
+            return;
+        case 6:
+            if (Rpdo(a, 6)) {
+                k.lSchrittTimeout = 1000;
+                SubSetzen(k, 7);
+            }
+            return;
+        case 7:
+            if (TimerAbgelaufen(k) || (sw & 0x27) == 0x21 || (sw & 0x4F) == 0x40) SubSetzen(k, 8);
+            return;
+        case 8: {
+            const uint8_t art = a.bKVLMacheZuruecksetzenFreigabe.load();
+            Nach(k, KT_IST_INITIALISIERT);
+            if (art == 1 || art == 3) a.lStatus = ANTW_DISABLED;
+            if (art == 2) a.lStatus = ANTW_MESSMODE_AKTIVIERT;
+            a.bKVLMacheZuruecksetzenFreigabe = 0;
+            return;
+        }
+        default:
+            SubSetzen(k, 6);
+            return;
+    }
+}
+
+// ---- moves (states 22, 23, 24, 25) ----
+
+bool PollAbgelaufen(tMCSD& k) { return k.lPollZaehler-- <= 0; }
+
+void BewegungStarten(tMCSD& k, AchsData& a) {
+    Aufsicht(k, a, MIT_ENDSCHALTER | MIT_EINSCHALTSPERRE | MIT_RICHTUNGSSPERRE);
+    if (Verlassen(k, KT_MOVE_STARTE)) return;
+    const uint16_t sw = a.sKVLStatus.load();
+    switch (Sub(k)) {
+        case 0:
+            if (a.bKVLModesOfOperation.load() == MODUS_PP) {
+                if (Rpdo(a, 0x3F)) SubSetzen(k, 2);
+            } else if (Rpdo(a, 0x0F)) {
+                k.lSchrittTimeout = 1000;
+                SubSetzen(k, 1);
+            }
+            return;
+        case 1:
+            if (TimerAbgelaufen(k)) {
+                KommunikationTimeout(k);
+            } else if (a.bKVLModesOfOperation.load() == MODUS_PP && (sw & 0x1000) == 0 && Rpdo(a, 0x3F)) {
+                k.lPollZaehler = 20;
+                SubSetzen(k, 2);
+            }
+            return;
+        case 2:
+            if ((sw & 0x1027) == 0x1027) {
+                if (Rpdo(a, 0x2F)) {
+                    a.lStatus = ANTW_LAEUFT;
+                    k.lPollZaehler = 20;
+                    SubSetzen(k, 3);
+                }
+            } else if (PollAbgelaufen(k)) {
+                if (Rpdo(a, 0x3F)) k.lPollZaehler = 20;
+            }
+            return;
+        case 3:
+            if ((sw & 0x1000) == 0) {
+                Nach(k, KT_MOVE);
+            } else if (PollAbgelaufen(k)) {
+                if (Rpdo(a, 0x2F)) k.lPollZaehler = 20;
+            }
+            return;
+        default:
+            SubSetzen(k, 0);
+            return;
+    }
+}
+
+void Bewegung(tMCSD& k, AchsData& a) {
+    Aufsicht(k, a, MIT_ENDSCHALTER | MIT_EINSCHALTSPERRE);
+    if (Verlassen(k, KT_MOVE)) return;
+    if ((a.sKVLStatus.load() & 0x427) == 0x427) Nach(k, KT_POSITION_ERREICHT);
+}
+
+int32_t Geschwindigkeit(const AchsData& a) {
+    return a.bSkalierungAusWahl.load() != 0 ? FloatWert(a.fGeschwindigkeit.load()) : a.lKVLAktuellFrequenz.load();
+}
+
+void InterlockZaehlen(tMCSD& k, AchsData& a) {
+    if (a.lInterlockZaehler.fetch_add(1) + 1 > 1000) Nach(k, KT_FREIGABE_FEHLT);
+}
+
+void NeueGeschwindigkeitImLauf(tMCSD& k, AchsData& a) {
+    const uint16_t sw = a.sKVLStatus.load();
+    switch (Sub(k)) {
+        case 0:
+            if (Schreiben(k, 0x6081, 0, U(Geschwindigkeit(a)), 4)) SubSetzen(k, 1);
+            return;
+        case 1: {
+            const int r = CanSdoWarten(k);
+            if (r == SDO_ERFOLG) {
+                if (Rpdo(a, 0x3F)) SubSetzen(k, 2);
+            } else if (r == SDO_ABBRUCH) {
+                Nach(k, KT_INIT_SDO_FEHLER_ERKANNT);
+            } else if (r == SDO_ZEITUEBERSCHREITUNG) {
+                TimeoutWiederholung(k, 0);
+            }
+            return;
+        }
+        case 2:
+        case 4:
+            if (a.bKVLInterlock.load() != 0) {
+                InterlockZaehlen(k, a);
+            } else if (Sub(k) == 2 && (sw & 0x1027) == 0x1027) {
+                if (Rpdo(a, 0x2F)) SubSetzen(k, 4);
+            } else if (Sub(k) == 4 && (sw & 0x1000) == 0) {
+                k.lAktionUndKommunikationStatus = k.lAktionUndKommunikationStatusGespeichert.load();
+                SubSetzen(k, k.lSDOSubStepAlt);
+            }
+            if (a.bKVLFehler.load() != 0) Nach(k, KT_LEISTUNGSTEIL_FEHLER);
+            return;
+        default:
+            SubSetzen(k, 0);
+            return;
+    }
+}
+
+void PositionErreicht(tMCSD& k, AchsData& a) {
+    Aufsicht(k, a, MIT_ENDSCHALTER);
+    if (Verlassen(k, KT_POSITION_ERREICHT)) return;
+    switch (Sub(k)) {
+        case 0:
+            if (Rpdo(a, 0x0F)) SubSetzen(k, 1);
+            return;
+        case 1:
+            if ((a.sKVLStatus.load() & 0x1000) == 0) {
+                if (a.bKVLSollGestopptWerden.load() != 0) {
+                    a.bKVLSollGestopptWerden = 0;
+                    a.lStatus = ANTW_GESTOPPT;
+                } else {
+                    a.lStatus = ANTW_ZIEL_ERREICHT;
+                }
+                SubSetzen(k, 2);
+            }
+            return;
+        case 2:
+            if (a.bKVLSollGestopptWerden.load() != 0) {
+                a.bKVLSollGestopptWerden = 0;
+                a.lStatus = ANTW_GESTOPPT;
+            }
+            Nach(k, KT_IST_EINGESCHALTET);
+            return;
+        default:
+            SubSetzen(k, 0);
+            return;
+    }
+}
+
+// ---- stops (states 28, 59, 60, 98, 99, 62) ----
+
+void StoppFehler(tMCSD& k, AchsData& a) {
+    FehlerHistorieEintragen(FEHLER_STOPP_HISTORIE, static_cast<int32_t>(k.lKnotenIndex) + 1,
+                            static_cast<int32_t>(a.lKVLControlwort.load()), a.sKVLStatus.load());
+    KommunikationTimeout(k);
+}
+
+void Stoppen(tMCSD& k, AchsData& a) {
+    Aufsicht(k, a, MIT_ENDSCHALTER);
+    if (Verlassen(k, KT_STOPPE)) return;
+    const uint16_t sw = a.sKVLStatus.load();
+    switch (Sub(k)) {
+        case 0:
+            if (Rpdo(a, 0x13F)) {
+                a.bKVLNeueIstPosition = 0;
+                SubSetzen(k, 1);
+            }
+            return;
+        case 1:
+            if (a.bDigitaleAusgaengeSenden.load() != 0) {
+                SichernSub(k);
+                Sichern(k);
+                a.bDigitaleAusgaengeSenden = 0;
+                Nach(k, KT_DIGITALE_AUSGAENGE);
+            } else if ((sw & 0x1527) == 0x1427) {
+                SubSetzen(k, 3);
+            }
+            return;
+        case 3:
+            if (!Rpdo(a, 0x10F)) return;
+            if (a.lBetriebsartCodeAutomatik.load() == 4 || a.lBetriebsartCodeAutomatik.load() == 5) {
+                Nach(k, KT_IST_EINGESCHALTET);
+                a.lStatus = ANTW_GESTOPPT;
+                return;
+            }
+            k.lAnzahlWiederholenDaSdoPdoTimeout = 5;
+            a.bKVLNeueIstPosition = 0;
+            SubSetzen(k, 4);
+            return;
+        case 4:
+            if (a.bKVLNeueIstPosition.load() != 0 && (sw & 0x427) == 0x427) {
+                a.lKVLZielPosition = a.lKVLIstPosition.load();
+                if (Rpdo(a, 0x3F)) {
+                    k.lSchrittTimeout = 50;
+                    SubSetzen(k, 5);
+                }
+            }
+            return;
+        case 5:
+            if (TimerAbgelaufen(k)) {
+                if (k.lAnzahlWiederholenDaSdoPdoTimeout.fetch_sub(1) - 1 > 0) {
+                    SubSetzen(k, 4);
+                } else {
+                    StoppFehler(k, a);
+                }
+                return;
+            }
+            if ((sw & 0x1027) == 0x1027 && Rpdo(a, 0x2F)) {
+                k.lSchrittTimeout = 10000;
+                SubSetzen(k, 6);
+            }
+            return;
+        case 6:
+            if (TimerAbgelaufen(k)) {
+                StoppFehler(k, a);
+                return;
+            }
+            if ((sw & 0x1427) == 0x427 && Rpdo(a, 0x0F)) {
+                Nach(k, KT_IST_EINGESCHALTET);
+                a.lStatus = ANTW_GESTOPPT;
+            }
+            return;
+        default:
+            SubSetzen(k, 0);
+            return;
+    }
+}
+
+void Schnellhalt(tMCSD& k, AchsData& a) {
+    const uint16_t sw = a.sKVLStatus.load();
+    switch (Zustand(k)) {
+        case KT_QUICKSTOPP:
+            if (Rpdo(a, 0x0B)) {
+                Nach(k, KT_QUICKSTOPP_WARTE_HALT);
+                k.lSchrittTimeout = 10000;
+            }
+            return;
+        case KT_QUICKSTOPP_WARTE_HALT:
+            if (TimerAbgelaufen(k)) {
+                Nach(k, KT_SDO_TIMEOUT_ERKANNT);
+            } else if (a.bKVLFehler.load() != 0) {
+                Nach(k, KT_LEISTUNGSTEIL_FEHLER);
+            } else if ((sw & 0x4F) == 0x40 && Rpdo(a, 6)) {
+                Nach(k, KT_QUICKSTOPP_WARTE_DISABLED);
+            }
+            return;
+        case KT_QUICKSTOPP_WARTE_DISABLED:
+            if (TimerAbgelaufen(k)) {
+                Nach(k, KT_SDO_TIMEOUT_ERKANNT);
+            } else if (a.bKVLFehler.load() != 0) {
+                Nach(k, KT_LEISTUNGSTEIL_FEHLER);
+            } else if ((sw & 0x27) == 0x21 || (sw & 0x4F) == 0x40) {
+                a.lStatus = ANTW_GESTOPPT;
+                Nach(k, KT_QUICKSTOPP_FEHLERWACHE);
+                k.lSchrittTimeout = 50;
+            }
+            return;
+        default:  // KT_QUICKSTOPP_FEHLERWACHE
+            if (TimerAbgelaufen(k)) {
+                Nach(k, KT_IST_INITIALISIERT);
+            } else if (a.bKVLFehler.load() != 0) {
+                Nach(k, KT_LEISTUNGSTEIL_FEHLER);
+            }
+            return;
+    }
+}
+
+void G123Stopp(tMCSD& k, AchsData& a) {
+    Aufsicht(k, a, 0);
+    if (Verlassen(k, KT_G123_STOPP)) return;
+    const uint16_t sw = a.sKVLStatus.load();
+    switch (Sub(k)) {
+        case 0:
+        case 3:
+            if (Schreiben(k, 0x6084, 0, U(a.lKVLNotVerzoegerung.load()), 4)) SubSetzen(k, 4);
+            return;
+        case 4:
+            if (WarteOk(k)) SubSetzen(k, Rpdo(a, 0x3F) ? 6 : 5);
+            return;
+        case 5:
+            if (Rpdo(a, 0x3F)) SubSetzen(k, 6);
+            return;
+        case 6:
+            if ((sw & 0x1027) == 0x1027 && Rpdo(a, 0x10F)) SubSetzen(k, 7);
+            return;
+        case 7:
+            if ((sw & 0x427) == 0x427 && Rpdo(a, 0x0F)) {
+                a.bKVLNeueIstPosition = 0;
+                SubSetzen(k, 8);
+            }
+            return;
+        case 8:
+            if ((sw & 0x1000) == 0 && Schreiben(k, 0x6084, 0, U(a.lKVLVerzoegerung.load()), 4)) SubSetzen(k, 9);
+            return;
+        case 9:
+            if (WarteOk(k)) SubSetzen(k, 10);
+            return;
+        case 10:
+            if (a.bKVLNeueIstPosition.load() != 0) {
+                a.lKVLZielPosition = a.lKVLIstPosition.load();
+                if (Rpdo(a, 0x3F)) SubSetzen(k, 11);
+            }
+            return;
+        case 11:
+            SubSetzen(k, 12);
+            return;
+        case 12:
+            if (Rpdo(a, 0x0F)) {
+                Nach(k, KT_IST_EINGESCHALTET);
+                a.lStatus = ANTW_GESTOPPT;
+            }
+            return;
+        default:
+            SubSetzen(k, 3);
+            return;
+    }
+}
+
+// ---- limit switches and direction locks (states 26, 27, 90, 91, 87) ----
+
+void EndschalterFehler(tMCSD& k, AchsData& a, int32_t fehler, uint16_t code) {
+    const int32_t achsNr = static_cast<int32_t>(k.lKnotenIndex) + 1;
+    if (bAntriebsfehlerInAchse.load() == 0) {
+        Fehlernummer = fehler;
+        lAblaufFehlerWert = achsNr;
+        lFehlerAchse = static_cast<int32_t>(k.lKnotenIndex);
+        FehlerMitWert(achsNr);
+    } else {
+        a.lKVLFehlerNummer = code;
+        FehlerHistorieEintragenWerte(code, achsNr, 0, 0);
+    }
+    Nach(k, KT_LIM_ERR_STOPP);
+    a.lStatus = ANTW_STOERUNG;
+}
+
+void LimitHalt(tMCSD& k, AchsData& a) {
+    if (Rpdo(a, 0x13F)) Nach(k, KT_IST_EINGESCHALTET);
+}
+
+// ---- new speed at rest (76), digital outputs (77) ----
+
+void NeueGeschwindigkeit(tMCSD& k, AchsData& a) {
+    if (Sub(k) == 0) {
+        if (Schreiben(k, 0x6081, 0, U(Geschwindigkeit(a)), 4)) SubSetzen(k, 1);
+        return;
+    }
+    const int r = CanSdoWarten(k);
+    if (r == SDO_ERFOLG) {
+        k.lAktionUndKommunikationStatus = k.lAktionUndKommunikationStatusGespeichert.load();
+        SubSetzen(k, k.lSDOSubStepAlt);
+    } else if (r == SDO_ABBRUCH) {
+        Nach(k, KT_INIT_SDO_FEHLER_ERKANNT);
+    } else if (r == SDO_ZEITUEBERSCHREITUNG) {
+        TimeoutWiederholung(k, 0);
+    }
+}
+
+void DigitaleAusgaenge(tMCSD& k, AchsData& a) {
+    if (Sub(k) == 0) {
+        const uint16_t wort = Ausgaenge[EINGANG_WORT_ACHSEN + 4 * static_cast<int>(k.lKnotenIndex)].load();
+        const uint32_t wert = static_cast<uint32_t>(wort & 0xFF) << 24 | static_cast<uint32_t>(wort >> 8) << 16;
+        if (Schreiben(k, 0x60FE, 1, wert, 4)) SubSetzen(k, 1);
+        return;
+    }
+    const int r = CanSdoWarten(k);
+    if (r == SDO_ERFOLG) {
+        k.lAktionUndKommunikationStatus = k.lAktionUndKommunikationStatusGespeichert.load();
+        SubSetzen(k, k.lSDOSubStepAlt);
+    } else if (r != SDO_WARTEN) {
+        Nach(k, KT_INIT_SDO_FEHLER_ERKANNT);
+    }
+    (void)a;
+}
+
+// ---- homing (states 17 to 21) ----
+
+constexpr uint32_t COMMOBJ_REFERENZ_548 = 548;
+constexpr uint32_t COMMOBJ_REFERENZ_1366 = 1366;
+constexpr uint32_t COMMOBJ_REFERENZ_1475 = 1475;
+constexpr uint32_t COMMOBJ_REFERENZ_1476 = 1476;
+constexpr uint32_t COMMOBJ_REFERENZ_1477 = 1477;
+constexpr uint32_t COMMOBJ_GEBER_SPEICHERN = 490;
+constexpr uint16_t COMMOBJ_SCHREIBEN = 0x2214;
+constexpr uint32_t FIRMWARE_REFERENZ_EINSTELLUNGEN = 0x3050108;
+
+bool Auswahl(tMCSD& k, uint32_t id) { return Schreiben(k, COMMOBJ_AUSWAHL, 0, id, 4); }
+bool CommObjSchreiben(tMCSD& k, uint32_t wert) { return Schreiben(k, COMMOBJ_SCHREIBEN, 0, wert, 4); }
+
+void ReferenzCommObj(tMCSD& k, AchsData& a) {
+    const int32_t s = Sub(k);
+    switch (s) {
+        case 0: if (Auswahl(k, COMMOBJ_REFERENZ_548)) SubSetzen(k, 1); return;
+        case 4: if (Auswahl(k, COMMOBJ_REFERENZ_1366)) SubSetzen(k, 5); return;
+        case 7: if (Auswahl(k, COMMOBJ_REFERENZ_1475)) SubSetzen(k, 8); return;
+        case 11: if (Auswahl(k, COMMOBJ_REFERENZ_1476)) SubSetzen(k, 12); return;
+        case 14: if (Auswahl(k, COMMOBJ_REFERENZ_1477)) SubSetzen(k, 15); return;
+        case 1: case 2: case 3: case 5: case 6: case 8: case 9: case 10: case 12: case 13: case 15: case 16: break;
+        default: SubSetzen(k, 0); return;
+    }
+    if (!WarteOk(k)) return;
+    const uint32_t w = Antwort(k);
+    switch (s) {
+        case 1: case 8: if (Lesen(k, COMMOBJ_LESEN, 0)) SubSetzen(k, s + 1); return;
+        case 2: {
+            const uint32_t neu = a.bCommObj548Bit7Loeschen.load() != 0 ? (w & ~0x80u) : (w | 0x80u);
+            if (CommObjSchreiben(k, neu)) SubSetzen(k, 3);
+            return;
+        }
+        case 3:
+            if (k.lSoftwareVersion < FIRMWARE_REFERENZ_EINSTELLUNGEN) {
+                Nach(k, KT_REFERENZ_LISTE);
+            } else {
+                SubSetzen(k, 4);
+            }
+            return;
+        case 5: if (CommObjSchreiben(k, 0x100)) SubSetzen(k, 6); return;
+        case 9: {
+            const uint32_t neu = a.cCommObj1475Bit8Setzen.load() != 0 ? (w | 0x100u) : (w & ~0x100u);
+            if (CommObjSchreiben(k, neu)) SubSetzen(k, 10);
+            return;
+        }
+        case 12: if (CommObjSchreiben(k, static_cast<uint32_t>(a.lCommObj1476Wert.load()))) SubSetzen(k, 13); return;
+        case 15: if (CommObjSchreiben(k, static_cast<uint32_t>(a.lCommObj1477Wert.load()))) SubSetzen(k, 16); return;
+        case 16: Nach(k, KT_REFERENZ_LISTE); return;
+        default: SubSetzen(k, s + 1); return;  // 6, 10, 13
+    }
+}
+
+void ReferenzListe(tMCSD& k) {
+    if (k.lSDOListenPosition >= k.lSDOListenAnzahl) {
+        Nach(k, KT_REFERENZFAHRT);
+        return;
+    }
+    switch (Sub(k)) {
+        case 0:
+            if (ListenEintragSchreiben(k, k.atSDOListe[k.lSDOListenPosition])) SubSetzen(k, 1);
+            return;
+        case 1: {
+            const int r = CanSdoWarten(k);
+            if (r == SDO_ERFOLG) {
+                ++k.lSDOListenPosition;
+                SubSetzen(k, 2);
+            } else if (r == SDO_ABBRUCH) {
+                Nach(k, KT_SDO_FEHLER_ERKANNT);
+            } else if (r == SDO_ZEITUEBERSCHREITUNG) {
+                TimeoutWiederholung(k, 0);
+            }
+            return;
+        }
+        default:
+            SubSetzen(k, 0);
+            return;
+    }
+}
+
+bool GantrySlaveGekoppelt(const AchsData& a) { return a.bGantryGekoppelt.load() == 1 && a.bGantrySlave.load() != 0; }
+
+void Referenzfahrt(tMCSD& k, AchsData& a) {
+    Aufsicht(k, a, 0);
+    if (Verlassen(k, KT_REFERENZFAHRT)) return;
+    const uint16_t sw = a.sKVLStatus.load();
+    switch (Sub(k)) {
+        case 0:
+            a.bKVLAntriebReferenziert = 0;
+            a.bAbsolutDatenGespeichert = 0;
+            a.lStatus = ANTW_REFERENZFAHRT_LAEUFT;
+            if (a.bKVLModesOfOperation.load() == MODUS_HOMING) {
+                SubSetzen(k, 1);
+            } else if (Rpdo(a, 0x0F, MODUS_HOMING)) {
+                k.lSchrittTimeout = 1000;
+                SubSetzen(k, 1);
+            }
+            return;
+        case 1:
+            if (TimerAbgelaufen(k)) {
+                KommunikationTimeout(k);
+            } else if (a.bKVLModesOfOperation.load() == MODUS_HOMING) {
+                SubSetzen(k, 2);
+            }
+            return;
+        case 2: if (Rpdo(a, 0x3F, MODUS_HOMING)) SubSetzen(k, 3); return;
+        case 3: if ((sw & 0x1000) != 0) SubSetzen(k, 4); return;
+        case 4: if (Rpdo(a, 0x0F, MODUS_HOMING)) SubSetzen(k, 5); return;
+        case 5:
+            k.lAnzahlWiederholenDaSdoPdoTimeout = 100;
+            SubSetzen(k, 6);
+            return;
+        case 6:
+            if (Rpdo(a, 0x0F)) {
+                k.lSchrittTimeout = 5;
+                SubSetzen(k, 7);
+            }
+            return;
+        case 7:
+            if (TimerAbgelaufen(k)) {
+                if (k.lAnzahlWiederholenDaSdoPdoTimeout.fetch_sub(1) - 1 > 0) {
+                    SubSetzen(k, 6);
+                } else {
+                    KommunikationTimeout(k);
+                }
+            } else if ((sw & 0x2F) == 0x27 && a.bKVLModesOfOperation.load() == MODUS_PP &&
+                       Schreiben(k, 0x6081, 0, static_cast<uint32_t>(a.lKVLReferenzGeschwindigkeit2.load()), 4)) {
+                SubSetzen(k, 8);
+            }
+            return;
+        case 8: {
+            const int r = CanSdoWarten(k);
+            if (r == SDO_ERFOLG) {
+                a.lKVLZielPosition = a.lReferenzpunkt.load();
+                SubSetzen(k, 9);
+            } else if (r == SDO_ABBRUCH) {
+                Nach(k, KT_INIT_SDO_FEHLER_ERKANNT);
+            } else if (r == SDO_ZEITUEBERSCHREITUNG) {
+                KommunikationTimeout(k);
+            }
+            return;
+        }
+        case 9: if (Rpdo(a, 0x3F)) SubSetzen(k, 10); return;
+        case 10: if ((sw & 0x1027) == 0x1027 && Rpdo(a, 0x2F)) SubSetzen(k, 11); return;
+        case 11: if ((sw & 0x1000) == 0) SubSetzen(k, 12); return;
+        case 12:
+            if ((sw & 0x427) == 0x427) {
+                a.lStatus = ANTW_REFERENZPUNKT_ERREICHT;
+                SubSetzen(k, 13);
+            }
+            return;
+        case 13:
+            if (!Rpdo(a, 0x0F)) return;
+            a.bKVLAntriebReferenziert = 1;
+            if (a.bGantrySlave.load() == 0) {
+                a.lKVLAktuellFrequenz = a.lGeschwindigkeit.load();
+                a.bKVLNeueGeschwindigkeit = 1;
+            }
+            if (a.bAbsolutGeber.load() != 0) {
+                a.lStatus = ANTW_REFERENZPUNKT_ERREICHT;
+                k.lSchrittTimeout = 1000;
+                k.lAktionUndKommunikationStatus = KT_REFERENZ_ABSOLUT;
+                SubSetzen(k, 1);
+                return;
+            }
+            a.lStatus = ANTW_REFERENZFAHRT_BEENDET;
+            Nach(k, GantrySlaveGekoppelt(a) ? KT_GANTRY_EIN : KT_IST_EINGESCHALTET);
+            return;
+        default:
+            SubSetzen(k, 0);
+            return;
+    }
+}
+
+void ReferenzAbsolut(tMCSD& k, AchsData& a) {
+    Aufsicht(k, a, 0);
+    if (Verlassen(k, KT_REFERENZ_ABSOLUT)) return;
+    const uint16_t sw = a.sKVLStatus.load();
+    const int32_t s = Sub(k);
+    switch (s) {
+        case 1:
+            k.lAnzahlWiederholenDaSdoPdoTimeout = 100;
+            SubSetzen(k, 2);
+            return;
+        case 2:
+            if (Rpdo(a, 7)) {
+                k.lSchrittTimeout = 5;
+                SubSetzen(k, 3);
+            }
+            return;
+        case 3:
+            if (k.lSchrittTimeout <= 0) {
+                if (k.lAnzahlWiederholenDaSdoPdoTimeout.fetch_sub(1) - 1 > 0) {
+                    SubSetzen(k, 2);
+                } else {
+                    KommunikationTimeout(k);
+                }
+            } else if ((sw & 0x6F) == 0x23) {
+                SubSetzen(k, 4);
+            } else {
+                --k.lSchrittTimeout;
+            }
+            return;
+        case 4:
+            if (Rpdo(a, 6)) {
+                k.lSchrittTimeout = 1000;
+                SubSetzen(k, 5);
+            }
+            return;
+        case 5:
+            if (k.lSchrittTimeout <= 0) {
+                KommunikationTimeout(k);
+            } else if ((sw & 0x27) == 0x21) {
+                SubSetzen(k, 6);
+            } else {
+                --k.lSchrittTimeout;
+            }
+            return;
+        case 6:
+        case 10:
+            if (Auswahl(k, COMMOBJ_GEBER_SPEICHERN)) SubSetzen(k, s + 1);
+            return;
+        case 7:
+            if (WarteOk(k) && Lesen(k, COMMOBJ_LESEN, 0)) SubSetzen(k, 8);
+            return;
+        case 8:
+            if (WarteOk(k) && CommObjSchreiben(k, Antwort(k) | 0x10u)) SubSetzen(k, 9);
+            return;
+        case 9:
+            if (WarteOk(k)) {
+                k.lSchrittTimeout = 100;
+                k.lSDOListenAnzahl = 150;
+                SubSetzen(k, 17);
+            }
+            return;
+        case 17:
+            if (TimerAbgelaufen(k)) SubSetzen(k, 10);
+            return;
+        case 11:
+        case 12: {
+            const int r = CanSdoWarten(k);
+            if (r == SDO_WARTEN) return;
+            if (r != SDO_ERFOLG) {
+                KommunikationTimeout(k);
+                return;
+            }
+            if (s == 11) {
+                if (Lesen(k, COMMOBJ_LESEN, 0)) SubSetzen(k, 12);
+                return;
+            }
+            if (Antwort(k) == 0) {
+                k.lSchrittTimeout = 10000;
+                SubSetzen(k, 13);
+            } else if (k.lSDOListenAnzahl > 0) {
+                --k.lSDOListenAnzahl;
+                k.lSchrittTimeout = 100;
+                SubSetzen(k, 17);
+            } else {
+                Nach(k, KT_GEBER_SPEICHERN_TIMEOUT);
+            }
+            return;
+        }
+        case 13:
+            if (k.lSchrittTimeout <= 0) {
+                KommunikationTimeout(k);
+            } else if (a.bKVLReglerfreigabeMoeglich.load() != 0) {
+                a.bAbsolutDatenGespeichert = 1;
+                SubSetzen(k, 14);
+            } else {
+                --k.lSchrittTimeout;
+            }
+            return;
+        case 14:
+            if (Rpdo(a, 0x0F)) {
+                k.lSchrittTimeout = 1000;
+                SubSetzen(k, 15);
+            }
+            return;
+        case 15:
+            if (TimerAbgelaufen(k)) {
+                KommunikationTimeout(k);
+            } else if ((sw & 0x2F) == 0x27 && a.bKVLModesOfOperation.load() == MODUS_PP) {
+                a.bKVLAntriebReferenziert = 1;
+                a.lKVLAktuellFrequenz = a.lGeschwindigkeit.load();
+                a.lStatus = ANTW_REFERENZFAHRT_BEENDET;
+                k.lSchrittTimeout = 10;
+                SubSetzen(k, 16);
+            }
+            return;
+        case 16:
+            if (k.lSchrittTimeout-- < 0) Nach(k, GantrySlaveGekoppelt(a) ? KT_GANTRY_EIN : KT_IST_EINGESCHALTET);
+            return;
+        default:
+            SubSetzen(k, 1);
+            return;
+    }
+}
+
+void ReferenzStopp(tMCSD& k, AchsData& a) {
+    Aufsicht(k, a, 0);
+    if (Verlassen(k, KT_REFERENZ_STOPP)) return;
+    const uint16_t sw = a.sKVLStatus.load();
+    switch (Sub(k)) {
+        case 0:
+            if (Rpdo(a, 0x13F, MODUS_HOMING)) {
+                k.lSchrittTimeout = 5;
+                SubSetzen(k, 1);
+            }
+            return;
+        case 1:
+            if (--k.lSchrittTimeout < 0 && (sw & 0x627) == 0x627) {
+                k.lAnzahlWiederholenDaSdoPdoTimeout = 500;
+                SubSetzen(k, 2);
+            }
+            return;
+        case 2:
+            if (Rpdo(a, 0x0F)) {
+                k.lSchrittTimeout = 50;
+                SubSetzen(k, 3);
+            }
+            return;
+        case 3:
+            if (a.bKVLModesOfOperation.load() == MODUS_PP) {
+                SubSetzen(k, 4);
+            } else if (k.lSchrittTimeout-- < 0) {
+                if (k.lAnzahlWiederholenDaSdoPdoTimeout.fetch_sub(1) - 1 > 0) {
+                    SubSetzen(k, 2);
+                } else {
+                    KommunikationTimeout(k);
+                }
+            }
+            return;
+        case 4:
+            if ((sw & 0x100) == 0) {
+                Nach(k, KT_IST_EINGESCHALTET);
+                a.lKVLAktuellFrequenz = a.lGeschwindigkeit.load();
+                a.lStatus = ANTW_REFERENZFAHRT_GESTOPPT;
+            }
+            return;
+        default:
+            SubSetzen(k, 0);
+            return;
+    }
+}
+
+// ---- program access (states 53, 56, 57) ----
+
+constexpr uint32_t COMMOBJ_MESSPOSITION = 168;
+constexpr int32_t PARAMETER_COMMOBJ_BASIS = 0x8000;
+constexpr int32_t PARAMETER_SYNCHRONLAGE = 0x202F;
+
+void Zurueck(tMCSD& k) {
+    k.lAktionUndKommunikationStatus = k.lAktionUndKommunikationStatusGespeichert.load();
+    SubSetzen(k, k.lSDOSubStepAlt);
+}
+
+// The common error paths of the program states; the request byte is cleared
+// on every outcome.
+bool ProgrammWarten(tMCSD& k, std::atomic<uint8_t>& anforderung) {
+    const int r = CanSdoWarten(k);
+    if (r == SDO_WARTEN) return false;
+    if (r == SDO_ERFOLG) return true;
+    anforderung = 0;
+    Nach(k, r == SDO_ABBRUCH ? KT_SDO_FEHLER_ERKANNT : KT_SDO_TIMEOUT_ERKANNT);
+    return false;
+}
+
+void Messposition(tMCSD& k, AchsData& a) {
+    switch (Sub(k)) {
+        case 0:
+            if (Schreiben(k, COMMOBJ_AUSWAHL, 0, COMMOBJ_MESSPOSITION, 4)) SubSetzen(k, 1);
+            return;
+        case 1:
+            if (WarteOk(k) && Lesen(k, COMMOBJ_LESEN, 0)) SubSetzen(k, 2);
+            return;
+        case 2:
+            if (!WarteOk(k)) return;
+            a.lMessposition = kinoTARS2_Messposition(k.acSDOAntwort + 4, a.lInkrementeProUmdrehung.load());
+            a.bKVLHoleMessposition = 0;
+            Zurueck(k);
+            return;
+        default:
+            SubSetzen(k, 0);
+            return;
+    }
+}
+
+void ProgrammSchreiben(tMCSD& k, AchsData& a) {
+    if (Sub(k) == 0) {
+        const int32_t index = a.lParameterIndex.load();
+        const int32_t wert = a.lParameterWert.load();
+        if (index == PARAMETER_SYNCHRONLAGE) {
+            if (wert == 0) {
+                a.cAblaufByte[0] = 0;
+                a.bKVLAktualisiereSynchronlage = 1;
+            } else {
+                a.cAblaufByte[0] = 1;
+                a.cAblaufByte[1] = 0;
+            }
+        }
+        uint8_t groesse = a.bSdoDienstGroesse.load();
+        if (groesse < 1 || groesse > 4) groesse = 4;
+        if (Schreiben(k, static_cast<uint16_t>(index), a.bSdoDienstSubIndex.load(), static_cast<uint32_t>(wert), groesse))
+            SubSetzen(k, 1);
+        return;
+    }
+    if (Sub(k) != 1) {
+        SubSetzen(k, 0);
+        return;
+    }
+    if (!ProgrammWarten(k, a.bKVLSendeParameter)) return;
+    a.bKVLSendeParameter = 0;
+    Zurueck(k);
+}
+
+void ProgrammLesen(tMCSD& k, AchsData& a) {
+    const int32_t index = a.lParameterIndex.load();
+    switch (Sub(k)) {
+        case 0:
+            if (index < PARAMETER_COMMOBJ_BASIS) {
+                if (Lesen(k, static_cast<uint16_t>(index), a.bSdoDienstSubIndex.load())) SubSetzen(k, 1);
+            } else if (Schreiben(k, COMMOBJ_AUSWAHL, 0, static_cast<uint32_t>(index - PARAMETER_COMMOBJ_BASIS), 4)) {
+                SubSetzen(k, 2);
+            }
+            return;
+        case 1:
+        case 3:
+            if (!ProgrammWarten(k, a.bKVLHoleParameter)) return;
+            a.lParameterWert = kinoTARS2_ParameterWert(k.acSDOAntwort + 4, Sub(k) == 1 ? a.bSdoDienstGroesse.load() : 4);
+            a.bKVLHoleParameter = 0;
+            Zurueck(k);
+            return;
+        case 2:
+            if (ProgrammWarten(k, a.bKVLHoleParameter) && Lesen(k, COMMOBJ_LESEN, 0)) SubSetzen(k, 3);
+            return;
+        default:
+            SubSetzen(k, 0);
+            return;
+    }
+}
+
+bool AnnahmeProgramm(tMCSD& k, AchsData& a, bool messposition) {
+    if (messposition && a.bKVLHoleMessposition.load() != 0) {
+        SichernSub(k);
+        Sichern(k);
+        Nach(k, KT_MESSPOSITION);
+        return true;
+    }
+    if (a.bKVLSendeParameter.load() != 0) {
+        SichernSub(k);
+        Sichern(k);
+        Nach(k, KT_PROGRAMM_SCHREIBEN);
+        return true;
+    }
+    if (a.bKVLHoleParameter.load() != 0) {
+        SichernSub(k);
+        Sichern(k);
+        Nach(k, KT_PROGRAMM_LESEN);
+        return true;
+    }
+    return false;
+}
+
+// ---- faults and recovery ----
+
+constexpr int32_t FEHLER_KINOTAR = 345;
+constexpr int32_t FEHLER_NODEGUARD = 374;
+constexpr int32_t FEHLER_GEBER_SPEICHERN = 379;
+
+void AntriebsfehlerMelden(tMCSD& k, AchsData& a, uint16_t code, bool immerSystemfehler = false) {
+    a.cErrorcode = code;
+    if (immerSystemfehler || bAntriebsfehlerInAchse.load() == 0) {
+        Fehlernummer = FEHLER_KINOTAR;
+        FehlerKnotenSetzen(k);
+        FehlerAntrieb(KnotenNr(k), code);
+    } else {
+        a.lKVLFehlerNummer = code;
+        FehlerHistorieEintragenWerte(FEHLER_KINOTAR, KnotenNr(k), code, 0);
+    }
+}
+
+void PruefBytesLoeschen(AchsData& a) {
+    a.bKVLPruefeObSlaveDa = 0;
+    a.bKVLStarteInitialisierung = 0;
+}
+
+void Melden(tMCSD& k, AchsData& a) {
+    const int32_t z = Zustand(k);
+    switch (z) {
+        case KT_SDO_TIMEOUT_ERKANNT:
+            Fehlernummer = FEHLER_SDO_TIMEOUT;
+            FehlerMitDreiWerten(KnotenNr(k), k.wSDOIndex, k.cSDOSubIndex);
+            FehlerKnotenSetzen(k);
+            a.lStatus = ANTW_STOERUNG;
+            Nach(k, z + 1);
+            return;
+        case KT_SDO_FEHLER_ERKANNT:
+        case KT_INIT_SDO_FEHLER_ERKANNT:
+            SdoAbortZuFehlernummer(k.acSDOAntwort + 4);
+            FehlerMitDreiWerten(KnotenNr(k), k.wSDOIndex, k.cSDOSubIndex);
+            SdoTraceSichern(k);
+            lFehlerKnoten = KnotenNr(k);
+            PruefBytesLoeschen(a);
+            a.lStatus = ANTW_STOERUNG;
+            Nach(k, z + 1);
+            return;
+        case KT_KOMM_TIMEOUT_ERKANNT:
+        case KT_GEBER_SPEICHERN_TIMEOUT:
+            if (z == KT_KOMM_TIMEOUT_ERKANNT) {
+                Fehlernummer = FEHLER_KOMMUNIKATION_TIMEOUT;
+                FehlerMitDreiWerten(KnotenNr(k), k.lStatusBeiTimeout.load(), k.lSubStepBeiTimeout.load());
+            } else {
+                Fehlernummer = FEHLER_GEBER_SPEICHERN;
+                FehlerMitDreiWerten(KnotenNr(k), k.wSDOIndex, k.cSDOSubIndex);
+                SdoTraceSichern(k);
+            }
+            lFehlerKnoten = KnotenNr(k);
+            PruefBytesLoeschen(a);
+            a.lStatus = ANTW_STOERUNG;
+            Nach(k, KT_KOMM_TIMEOUT_ERKANNT + 1);
+            return;
+        case KT_SYNC_TIMEOUT_ERKANNT:
+            Fehlernummer = FEHLER_SYNC_TIMEOUT;
+            FehlerMitWert(KnotenNr(k));
+            FehlerKnotenSetzen(k);
+            a.lStatus = ANTW_STOERUNG;
+            Nach(k, KT_SYNC_TIMEOUT);
+            return;
+        case KT_NODEGUARD_FEHLER_ERKANNT: {
+            const int32_t achse = static_cast<int32_t>(k.lKnotenIndex);
+            Fehlernummer = FEHLER_NODEGUARD;
+            lAblaufFehlerWert = achse + 1;
+            lFehlerAchse = achse;
+            FehlerMitWert(achse + 1);
+            Nach(k, KT_KOMM_TIMEOUT_ERKANNT + 1);
+            return;
+        }
+        case KT_FREIGABE_FEHLT:
+        case KT_SPANNUNG_FEHLT:
+        case KT_FREIGABELOGIK_FALSCH:
+            AntriebsfehlerMelden(k, a, z == KT_FREIGABE_FEHLT ? 0xFFFE : z == KT_SPANNUNG_FEHLT ? 0xFFFD : 0xFFFC);
+            a.lStatus = ANTW_STOERUNG;
+            Nach(k, z + 1);
+            return;
+        case KT_COMMISSIONING_FEHLER:
+            AntriebsfehlerMelden(k, a, 0xFFFF, true);
+            a.lStatus = ANTW_STOERUNG;
+            Nach(k, KT_IST_INITIALISIERT);
+            return;
+        default:  // 47, 50, 79: pass to 13
+            Nach(k, KT_IST_INITIALISIERT);
+            return;
+    }
+}
+
+void Leistungsteilfehler(tMCSD& k, AchsData& a) {
+    switch (Zustand(k)) {
+        case KT_LEISTUNGSTEIL_FEHLER:
+            if (Rpdo(a, 6, 0)) k.lAktionUndKommunikationStatus = KT_LEISTUNGSTEIL_FEHLER_2;
+            return;
+        case KT_LEISTUNGSTEIL_FEHLER_2:
+            if (Rpdo(a, 6, 0)) Nach(k, KT_FEHLERCODE_HOLEN);
+            return;
+        default:  // 42
+            break;
+    }
+    if (Sub(k) == 0) {
+        if (Lesen(k, 0x1003, 1)) SubSetzen(k, 1);
+        return;
+    }
+    if (Sub(k) != 1) {
+        SubSetzen(k, 0);
+        return;
+    }
+    const int r = CanSdoWarten(k);
+    if (r == SDO_WARTEN) return;
+    const uint16_t code = r == SDO_ERFOLG ? static_cast<uint16_t>(k.acSDOAntwort[4] | k.acSDOAntwort[5] << 8) : 0;
+    AntriebsfehlerMelden(k, a, code);
+    k.lAktionUndKommunikationStatusGespeichert = KT_IST_INITIALISIERT;
+    Nach(k, KT_LEISTUNGSTEIL_WARTE);
+    a.lStatus = ANTW_STOERUNG;
+}
+
+void ResetLeistungsteil(tMCSD& k, AchsData& a) {
+    switch (Sub(k)) {
+        case 0:
+            if (Rpdo(a, 6)) {
+                k.lSchrittTimeout = 50;
+                SubSetzen(k, 1);
+            }
+            return;
+        case 1:
+            if (k.lSchrittTimeout < 0) {
+                if (Rpdo(a, 0x86)) {
+                    k.lSchrittTimeout = 1000;
+                    SubSetzen(k, 2);
+                }
+                return;
+            }
+            --k.lSchrittTimeout;
+            return;
+        case 2:
+            if (k.lSchrittTimeout-- <= 0 || (a.sKVLStatus.load() & 0x08) == 0) SubSetzen(k, 3);
+            return;
+        case 3:
+            // The answer is 78 even when the fault is still there: the next
+            // enable sees the fault bit and reports it again.
+            if (Rpdo(a, 6)) {
+                a.lStatus = ANTW_RESET_LEISTUNGSTEIL_OK;
+                Nach(k, KT_IST_INITIALISIERT);
+            }
+            return;
+        default:
+            SubSetzen(k, 1);
+            return;
+    }
+}
+
+// Intake of the error waits (31, 33, 35, 37, 40, 45, 61).
+void AnnahmeFehlerwarten(tMCSD& k, AchsData& a) {
+    if (a.bKVLMacheResetLeistungsteil.load() != 0) {
+        a.bKVLMacheResetLeistungsteil = 0;
+        Nach(k, KT_RESET_LEISTUNGSTEIL);
+        return;
+    }
+    if (const uint8_t art = a.bKVLMacheZuruecksetzenFreigabe.load(); art != 0) {
+        if (art == 1 || art == 2 || art == 3) a.lStatus = ANTW_DISABLED;
+        a.bKVLMacheZuruecksetzenFreigabe = 0;
+        k.lAktionUndKommunikationStatus = KT_IST_INITIALISIERT;
+        return;
+    }
+    if (a.bKVLMacheFreigabe.load() != 0) {
+        Sichern(k);
+        a.bKVLMacheFreigabe = 0;
+        k.lAktionUndKommunikationStatus = KT_LEISTUNGSTEIL_FEHLER;
+        return;
+    }
+    if (a.bKVLPruefeObSlaveDa.load() != 0) {
+        k.lSDOListenPosition = 0;
+        Sichern(k);
+        Nach(k, KT_PRUEFE_DEVICE_TYPE);
+        return;
+    }
+    if (a.bDigitaleAusgaengeSenden.load() != 0) {
+        SichernSub(k);
+        Sichern(k);
+        Nach(k, KT_DIGITALE_AUSGAENGE);
+        a.bDigitaleAusgaengeSenden = 0;
+    }
+}
+
+// ---- command intake ----
+
+// Identification and check requests (states 0 and 3). True when one was taken.
+bool AnnahmeGrundstellung(tMCSD& k, AchsData& a) {
+    if (a.bKVLStarteHoleSlaveDeviceType.load() != 0) {
+        k.lSchrittTimeout = 0;
+        Sichern(k);
+        Nach(k, KT_HOLE_DEVICE_TYPE);
+        return true;
+    }
+    if (a.bKVLPruefeObSlaveDa.load() != 0) {
+        k.lSDOListenPosition = 0;
+        Sichern(k);
+        Nach(k, KT_PRUEFE_DEVICE_TYPE);
+        return true;
+    }
+    return false;
+}
+
+// Rows served at rest, configured (state 13).
+void AnnahmeInitialisiert(tMCSD& k, AchsData& a) {
+    if (a.bKVLMacheFreigabe.load() != 0) {
+        Sichern(k);
+        Nach(k, KT_FREIGABE);
+        return;
+    }
+    if (const uint8_t art = a.bKVLMacheZuruecksetzenFreigabe.load(); art != 0) {
+        if (art == 1 || art == 2 || art == 3) a.lStatus = ANTW_DISABLED;
+        a.bKVLMacheZuruecksetzenFreigabe = 0;
+        return;
+    }
+    if (a.bKVLMacheResetLeistungsteil.load() != 0) {
+        a.bKVLMacheResetLeistungsteil = 0;
+        Nach(k, KT_RESET_LEISTUNGSTEIL);
+        return;
+    }
+    if (a.bKVLStarteInitialisierung.load() != 0) {
+        a.bKVLStarteInitialisierung = 0;
+        return;
+    }
+    if (a.bKVLPruefeObSlaveDa.load() != 0) {
+        a.bKVLPruefeObSlaveDa = 0;
+        return;
+    }
+    if (a.bKVLNeueRampen.load() != 0) {
+        kinoTARS2_LadeBeschleunigungen(k, a);
+        Sichern(k);
+        Nach(k, KT_ACHSWERTE);
+        a.bKVLNeueRampen = 0;
+        return;
+    }
+    if (a.bKVLNeueAchsparameter.load() != 0) {
+        kinoTARS2_LadeAchsParameter(k, a);
+        a.bKVLNeueRS232Units = 1;
+        Sichern(k);
+        Nach(k, KT_ACHSWERTE);
+        a.bKVLNeueAchsparameter = 0;
+        return;
+    }
+    if (AnnahmeProgramm(k, a, false)) return;
+    if (a.bKVLNeueGeschwindigkeit.load() != 0) {
+        Sichern(k);
+        Nach(k, KT_NEUE_GESCHWINDIGKEIT);
+        a.bKVLNeueGeschwindigkeit = 0;
+        return;
+    }
+    if (a.bDigitaleAusgaengeSenden.load() != 0) {
+        SichernSub(k);
+        Sichern(k);
+        Nach(k, KT_DIGITALE_AUSGAENGE);
+        a.bDigitaleAusgaengeSenden = 0;
+    }
+}
+
+// Rows served enabled at rest (state 15).
+void AnnahmeEingeschaltet(tMCSD& k, AchsData& a) {
+    if (a.bKVLMacheZuruecksetzenFreigabe.load() != 0) {
+        Sichern(k);
+        Nach(k, KT_ABSCHALTEN);
+        return;
+    }
+    if (a.bKVLMacheResetLeistungsteil.load() != 0) {
+        a.bKVLMacheResetLeistungsteil = 0;
+        Nach(k, KT_RESET_LEISTUNGSTEIL);
+        return;
+    }
+    if (a.bKVLNeueRampen.load() != 0) {
+        kinoTARS2_LadeBeschleunigungen(k, a);
+        Sichern(k);
+        Nach(k, KT_ACHSWERTE);
+        a.bKVLNeueRampen = 0;
+        return;
+    }
+    if (a.bKVLNeueGeschwindigkeit.load() != 0) {
+        Sichern(k);
+        Nach(k, KT_NEUE_GESCHWINDIGKEIT);
+        a.bKVLNeueGeschwindigkeit = 0;
+        return;
+    }
+    if (a.bKVLStarteAchse.load() != 0 || a.bKVLStarteGeladeneAchse.load() != 0) {
+        a.lKVLZielPosition = a.lZielPosition.load();
+        a.bKVLStarteAchse = 0;
+        a.bKVLStarteGeladeneAchse = 0;
+        a.bKVLNeueRampenBeimFahren = 0;
+        Nach(k, KT_MOVE_STARTE);
+        return;
+    }
+    if (const int8_t art = a.bKVLMacheReferenzfahrt.load(); art != 0) {
+        if (art == 2) {
+            kinoTARS2_LadeReferenzpunktSetzen(k, a);
+        } else {
+            kinoTARS2_LadeReferenzfahrtParameter(k, a);
+        }
+        a.bKVLMacheReferenzfahrt = 0;
+        a.lStatus = ANTW_REFERENZFAHRT_LAEUFT;
+        k.lAktionUndKommunikationStatus = KT_REFERENZ_COMMOBJ;
+        return;
+    }
+    if (a.bKVLNeueAchsparameter.load() != 0) {
+        kinoTARS2_LadeAchsParameter(k, a);
+        Sichern(k);
+        Nach(k, KT_ACHSWERTE);
+        a.bKVLNeueAchsparameter = 0;
+        a.bKVLNeueRampenBeimFahren = 0;
+        return;
+    }
+    if (AnnahmeProgramm(k, a, true)) return;
+    if (a.bDigitaleAusgaengeSenden.load() != 0) {
+        SichernSub(k);
+        Sichern(k);
+        Nach(k, KT_DIGITALE_AUSGAENGE);
+        a.bDigitaleAusgaengeSenden = 0;
+    }
+}
+
+// Rows served during a move (state 23).
+void AnnahmeBewegung(tMCSD& k, AchsData& a) {
+    if (a.bKVLG123Quickstopp.load() != 0) {
+        a.bKVLG123Quickstopp = 0;
+        Nach(k, KT_G123_STOPP);
+        return;
+    }
+    if (const int8_t stopp = a.bKVLSollGestopptWerden.load(); stopp != 0) {
+        a.bKVLSollGestopptWerden = 0;
+        Nach(k, stopp == 3 || stopp == 5 || stopp == 7 ? KT_QUICKSTOPP : KT_STOPPE);
+        return;
+    }
+    if (a.bKVLNeueAchsparameter.load() != 0) {
+        kinoTARS2_LadeAchsParameter(k, a);
+        SichernSub(k);
+        Sichern(k);
+        Nach(k, KT_ACHSWERTE);
+        a.bKVLNeueAchsparameter = 0;
+        return;
+    }
+    if (a.bKVLNeueRampenBeimFahren.load() != 0) {
+        kinoTARS2_LadeBeschleunigungen(k, a);
+        Sichern(k);
+        SichernSub(k);
+        Nach(k, KT_ACHSWERTE);
+        a.bKVLNeueRampenBeimFahren = 0;
+        return;
+    }
+    if (AnnahmeProgramm(k, a, true)) return;
+    if (a.bKVLNeueGeschwindigkeit.load() != 0) {
+        SichernSub(k);
+        Sichern(k);
+        Nach(k, KT_MOVE_NEUE_V);
+        a.bKVLNeueGeschwindigkeit = 0;
+        return;
+    }
+    if (a.bDigitaleAusgaengeSenden.load() != 0) {
+        SichernSub(k);
+        Sichern(k);
+        Nach(k, KT_DIGITALE_AUSGAENGE);
+        a.bDigitaleAusgaengeSenden = 0;
+    }
+}
+
+void Annahme(tMCSD& k, AchsData& a) {
+    switch (Zustand(k)) {
+        case KT_GRUNDSTELLUNG:
+            AnnahmeGrundstellung(k, a);
+            return;
+        case KT_ERKANNT:
+            if (AnnahmeGrundstellung(k, a)) return;
+            if (a.bKVLStarteInitialisierung.load() != 0) {
+                a.bKVLStarteInitialisierung = 0;
+                Sichern(k);
+                k.cStartWiederholungen = 0;
+                Nach(k, KT_ENTER_PREOPERATIONAL);
+            }
+            return;
+        case KT_IST_INITIALISIERT:
+            AnnahmeInitialisiert(k, a);
+            return;
+        case KT_FREIGABE: {
+            constexpr int32_t ABBRECHBAR[] = {3, 6, 8, 9, 10, 11, 13, 14, 15, 16, 25};
+            if (a.bKVLMacheZuruecksetzenFreigabe.load() != 0) {
+                for (int32_t s : ABBRECHBAR) {
+                    if (s != Sub(k)) continue;
+                    Sichern(k);
+                    a.bKVLMacheFreigabe = 0;
+                    Nach(k, KT_ABSCHALTEN);
+                    return;
+                }
+                return;
+            }
+            if (a.bKVLMacheResetLeistungsteil.load() != 0) {
+                a.bKVLMacheResetLeistungsteil = 0;
+                Nach(k, KT_RESET_LEISTUNGSTEIL);
+            }
+            return;
+        }
+        case KT_IST_EINGESCHALTET:
+            AnnahmeEingeschaltet(k, a);
+            return;
+        case KT_MOVE:
+            AnnahmeBewegung(k, a);
+            return;
+        case KT_REFERENZFAHRT:
+            if (a.bKVLSollGestopptWerden.load() != 0) {
+                a.bKVLSollGestopptWerden = 0;
+                Nach(k, KT_REFERENZ_STOPP);
+            }
+            return;
+        case KT_POSITION_ERREICHT:
+            if (a.bKVLNeueAchsparameter.load() != 0) {
+                kinoTARS2_LadeAchsParameter(k, a);
+                Sichern(k);
+                Nach(k, KT_ACHSWERTE);
+                a.bKVLNeueAchsparameter = 0;
+                a.bKVLNeueRampenBeimFahren = 0;
+                return;
+            }
+            if (a.bKVLNeueRampenBeimFahren.load() != 0) {
+                kinoTARS2_LadeBeschleunigungen(k, a);
+                Sichern(k);
+                SichernSub(k);
+                Nach(k, KT_ACHSWERTE);
+                a.bKVLNeueRampenBeimFahren = 0;
+                a.bKVLNeueGeschwindigkeit = 1;
+            }
+            return;
+        case 31:
+        case 33:
+        case 35:
+        case KT_LEISTUNGSTEIL_WARTE:
+        case KT_SYNC_TIMEOUT:
+        case 45:
+        case KT_PARAMETER_FEHLER:
+            AnnahmeFehlerwarten(k, a);
+            return;
+        default:
+            return;
+    }
+}
+
+void Ausfuehren(tMCSD& k, AchsData& a) {
+    switch (Zustand(k)) {
+        case KT_HOLE_DEVICE_TYPE: Identifizieren(k, a); return;
+        case KT_PRUEFE_DEVICE_TYPE: Pruefen(k, a); return;
+        case KT_ENTER_PREOPERATIONAL: PreOperational(k, a); return;
+        case KT_DEAKTIVIERE_PDOS: PdosDeaktivieren(k, a); return;
+        case KT_SET_PDO_MAPPING: PdoMappingSenden(k); return;
+        case KT_AKTIVIERE_PDOS: PdosAktivieren(k); return;
+        case KT_SET_START_NODE: StartNode(k, a); return;
+        case KT_IST_KONFIGURIERT: Konfiguriert(k, a); return;
+        case KT_PRUEFE_PREOPERATIONAL: PausePreOperational(k); return;
+        case KT_PRUEFE_OPERATIONAL: PruefeOperational(k, a); return;
+        case KT_FREIGABE: Freigabe(k, a); return;
+        case KT_IST_EINGESCHALTET: Eingeschaltet(k, a); return;
+        case KT_ABSCHALTEN: Abschalten(k, a); return;
+        case KT_MOVE_STARTE: BewegungStarten(k, a); return;
+        case KT_MOVE: Bewegung(k, a); return;
+        case KT_MOVE_NEUE_V: NeueGeschwindigkeitImLauf(k, a); return;
+        case KT_POSITION_ERREICHT: PositionErreicht(k, a); return;
+        case KT_STOPPE: Stoppen(k, a); return;
+        case KT_ENDSCHALTER_POSITIV: EndschalterFehler(k, a, FEHLER_ENDSCHALTER_POSITIV, 0xFFF9); return;
+        case KT_ENDSCHALTER_NEGATIV: EndschalterFehler(k, a, FEHLER_ENDSCHALTER_NEGATIV, 0xFFFA); return;
+        case KT_RICHTUNG_POSITIV_GESPERRT: EndschalterFehler(k, a, FEHLER_RICHTUNG_POSITIV, 0xFFF8); return;
+        case KT_RICHTUNG_NEGATIV_GESPERRT: EndschalterFehler(k, a, FEHLER_RICHTUNG_NEGATIV, 0xFFF7); return;
+        case KT_LIM_ERR_STOPP: LimitHalt(k, a); return;
+        case KT_ACHSWERTE: AchswerteSenden(k); return;
+        case KT_MESSPOSITION: Messposition(k, a); return;
+        case KT_REFERENZ_COMMOBJ: ReferenzCommObj(k, a); return;
+        case KT_REFERENZ_LISTE: ReferenzListe(k); return;
+        case KT_REFERENZFAHRT: Referenzfahrt(k, a); return;
+        case KT_REFERENZ_ABSOLUT: ReferenzAbsolut(k, a); return;
+        case KT_REFERENZ_STOPP: ReferenzStopp(k, a); return;
+        case KT_PROGRAMM_SCHREIBEN: ProgrammSchreiben(k, a); return;
+        case KT_PROGRAMM_LESEN: ProgrammLesen(k, a); return;
+        case KT_QUICKSTOPP:
+        case KT_QUICKSTOPP_WARTE_HALT:
+        case KT_QUICKSTOPP_WARTE_DISABLED:
+        case KT_QUICKSTOPP_FEHLERWACHE: Schnellhalt(k, a); return;
+        case KT_G123_STOPP: G123Stopp(k, a); return;
+        case KT_NEUE_GESCHWINDIGKEIT: NeueGeschwindigkeit(k, a); return;
+        case KT_DIGITALE_AUSGAENGE: DigitaleAusgaenge(k, a); return;
+        case KT_SDO_TIMEOUT_ERKANNT:
+        case KT_SDO_FEHLER_ERKANNT:
+        case KT_KOMM_TIMEOUT_ERKANNT:
+        case KT_SYNC_TIMEOUT_ERKANNT:
+        case KT_INIT_SDO_FEHLER_ERKANNT:
+        case KT_FREIGABE_FEHLT:
+        case KT_FREIGABE_FEHLT + 1:
+        case KT_SPANNUNG_FEHLT:
+        case KT_SPANNUNG_FEHLT + 1:
+        case KT_COMMISSIONING_FEHLER:
+        case KT_FREIGABELOGIK_FALSCH:
+        case KT_FREIGABELOGIK_FALSCH + 1:
+        case KT_NODEGUARD_FEHLER_ERKANNT:
+        case KT_GEBER_SPEICHERN_TIMEOUT: Melden(k, a); return;
+        case KT_LEISTUNGSTEIL_FEHLER:
+        case KT_LEISTUNGSTEIL_FEHLER_2:
+        case KT_FEHLERCODE_HOLEN: Leistungsteilfehler(k, a); return;
+        case KT_RESET_LEISTUNGSTEIL: ResetLeistungsteil(k, a); return;
+        default: return;
+    }
+}
+
+}  // namespace
+
+void kinoTARS2_Zustandsmaschine(tMCSD& knoten, AchsData& achse) {
+    Annahme(knoten, achse);
+    Ausfuehren(knoten, achse);
+}
+
+int32_t kinoTARS2_Messposition(const uint8_t b[4], int32_t geberInkremente) {
+    int64_t h = static_cast<int16_t>(static_cast<uint16_t>(b[2] | b[3] << 8));
+    int64_t f = static_cast<uint16_t>(b[0] | b[1] << 8);
+    if (h < 0) {
+        h += 1;
+        f -= 65536;
+    }
+    const int64_t g = geberInkremente;
+    const uint32_t summe = static_cast<uint32_t>(h * g) + static_cast<uint32_t>((f * g) / 65536);
+    return static_cast<int32_t>(summe);
+}
+
+int32_t kinoTARS2_ParameterWert(const uint8_t b[4], uint8_t groesse) {
+    switch (groesse) {
+        case 1: return b[0];
+        case 2: return static_cast<int16_t>(static_cast<uint16_t>(b[0] | b[1] << 8));
+        case 3: return static_cast<int32_t>(b[0] | b[1] << 8 | b[2] << 16);
+        default:
+            return static_cast<int32_t>(static_cast<uint32_t>(b[0]) | static_cast<uint32_t>(b[1]) << 8 |
+                                        static_cast<uint32_t>(b[2]) << 16 | static_cast<uint32_t>(b[3]) << 24);
+    }
+}

@@ -1,0 +1,149 @@
+// Simulated kinoTAR S2 servo drive.
+#include "sim/kinotar_s2.h"
+
+#include <mutex>
+
+namespace {
+
+using Sperre = std::lock_guard<std::recursive_mutex>;
+
+constexpr uint32_t HERSTELLER_KINOTAR = 228;
+constexpr uint16_t HEARTBEAT_KINOTAR_MS = 500;
+
+uint32_t Wert32(const std::vector<uint8_t>& d) {
+    uint32_t w = 0;
+    for (size_t i = 0; i < d.size() && i < 4; ++i) w |= static_cast<uint32_t>(d[i]) << (8 * i);
+    return w;
+}
+
+}  // namespace
+
+Cia402Persoenlichkeit KinoTarS2Persoenlichkeit(uint32_t produkt, uint32_t seriennummer) {
+    Cia402Persoenlichkeit p;
+    p.name = "kinoTAR S2";
+    p.hersteller = HERSTELLER_KINOTAR;
+    p.produkt = produkt;
+    p.seriennummer = seriennummer;
+    p.softwareVersion = "S2 FW 3.06";
+    p.heartbeatMs = HEARTBEAT_KINOTAR_MS;
+    p.geberObjekt = false;
+    p.geberPulse = 1;  // profile velocity in increments per second
+    p.homePositionAus2081 = false;
+    p.quickStopBleibt = false;
+    p.remoteImmer = true;
+    return p;
+}
+
+SimKinoTarS2Antrieb::SimKinoTarS2Antrieb(uint8_t knotenId, uint32_t produkt, uint32_t seriennummer)
+    : SimCia402Antriebssim(knotenId, KinoTarS2Persoenlichkeit(produkt, seriennummer)) {
+    ObjektAnlegen(0x6510, 0xA9, Zugriff::NurLesen, 4, 0x00060003);
+    ObjektAnlegen(0x6510, 0xAA, Zugriff::NurLesen, 4, 0);
+    ObjektAnlegen(0x6510, 0xAD, Zugriff::NurLesen, 4, 0x00000001);
+    ObjektAnlegen(0x6510, 0xC0, Zugriff::NurLesen, 4, 0xBD2F);
+    ObjektAnlegen(0x6510, 0x10, Zugriff::LesenSchreiben, 2, 0);
+    ObjektAnlegen(0x6510, 0xF0, Zugriff::LesenSchreiben, 2, 0);
+    for (uint16_t index = 0x2014; index <= 0x2017; ++index) {
+        ObjektAnlegen(index, 1, Zugriff::LesenSchreiben, 4, 0);
+        ObjektAnlegen(index, 2, Zugriff::LesenSchreiben, 4, 0);
+    }
+    ObjektAnlegen(0x2200, 0, Zugriff::LesenSchreiben, 4, 0);
+    ObjektAnlegen(0x2204, 0, Zugriff::NurLesen, 4, 0);
+    ObjektAnlegen(0x2214, 0, Zugriff::LesenSchreiben, 4, 0);
+    ObjektAnlegen(0x2000, 1, Zugriff::NurLesen, 4, 0x04, true);
+    ObjektAnlegen(0x200F, 0, Zugriff::NurLesen, 2, 0, true);
+    ObjektAnlegen(0x2400, 1, Zugriff::NurLesen, 2, 0, true);
+    ObjektAnlegen(0x2602, 1, Zugriff::NurLesen, 4, 0, true);
+    ObjektAnlegen(0x60FD, 0, Zugriff::NurLesen, 4, 0, true);
+    ObjektAnlegen(0x6077, 0, Zugriff::NurLesen, 2, 0, true);
+    // Objects the axis-parameter list and the disable sequence write or read.
+    for (uint8_t sub = 1; sub <= 2; ++sub) {
+        ObjektAnlegen(0x6093, sub, Zugriff::LesenSchreiben, 4, 1);
+        ObjektAnlegen(0x6094, sub, Zugriff::LesenSchreiben, 4, 1);
+        ObjektAnlegen(0x6097, sub, Zugriff::LesenSchreiben, 4, 1);
+        ObjektAnlegen(0x607B, sub, Zugriff::LesenSchreiben, 4, 0);
+        ObjektAnlegen(0x2415, sub, Zugriff::LesenSchreiben, sub == 1 ? 1 : 4, 0);
+        ObjektAnlegen(0x60FE, sub, Zugriff::LesenSchreiben, 4, 0);
+    }
+    ObjektAnlegen(0x607E, 0, Zugriff::LesenSchreiben, 1, 0);
+    ObjektAnlegen(0x6510, 0x11, Zugriff::LesenSchreiben, 2, 0);
+    ObjektAnlegen(0x6510, 0x12, Zugriff::LesenSchreiben, 2, 0);
+    ObjektAnlegen(0x6510, 0x20, Zugriff::LesenSchreiben, 2, 0);
+    ObjektAnlegen(0x202F, 7, Zugriff::LesenSchreiben, 2, 0);
+    ObjektAnlegen(0x202D, 0, Zugriff::NurLesen, 4, 0);
+    ObjektAnlegen(0x6062, 0, Zugriff::NurLesen, 4, 0);
+    commObj_[COMMOBJ_GEBER_OPTION] = 0;
+    commObj_[COMMOBJ_FREIGABELOGIK] = 2;
+    commObj_[COMMOBJ_MESSPOSITION] = 0;
+    for (uint32_t id : {548u, 1366u, 1475u, 1476u, 1477u}) commObj_[id] = 0;
+    commObj_[COMMOBJ_GEBER_SPEICHERN] = 0;
+    ObjektAnlegen(0x2045, 0, Zugriff::LesenSchreiben, 2, 0);
+    commObj_[COMMOBJ_MOTORTEMPERATUR] = 0;
+    ObjektAnlegen(0x6065, 0, Zugriff::LesenSchreiben, 4, 0);
+    commObj_[COMMOBJ_GEBER_TYP] = 0;
+}
+
+void SimKinoTarS2Antrieb::CommObjSetzen(uint32_t id, uint32_t wert) {
+    Sperre lock(SimBus().Mutex());
+    commObj_[id] = wert;
+}
+
+uint32_t SimKinoTarS2Antrieb::CommObj(uint32_t id) const {
+    Sperre lock(SimBus().Mutex());
+    auto it = commObj_.find(id);
+    return it == commObj_.end() ? 0 : it->second;
+}
+
+uint32_t SimKinoTarS2Antrieb::GeberGespeichert() const {
+    Sperre lock(SimBus().Mutex());
+    return geberGespeichert_;
+}
+
+void SimKinoTarS2Antrieb::CommissioningSetzen(uint32_t wert) { WertSetzen(0x6510, 0xC0, wert); }
+void SimKinoTarS2Antrieb::KinoEingaengeSetzen(uint32_t eingaenge) { WertSetzen(0x60FD, 0, eingaenge); }
+void SimKinoTarS2Antrieb::MeldungSetzen(uint16_t meldung) { WertSetzen(0x200F, 0, meldung); }
+void SimKinoTarS2Antrieb::DrehmomentSetzen(int16_t wert) {
+    Sperre lock(SimBus().Mutex());
+    drehmoment_ = wert;
+}
+
+void SimKinoTarS2Antrieb::AnalogSetzen(int16_t wert) { WertSetzen(0x2400, 1, static_cast<uint16_t>(wert)); }
+
+uint32_t SimKinoTarS2Antrieb::BeimSdoLesen(uint16_t index, uint8_t sub) {
+    if (index == 0x2204 && sub == 0) {
+        auto it = commObj_.find(auswahl_);
+        if (it == commObj_.end()) return SdoAbort::KEIN_OBJEKT;
+        WertSetzen(0x2204, 0, it->second);
+    }
+    return SimCia402Antriebssim::BeimSdoLesen(index, sub);
+}
+
+uint32_t SimKinoTarS2Antrieb::BeimSdoSchreiben(uint16_t index, uint8_t sub, const std::vector<uint8_t>& daten) {
+    if (index == 0x2200 && sub == 0) {
+        const uint32_t id = Wert32(daten);
+        if (commObj_.find(id) == commObj_.end()) return SdoAbort::WERTEBEREICH;
+        auswahl_ = id;
+    } else if (index == 0x2214 && sub == 0) {
+        auto it = commObj_.find(auswahl_);
+        if (it == commObj_.end()) return SdoAbort::KEIN_OBJEKT;
+        it->second = Wert32(daten);
+        // The encoder store (bit 4 of CommObj 490) completes at once.
+        if (auswahl_ == COMMOBJ_GEBER_SPEICHERN) {
+            it->second &= ~0x10u;
+            ++geberGespeichert_;
+        }
+    }
+    return SimCia402Antriebssim::BeimSdoSchreiben(index, sub, daten);
+}
+
+void SimKinoTarS2Antrieb::BeimSchritt(uint64_t ms) {
+    SimCia402Antriebssim::BeimSchritt(ms);
+    // Drive status: bit 0 homed, bit 1 power stage enabled, bit 2 enable possible.
+    const uint16_t sw = static_cast<uint16_t>(Wert(0x6041, 0));
+    uint32_t status = 0x04;
+    if ((sw & 0x6F) == 0x27) status |= 0x02;
+    // Homed once the homing mode reports homing attained; kept until power-off.
+    if (Wert(0x6060, 0) == 6 && (sw & 0x1400) == 0x1400) referenziert_ = true;
+    if (referenziert_) status |= 0x01;
+    WertSetzen(0x2000, 1, status);
+    WertSetzen(0x6077, 0, static_cast<uint16_t>(drehmoment_));
+}

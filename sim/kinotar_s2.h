@@ -1,0 +1,53 @@
+// Simulated kinoTAR S2 servo drive: the CiA-402 drive model with the kinoTAR
+// S2 personality (vendor 228, product code, serial number, firmware words
+// 0x6510:A9/AA/AD, commissioning word 0x6510:C0, 500-ms heartbeat) and its
+// manufacturer objects: the CommObj channel (0x2200 select, 0x2204 read,
+// 0x2214 write), the drive status 0x2000:1, the message word 0x200F, the
+// digital inputs 0x60FD, analogue input 0x2400:1 and torque 0x6077.
+#pragma once
+#include <cstdint>
+#include <map>
+
+#include "sim/cia402_drive.h"
+
+Cia402Persoenlichkeit KinoTarS2Persoenlichkeit(uint32_t produkt, uint32_t seriennummer);
+
+class SimKinoTarS2Antrieb : public SimCia402Antriebssim {
+public:
+    // CommObj ids the module reads or writes.
+    static constexpr uint32_t COMMOBJ_GEBER_OPTION = 440;  // bit 1: encoder information present
+    static constexpr uint32_t COMMOBJ_GEBER_TYP = 731;
+    static constexpr uint32_t COMMOBJ_FREIGABELOGIK = 788;  // 2: the enable logic the module requires
+    static constexpr uint32_t COMMOBJ_MESSPOSITION = 168;   // measured position, 16.16 revolutions
+    static constexpr uint32_t COMMOBJ_MOTORTEMPERATUR = 1148;
+    static constexpr uint32_t COMMOBJ_GEBER_SPEICHERN = 490;  // bit 4: store the position in the encoder
+
+    explicit SimKinoTarS2Antrieb(uint8_t knotenId, uint32_t produkt = 8261, uint32_t seriennummer = 100000);
+
+    // CommObj values (a select of an unknown id is refused with an abort).
+    void CommObjSetzen(uint32_t id, uint32_t wert);
+    uint32_t CommObj(uint32_t id) const;
+    void CommissioningSetzen(uint32_t wert);
+    // Number of encoder stores commanded through CommObj 490.
+    uint32_t GeberGespeichert() const;
+    // Digital inputs 0x60FD (bit 0 negative, bit 1 positive limit switch,
+    // bit 3 interlock).
+    void KinoEingaengeSetzen(uint32_t eingaenge);
+    // Message word 0x200F (688 / 689: a direction locked).
+    void MeldungSetzen(uint16_t meldung);
+    void AnalogSetzen(int16_t wert);
+    // Torque actual value 0x6077.
+    void DrehmomentSetzen(int16_t wert);
+
+protected:
+    uint32_t BeimSdoLesen(uint16_t index, uint8_t sub) override;
+    uint32_t BeimSdoSchreiben(uint16_t index, uint8_t sub, const std::vector<uint8_t>& daten) override;
+    void BeimSchritt(uint64_t ms) override;
+
+private:
+    std::map<uint32_t, uint32_t> commObj_;
+    uint32_t auswahl_ = 0;
+    int16_t drehmoment_ = 0;
+    uint32_t geberGespeichert_ = 0;
+    bool referenziert_ = false;
+};
