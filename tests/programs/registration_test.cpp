@@ -200,9 +200,9 @@ TEST_F(RegistrierungTest, FailedCheckOrCompilationRemovesTheRow) {
     EXPECT_EQ(lAnzahlProgramme.load(), 1);
     EXPECT_EQ(NaechsteFreieAdresse(), frei);
 
-    // I1.1 passes the check; its family has no compile handler yet.
-    EXPECT_EQ(Anmelden("P1", "ZNC", "I1.1\rEND\r"), 'Q');
-    EXPECT_STREQ(acKompilerFehlerText, "P1\n1\nI1.1\n+\nCompiler meldet unbekannter Befehl");
+    // LD-LD passes the check but compiles to no record.
+    EXPECT_EQ(Anmelden("P1", "ZNC", "LD-LD\rEND\r"), 'Q');
+    EXPECT_STREQ(acKompilerFehlerText, "P1\n1\nLD-LD\n+\nCompiler meldet unbekannter Befehl");
     EXPECT_EQ(lAnzahlProgramme.load(), 1);
     EXPECT_EQ(NaechsteFreieAdresse(), frei);
     EXPECT_EQ(SucheProgrammIndex("P1"), -1);

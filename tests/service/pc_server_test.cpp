@@ -220,7 +220,7 @@ TEST_F(PcServer, ASyntaxErrorGets81AndChangesNothing) {
         std::string text;
     } const faelle[] = {
         {"FEHL.ZNC", "JMP NIRGENDS\rEND\r"},
-        {"FEHL2.ZNC", "I1.1\rEND\r"},
+        {"FEHL2.ZNC", "LD-LD\rEND\r"},
     };
     for (const auto& f : faelle) {
         const auto [anmeldung, ergebnis] = Herunterladen(c, f.name, f.text);
