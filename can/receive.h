@@ -118,6 +118,22 @@ using CanEmpfangsHandler = void (*)(uint32_t index, const tCanEmpfangsTelegramm*
 bool CanEmpfangsHandlerRegistrieren(CanEmpfangsGruppe gruppe, uint8_t art, const char* name,
                                     CanEmpfangsHandler handler);
 
+// One row of a module's table of receive handlers; CAN_EMPFANGS_EINTRAG names
+// the handler once, and the function's name is the handler's name.
+struct tCanEmpfangsEintrag {
+    CanEmpfangsGruppe gruppe;
+    uint8_t art;
+    const char* name;
+    CanEmpfangsHandler handler;
+};
+#define CAN_EMPFANGS_EINTRAG(gruppe, art, funktion) \
+    tCanEmpfangsEintrag { gruppe, art, #funktion, &funktion }
+// Enters every row of a module's table.
+template <size_t N>
+void CanEmpfangsHandlerRegistrieren(const tCanEmpfangsEintrag (&tabelle)[N]) {
+    for (const tCanEmpfangsEintrag& e : tabelle) CanEmpfangsHandlerRegistrieren(e.gruppe, e.art, e.name, e.handler);
+}
+
 // Test hook: called by the dispatcher for every frame it hands to a handler,
 // just before the call, with the group, kind, route index, COB-ID, handler
 // name and the slot. Null (default) = off.

@@ -18,18 +18,11 @@ void OhneIndex(uint32_t, const tCanEmpfangsTelegramm* telegramm) {
     F(telegramm);
 }
 
-#define TVX_H(gruppe, art, name) \
-    tHandler { gruppe, art, #name, &name }
+#define TVX_H CAN_EMPFANGS_EINTRAG
 #define TVX_H_OHNE_INDEX(gruppe, art, name) \
-    tHandler { gruppe, art, #name, &OhneIndex<&name> }
+    tCanEmpfangsEintrag { gruppe, art, #name, &OhneIndex<&name> }
 
-struct tHandler {
-    CanEmpfangsGruppe gruppe;
-    uint8_t art;
-    const char* name;
-    CanEmpfangsHandler handler;
-};
-constexpr tHandler HANDLER[] = {
+constexpr tCanEmpfangsEintrag HANDLER[] = {
     TVX_H(CAN_GRUPPE_EMCY, CAN_ART_IO_EMCY, CANIO_EmergencyEmpfangen),
     TVX_H_OHNE_INDEX(CAN_GRUPPE_EMCY, CAN_ART_SERVER_EMCY, CanServerEmergencyEmpfangen),
     TVX_H(CAN_GRUPPE_EMCY, CAN_ART_RFID_EMCY, DtmEmergencyEmpfangen),
@@ -65,6 +58,6 @@ void RegistriereGeraeteModule() {
     GeraeteModulEinbauen(IO_TYP_PNOZ, PnozMultiKnoten);
     GeraeteModulEinbauen(IO_TYP_DTM425, DtmZustandsmaschine);
     ServerSchrittEinbauen(ServerKontextSchritt);
-    for (const tHandler& h : HANDLER) CanEmpfangsHandlerRegistrieren(h.gruppe, h.art, h.name, h.handler);
+    CanEmpfangsHandlerRegistrieren(HANDLER);
     RfidTypSetzerRegistrieren(RfidEintragSetzen);
 }

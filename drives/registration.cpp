@@ -29,16 +29,8 @@ constexpr tModul MODULE[] = {
     {34, QJRT_Zustandsmaschine},
 };
 
-#define TVX_H(gruppe, art, name) \
-    tHandler { gruppe, art, #name, &name }
-
-struct tHandler {
-    CanEmpfangsGruppe gruppe;
-    uint8_t art;
-    const char* name;
-    CanEmpfangsHandler handler;
-};
-constexpr tHandler HANDLER[] = {
+#define TVX_H CAN_EMPFANGS_EINTRAG
+constexpr tCanEmpfangsEintrag HANDLER[] = {
     TVX_H(CAN_GRUPPE_EMCY, CAN_ART_TYP11_EMCY, LinMotE1100_EmergencyEmpfangen),
     TVX_H(CAN_GRUPPE_EMCY, CAN_ART_TYP12_EMCY, Skarnavel_EmergencyEmpfangen),
     TVX_H(CAN_GRUPPE_EMCY, CAN_ART_TYP16_EMCY, orbiDyn_EmergencyEmpfangen),
@@ -94,7 +86,7 @@ void RegistriereAntriebsModule() {
         AntriebsModulEinbauen(typ, kinoTARS2_Zustandsmaschine);
         CanAntwortPruefungRegistrieren(typ, KINOTAR_PRUEFUNG_AB_ZUSTAND, kinoTARS2_PruefeSyncAntwort);
     }
-    for (const tHandler& h : HANDLER) CanEmpfangsHandlerRegistrieren(h.gruppe, h.art, h.name, h.handler);
+    CanEmpfangsHandlerRegistrieren(HANDLER);
     // The motor-variant parameter texts exist for the kinoTAR S2 drives only.
     MotorvariantenLeserRegistrieren(kinoTARS2_LeseMotypAnparaDatei);
 }
