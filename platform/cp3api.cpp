@@ -114,10 +114,23 @@ struct Abbildung {
     bool threadLaeuft = false;
 };
 
+Abbildung& A();
+
+// A fork (tests start controllers as child processes) never copies the lock
+// while the copying thread holds it; the child has no copying thread and
+// starts its own with its first mapping.
+void VorFork() { A().mutex.lock(); }
+void NachForkEltern() { A().mutex.unlock(); }
+void NachForkKind() {
+    A().threadLaeuft = false;
+    A().mutex.unlock();
+}
+
 Abbildung& A() {
     static Abbildung* a = [] {
         auto* n = new Abbildung;
         sem_init(&n->anforderung, 0, 0);
+        pthread_atfork(VorFork, NachForkEltern, NachForkKind);
         return n;
     }();
     return *a;
