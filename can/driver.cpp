@@ -18,6 +18,7 @@
 #include "platform/cp3api.h"
 #include "platform/platform.h"
 #include "platform/registry.h"
+#include "platform/mutex.h"
 
 volatile uint8_t* CanControllerBasis = nullptr;
 std::atomic<uint8_t> bCanKonfigurationLaeuft{0};
@@ -89,9 +90,9 @@ constexpr uint32_t MAX_IRQ_MELDUNGEN = 10;
 
 // The service routine is not reentrant: one lock for the interrupt thread,
 // the poll and the simulation's device step.
-std::mutex serviceMutex;
+PrioMutex serviceMutex;
 
-std::mutex startMutex;
+PrioMutex startMutex;
 tThread* interruptThread = nullptr;
 std::atomic<bool> simulationsSchrittAktiv{false};
 
@@ -394,7 +395,7 @@ long LeseRegistryDword(uint32_t wurzel, const char* schluessel, const char* name
 }
 
 void CanInterruptStarten() {
-    std::lock_guard<std::mutex> lock(startMutex);
+    std::lock_guard<PrioMutex> lock(startMutex);
     R(R_STATUS);  // read once; the value is not kept
 
     // The interrupt number by storage medium. A card-booted panel names it in
@@ -465,7 +466,7 @@ uint32_t CanInterruptThread(void*) {
 }
 
 void CanInterruptBearbeiten() {
-    std::lock_guard<std::mutex> lock(serviceMutex);
+    std::lock_guard<PrioMutex> lock(serviceMutex);
     Dienst();
     InterruptDone(lCanSystemInterrupt.load(std::memory_order_relaxed));
 }
@@ -487,7 +488,7 @@ void CanInterruptNachEmpfang() {
 }
 
 void CanTreiberZuruecksetzen() {
-    std::lock_guard<std::mutex> lock(startMutex);
+    std::lock_guard<PrioMutex> lock(startMutex);
     Can82527EmpfangsRueckrufSetzen(nullptr);
     GeraeteTaktEntfernen(&CanInterruptSimulationsSchritt);
     simulationsSchrittAktiv.store(false);

@@ -11,6 +11,7 @@
 #include "core/config.h"
 #include "platform/can_chip.h"
 #include "platform/shared.h"
+#include "platform/mutex.h"
 
 std::atomic<uint8_t> bSyncAngefordert{0};
 std::atomic<uint32_t> lBaudrateTelegrammZaehler{0};
@@ -20,7 +21,7 @@ namespace {
 
 // Object choice plus register writes must not be entered by a second thread:
 // between the free test and the final transmit request the object is ours.
-std::mutex SendeSperre;
+PrioMutex SendeSperre;
 
 // Register offsets within a message object.
 constexpr uint32_t STEUER0 = 0;
@@ -149,7 +150,7 @@ int CanSucheSendeObjekt(uint8_t schluessel0, uint8_t schluessel1) {
 
 int CanRahmenSenden(tCanSendeRahmen& rahmen, CanSendeFolge folge, CanSendeVorbereitung vorbereitung,
                     void* kontext) {
-    std::lock_guard<std::mutex> sperre(SendeSperre);
+    std::lock_guard<PrioMutex> sperre(SendeSperre);
     bool schonBelegt = false;
     const int eintrag = ObjektWaehlen(rahmen.acSchluessel, &schonBelegt);
     if (eintrag < 0) {

@@ -17,6 +17,7 @@
 #include "platform/platform.h"
 #include "platform/registry.h"
 #include "platform/shared.h"
+#include "platform/mutex.h"
 
 tKonfigurationsBlock Konfiguration;
 tSystemkonfiguration& Systemkonfiguration = Konfiguration.System;
@@ -44,7 +45,7 @@ static_assert(alignof(tKonfigurationsBlock) >= 4);
 
 // Load and save share the staging buffer; they never run at the same time
 // (the save can run inside a re-initialisation while the start-up loads).
-std::mutex PufferSperre;
+PrioMutex PufferSperre;
 alignas(8) uint8_t KonfigurationsPuffer[PUFFER_GROESSE];
 // A loaded file is checked here before it replaces the running block.
 tKonfigurationsBlock Pruefblock;
@@ -147,7 +148,7 @@ void BerechneIpAdressen() {
 }
 
 int LadeKonfiguration() {
-    std::lock_guard<std::mutex> sperre(PufferSperre);
+    std::lock_guard<PrioMutex> sperre(PufferSperre);
     const long gelesen = DateiLesen(KonfigurationsPfad(), KonfigurationsPuffer, PUFFER_GROESSE);
     if (gelesen < 0) return 9000;
     if (gelesen < static_cast<long>(KONFIGURATIONS_GROESSE)) return 9001;
@@ -164,7 +165,7 @@ int LadeKonfiguration() {
 
 int SpeichereKonfiguration() {
     BerechneIpAdressen();
-    std::lock_guard<std::mutex> sperre(PufferSperre);
+    std::lock_guard<PrioMutex> sperre(PufferSperre);
     BlockLesen(KonfigurationsPuffer);
     // Temporary file, sync, rename: a crash or a full disk leaves the previous
     // file whole instead of a truncated one.

@@ -10,6 +10,7 @@
 #include "core/texts.h"
 #include "platform/platform.h"
 #include "platform/shared.h"
+#include "platform/mutex.h"
 
 namespace {
 
@@ -19,11 +20,11 @@ size_t Laenge(const char* text, size_t max) {
     return nul != nullptr ? static_cast<size_t>(static_cast<const char*>(nul) - text) : max;
 }
 
-std::mutex fehlerSperre;
+PrioMutex fehlerSperre;
 
 // One lock for the message ring too: the interpreter appends from the cycle
 // thread and, for the basic-position program, from the operating-mode thread.
-std::mutex meldungsSperre;
+PrioMutex meldungsSperre;
 
 bool Englisch() { return Lade(AllgParameter[0]) == 2; }
 
@@ -129,7 +130,7 @@ std::atomic<tMeldungsTabellenSuche> meldungsTabellenStandardSuche{nullptr};
 
 // ---- error history ----------------------------------------------------------------
 
-std::unique_lock<std::mutex> FehlerSperreHolen() { return std::unique_lock<std::mutex>(fehlerSperre); }
+std::unique_lock<PrioMutex> FehlerSperreHolen() { return std::unique_lock<PrioMutex>(fehlerSperre); }
 
 void FehlerHistorieEintragenGesperrt(int32_t nummer, int32_t wert1, int32_t wert2, int32_t wert3) {
     if (!FehlerRingDa()) return;
@@ -204,13 +205,13 @@ void MeldungsTabellenSucheRegistrieren(tMeldungsTabellenSuche suche) { meldungsT
 
 void LoescheMeldungsHistorie() {
     if (!MeldungsRingDa()) return;
-    std::lock_guard<std::mutex> sperre(meldungsSperre);
+    std::lock_guard<PrioMutex> sperre(meldungsSperre);
     MeldungsHistorieLeeren();
 }
 
 void TrageMeldungEin(int32_t nummer, const char* programm) {
     if (!MeldungsRingDa()) return;
-    std::lock_guard<std::mutex> sperre(meldungsSperre);
+    std::lock_guard<PrioMutex> sperre(meldungsSperre);
     SYSTEMTIME zeit;
     GetLocalTime(&zeit);
     int32_t i = Slot(pMeldungsHistorieIndex);
@@ -221,7 +222,7 @@ void TrageMeldungEin(int32_t nummer, const char* programm) {
 MeldungsHistorieEintrag HoleMeldungsEintrag(int32_t n) {
     MeldungsHistorieEintrag e{};
     if (!MeldungsRingDa() || n < 1 || n > HISTORIE_LAENGE) return e;
-    std::lock_guard<std::mutex> sperre(meldungsSperre);
+    std::lock_guard<PrioMutex> sperre(meldungsSperre);
     return MeldungsEintragLesen(MeldungsHistorie[NtNeuester(pMeldungsHistorieIndex, n)]);
 }
 
@@ -283,7 +284,7 @@ void HistorienPruefen() {
         if (i < 0 || i >= HISTORIE_LAENGE) FehlerHistorieLeeren();
     }
     if (MeldungsRingDa()) {
-        std::lock_guard<std::mutex> sperre(meldungsSperre);
+        std::lock_guard<PrioMutex> sperre(meldungsSperre);
         int32_t i = Lade(*pMeldungsHistorieIndex);
         if (i < 0 || i >= HISTORIE_LAENGE) {
             MeldungsHistorieLeeren();

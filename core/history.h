@@ -12,6 +12,7 @@
 #include <mutex>
 
 #include "core/battery_area.h"
+#include "platform/mutex.h"
 
 // ---- error history ----------------------------------------------------------------
 
@@ -39,7 +40,7 @@ size_t FormatiereFehlerEintrag(char* ziel, size_t groesse, const FehlerHistorieE
 // The lock that makes a raise (text and history entry) one step against every
 // other raise and against the history's own operations. Held only for the few
 // microseconds of a raise; nothing that waits may run under it.
-std::unique_lock<std::mutex> FehlerSperreHolen();
+std::unique_lock<PrioMutex> FehlerSperreHolen();
 // Appends an error history entry; the caller holds the lock of FehlerSperreHolen.
 void FehlerHistorieEintragenGesperrt(int32_t nummer, int32_t wert1, int32_t wert2, int32_t wert3);
 

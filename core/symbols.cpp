@@ -6,9 +6,10 @@
 #include "core/config.h"
 #include "core/texts.h"
 #include "platform/shared.h"
+#include "platform/mutex.h"
 
 tSymboltabelle Symboltabelle;
-std::mutex SymbolSperre;
+PrioMutex SymbolSperre;
 
 namespace {
 
@@ -79,7 +80,7 @@ void InitSymboltabellen() {
     for (int32_t t = 0; t < ANZAHL_SYMBOLTABELLEN; ++t) {
         const tTabellenBeschreibung& b = Beschreibung(t);
         const char* text = DefaultText(b, sprache);
-        std::lock_guard<std::mutex> sperre(SymbolSperre);
+        std::lock_guard<PrioMutex> sperre(SymbolSperre);
         for (int32_t i = 0; i < b.anzahl; ++i) {
             tSymbolSatz& s = b.saetze[i];
             Leerzeichen(s.acSymbol, SYMBOL_LEERZEICHEN);
@@ -106,7 +107,7 @@ int32_t SymbolTextKopieren(int32_t tabelle, int32_t index, int32_t feld, char* z
     if (ziel != nullptr && groesse > 0) ziel[0] = '\0';
     tSymbolSatz* s = SymbolSatz(tabelle, index);
     if (s == nullptr || ziel == nullptr || groesse == 0) return -1;
-    std::lock_guard<std::mutex> sperre(SymbolSperre);
+    std::lock_guard<PrioMutex> sperre(SymbolSperre);
     size_t feldGroesse = 0;
     const char* quelle = Feld(*s, feld, feldGroesse);
     if (quelle == nullptr) return -1;
@@ -122,7 +123,7 @@ int32_t SymbolTextKopieren(int32_t tabelle, int32_t index, int32_t feld, char* z
 int32_t SymbolTextSchreiben(int32_t tabelle, int32_t index, int32_t feld, const char* text) {
     tSymbolSatz* s = SymbolSatz(tabelle, index);
     if (s == nullptr) return -1;
-    std::lock_guard<std::mutex> sperre(SymbolSperre);
+    std::lock_guard<PrioMutex> sperre(SymbolSperre);
     size_t feldGroesse = 0;
     char* ziel = Feld(*s, feld, feldGroesse);
     if (ziel == nullptr) return -1;

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
+#include "platform/mutex.h"
 
 // One operand's record; record i of a table belongs to the operand number i + 1.
 struct tSymbolSatz {
@@ -61,7 +62,7 @@ extern tSymboltabelle Symboltabelle;
 // Serialises writers (the defaults, the translation of "SYMBOL") against
 // readers in other threads that copy a text out (SymbolTextKopieren). Held only
 // for the copy of one table's defaults or one text, never by the 1-ms cycle.
-extern std::mutex SymbolSperre;
+extern PrioMutex SymbolSperre;
 
 // Writes the defaults into all ten tables: every symbol 22 blanks, every
 // comment 52 blanks or, where the language (general parameter 0: 1 German,

@@ -7,6 +7,7 @@
 
 #include "core/config.h"
 #include "platform/shared.h"
+#include "platform/mutex.h"
 
 // ---- the formatter ------------------------------------------------------------------
 
@@ -422,12 +423,12 @@ char acProgrammOperationText[256];
 std::atomic<uint8_t> bProgrammOperationFertig{0};
 
 namespace {
-std::mutex mtxProgrammOperation;
+PrioMutex mtxProgrammOperation;
 }
 
 int32_t SetzeProgrammKopierMeldung(int32_t code) {
     {
-        std::lock_guard<std::mutex> sperre(mtxProgrammOperation);
+        std::lock_guard<PrioMutex> sperre(mtxProgrammOperation);
         HoleTabellenText(acProgrammOperationText, ProgrammOperationTexte, ANZAHL_PROGRAMM_OPERATION_TEXTE, code,
                          static_cast<int32_t>(sizeof acProgrammOperationText) - 1);
     }
@@ -437,7 +438,7 @@ int32_t SetzeProgrammKopierMeldung(int32_t code) {
 
 size_t HoleProgrammOperationText(char* ziel, size_t groesse) {
     if (ziel == nullptr || groesse == 0) return 0;
-    std::lock_guard<std::mutex> sperre(mtxProgrammOperation);
+    std::lock_guard<PrioMutex> sperre(mtxProgrammOperation);
     size_t k = 0;
     while (k + 1 < groesse && k + 1 < sizeof acProgrammOperationText && acProgrammOperationText[k] != 0) {
         ziel[k] = acProgrammOperationText[k];

@@ -7,6 +7,7 @@
 #include "core/history.h"
 #include "interpreter/message_cmds.h"
 #include "programs/opcodes.h"
+#include "platform/mutex.h"
 
 namespace {
 
@@ -146,7 +147,7 @@ tEintrag Tabelle[MAX_OPCODE + 1];
 // first; a later explicit build (tests) replaces the entries, the guard of the
 // step never builds over them again.
 std::atomic<bool> TabelleGebaut{false};
-std::mutex TabelleSperre;
+PrioMutex TabelleSperre;
 
 void TabelleBauen() {
     for (tEintrag& e : Tabelle) e = tEintrag{};
@@ -267,13 +268,13 @@ int32_t BefehlAusfuehren(int opcode, const uint16_t* befehl, std::atomic<int8_t>
 }
 
 void BefehlsTabelleAufbauen() {
-    std::lock_guard<std::mutex> sperre(TabelleSperre);
+    std::lock_guard<PrioMutex> sperre(TabelleSperre);
     TabelleBauen();
 }
 
 void BefehlsTabelleSicherstellen() {
     if (TabelleGebaut.load(std::memory_order_acquire)) return;
-    std::lock_guard<std::mutex> sperre(TabelleSperre);
+    std::lock_guard<PrioMutex> sperre(TabelleSperre);
     if (!TabelleGebaut.load(std::memory_order_relaxed)) TabelleBauen();
 }
 

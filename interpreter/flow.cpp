@@ -18,6 +18,7 @@
 #include "programs/compiler.h"
 #include "programs/opcodes.h"
 #include "programs/store.h"
+#include "platform/mutex.h"
 
 int (*pSystemMerkerLesen)(int32_t nummer) = nullptr;
 
@@ -289,7 +290,7 @@ int32_t Exec197_BREAK_Maschine(const uint16_t* b) {
 // STORE into the named program; the store must not change meanwhile, so a
 // registration in another thread makes it wait (false without an error).
 bool StoreNachName(const char* name) {
-    std::unique_lock<std::recursive_mutex> sperre(mtxProgrammAenderung, std::try_to_lock);
+    std::unique_lock<PrioMutexRekursiv> sperre(mtxProgrammAenderung, std::try_to_lock);
     if (!sperre.owns_lock()) return false;
     const int32_t zeile = SucheProgrammIndex(name);
     if (zeile < 0) {

@@ -9,12 +9,13 @@
 #include "core/process_image.h"
 #include "drives/cia402/modules.h"
 #include "platform/shared.h"
+#include "platform/mutex.h"
 
 namespace {
 
 // The flush runs in the control cycle and, in the PC-tool manual mode, in the
 // operating-mode thread; one pass at a time keeps the RPDOs of a node in order.
-std::mutex FlushSperre;
+PrioMutex FlushSperre;
 
 // Takes the flag of group g; a sender that could not queue its frame gives it
 // back. A write after the take sets the flag again, so no change is lost even
@@ -94,7 +95,7 @@ void AnalogAusgaengeSenden() {
 
 void AusgaengeAnModuleSenden() {
     if (Lade(Systemkonfiguration.bCanProzessdaten) == 0) return;
-    std::unique_lock<std::mutex> sperre(FlushSperre, std::try_to_lock);
+    std::unique_lock<PrioMutex> sperre(FlushSperre, std::try_to_lock);
     if (!sperre.owns_lock()) return;
     AntriebsAusgaengeSenden();
     IoAusgaengeSenden();

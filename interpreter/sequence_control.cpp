@@ -26,6 +26,7 @@
 #include "platform/shared.h"
 #include "programs/opcodes.h"
 #include "programs/store.h"
+#include "platform/mutex.h"
 
 std::atomic<uint8_t> bStartPruefungFehler{0};
 
@@ -438,7 +439,7 @@ bool IstVerbotenerSonderBefehl(int opcode) {
 }
 
 int32_t PruefeProgrammBefehle(const char* name, int32_t* zeile, int32_t fehlend, int32_t verboten) {
-    std::lock_guard<std::recursive_mutex> sperre(mtxProgrammSpeicher);
+    std::lock_guard<PrioMutexRekursiv> sperre(mtxProgrammSpeicher);
     const int32_t r = SucheProgrammIndex(name);
     if (r < 0 || r >= MAX_PROGRAMME) return fehlend;
     const tTVXProgramm& p = TVXProgramme[r];
@@ -505,7 +506,7 @@ int32_t StarteAutomatikProgramm() {
     s.bZeilenAnzeigeErlaubt = 1;
     s.bZeilenAnzeige = 1;
     {
-        std::lock_guard<std::recursive_mutex> sperre(mtxProgrammSpeicher);
+        std::lock_guard<PrioMutexRekursiv> sperre(mtxProgrammSpeicher);
         const char* text = SucheProgrammText(name);
         if (text != nullptr) {
             s.pZeilenText = ProgrammSpeicherOffset(text);
@@ -671,7 +672,7 @@ void StarteProgrammPerName() {
                     m.bGrundstellungStarten.load() != 0 ? GRUNDSTELLUNG_SUCHEN : GRUNDSTELLUNG_WARTET;
             break;
         case GRUNDSTELLUNG_SUCHEN: {
-            std::lock_guard<std::recursive_mutex> sperre(mtxProgrammSpeicher);
+            std::lock_guard<PrioMutexRekursiv> sperre(mtxProgrammSpeicher);
             const int32_t r = SucheProgrammIndex(name);
             if (r < 0 || r >= MAX_PROGRAMME || TVXProgramme[r].bCode == 0 || TVXProgramme[r].pCodeA == 0) {
                 m.lGrundstellungZustand = GRUNDSTELLUNG_WARTET;

@@ -8,6 +8,7 @@
 #include "interpreter/slots.h"
 #include "platform/shared.h"
 #include "programs/store.h"
+#include "platform/mutex.h"
 
 namespace {
 
@@ -15,12 +16,12 @@ namespace {
 // limit can bring it to 85) and the lock that keeps two console threads from
 // filling it at the same time.
 char acZeilenText[ZEILEN_TEXT_MAX + 8] = "?";
-std::mutex mtxZeilenText;
+PrioMutex mtxZeilenText;
 
 // Copies line `zeile` (1-based) of the text at `offset` into acZeilenText;
 // "?" when the text ends first. The walk stays inside program memory.
 void ZeileHolen(uint32_t offset, int32_t zeile) {
-    std::lock_guard<std::recursive_mutex> sperre(mtxProgrammSpeicher);
+    std::lock_guard<PrioMutexRekursiv> sperre(mtxProgrammSpeicher);
     const uint32_t groesse = pProgrammSpeicherAnfang != nullptr ? ProgrammSpeicherGroesse() : 0;
     if (offset >= groesse) {
         std::strcpy(acZeilenText, "?");
@@ -71,7 +72,7 @@ int32_t AktuelleZeileText(char* ziel, size_t groesse) {
     tAblauf& s = atAblauf[0];
     const int32_t zeile = Lade(atAblaufKontext[0].sZeile);
     const uint32_t text = s.pZeilenText.load();
-    std::lock_guard<std::mutex> sperre(mtxZeilenText);
+    std::lock_guard<PrioMutex> sperre(mtxZeilenText);
     const char* zeilenText = acZeilenText;
     if (text == KEINE_ADRESSE || zeile <= 0) {
         zeilenText = "?";

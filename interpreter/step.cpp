@@ -9,6 +9,7 @@
 #include "programs/compiler.h"
 #include "programs/opcodes.h"
 #include "programs/store.h"
+#include "platform/mutex.h"
 
 namespace {
 
@@ -119,7 +120,7 @@ int32_t AblaufInterpreterSchritt() {
     BefehlsTabelleSicherstellen();
     // Program memory must not move under a running record; while another
     // thread moves it, the slots wait for the next step.
-    std::unique_lock<std::recursive_mutex> sperre(mtxProgrammSpeicher, std::try_to_lock);
+    std::unique_lock<PrioMutexRekursiv> sperre(mtxProgrammSpeicher, std::try_to_lock);
     if (!sperre.owns_lock()) return 0;
     // Every running slot gets its turn; a sequence error that one of them
     // raises ends only that slot's turn, and the sequence control reacts to

@@ -22,6 +22,7 @@
 #include "core/symbols.h"
 #include "modbus/modbus_frame.h"
 #include "platform/shared.h"
+#include "platform/mutex.h"
 
 namespace {
 
@@ -88,7 +89,7 @@ void SymbolText(ModbusRahmen& r, int32_t achse, bool kommentar) {
     if (bytes < 0) bytes = 0;
     uint8_t text[TEXT_MAX] = {};
     {
-        std::lock_guard<std::mutex> sperre(SymbolSperre);
+        std::lock_guard<PrioMutex> sperre(SymbolSperre);
         const tSymbolSatz* satz = SymbolSatz(SYMBOL_ACHSEN, achse);
         if (satz != nullptr) {
             const auto* quelle = kommentar ? reinterpret_cast<const uint8_t*>(satz->acKommentar)

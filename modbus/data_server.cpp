@@ -12,6 +12,7 @@
 #include "modbus/servers.h"
 #include "platform/display.h"
 #include "platform/platform.h"
+#include "platform/mutex.h"
 
 tTCPModbusThreadServer TCPModbusThreadServerArrayData[ANZAHL_MODBUS_WORKER];
 std::atomic<int32_t> lModbusLeerlaufGrenzeMs{10000};
@@ -23,7 +24,7 @@ constexpr int32_t WARTESCHLANGE = 5;
 
 // Search and hand-over of both listeners; new workers get their slot from the
 // listener under the same lock, so no two connections meet in one slot.
-std::mutex PoolSperre;
+PrioMutex PoolSperre;
 
 // Each worker's frame and receive stream (one per slot, for the worker's life).
 ModbusRahmen WorkerRahmen[ANZAHL_MODBUS_WORKER];
@@ -32,11 +33,11 @@ ModbusEmpfangsStrom WorkerStrom[ANZAHL_MODBUS_WORKER];
 // Per slot: the worker clears the slot's socket under it before it closes
 // the socket, so a listener that wakes a connection under it never reaches a
 // closed descriptor (or one the system has handed out again).
-std::mutex SocketSperre[ANZAHL_MODBUS_WORKER];
+PrioMutex SocketSperre[ANZAHL_MODBUS_WORKER];
 // How long a listener waits for a worker whose connection has to give way.
 constexpr int32_t WEICHEN_WARTEZEIT_MS = 1000;
 
-std::mutex StatusSperre;
+PrioMutex StatusSperre;
 char StatusTexte[ANZAHL_MODBUS_STATUS][256];
 
 int32_t SlotIndex(const tTCPModbusThreadServer* slot) {
@@ -128,7 +129,7 @@ int32_t LaengsterLeerlauf() {
 bool VerbindungWeichenLassen(int32_t nummer) {
     tTCPModbusThreadServer& slot = TCPModbusThreadServerArrayData[nummer];
     {
-        std::lock_guard<std::mutex> sperre(SocketSperre[nummer]);
+        std::lock_guard<PrioMutex> sperre(SocketSperre[nummer]);
         slot.bTrennen = 1;
         // The worker waits in its receive: shutting the socket down wakes it.
         const tSocket alt = slot.newsockfd.load();
@@ -146,7 +147,7 @@ uint32_t ModbusAdresseAusHost(uint32_t h) {
 
 void ModbusStatusSetzen(int feld, const char* text) {
     if (feld < 0 || feld >= ANZAHL_MODBUS_STATUS || text == nullptr) return;
-    std::lock_guard<std::mutex> sperre(StatusSperre);
+    std::lock_guard<PrioMutex> sperre(StatusSperre);
     std::snprintf(StatusTexte[feld], sizeof StatusTexte[feld], "%s", text);
 }
 
@@ -154,7 +155,7 @@ void ModbusStatusHolen(int feld, char* ziel, size_t groesse) {
     if (ziel == nullptr || groesse == 0) return;
     ziel[0] = '\0';
     if (feld < 0 || feld >= ANZAHL_MODBUS_STATUS) return;
-    std::lock_guard<std::mutex> sperre(StatusSperre);
+    std::lock_guard<PrioMutex> sperre(StatusSperre);
     std::snprintf(ziel, groesse, "%s", StatusTexte[feld]);
 }
 
@@ -175,7 +176,7 @@ int32_t TCPModbusFreieServer() {
 }
 
 void ModbusPoolLoeschen() {
-    std::lock_guard<std::mutex> sperre(PoolSperre);
+    std::lock_guard<PrioMutex> sperre(PoolSperre);
     for (tTCPModbusThreadServer& slot : TCPModbusThreadServerArrayData) {
         // A slot whose worker runs stays its worker's.
         if (slot.ThreadAktiviert.load() != 0) continue;
@@ -192,7 +193,7 @@ void ModbusPoolLoeschen() {
 
 bool ModbusVerbindungAnPool(tSocket s, uint32_t ip, int32_t port, uint8_t kennung, int32_t index) {
     if (index < 0 || index >= ANZAHL_BEDIENKONSOLEN) index = KONSOLEN_INDEX_SONSTIGE;
-    std::lock_guard<std::mutex> sperre(PoolSperre);
+    std::lock_guard<PrioMutex> sperre(PoolSperre);
     const int32_t frei = TCPModbusFreierServerVorhanden();
     if (frei >= 0) {
         // The worker sets bIsConnected before it clears bNeueVerbindung, so the
@@ -247,7 +248,7 @@ uint32_t ThreadTCPModbusServerArray(void* argument) {
         TcpOhneVerzoegerung(s);
         VerbindungBedienen(slot, s, index);
         {
-            std::lock_guard<std::mutex> sperre(SocketSperre[SlotIndex(&slot)]);
+            std::lock_guard<PrioMutex> sperre(SocketSperre[SlotIndex(&slot)]);
             slot.newsockfd = KEIN_SOCKET;
         }
         TcpSchliessen(s);

@@ -24,6 +24,7 @@
 #include "programs/registration.h"
 #include "programs/store.h"
 #include "service/pc_protocol.h"
+#include "platform/mutex.h"
 
 namespace {
 
@@ -83,7 +84,7 @@ size_t FeldLaenge(const char* feld, size_t groesse) { return strnlen(feld, groes
 
 void ProgrammTextLesen(ModbusRahmen& r) {
     const tProgrammKennung k = KennungLesen(r);
-    std::lock_guard<std::recursive_mutex> sperre(mtxProgrammSpeicher);
+    std::lock_guard<PrioMutexRekursiv> sperre(mtxProgrammSpeicher);
     const int32_t zeile = SucheProgrammIndex(k.acName);
     if (zeile < 0) {
         ModbusAusnahme(r, MODBUS_AUSNAHME_ANZAHL);
@@ -138,7 +139,7 @@ void ProgrammTextSpeichern(ModbusRahmen& r) {
         return;
     }
 
-    std::lock_guard<std::recursive_mutex> aenderung(mtxProgrammAenderung);
+    std::lock_guard<PrioMutexRekursiv> aenderung(mtxProgrammAenderung);
     if (!IstGrundZustand(Betriebsart.load())) {
         NichtGespeichert(r, "Nicht im Grundzustand", "Not in basic mode");
         return;
@@ -187,7 +188,7 @@ void TCPModbusProgrammVerzeichnis(ModbusRahmen& r) {
     if (r.cFunctionCode != 3) return;  // empty reply
     ModbusRohAntwort(r);
     ModbusByte(r, 0);
-    std::lock_guard<std::recursive_mutex> sperre(mtxProgrammSpeicher);
+    std::lock_guard<PrioMutexRekursiv> sperre(mtxProgrammSpeicher);
     const int32_t anzahl = SichtbareZeilen();
     if (r.wStartAdresse == 0) {
         ModbusWort(r, static_cast<uint16_t>(anzahl));
@@ -225,7 +226,7 @@ void TCPModbusProgrammLoeschen(ModbusRahmen& r) {
         return;
     }
     const tProgrammKennung k = KennungLesen(r);
-    std::lock_guard<std::recursive_mutex> aenderung(mtxProgrammAenderung);
+    std::lock_guard<PrioMutexRekursiv> aenderung(mtxProgrammAenderung);
     if (SucheProgrammIndex(k.acName) < 0) {
         ModbusAusnahme(r, MODBUS_AUSNAHME_ANZAHL);
         return;

@@ -13,6 +13,7 @@
 
 #include "platform/cp3api.h"
 #include "platform/socketcan.h"
+#include "platform/mutex.h"
 
 namespace {
 
@@ -104,7 +105,7 @@ Chip& C() {
 
 // Choosing and replacing the transport (never taken under the chip's lock
 // while calling into a transport).
-std::mutex transportMutex;
+PrioMutex transportMutex;
 std::atomic<CanTransport*> transportAktiv{nullptr};
 
 // A transport that carries nothing (the named real bus cannot be opened).
@@ -407,7 +408,7 @@ std::atomic<CanTransport* (*)()> standardTransport{nullptr};
 CanTransport* TransportWaehlen() {
     CanTransport* t = transportAktiv.load(std::memory_order_acquire);
     if (t != nullptr) return t;
-    std::lock_guard<std::mutex> wahl(transportMutex);
+    std::lock_guard<PrioMutex> wahl(transportMutex);
     t = transportAktiv.load(std::memory_order_acquire);
     if (t != nullptr) return t;
     const char* name = std::getenv("TVX_CAN");
@@ -548,7 +549,7 @@ const char* Can82527TransportFehler() {
 }
 
 void Can82527TransportSetzen(CanTransport* transport) {
-    std::lock_guard<std::mutex> wahl(transportMutex);
+    std::lock_guard<PrioMutex> wahl(transportMutex);
     CanTransport* alt = transportAktiv.exchange(nullptr);
     {
         Sperre lock(sperre);

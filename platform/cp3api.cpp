@@ -8,21 +8,27 @@
 #include "platform/cp3api.h"
 
 #include <fcntl.h>
+#include <limits.h>
+#include <pthread.h>
+#include <semaphore.h>
+#include <time.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
-#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <string>
-#include <thread>
+#include <vector>
+#include <filesystem>
 
 #include "platform/files.h"
+#include "platform/mutex.h"
+#include "platform/platform.h"
 
 namespace {
 
@@ -63,64 +69,345 @@ uint32_t VisuAnteil() {
     return AnteilAusUmgebung("TVX_RAM_VISU", STANDARD_VISU_ANTEIL);
 }
 
-// The mapped area. Kept on the heap and never destroyed: the sync thread may
-// still run while the process exits.
+// What identifies one disk copy: a copy written by this controller is a new
+// file each time (atomic write), so inode, size and modification time tell it
+// from any other file put in its place. All zero: there was no disk copy.
+struct tKennung {
+    uint64_t inode = 0;
+    uint64_t groesse = 0;
+    int64_t sekunden = 0;
+    int64_t nanosekunden = 0;
+    bool operator==(const tKennung&) const = default;
+};
+
+// The record next to the live copy: the disk copies the live copy is at least
+// as new as. Two, since the record names the next copy before its rename.
+struct tStand {
+    char kennzeichen[8];
+    tKennung vorige;
+    tKennung neue;
+};
+constexpr char STAND_KENNZEICHEN[8] = {'T', 'V', 'X', 'S', 'T', 'A', 'N', 'D'};
+
+// The mapped area. Kept on the heap and never destroyed: the copying thread
+// may still run while the process exits.
 struct Abbildung {
-    std::mutex mutex;  // guards the fields below; held across mmap/msync/munmap
+    std::mutex mutex;  // guards the fields below; held across map, copy, unmap
     uint8_t* basis = nullptr;
     size_t laenge = 0;     // mapped bytes of the file
     size_t reserviert = 0; // address space kept free behind the start
     int fd = -1;
+    // The live copy lies in shared memory (false: the disk file is mapped
+    // itself, where no shared memory can be had).
+    bool imSpeicher = false;
+    std::string livePfad;
+    std::string standPfad;
+    std::string diskPfad;
+    std::string ordner;
+    tKennung letzteKennung;        // the disk copy last written (or found)
+    std::vector<uint8_t> kopie;    // the area as it was copied last
+    std::vector<uint8_t> geschrieben;  // the area as it was written to the disk last
+    bool gemeldet = false;         // a failing write was reported
 
-    // Sync requests of the control cycle; this mutex is only ever held for a
-    // flag, so the cycle never waits for the disk.
-    std::mutex anforderungMutex;
-    std::condition_variable anforderungCv;
-    bool anforderung = false;
-    std::once_flag threadGestartet;
+    // The copying thread: created with the first mapping, at start-up.
+    sem_t anforderung;
+    bool threadLaeuft = false;
 };
 
+Abbildung& A();
+
+// A fork (tests start controllers as child processes) never copies the lock
+// while the copying thread holds it; the child has no copying thread and
+// starts its own with its first mapping.
+void VorFork() { A().mutex.lock(); }
+void NachForkEltern() { A().mutex.unlock(); }
+void NachForkKind() {
+    A().threadLaeuft = false;
+    A().mutex.unlock();
+}
+
 Abbildung& A() {
-    static Abbildung* a = new Abbildung;
+    static Abbildung* a = [] {
+        auto* n = new Abbildung;
+        sem_init(&n->anforderung, 0, 0);
+        pthread_atfork(VorFork, NachForkEltern, NachForkKind);
+        return n;
+    }();
     return *a;
 }
 
 // The process-wide "interrupts off" lock; the CAN chip model takes it too.
-std::recursive_mutex& InterruptSperre() {
-    static std::recursive_mutex* m = new std::recursive_mutex;
+PrioMutexRekursiv& InterruptSperre() {
+    static PrioMutexRekursiv* m = new PrioMutexRekursiv;
     return *m;
 }
 
-void SyncThread() {
-    Abbildung& a = A();
-    bool gemeldet = false;
-    for (;;) {
-        {
-            std::unique_lock<std::mutex> lock(a.anforderungMutex);
-            a.anforderungCv.wait(lock, [&a] { return a.anforderung; });
-            a.anforderung = false;
-        }
-        std::lock_guard<std::mutex> lock(a.mutex);
-        if (a.basis == nullptr) continue;
+tKennung KennungVon(const struct stat& st) {
+    tKennung k;
+    k.inode = static_cast<uint64_t>(st.st_ino);
+    k.groesse = static_cast<uint64_t>(st.st_size);
+    k.sekunden = st.st_mtim.tv_sec;
+    k.nanosekunden = st.st_mtim.tv_nsec;
+    return k;
+}
+
+// The disk copy's identity; all zero when there is none.
+tKennung DiskKennung(const std::string& pfad) {
+    struct stat st {};
+    if (stat(pfad.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return tKennung{};
+    return KennungVon(st);
+}
+
+bool AllesSchreibenFd(int fd, const uint8_t* daten, size_t laenge) {
+    while (laenge > 0) {
+        ssize_t n = write(fd, daten, laenge);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        daten += n;
+        laenge -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+bool AllesLesenFd(int fd, uint8_t* daten, size_t laenge) {
+    size_t gelesen = 0;
+    while (gelesen < laenge) {
+        ssize_t n = pread(fd, daten + gelesen, laenge - gelesen, static_cast<off_t>(gelesen));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        gelesen += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+bool StandLesen(const std::string& pfad, tStand& stand) {
+    int fd = open(pfad.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool ok = AllesLesenFd(fd, reinterpret_cast<uint8_t*>(&stand), sizeof stand) &&
+                    std::memcmp(stand.kennzeichen, STAND_KENNZEICHEN, sizeof STAND_KENNZEICHEN) == 0;
+    close(fd);
+    return ok;
+}
+
+// One write of the small record; a killed process leaves it whole or unchanged.
+bool StandSchreiben(const std::string& pfad, const tKennung& vorige, const tKennung& neue) {
+    tStand stand{};
+    std::memcpy(stand.kennzeichen, STAND_KENNZEICHEN, sizeof STAND_KENNZEICHEN);
+    stand.vorige = vorige;
+    stand.neue = neue;
+    int fd = open(pfad.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0) return false;
+    ssize_t n;
+    do {
+        n = pwrite(fd, &stand, sizeof stand, 0);
+    } while (n < 0 && errno == EINTR);
+    close(fd);
+    return n == static_cast<ssize_t>(sizeof stand);
+}
+
+// Writes `daten` as the disk copy: temporary file, write, fsync, then the
+// record of the live copy names the new file, then rename and fsync of the
+// folder. A kill at any point leaves a disk copy the record names (the old or
+// the new one), so the start takes the live copy. `a.mutex` is held.
+bool DiskKopieSchreiben(Abbildung& a, const uint8_t* daten, size_t laenge) {
+    std::string vorlage = a.diskPfad + ".tmpXXXXXX";
+    int fd = mkostemp(vorlage.data(), O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat st {};
+    bool ok = fchmod(fd, 0644) == 0 && AllesSchreibenFd(fd, daten, laenge) && fsync(fd) == 0 && fstat(fd, &st) == 0;
+    if (close(fd) != 0) ok = false;
+    const tKennung neu = ok ? KennungVon(st) : tKennung{};
+    if (ok && a.imSpeicher) ok = StandSchreiben(a.standPfad, a.letzteKennung, neu);
+    if (ok && rename(vorlage.c_str(), a.diskPfad.c_str()) != 0) ok = false;
+    if (!ok) {
+        unlink(vorlage.c_str());
+        return false;
+    }
+    int ordnerFd = open(a.ordner.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (ordnerFd >= 0) {
+        fsync(ordnerFd);
+        close(ordnerFd);
+    }
+    a.letzteKennung = neu;
+    return true;
+}
+
+// Copies the live area to the disk when it changed since the last write (or
+// when `immer`). `a.mutex` is held.
+void Sichern(Abbildung& a, bool immer) {
+    if (a.basis == nullptr) return;
+    if (!a.imSpeicher) {
         if (msync(a.basis, a.laenge, MS_SYNC) != 0) {
-            // Once per failing period, not once per second.
-            if (!gemeldet) std::fprintf(stderr, "TORVEX: battery.ram cannot be synced: %s\n", std::strerror(errno));
-            gemeldet = true;
+            if (!a.gemeldet) std::fprintf(stderr, "TORVEX: battery.ram cannot be synced: %s\n", std::strerror(errno));
+            a.gemeldet = true;
         } else {
-            gemeldet = false;
+            a.gemeldet = false;
         }
+        return;
+    }
+    // The whole live file: a share smaller than the file maps less but keeps
+    // what lies behind it.
+    struct stat st {};
+    if (fstat(a.fd, &st) != 0) return;
+    const size_t groesse = static_cast<size_t>(st.st_size);
+    a.kopie.resize(groesse);
+    std::memcpy(a.kopie.data(), a.basis, a.laenge < groesse ? a.laenge : groesse);
+    if (groesse > a.laenge && !AllesLesenFd(a.fd, a.kopie.data(), groesse)) return;
+    if (!immer && a.kopie == a.geschrieben) return;
+    if (DiskKopieSchreiben(a, a.kopie.data(), groesse)) {
+        a.geschrieben.swap(a.kopie);
+        a.gemeldet = false;
+    } else {
+        if (!a.gemeldet) std::fprintf(stderr, "TORVEX: %s cannot be written: %s\n", a.diskPfad.c_str(), std::strerror(errno));
+        a.gemeldet = true;
     }
 }
 
-// Opens (creating it zero-filled) and maps the file; `a.mutex` is held.
+// The copying thread: background work at normal priority. It copies the live
+// area once per second (sooner when asked), and only when it changed.
+void* KopierThread(void*) {
+    Abbildung& a = A();
+    for (;;) {
+        timespec bis{};
+        clock_gettime(CLOCK_MONOTONIC, &bis);
+        bis.tv_sec += 1;
+        while (sem_clockwait(&a.anforderung, CLOCK_MONOTONIC, &bis) != 0 && errno == EINTR) {
+        }
+        // Requests that came meanwhile are served by this copy.
+        while (sem_trywait(&a.anforderung) == 0) {
+        }
+        std::lock_guard<std::mutex> lock(a.mutex);
+        Sichern(a, false);
+    }
+    return nullptr;
+}
+
+void KopierThreadStarten(Abbildung& a) {
+    if (a.threadLaeuft) return;
+    pthread_attr_t attr;
+    pthread_attr_init(&attr);
+    // Not the creator's priority: the copy to the disk is background work.
+    pthread_attr_setinheritsched(&attr, PTHREAD_EXPLICIT_SCHED);
+    pthread_attr_setschedpolicy(&attr, SCHED_OTHER);
+    sched_param sp{};
+    sp.sched_priority = 0;
+    pthread_attr_setschedparam(&attr, &sp);
+    pthread_attr_setdetachstate(&attr, PTHREAD_CREATE_DETACHED);
+    pthread_t t;
+    if (pthread_create(&t, &attr, KopierThread, nullptr) == 0) {
+        pthread_setname_np(t, "tvx-batterie");
+        a.threadLaeuft = true;
+    } else {
+        std::fputs("TORVEX: the copying thread of battery.ram cannot be created\n", stderr);
+    }
+    pthread_attr_destroy(&attr);
+}
+
+// Name of the live copy in shared memory, after the data folder.
+std::string LiveName(const std::string& ordner) {
+    char echt[PATH_MAX];
+    const std::string name = realpath(ordner.c_str(), echt) != nullptr ? std::string(echt) : ordner;
+    uint64_t h = 1469598103934665603ull;  // FNV-1a
+    for (unsigned char c : name) {
+        h ^= c;
+        h *= 1099511628211ull;
+    }
+    char text[64];
+    std::snprintf(text, sizeof text, "torvex-%016llx", static_cast<unsigned long long>(h));
+    return text;
+}
+
+const char* SpeicherOrdner() {
+    const char* wert = std::getenv("TVX_SHM");
+    return wert != nullptr && *wert != '\0' ? wert : "/dev/shm";
+}
+
+// Makes sure the live copy exists and is at least `anteil` bytes long; returns
+// its descriptor. Takes the newer copy: the live one when the disk copy is one
+// it wrote itself (or the record's), else the disk copy.
+int LiveKopieOeffnen(Abbildung& a, uint32_t anteil) {
+    const tKennung disk = DiskKennung(a.diskPfad);
+    tStand stand{};
+    int fd = open(a.livePfad.c_str(), O_RDWR | O_CLOEXEC);
+    if (fd >= 0) {
+        struct stat st {};
+        const bool gueltig = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && StandLesen(a.standPfad, stand) &&
+                             (disk == stand.vorige || disk == stand.neue);
+        if (gueltig) {
+            a.letzteKennung = disk;
+            char text[200];
+            std::snprintf(text, sizeof text, "battery.ram: the live copy in %s is taken\n", a.livePfad.c_str());
+            DebugAusgabe(text);
+            return fd;
+        }
+        close(fd);
+    }
+    // The disk copy (or a zero-filled area): the record names it before the
+    // live copy appears, under a name of its own until it is complete.
+    a.letzteKennung = disk;
+    if (!StandSchreiben(a.standPfad, disk, disk)) return -1;
+    const std::string neu = a.livePfad + ".neu";
+    fd = open(neu.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0) return -1;
+    bool ok = true;
+    int diskFd = open(a.diskPfad.c_str(), O_RDONLY | O_CLOEXEC);
+    if (diskFd >= 0) {
+        std::vector<uint8_t> puffer(disk.groesse);
+        ok = AllesLesenFd(diskFd, puffer.data(), puffer.size()) && AllesSchreibenFd(fd, puffer.data(), puffer.size());
+        close(diskFd);
+    }
+    if (ok && rename(neu.c_str(), a.livePfad.c_str()) != 0) ok = false;
+    if (!ok) {
+        close(fd);
+        unlink(neu.c_str());
+        return -1;
+    }
+    (void)anteil;
+    DebugAusgabe("battery.ram: the disk copy is taken\n");
+    return fd;
+}
+
+// Maps `anteil` bytes of the area over the reserved space, locks them in memory
+// and touches every page for writing, so no later access faults. `a.mutex` is held.
+bool BereichAbbilden(Abbildung& a, uint8_t* wo, size_t anteil) {
+    void* p = mmap(wo, anteil, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_FIXED, a.fd, 0);
+    if (p != wo) return false;
+    if (a.imSpeicher) {
+        if (mlock(wo, anteil) != 0) {
+            DebugAusgabe("battery.ram: the live copy cannot be locked in memory\n");
+        }
+        const long seite = sysconf(_SC_PAGESIZE) > 0 ? sysconf(_SC_PAGESIZE) : 4096;
+        for (size_t i = 0; i < anteil; i += static_cast<size_t>(seite)) {
+            volatile uint8_t* b = wo + i;
+            *b = *b;
+        }
+    }
+    return true;
+}
+
+// Opens the live copy (or the disk file itself) and maps it; `a.mutex` is held.
 uint8_t* Abbilden(Abbildung& a, uint32_t anteil) {
     if (anteil == 0) return nullptr;
-    const std::string pfad = LinuxPfad("battery.ram");
-    LinuxOrdnerAnlegen(Datenordner());
-    int fd = open(pfad.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-    if (fd < 0) {
-        std::fprintf(stderr, "TORVEX: %s cannot be opened: %s\n", pfad.c_str(), std::strerror(errno));
+    a.diskPfad = LinuxPfad("battery.ram");
+    a.ordner = Datenordner();
+    LinuxOrdnerAnlegen(a.ordner);
+    struct stat ordnerSt {};
+    if (stat(a.ordner.c_str(), &ordnerSt) != 0 || !S_ISDIR(ordnerSt.st_mode)) {
+        std::fprintf(stderr, "TORVEX: %s cannot be opened: no folder\n", a.diskPfad.c_str());
         return nullptr;
+    }
+    const std::string live = std::string(SpeicherOrdner()) + "/" + LiveName(a.ordner);
+    a.livePfad = live + ".ram";
+    a.standPfad = live + ".stand";
+    int fd = LiveKopieOeffnen(a, anteil);
+    a.imSpeicher = fd >= 0;
+    if (fd < 0) {
+        DebugAusgabe("battery.ram: no live copy in shared memory, the file is mapped itself\n");
+        fd = open(a.diskPfad.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+        if (fd < 0) {
+            std::fprintf(stderr, "TORVEX: %s cannot be opened: %s\n", a.diskPfad.c_str(), std::strerror(errno));
+            return nullptr;
+        }
     }
     struct stat st {};
     if (fstat(fd, &st) != 0) {
@@ -135,26 +422,43 @@ uint8_t* Abbilden(Abbildung& a, uint32_t anteil) {
             r = ftruncate(fd, static_cast<off_t>(anteil));
         } while (r != 0 && errno == EINTR);
         if (r != 0) {
-            std::fprintf(stderr, "TORVEX: %s cannot be enlarged: %s\n", pfad.c_str(), std::strerror(errno));
+            std::fprintf(stderr, "TORVEX: %s cannot be enlarged: %s\n", a.diskPfad.c_str(), std::strerror(errno));
             close(fd);
             return nullptr;
         }
     }
     const size_t reservierung = anteil > RESERVIERUNG ? anteil : RESERVIERUNG;
     void* raum = mmap(nullptr, reservierung, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
-    void* p = raum == MAP_FAILED
-                  ? MAP_FAILED
-                  : mmap(raum, anteil, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_FIXED, fd, 0);
-    if (p == MAP_FAILED) {
-        std::fprintf(stderr, "TORVEX: %s cannot be mapped: %s\n", pfad.c_str(), std::strerror(errno));
+    a.fd = fd;
+    if (raum == MAP_FAILED || !BereichAbbilden(a, static_cast<uint8_t*>(raum), anteil)) {
+        std::fprintf(stderr, "TORVEX: %s cannot be mapped: %s\n", a.diskPfad.c_str(), std::strerror(errno));
         if (raum != MAP_FAILED) munmap(raum, reservierung);
         close(fd);
+        a.fd = -1;
         return nullptr;
     }
-    a.basis = static_cast<uint8_t*>(p);
+    a.basis = static_cast<uint8_t*>(raum);
     a.laenge = anteil;
     a.reserviert = reservierung;
-    a.fd = fd;
+    a.geschrieben.clear();
+    // The disk copy holds the area as it is now (grown, or taken from the
+    // live copy) before the controller runs.
+    if (a.imSpeicher) {
+        Sichern(a, false);
+        if (a.geschrieben.empty()) {
+            // Where the disk copy cannot be written the area cannot survive
+            // a power loss: no area, as when the file cannot be opened.
+            munmap(a.basis, a.reserviert);
+            close(a.fd);
+            a.basis = nullptr;
+            a.laenge = 0;
+            a.reserviert = 0;
+            a.fd = -1;
+            a.imSpeicher = false;
+            return nullptr;
+        }
+    }
+    KopierThreadStarten(a);
     return a.basis;
 }
 
@@ -183,9 +487,9 @@ uint8_t* CP3GetPLCDataPointer(uint32_t* /*reserviert*/) {
     struct stat st {};
     if (anteil <= a.reserviert && fstat(a.fd, &st) == 0 &&
         (static_cast<uint64_t>(st.st_size) >= anteil || ftruncate(a.fd, static_cast<off_t>(anteil)) == 0)) {
-        void* p = mmap(a.basis, anteil, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_FIXED, a.fd, 0);
-        if (p == a.basis) {
+        if (BereichAbbilden(a, a.basis, anteil)) {
             a.laenge = anteil;
+            if (a.imSpeicher) Sichern(a, false);
             return a.basis;
         }
     }
@@ -210,26 +514,45 @@ void Cp3AnteileZuruecksetzen() { anteileGesetzt.store(false); }
 void Cp3BatterieLeerSetzen(bool leer) { batterieLeer.store(leer); }
 
 void Cp3Synchronisieren() {
+    // Only a wake-up of the copying thread: no lock, no wait.
+    sem_post(&A().anforderung);
+}
+
+void Cp3Sichern() {
     Abbildung& a = A();
-    std::call_once(a.threadGestartet, [] { std::thread(SyncThread).detach(); });
-    {
-        std::lock_guard<std::mutex> lock(a.anforderungMutex);
-        a.anforderung = true;
+    std::lock_guard<std::mutex> lock(a.mutex);
+    Sichern(a, false);
+}
+
+void Cp3Beenden() {
+    Abbildung& a = A();
+    std::lock_guard<std::mutex> lock(a.mutex);
+    if (a.basis == nullptr) return;
+    Sichern(a, false);
+    if (a.imSpeicher && !a.geschrieben.empty()) {
+        unlink(a.livePfad.c_str());
+        unlink(a.standPfad.c_str());
     }
-    a.anforderungCv.notify_one();
 }
 
 void Cp3Freigeben() {
     Abbildung& a = A();
     std::lock_guard<std::mutex> lock(a.mutex);
     if (a.basis == nullptr) return;
-    if (msync(a.basis, a.laenge, MS_SYNC) != 0) {
-        std::fprintf(stderr, "TORVEX: battery.ram cannot be synced: %s\n", std::strerror(errno));
-    }
+    Sichern(a, false);
     munmap(a.basis, a.reserviert);
     close(a.fd);
+    // Written back and released: the disk copy is the only one. A failed
+    // write keeps the live copy for the next start, unless the folder is gone.
+    if (a.imSpeicher && (a.geschrieben.size() > 0 || !std::filesystem::is_directory(a.ordner))) {
+        unlink(a.livePfad.c_str());
+        unlink(a.standPfad.c_str());
+    }
     a.basis = nullptr;
     a.laenge = 0;
     a.reserviert = 0;
     a.fd = -1;
+    a.imSpeicher = false;
+    a.geschrieben.clear();
+    a.kopie.clear();
 }

@@ -1,11 +1,18 @@
 // The panel platform library: battery-backed RAM, battery state and the CAN
 // controller's register window.
 //
-// Here the battery-backed RAM is a file "<data>/battery.ram" mapped MAP_SHARED,
-// so its contents survive a kill of the process; it is synced once per second
-// (Cp3Synchronisieren, called by the control cycle's 1-s work) and at exit
-// (Cp3Freigeben). The file is created zero-filled, grown to the PLC share when
-// it is smaller and never shrunk.
+// Here the battery-backed RAM lives in two copies. The live copy is a file in
+// shared memory (/dev/shm, or TVX_SHM; named after the data folder), mapped
+// MAP_SHARED and locked in memory, so an access never waits for the disk and
+// whatever the controller writes survives a kill of the process. A copying
+// thread of normal priority writes it to "<data>/battery.ram" once per second
+// when it changed, and at exit, as an atomic write: after a power loss at most
+// the last second is missing. At start the newer copy is taken: the live copy
+// while the disk copy is one it wrote itself, else the disk copy (the live copy
+// is gone after a power loss; a disk copy put in place meanwhile wins). Where
+// no shared memory can be had, the disk file is mapped itself.
+// The area is created zero-filled, grown to the PLC share when it is smaller
+// and never shrunk.
 #pragma once
 #include <cstdint>
 
@@ -38,9 +45,17 @@ void Cp3AnteileSetzen(uint32_t plcAnteil, uint32_t visuAnteil);
 void Cp3AnteileZuruecksetzen();
 // Battery low switch for tests.
 void Cp3BatterieLeerSetzen(bool leer);
-// Asks for the mapped area to be written to the disk; returns at once (a
-// thread of its own does the msync).
+// Asks for the area to be copied to the disk; returns at once, without a lock
+// (the copying thread does the work; the control cycle calls it).
 void Cp3Synchronisieren();
-// Writes the area to the disk, waits for it and unmaps it (program end; tests
-// that start the controller again in one process or change the data folder).
+// Copies the area to the disk now and waits for it (program end); the area
+// stays mapped.
+void Cp3Sichern();
+// Program end: copies the area to the disk, waits for it and, once the disk
+// copy holds it, removes the live copy; the area stays mapped for the threads
+// that still run (what they write after this is not kept).
+void Cp3Beenden();
+// Writes the area to the disk, waits for it, unmaps it and removes the live
+// copy (tests that start the controller again in one process or change the
+// data folder).
 void Cp3Freigeben();

@@ -1,6 +1,8 @@
 #include "platform/platform.h"
 
 #include <pthread.h>
+#include <sys/mman.h>
+#include <sys/resource.h>
 #include <sched.h>
 #include <time.h>
 
@@ -11,6 +13,7 @@
 #include <cstring>
 #include <ctime>
 #include <mutex>
+#include "platform/mutex.h"
 
 namespace {
 
@@ -44,7 +47,7 @@ void EchtSchlafen(uint32_t ms) {
     }
 }
 
-std::mutex zeitMutex;
+PrioMutex zeitMutex;
 bool zeitFest = false;
 SYSTEMTIME festeZeit{};
 
@@ -103,14 +106,14 @@ int64_t QueryPerformanceCounter() {
 int64_t QueryPerformanceFrequency() { return 1000000; }
 
 void LokaleZeitFestlegen(const SYSTEMTIME* zeit) {
-    std::lock_guard<std::mutex> lock(zeitMutex);
+    std::lock_guard<PrioMutex> lock(zeitMutex);
     zeitFest = zeit != nullptr;
     if (zeit != nullptr) festeZeit = *zeit;
 }
 
 void GetLocalTime(SYSTEMTIME* zeit) {
     {
-        std::lock_guard<std::mutex> lock(zeitMutex);
+        std::lock_guard<PrioMutex> lock(zeitMutex);
         if (zeitFest) {
             *zeit = festeZeit;
             return;
@@ -134,12 +137,12 @@ void GetLocalTime(SYSTEMTIME* zeit) {
 
 namespace {
 constexpr int MAX_GERAETE = 8;
-std::mutex geraeteMutex;
+PrioMutex geraeteMutex;
 std::atomic<void (*)()> geraete[MAX_GERAETE];
 }  // namespace
 
 void GeraeteTaktRegistrieren(void (*schritt)()) {
-    std::lock_guard<std::mutex> lock(geraeteMutex);
+    std::lock_guard<PrioMutex> lock(geraeteMutex);
     for (auto& g : geraete) {
         if (g.load() == schritt) return;
     }
@@ -152,7 +155,7 @@ void GeraeteTaktRegistrieren(void (*schritt)()) {
 }
 
 void GeraeteTaktEntfernen(void (*schritt)()) {
-    std::lock_guard<std::mutex> lock(geraeteMutex);
+    std::lock_guard<PrioMutex> lock(geraeteMutex);
     for (auto& g : geraete) {
         if (g.load() == schritt) g.store(nullptr);
     }
@@ -167,6 +170,34 @@ void GeraeteTakt() {
 void DebugAusgabe(const char* text) {
     static const bool an = std::getenv("TVX_DEBUG") != nullptr;
     if (an) std::fputs(text, stderr);
+}
+
+// ---- memory of the real-time threads ----------------------------------------
+
+bool SpeicherSperren() {
+    if (mlockall(MCL_CURRENT | MCL_FUTURE) == 0) return true;
+    char text[160];
+    std::snprintf(text, sizeof text, "TORVEX: the memory cannot be locked (%s), pages may fault\n", std::strerror(errno));
+    DebugAusgabe(text);
+    return false;
+}
+
+void ThreadSeitenfehler(uint64_t* minor, uint64_t* major) {
+    rusage ru{};
+    getrusage(RUSAGE_THREAD, &ru);
+    if (minor != nullptr) *minor = static_cast<uint64_t>(ru.ru_minflt);
+    if (major != nullptr) *major = static_cast<uint64_t>(ru.ru_majflt);
+}
+
+namespace {
+constexpr size_t STAPEL_VORRAT = 128 * 1024;
+}  // namespace
+
+void StapelVorbereiten() {
+    unsigned char stapel[STAPEL_VORRAT];
+    std::memset(stapel, 0, sizeof stapel);
+    // The writes must happen although nothing reads them.
+    asm volatile("" : : "r"(stapel) : "memory");
 }
 
 // ---- threads ------------------------------------------------------------------

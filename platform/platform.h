@@ -70,6 +70,19 @@ tThread* ThreadErzeugenAngehalten(ThreadProzedur prozedur, void* argument, const
 void ThreadPrioritaetSetzen(tThread* thread, int prioritaet);
 void ThreadFortsetzen(tThread* thread);
 
+// ---- memory of the real-time threads ----------------------------------------
+// Locks the process's memory, present and future, so that no page of it is
+// paged out or first touched inside the control cycle. Where the system does
+// not permit it, one debug line says so and the process runs unlocked.
+// Returns true when the memory is locked.
+bool SpeicherSperren();
+// Touches the calling thread's stack to the depth a real-time loop may use, so
+// its pages exist before the first pass.
+void StapelVorbereiten();
+
+// Minor and major page faults of the calling thread since it started.
+void ThreadSeitenfehler(uint64_t* minor, uint64_t* major);
+
 // ---- devices stepped with the cycle -------------------------------------------
 // Simulated devices (the simulated CAN bus) register a step that runs once per
 // millisecond: before each cycle pass, in real time and in simulation alike.

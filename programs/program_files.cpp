@@ -13,6 +13,7 @@
 #include "platform/platform.h"
 #include "programs/registration.h"
 #include "programs/store.h"
+#include "platform/mutex.h"
 
 char acMetadatenText[METADATEN_MAX + 4];
 
@@ -116,7 +117,7 @@ int32_t SchreibeProgrammDatei(int32_t zeile) {
     std::string pfad;
     std::vector<uint8_t> text;
     {
-        std::lock_guard<std::recursive_mutex> sperre(mtxProgrammSpeicher);
+        std::lock_guard<PrioMutexRekursiv> sperre(mtxProgrammSpeicher);
         if (zeile < 0 || zeile >= lAnzahlProgramme.load()) return -1;
         const tTVXProgramm& z = TVXProgramme[zeile];
         if (z.pAsciiA + static_cast<uint64_t>(z.lTextBytes) > ProgrammSpeicherGroesse()) return -1;
@@ -130,7 +131,7 @@ int32_t SchreibeProgrammDatei(int32_t zeile) {
 int32_t LoescheProgrammDatei(int32_t zeile) {
     std::string pfad;
     {
-        std::lock_guard<std::recursive_mutex> sperre(mtxProgrammSpeicher);
+        std::lock_guard<PrioMutexRekursiv> sperre(mtxProgrammSpeicher);
         if (zeile < 0 || zeile >= lAnzahlProgramme.load()) return -1;
         pfad = ProgrammDateiPfad(TVXProgramme[zeile]);
     }
@@ -157,7 +158,7 @@ int32_t LeseMetadatenDatei() {
 int32_t LoescheMetadatenDatei(int32_t zeile) {
     std::string pfad;
     {
-        std::lock_guard<std::recursive_mutex> sperre(mtxProgrammSpeicher);
+        std::lock_guard<PrioMutexRekursiv> sperre(mtxProgrammSpeicher);
         if (zeile < 0 || zeile >= MAX_PROGRAMME) return -1;
         pfad = MetadatenPfad(FeldText(TVXProgramme[zeile].Name, sizeof TVXProgramme[zeile].Name));
     }
@@ -209,7 +210,7 @@ int32_t LadeProgrammDateien() {
 size_t SendeProgrammListe(char* ziel, size_t groesse) {
     tAusgabe aus{ziel, groesse, 0};
     if (groesse > 0) ziel[0] = 0;
-    std::lock_guard<std::recursive_mutex> sperre(mtxProgrammSpeicher);
+    std::lock_guard<PrioMutexRekursiv> sperre(mtxProgrammSpeicher);
     const int32_t anzahl = lAnzahlProgramme.load();
     char eintrag[96];
     for (int32_t i = 0; i < anzahl; ++i) {
@@ -231,7 +232,7 @@ size_t ProgrammVerzeichnisDump(char* ziel, size_t groesse) {
     ziel[0] = 0;
     // One byte is always kept for the ETX.
     tAusgabe aus{ziel, groesse, 1};
-    std::lock_guard<std::recursive_mutex> sperre(mtxProgrammSpeicher);
+    std::lock_guard<PrioMutexRekursiv> sperre(mtxProgrammSpeicher);
     const int32_t anzahl = lAnzahlProgramme.load();
     char zeile[160];
     bool weiter = aus.Anhaengen("\r\n");

@@ -9,6 +9,7 @@
 #include "programs/compiler.h"
 #include "programs/drive_files.h"
 #include "programs/store.h"
+#include "platform/mutex.h"
 
 char acUebertragungsPuffer[UEBERTRAGUNGSPUFFER_GROESSE];
 char acProgrammName[22];
@@ -115,14 +116,14 @@ void SetzeProgrammTyp(int32_t zeile) {
 }
 
 int32_t ProgrammAnmelden() {
-    std::lock_guard<std::recursive_mutex> aenderung(mtxProgrammAenderung);
+    std::lock_guard<PrioMutexRekursiv> aenderung(mtxProgrammAenderung);
     acKompilerFehlerText[0] = 0;
     if (pProgrammSpeicherAnfang == nullptr) return ANMELDUNG_SPEICHER_VOLL;
 
     int32_t r;
     uint32_t a;
     {
-        std::lock_guard<std::recursive_mutex> speicher(mtxProgrammSpeicher);
+        std::lock_guard<PrioMutexRekursiv> speicher(mtxProgrammSpeicher);
         r = lAnzahlProgramme.load();
         if (r >= MAX_PROGRAMME) return ANMELDUNG_VERZEICHNIS_VOLL;
         a = NaechsteFreieAdresse();
@@ -163,7 +164,7 @@ int32_t ProgrammAnmelden() {
     }
 
     {
-        std::lock_guard<std::recursive_mutex> speicher(mtxProgrammSpeicher);
+        std::lock_guard<PrioMutexRekursiv> speicher(mtxProgrammSpeicher);
         if (ergebnis == 0) {
             acKompilerFehlerText[0] = 0;
         } else {

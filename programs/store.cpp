@@ -12,20 +12,21 @@
 #include "platform/platform.h"
 #include "platform/shared.h"
 #include "programs/program_files.h"
+#include "platform/mutex.h"
 
 tProgrammAnzahl lAnzahlProgramme{0};
 tTVXProgramm TVXProgramme[MAX_PROGRAMME];
 uint32_t ProgrammIndexListe[MAX_PROGRAMME];
 std::atomic<int32_t> lAnzahlIndexListe{0};
-std::recursive_mutex mtxProgrammAenderung;
-std::recursive_mutex mtxProgrammSpeicher;
+PrioMutexRekursiv mtxProgrammAenderung;
+PrioMutexRekursiv mtxProgrammSpeicher;
 std::atomic<int32_t> lZeileInAnmeldung{-1};
 
 const char ProgrammTypen[ANZAHL_PROGRAMMTYPEN][32] = {"ZNC", "ZTX", "ZAB", "ZNX", "ZAD", "ZDR", "ZXM", "DEL"};
 
 namespace {
 
-using Sperre = std::lock_guard<std::recursive_mutex>;
+using Sperre = std::lock_guard<PrioMutexRekursiv>;
 
 std::atomic<tProgrammEntfernungsListener> entfernungsListener{nullptr};
 std::atomic<tZNXListenListener> znxListenListener{nullptr};

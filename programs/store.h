@@ -21,6 +21,7 @@
 #include <mutex>
 
 #include "core/program_memory.h"
+#include "platform/mutex.h"
 
 // Number of rows in the directory. Reads and writes like std::atomic<int32_t>;
 // every write also moves the directory's change generation on, so the name
@@ -91,12 +92,12 @@ extern std::atomic<int32_t> lAnzahlIndexListe;
 // - mtxProgrammSpeicher is held briefly by every look-up and by the steps of a
 //   change that move rows or memory, so a reader (the interpreter, the
 //   servers) never sees a row half moved.
-extern std::recursive_mutex mtxProgrammAenderung;
-extern std::recursive_mutex mtxProgrammSpeicher;
+extern PrioMutexRekursiv mtxProgrammAenderung;
+extern PrioMutexRekursiv mtxProgrammSpeicher;
 // Takes both, in their order.
 struct tProgrammAenderungsSperre {
-    std::lock_guard<std::recursive_mutex> aenderung{mtxProgrammAenderung};
-    std::lock_guard<std::recursive_mutex> speicher{mtxProgrammSpeicher};
+    std::lock_guard<PrioMutexRekursiv> aenderung{mtxProgrammAenderung};
+    std::lock_guard<PrioMutexRekursiv> speicher{mtxProgrammSpeicher};
 };
 
 // Registration marks the row it is filling; look-ups by name skip it until the

@@ -322,6 +322,8 @@ void ZyklusDurchlauf() {
 }
 
 void ZyklusThreadSchleife(const std::atomic<bool>& weiter, ZyklusBeobachter beobachter, void* kontext) {
+    // The stack's pages exist before the first pass.
+    StapelVorbereiten();
     ZyklusStatistikZuruecksetzen();
     while (weiter.load(std::memory_order_relaxed)) {
         tZyklusMessung messung{};

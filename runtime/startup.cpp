@@ -191,12 +191,16 @@ int WinMain() {
     DatenordnerVorbereiten();
     BeendenSignaleInstallieren(BeendenBestaetigt);
     HauptfensterHoehe = HoeheAusUmgebung();
+    // In real time no page of the process may fault inside the cycle: the
+    // memory is locked before the area is mapped and the threads are created.
+    if (!SimulationAktiv()) SpeicherSperren();
     // A refused start ends the program at once, with the code of its cause.
     if (HauptfensterErzeugen() != 0) return StartAbbruchGrund();
     if (!SimulationAktiv()) AnzeigeStarten();
     const int code = NachrichtenschleifeWarten();
-    // No thread is stopped; the battery-backed area is written back once more.
-    Cp3Synchronisieren();
+    // No thread is stopped; the battery-backed area is written back once more
+    // and the disk copy is the only one.
+    Cp3Beenden();
     AnzeigeBeenden();
     return code;
 }

@@ -30,6 +30,7 @@
 #include "programs/store.h"
 #include "channels/serial.h"
 #include "service/pc_protocol.h"
+#include "platform/mutex.h"
 
 namespace {
 
@@ -678,7 +679,7 @@ void DateiSuchen() {
     float r[ANZAHL_LOKALE_VARIABLEN];
     bool gefunden = false;
     {
-        std::lock_guard<std::recursive_mutex> sperre(mtxProgrammSpeicher);
+        std::lock_guard<PrioMutexRekursiv> sperre(mtxProgrammSpeicher);
         const int32_t zeile = SucheProgrammIndex(name);
         if (zeile >= 0 && zeile < MAX_PROGRAMME) {
             const tTVXProgramm& z = TVXProgramme[zeile];

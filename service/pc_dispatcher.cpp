@@ -26,6 +26,7 @@
 #include "programs/store.h"
 #include "service/pc_protocol.h"
 #include "service/pc_server.h"
+#include "platform/mutex.h"
 
 std::atomic<int32_t> lPcNeuinitialisierungWartezeitMs{120000};
 
@@ -222,7 +223,7 @@ void ProgrammTextSenden(const char* text) {
     NameUndTypLesen(text, &stop);
     PcAntwortBeginn();
     {
-        std::lock_guard<std::recursive_mutex> sperre(mtxProgrammSpeicher);
+        std::lock_guard<PrioMutexRekursiv> sperre(mtxProgrammSpeicher);
         const char* programm = SucheProgrammText(PcAuftrag.acPcDateiName);
         if (programm == nullptr) {
             PcAntwortCode(0, PC_CODE_KEIN_PROGRAMM);
@@ -240,7 +241,7 @@ void ProgrammLoeschen(const char* text) {
     // A program that a slot runs (the basic-position program in slot 0, or a
     // caller on a stack) keeps its memory: removing it would move code under
     // the interpreter.
-    std::lock_guard<std::recursive_mutex> sperre(mtxProgrammAenderung);
+    std::lock_guard<PrioMutexRekursiv> sperre(mtxProgrammAenderung);
     if (SucheProgrammIndex(PcAuftrag.acPcDateiName) >= 0 && ProgrammNameInBenutzung(PcAuftrag.acPcDateiName) != 0) {
         PcAntwortCode(0, PC_CODE_NICHT_MOEGLICH);
         return;
@@ -265,7 +266,7 @@ void MetadatenSchreiben(const char* text) {
     }
     if (*p != PC_ETX && *p != 0) ++p;
     PcFeldKopieren(PcAuftrag.acPcText, p, PC_TEXT_MAX);
-    std::lock_guard<std::recursive_mutex> sperre(mtxProgrammAenderung);
+    std::lock_guard<PrioMutexRekursiv> sperre(mtxProgrammAenderung);
     TextFeldSetzen(acProgrammName, sizeof acProgrammName, PcAuftrag.acPcDateiName);
     std::memset(acMetadatenText, 0, sizeof acMetadatenText);
     std::memcpy(acMetadatenText, PcAuftrag.acPcText, std::strlen(PcAuftrag.acPcText));
@@ -284,7 +285,7 @@ void MetadatenLesen(const char* text) {
         return;
     }
     {
-        std::lock_guard<std::recursive_mutex> sperre(mtxProgrammAenderung);
+        std::lock_guard<PrioMutexRekursiv> sperre(mtxProgrammAenderung);
         TextFeldSetzen(acProgrammName, sizeof acProgrammName, PcAuftrag.acPcDateiName);
         // A missing file reads as an empty text, never as the previous one.
         std::memset(acMetadatenText, 0, sizeof acMetadatenText);
@@ -714,7 +715,7 @@ void PcDateiBefehl() {
             }
             PcAntwortBeginn();
             {
-                std::lock_guard<std::recursive_mutex> sperre(mtxProgrammSpeicher);
+                std::lock_guard<PrioMutexRekursiv> sperre(mtxProgrammSpeicher);
                 AntwortAnhaengen([](char* ziel, size_t groesse) { return ProgrammVerzeichnisDump(ziel, groesse); });
             }
             // The dump ends with its ETX; a dump that found no room for it is cut.

@@ -16,6 +16,7 @@
 #include "programs/store.h"
 #include "service/pc_protocol.h"
 #include "service/pc_server.h"
+#include "platform/mutex.h"
 
 std::atomic<uint8_t> bPcServerLauscht{0};
 std::atomic<int32_t> lPcAntwortWartezeitMs{20000};
@@ -91,7 +92,7 @@ void VerbindungBeenden(tVerbindung& v) {
     bPcNichtVerbunden = 1;
     bPcDownloadAktiv = 0;
     {
-        std::lock_guard<std::recursive_mutex> sperre(mtxProgrammAenderung);
+        std::lock_guard<PrioMutexRekursiv> sperre(mtxProgrammAenderung);
         std::memset(acUebertragungsPuffer, 0, sizeof acUebertragungsPuffer);
     }
     PcEmpfangZuruecksetzen();

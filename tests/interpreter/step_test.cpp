@@ -7,6 +7,7 @@
 
 #include "core/history.h"
 #include "interpreter_fixture.h"
+#include "platform/mutex.h"
 
 namespace {
 
@@ -460,7 +461,7 @@ TEST_F(Schritt, NoStepWhileTheStoreMovesProgramMemory) {
     std::promise<void> gesperrt;
     std::promise<void> freigeben;
     std::thread speicher([&] {
-        std::lock_guard<std::recursive_mutex> sperre(mtxProgrammSpeicher);
+        std::lock_guard<PrioMutexRekursiv> sperre(mtxProgrammSpeicher);
         gesperrt.set_value();
         freigeben.get_future().wait();
     });

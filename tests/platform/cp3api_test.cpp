@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <thread>
+#include <random>
+#include <vector>
 
 #include "platform_fixture.h"
 
@@ -168,6 +170,124 @@ TEST_F(Cp3Test, ReleaseAndMapAgainInAnotherFolder) {
     Cp3Synchronisieren();
     Cp3Freigeben();
     EXPECT_EQ(Inhalt(Pfad("battery.ram"))[10], 42);
+}
+
+// A writer that acknowledges each completed write is killed at a random
+// moment, also while the area is being copied to the disk; the next start
+// finds every acknowledged write.
+TEST_F(Cp3Test, EveryAcknowledgedWriteSurvivesAKillAtARandomMoment) {
+    constexpr uint32_t WORTE = BEREICH / 4;
+    std::random_device zufall;
+    for (int runde = 0; runde < 3; ++runde) {
+        Zuruecksetzen();
+        std::filesystem::remove(Pfad("battery.ram"));
+        Cp3AnteileSetzen(BEREICH, 1);
+        int rohr[2];
+        ASSERT_EQ(pipe(rohr), 0);
+        const pid_t pid = fork();
+        if (pid == 0) {
+            close(rohr[0]);
+            uint32_t r = 0;
+            uint8_t* p = CP3GetPLCDataPointer(&r);
+            if (p == nullptr) _exit(1);
+            for (uint32_t i = 1; i < WORTE; ++i) {
+                std::memcpy(p + 4 * i, &i, 4);
+                if (write(rohr[1], &i, 4) != 4) _exit(3);
+                if (i % 500 == 0) Cp3Sichern();
+                if (i % 97 == 0) Cp3Synchronisieren();
+            }
+            for (;;) pause();
+        }
+        close(rohr[1]);
+        const uint32_t bis = 1 + zufall() % (WORTE - 2);
+        uint32_t bestaetigt = 0;
+        uint32_t wert = 0;
+        while (bestaetigt < bis && read(rohr[0], &wert, 4) == 4) bestaetigt = wert;
+        kill(pid, SIGKILL);
+        while (read(rohr[0], &wert, 4) == 4) bestaetigt = wert;
+        close(rohr[0]);
+        int status = 0;
+        waitpid(pid, &status, 0);
+        ASSERT_TRUE(WIFSIGNALED(status)) << "round " << runde;
+        ASSERT_GT(bestaetigt, 0u);
+
+        uint32_t r = 0;
+        uint8_t* p = CP3GetPLCDataPointer(&r);
+        ASSERT_NE(p, nullptr);
+        uint32_t fehlend = 0;
+        for (uint32_t i = 1; i <= bestaetigt; ++i) {
+            uint32_t gelesen = 0;
+            std::memcpy(&gelesen, p + 4 * i, 4);
+            if (gelesen != i) ++fehlend;
+        }
+        EXPECT_EQ(fehlend, 0u) << "round " << runde << ", killed after " << bestaetigt << " acknowledged writes";
+        Cp3Freigeben();
+    }
+}
+
+// A killed controller left its live copy; what is found on the disk decides
+// which copy the next start takes.
+TEST_F(Cp3Test, StartTakesTheNewerCopyWhenTheTwoDiffer) {
+    enum class Disk { Unveraendert, Ersetzt, Geloescht };
+    struct Fall {
+        const char* name;
+        Disk disk;
+        bool liveWeg;    // the live copy is gone (power loss)
+        uint8_t erwartet;
+    };
+    // 0x22: written by the controller after its last disk copy, 0x11: the
+    // disk copy, 0x33: a file put in place of the disk copy meanwhile.
+    const Fall faelle[] = {
+        {"killed: the live copy is newer", Disk::Unveraendert, false, 0x22},
+        {"power loss: only the disk copy is left", Disk::Unveraendert, true, 0x11},
+        {"a disk copy put in place wins", Disk::Ersetzt, false, 0x33},
+        {"the disk copy removed: a new area", Disk::Geloescht, false, 0x00},
+    };
+    // The live copies of this test in a folder of its own.
+    std::filesystem::create_directories(Pfad("shm"));
+    setenv("TVX_SHM", Pfad("shm").c_str(), 1);
+    for (const Fall& f : faelle) {
+        SCOPED_TRACE(f.name);
+        Zuruecksetzen();
+        std::filesystem::remove(Pfad("battery.ram"));
+        Cp3AnteileSetzen(BEREICH, 1);
+        int status = ImKind([] {
+            uint32_t r = 0;
+            uint8_t* p = CP3GetPLCDataPointer(&r);
+            if (p == nullptr) return 1;
+            p[7] = 0x11;
+            Cp3Sichern();  // the disk copy holds 0x11
+            p[7] = 0x22;   // no copy after this write
+            raise(SIGKILL);
+            return 2;
+        });
+        ASSERT_TRUE(WIFSIGNALED(status));
+        ASSERT_EQ(static_cast<uint8_t>(Inhalt(Pfad("battery.ram")).at(7)), 0x11);
+        if (f.liveWeg) {
+            int entfernt = 0;
+            for (const auto& e : std::filesystem::directory_iterator(Pfad("shm"))) {
+                if (e.path().extension() == ".ram") entfernt += std::filesystem::remove(e.path()) ? 1 : 0;
+            }
+            ASSERT_EQ(entfernt, 1);
+        }
+        if (f.disk == Disk::Ersetzt) {
+            std::string inhalt(BEREICH, '\0');
+            inhalt[7] = 0x33;
+            Schreiben(Pfad("battery.ram.neu"), inhalt);
+            std::filesystem::rename(Pfad("battery.ram.neu"), Pfad("battery.ram"));
+        } else if (f.disk == Disk::Geloescht) {
+            std::filesystem::remove(Pfad("battery.ram"));
+        }
+        uint32_t r = 0;
+        uint8_t* p = CP3GetPLCDataPointer(&r);
+        ASSERT_NE(p, nullptr);
+        EXPECT_EQ(p[7], f.erwartet);
+        Cp3Freigeben();
+        EXPECT_EQ(static_cast<uint8_t>(Inhalt(Pfad("battery.ram")).at(7)), f.erwartet)
+            << "the copy taken is written back";
+        EXPECT_TRUE(std::filesystem::is_empty(Pfad("shm"))) << "a release removes the live copy";
+    }
+    unsetenv("TVX_SHM");
 }
 
 TEST_F(Cp3Test, BatteryLowSwitch) {

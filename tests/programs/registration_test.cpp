@@ -3,6 +3,7 @@
 #include <thread>
 
 #include "programs_fixture.h"
+#include "platform/mutex.h"
 
 namespace {
 
@@ -275,7 +276,7 @@ TEST_F(RegistrierungTest, RegistrationsFromTwoThreadsStayWhole) {
     std::atomic<bool> fertig{false};
     auto anmelden = [](const char* praefix) {
         for (int i = 0; i < JE_THREAD; ++i) {
-            std::lock_guard<std::recursive_mutex> aenderung(mtxProgrammAenderung);
+            std::lock_guard<PrioMutexRekursiv> aenderung(mtxProgrammAenderung);
             PufferFuellen("$A\rJMP B\r$B\rJMP A\rEND\r");
             TextFormatieren(acProgrammName, sizeof acProgrammName, "%s%d", {praefix, i});
             TextFeldSetzen(acProgrammTyp, sizeof acProgrammTyp, "ZNC");

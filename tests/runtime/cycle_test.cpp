@@ -93,6 +93,25 @@ protected:
     std::string alterOrdner;
 };
 
+// The threads of this process by their ids.
+std::vector<std::string> ThreadListe() {
+    std::vector<std::string> liste;
+    for (const auto& e : std::filesystem::directory_iterator("/proc/self/task")) {
+        liste.push_back(e.path().filename().string());
+    }
+    std::sort(liste.begin(), liste.end());
+    return liste;
+}
+
+// Every thread the passes need exists once the area is mapped: ten seconds of
+// passes, with their 1-s work asking for the disk copy, create none.
+TEST_F(ZyklusTest, NoThreadIsCreatedDuringTenSecondsOfPasses) {
+    const std::vector<std::string> vorher = ThreadListe();
+    Sleep(10000);
+    EXPECT_EQ(ZyklusZaehler.Betriebssekunden.load(), 10u);
+    EXPECT_EQ(ThreadListe(), vorher);
+}
+
 TEST_F(ZyklusTest, TenMillisecondWorkRunsOnEveryTenthPass) {
     for (uint32_t pass = 1; pass <= 250; ++pass) {
         Sleep(1);

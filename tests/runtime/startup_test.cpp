@@ -663,4 +663,56 @@ TEST(TorvexProgramm, RunsADownloadedProgramThatMovesAnAxis) {
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
 }
 
+// Registers a program wrote, acknowledged by the PC tool's reading them, are
+// there again after the controller is killed at once and started anew (the
+// disk copy may not yet hold them: the live copy is taken).
+TEST(TorvexProgramm, WritesAcknowledgedBeforeAKillAreThereAfterTheRestart) {
+    using namespace pcclient;
+    const std::string ordner = KindOrdner("programm_kill");
+    const struct {
+        uint32_t index;
+        uint32_t wert;
+    } REGISTER[] = {{7, 42}, {8, 4711}, {100, 123456}};
+    {
+        Kind kind;
+        kind.Starten({"TVX_DATA=" + ordner, PortBasis()});
+        ASSERT_TRUE(kind.LesenBis([&kind] { return kind.ausText.find("state: Grundstellung") != std::string::npos; }, 60))
+            << "stdout: " << kind.ausText << "\nstderr: " << kind.errText;
+        Client werkzeug(static_cast<uint16_t>(PortBasisWert() + 11000));
+        ASSERT_TRUE(werkzeug.Verbunden());
+        ASSERT_TRUE(werkzeug.Frage(Anfrage(true, 1, 0, DateiText("START.ZNC"))).Ok());
+        ASSERT_TRUE(werkzeug.Frage(ProgrammStrom("N7:=42\rN8:=4711\rN100:=123456\rEND\r")).Ok());
+        ASSERT_TRUE(werkzeug.Frage(Anfrage(true, 6, 2, "")).Ok());
+        bool geschrieben = false;
+        for (int i = 0; i < 300 && !geschrieben; ++i) {
+            kind.Abholen(20);
+            const Antwort n = werkzeug.Frage(Anfrage(false, 7, 241, Index(100)));
+            geschrieben = n.Ok() && n.Wert() == 123456u;
+        }
+        ASSERT_TRUE(geschrieben) << "stdout: " << kind.ausText;
+        for (const auto& r : REGISTER) {
+            const Antwort n = werkzeug.Frage(Anfrage(false, 7, 241, Index(r.index)));
+            ASSERT_TRUE(n.Ok());
+            ASSERT_EQ(n.Wert(), r.wert) << "N" << r.index;
+        }
+        ASSERT_EQ(kill(kind.pid, SIGKILL), 0);
+        const int status = kind.Warten(30);
+        ASSERT_TRUE(WIFSIGNALED(status)) << status;
+    }
+    Kind kind;
+    kind.Starten({"TVX_DATA=" + ordner, PortBasis()});
+    ASSERT_TRUE(kind.LesenBis([&kind] { return kind.ausText.find("state: Grundstellung") != std::string::npos; }, 60))
+        << "stdout: " << kind.ausText << "\nstderr: " << kind.errText;
+    Client werkzeug(static_cast<uint16_t>(PortBasisWert() + 11000));
+    ASSERT_TRUE(werkzeug.Verbunden());
+    for (const auto& r : REGISTER) {
+        const Antwort n = werkzeug.Frage(Anfrage(false, 7, 241, Index(r.index)));
+        ASSERT_TRUE(n.Ok());
+        EXPECT_EQ(n.Wert(), r.wert) << "N" << r.index;
+    }
+    ASSERT_EQ(kill(kind.pid, SIGINT), 0);
+    const int status = kind.Warten(30);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+}
+
 }  // namespace

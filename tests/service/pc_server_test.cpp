@@ -37,6 +37,7 @@
 #include "service/pc_protocol.h"
 #include "service/pc_server.h"
 #include "service/pc_server_thread.h"
+#include "platform/mutex.h"
 
 namespace {
 
@@ -336,7 +337,7 @@ TEST_F(PcServer, OversizedOrBrokenDownloadsAreRefusedAndLeaveNothingBehind) {
         EXPECT_EQ(bPcDownloadAktiv.load(), 0) << f.name;
         Bedient(c, f.name);
     }
-    std::lock_guard<std::recursive_mutex> sperre(mtxProgrammAenderung);
+    std::lock_guard<PrioMutexRekursiv> sperre(mtxProgrammAenderung);
     for (size_t i = 0; i < sizeof acUebertragungsPuffer; i += 4096) ASSERT_EQ(acUebertragungsPuffer[i], 0) << i;
 }
 
