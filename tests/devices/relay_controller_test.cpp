@@ -39,6 +39,7 @@
 #include "runtime/startup.h"
 #include "sim/can_test_hilfen.h"
 #include "sim/devices.h"
+#include "support/sim_wait.h"
 
 namespace {
 
@@ -156,13 +157,7 @@ protected:
     }
 
     // Runs the cycle until the condition holds, at most maxMs milliseconds.
-    static bool Bis(const std::function<bool()>& bedingung, int maxMs) {
-        for (int i = 0; i < maxMs; ++i) {
-            if (bedingung()) return true;
-            Sleep(1);
-        }
-        return bedingung();
-    }
+    static bool Bis(const std::function<bool()>& bedingung, int maxMs) { return SimuliertBis(bedingung, maxMs); }
 
     static bool BisZustand(uint8_t id, int32_t zustand, int maxMs = 10000) {
         return Bis([&] { return K(id).lAktionUndKommunikationStatus.load() == zustand; }, maxMs);

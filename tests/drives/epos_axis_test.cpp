@@ -37,6 +37,7 @@
 #include "platform/shared.h"
 #include "sim/cia402_drive.h"
 #include "support/error_history_stand_in.h"
+#include "support/sim_wait.h"
 
 namespace {
 
@@ -98,13 +99,7 @@ protected:
         Betriebsart = alteBetriebsart;
     }
 
-    static bool WarteAuf(const std::function<bool()>& bedingung, int ms) {
-        for (int i = 0; i < ms; ++i) {
-            if (bedingung()) return true;
-            Sleep(1);
-        }
-        return bedingung();
-    }
+    static bool WarteAuf(const std::function<bool()>& bedingung, int ms) { return SimuliertBis(bedingung, ms); }
     static int32_t Status() { return atA[0].lStatus.load(); }
     static int32_t Knoten() { return atMCSD[0].lAktionUndKommunikationStatus.load(); }
     // Waits for an axis state; records every state seen on the way.

@@ -30,6 +30,7 @@
 #include "platform/platform.h"
 #include "platform/shared.h"
 #include "sim/cia402_drive.h"
+#include "support/sim_wait.h"
 
 namespace {
 
@@ -121,13 +122,7 @@ protected:
     }
 
     // Runs cycles until the condition holds; false after `ms` cycles.
-    static bool WarteAuf(const std::function<bool()>& bedingung, int ms) {
-        for (int i = 0; i < ms; ++i) {
-            if (bedingung()) return true;
-            Sleep(1);
-        }
-        return bedingung();
-    }
+    static bool WarteAuf(const std::function<bool()>& bedingung, int ms) { return SimuliertBis(bedingung, ms); }
     static bool WarteAufStatus(int32_t status, int ms = 3000) {
         return WarteAuf([status] { return atA[0].lStatus.load() == status; }, ms);
     }

@@ -34,6 +34,7 @@
 #include "runtime/cycle.h"
 #include "runtime/operating_mode.h"
 #include "sim/kinotar_s2.h"
+#include "support/sim_wait.h"
 
 namespace {
 
@@ -389,13 +390,7 @@ protected:
         SimulationBeenden();
     }
 
-    static bool WarteAuf(const std::function<bool()>& bedingung, int ms) {
-        for (int i = 0; i < ms; ++i) {
-            if (bedingung()) return true;
-            Sleep(1);
-        }
-        return bedingung();
-    }
+    static bool WarteAuf(const std::function<bool()>& bedingung, int ms) { return SimuliertBis(bedingung, ms); }
     static int32_t Zustand() { return atMCSD[0].lAktionUndKommunikationStatus.load(); }
 
     // Runs until the byte is clear, recording every node state passed.

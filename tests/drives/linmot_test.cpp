@@ -41,6 +41,7 @@
 #include "runtime/runtime_init.h"
 #include "sim/devices.h"
 #include "support/error_history_stand_in.h"
+#include "support/sim_wait.h"
 
 namespace {
 
@@ -130,13 +131,7 @@ protected:
         gSpur.clear();
     }
 
-    static bool WarteAuf(const std::function<bool()>& bedingung, int ms) {
-        for (int i = 0; i < ms; ++i) {
-            if (bedingung()) return true;
-            Sleep(1);
-        }
-        return bedingung();
-    }
+    static bool WarteAuf(const std::function<bool()>& bedingung, int ms) { return SimuliertBis(bedingung, ms); }
     static int32_t Knoten() { return atMCSD[0].lAktionUndKommunikationStatus.load(); }
     // Waits until the module has answered `status` in node state `zustand`.
     static bool WarteAufAntwort(int32_t zustand, int32_t status, int ms = 5000) {
