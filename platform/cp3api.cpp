@@ -385,6 +385,18 @@ bool BereichAbbilden(Abbildung& a, uint8_t* wo, size_t anteil) {
     return true;
 }
 
+std::atomic<int> belegungsFehler{0};
+
+// Allocates the blocks of the first `laenge` bytes of the file; 0 or an errno.
+int BloeckeBelegen(int fd, uint32_t laenge) {
+    if (const int fehler = belegungsFehler.load(); fehler != 0) return fehler;
+    int r;
+    do {
+        r = posix_fallocate(fd, 0, static_cast<off_t>(laenge));
+    } while (r == EINTR);
+    return r;
+}
+
 // Opens the live copy (or the disk file itself) and maps it; `a.mutex` is held.
 uint8_t* Abbilden(Abbildung& a, uint32_t anteil) {
     if (anteil == 0) return nullptr;
@@ -426,6 +438,15 @@ uint8_t* Abbilden(Abbildung& a, uint32_t anteil) {
             close(fd);
             return nullptr;
         }
+    }
+    // Every block is allocated before the file is mapped: a full file system
+    // refuses the start here, with the file and the reason, instead of killing
+    // the first access to the mapping with SIGBUS.
+    if (const int fehler = BloeckeBelegen(fd, anteil); fehler != 0) {
+        std::fprintf(stderr, "TORVEX: %s: no room for %u bytes: %s\n",
+                     (a.imSpeicher ? a.livePfad : a.diskPfad).c_str(), anteil, std::strerror(fehler));
+        close(fd);
+        return nullptr;
     }
     const size_t reservierung = anteil > RESERVIERUNG ? anteil : RESERVIERUNG;
     void* raum = mmap(nullptr, reservierung, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
@@ -512,6 +533,8 @@ void Cp3AnteileSetzen(uint32_t plcAnteil, uint32_t visuAnteil) {
 void Cp3AnteileZuruecksetzen() { anteileGesetzt.store(false); }
 
 void Cp3BatterieLeerSetzen(bool leer) { batterieLeer.store(leer); }
+
+void Cp3BelegungsFehlerSetzen(int fehler) { belegungsFehler.store(fehler); }
 
 void Cp3Synchronisieren() {
     // Only a wake-up of the copying thread: no lock, no wait.

@@ -45,6 +45,9 @@ void Cp3AnteileSetzen(uint32_t plcAnteil, uint32_t visuAnteil);
 void Cp3AnteileZuruecksetzen();
 // Battery low switch for tests.
 void Cp3BatterieLeerSetzen(bool leer);
+// Tests: the block allocation of the area fails with this errno (0: the file
+// system decides again), as on a full file system.
+void Cp3BelegungsFehlerSetzen(int fehler);
 // Asks for the area to be copied to the disk; returns at once, without a lock
 // (the copying thread does the work; the control cycle calls it).
 void Cp3Synchronisieren();

@@ -154,6 +154,24 @@ TEST_F(Cp3Test, NoPointerWhenTheAreaCannotBeMapped) {
     EXPECT_TRUE(std::filesystem::exists(Pfad("neu/tiefer/battery.ram")));
 }
 
+TEST_F(Cp3Test, AFullFileSystemRefusesTheAreaInsteadOfAFaultAtTheFirstAccess) {
+    uint32_t r = 0;
+    Cp3AnteileSetzen(BEREICH, 1);
+    Cp3BelegungsFehlerSetzen(ENOSPC);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(CP3GetPLCDataPointer(&r), nullptr);
+    const std::string meldung = testing::internal::GetCapturedStderr();
+    Cp3BelegungsFehlerSetzen(0);
+    EXPECT_NE(meldung.find("no room for"), std::string::npos) << meldung;
+    EXPECT_NE(meldung.find(std::strerror(ENOSPC)), std::string::npos) << meldung;
+
+    // With room again the area maps, and every block of it is allocated.
+    uint8_t* p = CP3GetPLCDataPointer(&r);
+    ASSERT_NE(p, nullptr);
+    p[BEREICH - 1] = 7;
+    EXPECT_EQ(p[BEREICH - 1], 7);
+}
+
 TEST_F(Cp3Test, ReleaseAndMapAgainInAnotherFolder) {
     uint32_t r = 0;
     Cp3AnteileSetzen(BEREICH, 1);
