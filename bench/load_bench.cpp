@@ -1,18 +1,21 @@
-// The control cycle of a started controller under network load, beside a bare
-// real-time timer thread of the same priority.
+// The whole controller under load, its cycle thread beside a bare real-time
+// timer thread of the same priority.
 //
-// The start-up runs as for the executable (memory locked where permitted, the
-// battery-backed area mapped and locked); the controller stands in basic mode.
-// The cycle thread's own loop runs at the cycle's priority; a second thread of
-// the same priority does nothing but wait for the same 1-ms grid. Meanwhile
-// the Modbus data server is driven by client connections that read and write
-// N-registers (which lie in the battery-backed area) as fast as it answers.
-// Reported for the cycle thread: pass time p50/p99/p99.9/max, wake-up lateness
-// beside the bare timer's (their ratio is the figure; the absolute lateness on
-// a shared machine is the machine's), and its page faults after the first
-// second (getrusage per thread).
+// The controller starts as `make run` starts it (the stand-in panel plays the
+// system console), on an empty simulated bus and a new data folder, so the
+// first start creates 16 virtual axes. The PC tool's protocol then downloads
+// a START program that runs 63 more: 16 move one axis each back and forth for
+// ever, 47 count in arithmetic loops, and START loops too, so 64 slots are
+// busy. Meanwhile both Modbus servers (data server: libmodbus clients reading
+// and writing N-registers; console server: pooled clients from 127.0.0.3
+// reading the system unit) and the PC server (state and register requests)
+// are driven as fast as they answer.
+// Reported for the cycle thread over the measured seconds: pass time
+// p50/p99/p99.9/max, wake-up lateness beside the bare timer's (their ratio is
+// the figure; the absolute lateness on a shared machine is the machine's), and
+// its page faults (getrusage per thread).
 //
-//   bench_load_bench [seconds, default 60] [Modbus clients, default 8]
+//   bench_load_bench [seconds, default 60] [clients per Modbus server, default 8]
 #include <modbus.h>
 #include <unistd.h>
 
@@ -26,24 +29,28 @@
 #include <thread>
 #include <vector>
 
+#include "axes/axis_record.h"
 #include "bench/bench_wiring.h"
-#include "core/battery_area.h"
-#include "modbus/servers.h"
-#include "platform/files.h"
+#include "interpreter/slots.h"
 #include "platform/platform.h"
 #include "platform/sockets.h"
 #include "runtime/cycle.h"
 #include "runtime/operating_mode.h"
 #include "runtime/startup.h"
+#include "sim/panel.h"
+#include "tests/service/pc_client.h"
 
 namespace {
 
 constexpr int64_t TICK_NS = 1000000;
-constexpr uint32_t EINSCHWINGEN = 1000;  // passes before the page faults count
+constexpr int ACHSEN = 16;
+constexpr int RECHNER = 47;  // arithmetic programs besides START and the axis programs
 
+// Filled by the observer of the controller's own cycle thread.
 struct tLauf {
-    std::atomic<bool> weiter{true};
-    std::atomic<bool> fertig{false};
+    std::atomic<bool> messen{false};    // set by the benchmark when the load runs
+    std::atomic<bool> beenden{false};   // set by the benchmark at the end
+    std::atomic<bool> fertig{false};    // set by the cycle thread after its last count
     std::vector<tZyklusMessung> messungen;
     uint64_t minorAnfang = 0, majorAnfang = 0;
     uint64_t minorEnde = 0, majorEnde = 0;
@@ -51,20 +58,19 @@ struct tLauf {
 
 void Beobachten(const tZyklusMessung& m, void* kontext) {
     auto* lauf = static_cast<tLauf*>(kontext);
+    if (lauf->fertig.load(std::memory_order_relaxed) || !lauf->messen.load(std::memory_order_relaxed)) return;
+    if (lauf->beenden.load(std::memory_order_relaxed)) {
+        ThreadSeitenfehler(&lauf->minorEnde, &lauf->majorEnde);
+        lauf->fertig = true;
+        return;
+    }
+    if (lauf->messungen.empty()) ThreadSeitenfehler(&lauf->minorAnfang, &lauf->majorAnfang);
     if (lauf->messungen.size() < lauf->messungen.capacity()) lauf->messungen.push_back(m);
-    if (lauf->messungen.size() == EINSCHWINGEN) ThreadSeitenfehler(&lauf->minorAnfang, &lauf->majorAnfang);
-}
-
-uint32_t ZyklusThreadFuerMessung(void* argument) {
-    auto* lauf = static_cast<tLauf*>(argument);
-    ZyklusThreadSchleife(lauf->weiter, Beobachten, lauf);
-    ThreadSeitenfehler(&lauf->minorEnde, &lauf->majorEnde);
-    lauf->fertig = true;
-    return 0;
 }
 
 // The bare timer: the same wait on the same grid, and nothing else.
 struct tTimer {
+    std::atomic<bool> messen{false};
     std::atomic<bool> weiter{true};
     std::atomic<bool> fertig{false};
     std::vector<double> verspaetung;
@@ -76,7 +82,7 @@ uint32_t TimerThread(void* argument) {
     while (t->weiter.load(std::memory_order_relaxed)) {
         SleepTillTick();
         const int64_t jetzt = MonotonNs();
-        if (t->verspaetung.size() < t->verspaetung.capacity()) {
+        if (t->messen.load(std::memory_order_relaxed) && t->verspaetung.size() < t->verspaetung.capacity()) {
             t->verspaetung.push_back(static_cast<double>(jetzt % TICK_NS) / 1000.0);
         }
     }
@@ -127,63 +133,180 @@ void ModbusClient(int port, int nummer, const std::atomic<bool>& weiter, std::at
     modbus_free(ctx);
 }
 
+
+// One pooled client of the console server (from 127.0.0.3, which is no
+// console): reads the first ten registers of the system unit, as fast as
+// they come.
+void KonsolenClient(int port, const std::atomic<bool>& weiter, std::atomic<long>& anfragen, std::atomic<long>& fehler) {
+    constexpr uint32_t VON = 0x7F000003;
+    tSocket s = TcpVerbindenVon(VON, 0x7F000001, static_cast<uint16_t>(port), 2000);
+    const uint8_t anfrage[12] = {0, 1, 0, 0, 0, 6, 99, 3, 0, 0, 0, 10};
+    uint8_t antwort[64];
+    while (weiter.load(std::memory_order_relaxed)) {
+        if (s == KEIN_SOCKET) {
+            fehler.fetch_add(1);
+            Sleep(10);
+            s = TcpVerbindenVon(VON, 0x7F000001, static_cast<uint16_t>(port), 2000);
+            continue;
+        }
+        bool gut = TcpSenden(s, anfrage, sizeof anfrage);
+        int32_t gelesen = 0;
+        while (gut && gelesen < 29) {  // MBAP 7 + FC, byte count + 20 data bytes
+            const int32_t n = TcpEmpfangen(s, antwort + gelesen, static_cast<int32_t>(sizeof antwort) - gelesen, 2000);
+            if (n <= 0) gut = false; else gelesen += n;
+        }
+        if (gut) {
+            anfragen.fetch_add(1);
+        } else {
+            fehler.fetch_add(1);
+            TcpSchliessen(s);
+            s = KEIN_SOCKET;
+        }
+    }
+    TcpSchliessen(s);
+}
+
+// The PC tool: alternately asks for the operating state and reads an axis
+// position, as fast as the server answers.
+void PcClient(int port, const std::atomic<bool>& weiter, std::atomic<long>& anfragen, std::atomic<long>& fehler) {
+    using namespace pcclient;
+    Client werkzeug(static_cast<uint16_t>(port));
+    uint32_t i = 0;
+    while (weiter.load(std::memory_order_relaxed)) {
+        const Antwort a = (++i & 1) ? werkzeug.Frage(Anfrage(false, 15, 0, ""))
+                                    : werkzeug.Frage(Anfrage(false, 9, 12, Index(1 + (i >> 1) % 16)));
+        if (a.Ok()) {
+            anfragen.fetch_add(1);
+        } else {
+            fehler.fetch_add(1);
+            werkzeug.Verbinden(static_cast<uint16_t>(port));
+        }
+    }
+}
+
+// Waits up to `sekunden` for the condition, in steps of 10 ms.
+template <typename F>
+bool Warten(F bedingung, int sekunden) {
+    for (int i = 0; i < sekunden * 100; ++i) {
+        if (bedingung()) return true;
+        Sleep(10);
+    }
+    return bedingung();
+}
+
+bool Herunterladen(pcclient::Client& werkzeug, const std::string& datei, const std::string& text) {
+    using namespace pcclient;
+    if (!werkzeug.Frage(Anfrage(true, 1, 0, DateiText(datei))).Ok()) return false;
+    const Antwort a = werkzeug.Frage(ProgrammStrom(text));
+    if (!a.Ok()) std::fprintf(stderr, "load_bench: %s refused with code %u\n", datei.c_str(), a.code);
+    return a.Ok();
+}
+
+// The programs: START runs the others and then counts for ever itself.
+bool ProgrammeHerunterladen(int pcPort) {
+    // The servers retry a failed set-up every second: wait for the port.
+    pcclient::Client werkzeug;
+    if (!Warten([&] { return werkzeug.Verbinden(static_cast<uint16_t>(pcPort), 100); }, 30)) return false;
+    std::string start;
+    for (int a = 1; a <= ACHSEN; ++a) {
+        const std::string achse = "A" + std::to_string(a);
+        const std::string name = "ACHSE" + std::to_string(a);
+        if (!Herunterladen(werkzeug, name + ".ZNC",
+                           "ON." + achse + "\rG26." + achse + "\r$L\r" + achse + ":=1000\r" + achse + ":=0\rJMP L\rEND\r")) {
+            return false;
+        }
+        start += "RUN " + name + "\r";
+    }
+    for (int r = 1; r <= RECHNER; ++r) {
+        const std::string name = "RECHNE" + std::to_string(r);
+        const std::string n = "N" + std::to_string(1000 + r);
+        if (!Herunterladen(werkzeug, name + ".ZNC", "$L\r" + n + ":=" + n + "+1\rJMP L\rEND\r")) return false;
+        start += "RUN " + name + "\r";
+    }
+    start += "$L\rN1000:=N1000+1\rJMP L\rEND\r";
+    if (!Herunterladen(werkzeug, "START.ZNC", start)) return false;
+    return werkzeug.Frage(pcclient::Anfrage(true, 6, 2, "")).Ok();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    BenchVerdrahten();
     const int sekunden = argc > 1 ? std::max(2, std::atoi(argv[1])) : 60;
     const int clients = argc > 2 ? std::max(0, std::atoi(argv[2])) : 8;
-    const std::string basis = std::to_string(20000 + (getpid() % 15000) * 3);
+    const std::string basis = std::to_string(20000 + (getpid() % 11000) * 3);
     setenv("TVX_PORT_BASE", basis.c_str(), 1);
     const auto stempel = std::chrono::steady_clock::now().time_since_epoch().count();
     const std::filesystem::path ordner =
         std::filesystem::temp_directory_path() / ("torvex-load-bench-" + std::to_string(stempel));
-    std::filesystem::create_directories(ordner);
-    DatenordnerSetzen(ordner.string());
-    DatenordnerVorbereiten();
+    setenv("TVX_DATA", ordner.string().c_str(), 1);
 
-    const bool gesperrt = SpeicherSperren();
-    if (HauptfensterStartschritte() != 0) {
-        std::fprintf(stderr, "load_bench: the start-up failed\n");
-        return 1;
-    }
-    Betriebsart = 1;
-
-    tThread* server = ThreadErzeugenAngehalten(ThreadServerDataTCPModbusKommunikation, nullptr, "tvx-mbdaten");
-    ThreadPrioritaetSetzen(server, 250);
-    ThreadFortsetzen(server);
-    const int port = TcpPort(11001);
-    for (int i = 0; i < 200; ++i) {
-        const tSocket a = TcpVerbinden(0x7F000001, static_cast<uint16_t>(port), 100);
-        TcpSchliessen(a);
-        if (a != KEIN_SOCKET) break;
-        Sleep(10);
-    }
-
+    // The controller as the executable starts it, on an empty simulated bus.
+    BenchVerdrahten();
+    SimPanelStarten();
     const size_t passes = static_cast<size_t>(sekunden) * 1000 + 2000;
     tLauf lauf;
     lauf.messungen.reserve(passes);
+    ZyklusBeobachterRegistrieren(Beobachten, &lauf);
+    std::thread([] { std::_Exit(WinMain()); }).detach();
+
     tTimer timer;
     timer.verspaetung.reserve(passes);
-    tThread* zyklus = ThreadErzeugenAngehalten(ZyklusThreadFuerMessung, &lauf, "tvx-zyklus");
     tThread* bar = ThreadErzeugenAngehalten(TimerThread, &timer, "tvx-timer");
-    if (zyklus == nullptr || bar == nullptr) return 1;
-    ThreadPrioritaetSetzen(zyklus, 240);
+    if (bar == nullptr) return 1;
     ThreadPrioritaetSetzen(bar, 240);
-    ThreadFortsetzen(zyklus);
     ThreadFortsetzen(bar);
 
-    std::atomic<bool> last{true};
-    std::atomic<long> anfragen{0};
-    std::atomic<long> fehler{0};
-    std::vector<std::thread> lastThreads;
-    for (int i = 0; i < clients; ++i) {
-        lastThreads.emplace_back(ModbusClient, port, i, std::cref(last), std::ref(anfragen), std::ref(fehler));
+    if (!Warten([] { return Betriebsart.load() == 1; }, 120)) {
+        std::fprintf(stderr, "load_bench: the controller did not reach basic mode (state %u)\n", Betriebsart.load());
+        return 1;
     }
-    Sleep(static_cast<uint32_t>(sekunden) * 1000);
-    lauf.weiter = false;
+    const int pcPort = TcpPort(11000);
+    if (!ProgrammeHerunterladen(pcPort)) {
+        std::fprintf(stderr, "load_bench: download or automatic start failed\n");
+        return 1;
+    }
+    const int busy = 1 + ACHSEN + RECHNER;
+    if (!Warten([] { return lAnzahlLaufendeAblaeufe.load() >= busy; }, 30)) {
+        std::fprintf(stderr, "load_bench: %d slots run, not %d (state %u)\n", lAnzahlLaufendeAblaeufe.load(), busy,
+                     Betriebsart.load());
+        return 1;
+    }
+    Sleep(1000);  // the axes are under way
+
+    std::atomic<bool> last{true};
+    std::atomic<long> datenAnfragen{0}, datenFehler{0}, konsolenAnfragen{0}, konsolenFehler{0}, pcAnfragen{0},
+        pcFehler{0};
+    std::vector<std::thread> lastThreads;
+    const int datenPort = TcpPort(11001);
+    const int konsolenPort = TcpPort(502);
+    for (int i = 0; i < clients; ++i) {
+        lastThreads.emplace_back(ModbusClient, datenPort, i, std::cref(last), std::ref(datenAnfragen),
+                                 std::ref(datenFehler));
+        lastThreads.emplace_back(KonsolenClient, konsolenPort, std::cref(last), std::ref(konsolenAnfragen),
+                                 std::ref(konsolenFehler));
+    }
+    lastThreads.emplace_back(PcClient, pcPort, std::cref(last), std::ref(pcAnfragen), std::ref(pcFehler));
+    Sleep(500);
+
+    int32_t positionAnfang[ACHSEN];
+    for (int a = 0; a < ACHSEN; ++a) positionAnfang[a] = atA[a].lIstPosition.load();
+    long wege = 0;
+    const long d0 = datenAnfragen.load(), k0 = konsolenAnfragen.load(), p0 = pcAnfragen.load();
+    timer.messen = true;
+    lauf.messen = true;
+    for (int s = 0; s < sekunden * 10; ++s) {
+        Sleep(100);
+        for (int a = 0; a < ACHSEN; ++a) {
+            if (atA[a].lIstPosition.load() != positionAnfang[a]) ++wege;
+            positionAnfang[a] = atA[a].lIstPosition.load();
+        }
+    }
+    const long d1 = datenAnfragen.load(), k1 = konsolenAnfragen.load(), p1 = pcAnfragen.load();
+    const int laufend = lAnzahlLaufendeAblaeufe.load();
+    const uint32_t zustand = Betriebsart.load();
+    lauf.beenden = true;
     timer.weiter = false;
-    while (!lauf.fertig.load() || !timer.fertig.load()) Sleep(1);
+    Warten([&] { return lauf.fertig.load() && timer.fertig.load(); }, 10);
     last = false;
     for (std::thread& t : lastThreads) t.join();
 
@@ -198,9 +321,14 @@ int main(int argc, char** argv) {
             verspaetung.push_back(static_cast<double>(m[i].lWeckzeitNs % TICK_NS) / 1000.0);
         }
     }
-    std::printf("load_bench: %d s, %zu passes, basic mode; memory %s; Modbus: %d clients, %.0f requests/s, %ld errors\n",
-                sekunden, m.size(), gesperrt ? "locked" : "NOT locked (not permitted)", clients,
-                static_cast<double>(anfragen.load()) / sekunden, fehler.load());
+    std::printf("load_bench: %d s measured, %zu passes; operating state %u, %d slots running, "
+                "axes seen moving in %.0f %% of 100-ms samples\n",
+                sekunden, m.size(), zustand, laufend, 100.0 * static_cast<double>(wege) / (ACHSEN * sekunden * 10.0));
+    std::printf("requests/s: data server %.0f (%d clients, %ld errors), console server %.0f (%d pooled clients, "
+                "%ld errors), PC server %.0f (%ld errors)\n",
+                static_cast<double>(d1 - d0) / sekunden, clients, datenFehler.load(),
+                static_cast<double>(k1 - k0) / sekunden, clients, konsolenFehler.load(),
+                static_cast<double>(p1 - p0) / sekunden, pcFehler.load());
     std::printf("%-34s %9s %9s %9s %9s\n", "", "p50", "p99", "p99.9", "max");
     Zeile("pass time (Zykluszeit)", zykluszeit, "us");
     Zeile("whole pass incl. device step", durchlauf, "us");
@@ -209,7 +337,7 @@ int main(int argc, char** argv) {
     const double p99z = Perzentil(verspaetung, 0.99);
     const double p99t = Perzentil(timer.verspaetung, 0.99);
     std::printf("lateness p99 ratio cycle / bare timer: %.2f\n", p99t > 0 ? p99z / p99t : 0.0);
-    std::printf("cycle thread page faults after pass %u: minor %llu, major %llu\n", EINSCHWINGEN,
+    std::printf("cycle thread page faults while measured: minor %llu, major %llu\n",
                 static_cast<unsigned long long>(lauf.minorEnde - lauf.minorAnfang),
                 static_cast<unsigned long long>(lauf.majorEnde - lauf.majorAnfang));
 

@@ -346,8 +346,18 @@ void ZyklusThreadSchleife(const std::atomic<bool>& weiter, ZyklusBeobachter beob
     }
 }
 
+namespace {
+ZyklusBeobachter zyklusBeobachter = nullptr;
+void* zyklusBeobachterKontext = nullptr;
+}  // namespace
+
+void ZyklusBeobachterRegistrieren(ZyklusBeobachter beobachter, void* kontext) {
+    zyklusBeobachter = beobachter;
+    zyklusBeobachterKontext = kontext;
+}
+
 uint32_t ThreadZyklus(void*) {
     static const std::atomic<bool> immer{true};
-    ZyklusThreadSchleife(immer);
+    ZyklusThreadSchleife(immer, zyklusBeobachter, zyklusBeobachterKontext);
     return 0;
 }

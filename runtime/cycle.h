@@ -35,3 +35,8 @@ using ZyklusBeobachter = void (*)(const tZyklusMessung& messung, void* kontext);
 // it forever; a benchmark runs it for a fixed time and watches every pass.
 void ZyklusThreadSchleife(const std::atomic<bool>& weiter, ZyklusBeobachter beobachter = nullptr,
                           void* kontext = nullptr);
+
+// An observer of every pass of the controller's own cycle thread
+// (ThreadZyklus), set before the threads are created; a benchmark of the
+// whole controller uses it. None by default.
+void ZyklusBeobachterRegistrieren(ZyklusBeobachter beobachter, void* kontext);
