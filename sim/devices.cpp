@@ -150,7 +150,18 @@ void SimIoKoppler::SonderklemmenSetzen(uint16_t typA, uint16_t typB) {
 
 void SimIoKoppler::ZaehlerstandSetzen(int klemme, uint16_t wert) {
     std::lock_guard<std::recursive_mutex> lock(SimBus().Mutex());
-    if (klemme == 1 || klemme == 2) klemmen_[klemme - 1].zaehler = wert;
+    if (klemme != 1 && klemme != 2) return;
+    Klemme& k = klemmen_[klemme - 1];
+    const bool geaendert = k.zaehler != wert;
+    k.zaehler = wert;
+    // A running counter terminal sends its process data when its count changes.
+    if (geaendert && k.typ != 0 && Zustand() == NmtZustand::Operational) ProzessdatenSenden(klemme - 1);
+}
+
+void SimIoKoppler::ProzessdatenSenden(int nummer) {
+    const Klemme& k = klemmen_[nummer];
+    const uint8_t daten[6] = {k.status, static_cast<uint8_t>(k.zaehler), static_cast<uint8_t>(k.zaehler >> 8), 0, 0, 0};
+    TelegrammSenden((nummer == 0 ? 0x280u : 0x380u) + KnotenId() + SONDERKLEMME_VERSATZ, daten, 6);
 }
 
 uint16_t SimIoKoppler::Zaehlerstand(int klemme) const {
@@ -217,7 +228,6 @@ bool SimIoKoppler::BeimTelegramm(const CanTelegramm& t) {
     if (k.typ == 0 || Zustand() != NmtZustand::Operational || t.laenge < 3) return true;
     const uint8_t steuer = t.daten[0];
     const uint16_t wert = static_cast<uint16_t>(t.daten[1] | t.daten[2] << 8);
-    uint8_t antwort[6] = {steuer, 0, 0, 0, 0, 0};
     if ((steuer & 0x80) != 0) {
         // Register communication: 0x80 | register reads, 0xC0 | register writes.
         const int reg = steuer & 0x3F;
@@ -225,21 +235,19 @@ bool SimIoKoppler::BeimTelegramm(const CanTelegramm& t) {
             k.reg[reg] = wert;
             if (reg == SONDERKLEMME_TYP_REGISTER) k.reg[reg] = k.typ;  // the type cannot be changed
         }
-        antwort[1] = static_cast<uint8_t>(k.reg[reg]);
-        antwort[2] = static_cast<uint8_t>(k.reg[reg] >> 8);
-    } else {
-        // Process data: control bit 2 presets the count with the value.
-        if ((steuer & 0x04) != 0) {
-            k.zaehler = wert;
-            k.status = static_cast<uint8_t>(k.status | 0x04);
-        } else {
-            k.status = static_cast<uint8_t>(k.status & ~0x04);
-        }
-        antwort[0] = k.status;
-        antwort[1] = static_cast<uint8_t>(k.zaehler);
-        antwort[2] = static_cast<uint8_t>(k.zaehler >> 8);
+        const uint8_t antwort[6] = {steuer, static_cast<uint8_t>(k.reg[reg]), static_cast<uint8_t>(k.reg[reg] >> 8),
+                                    0, 0, 0};
+        TelegrammSenden((nummer == 0 ? 0x280u : 0x380u) + id, antwort, 6);
+        return true;
     }
-    TelegrammSenden((nummer == 0 ? 0x280u : 0x380u) + id, antwort, 6);
+    // Process data: control bit 2 presets the count with the value.
+    if ((steuer & 0x04) != 0) {
+        k.zaehler = wert;
+        k.status = static_cast<uint8_t>(k.status | 0x04);
+    } else {
+        k.status = static_cast<uint8_t>(k.status & ~0x04);
+    }
+    ProzessdatenSenden(nummer);
     return true;
 }
 

@@ -268,6 +268,8 @@ private:
     static uint32_t RegisterSchluessel(uint8_t klemme, uint8_t kanal, uint8_t registerNummer) {
         return static_cast<uint32_t>(klemme) << 16 | static_cast<uint32_t>(kanal & 0x7F) << 8 | registerNummer;
     }
+    // The process-data frame of special terminal 0 (A) or 1 (B): status, count.
+    void ProzessdatenSenden(int nummer);
     std::map<uint32_t, uint16_t> busklemmenRegister_;
     std::map<uint32_t, bool> busklemmenOffen_;  // by RegisterSchluessel(klemme, kanal, 0)
     struct Klemme {

@@ -484,4 +484,53 @@ TEST_F(Prozessregler, AListTimeOutEndsIn29AndANewInitialisationResets) {
     ASSERT_TRUE(BisZustand(ID, CANIO_IST_INITIALISIERT, 6000));
 }
 
+// Reads of a 2-byte object answered with filled unused bytes: the integer
+// read takes the announced two bytes with their sign, the real read takes
+// all four answer bytes as the float's bits.
+TEST_F(Prozessregler, ATwoByteAnswerGivesTheIntegerItsSizeAndTheRealAllFourBytes) {
+    SimKsVario& regler = Geraet<SimKsVario>(ID);
+    regler.ObjektAnlegen(0x2442, 3, Zugriff::LesenSchreiben, 2, 0xFFFE);
+    regler.FuellbyteSetzen(0xAA);
+    Hoch();
+    Lesen(A().PmaLeseIntegerAuftrag, 0x2442, 3, 1);
+    Lesen(A().PmaLeseFloatAuftrag, 0x2442, 3, 2);
+    ASSERT_TRUE(Bis([] { return gFertig.size() == 2; }, 200));
+    EXPECT_EQ(gFertig[0].art, PMA_LESE_INTEGER);
+    EXPECT_EQ(gFertig[0].wert, static_cast<uint32_t>(-2));
+    EXPECT_EQ(gFertig[1].art, PMA_LESE_FLOAT);
+    EXPECT_EQ(gFertig[1].wert, 0xAAAAFFFEu);
+    EXPECT_EQ(ZustandVon(K(ID)), CANIO_IST_INITIALISIERT);
+}
+
+// A node with profile 401 and another device name passes the presence check;
+// its initialisation falls back to 0 (through 15, in the same call) and stays
+// marked as running; nothing is sent to it.
+TEST_F(Prozessregler, AnotherNameWithProfile401FallsBackToZeroAtTheInitialisation) {
+    SimKsVario& regler = Geraet<SimKsVario>(ID);
+    regler.IdentitaetSetzen(SIM_GERAETETYP_IO, "KSvario2", 0x0000029C, 0x00005600);
+    Sleep(400);
+    tMCSD& k = K(ID);
+    k.lType = IO_TYP_KSVARIO;
+    CanSetzeRoutingIoModul(ID);
+    k.bPruefeObSlaveDa = 1;
+    k.bStarteHoleSlaveDeviceType = 1;
+    ASSERT_TRUE(BisZustand(ID, CANIO_ERKANNT, 2000)) << ZustandVon(k);
+    EXPECT_EQ(k.bPruefeObSlaveDa.load(), 0);
+    EXPECT_STREQ(k.acDeviceName, "KSvario2");
+    std::vector<int32_t> zustaende;
+    k.bStarteInitialisierung = 1;
+    ASSERT_TRUE(Bis(
+        [&] {
+            const int32_t z = ZustandVon(k);
+            if (zustaende.empty() || zustaende.back() != z) zustaende.push_back(z);
+            return z == CANIO_IST_IN_GRUNDSTELLUNG;
+        },
+        200));
+    EXPECT_EQ(zustaende.front(), CANIO_ERKANNT);
+    EXPECT_EQ(k.bInitialisierungLaeuft.load(), 1);
+    Sleep(100);
+    EXPECT_EQ(ZustandVon(k), CANIO_IST_IN_GRUNDSTELLUNG);
+    EXPECT_TRUE(Downloads(ID).empty());
+}
+
 }  // namespace
