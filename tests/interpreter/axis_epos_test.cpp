@@ -1,122 +1,33 @@
 // Axis statements against a simulated EPOS2 drive on node 1 of the simulated
 // bus: the control cycle runs the CAN master and the drive module, then the
 // interpreter step and the axis state machines, as in the automatic.
-#include <cstdio>
 #include <memory>
 #include <string>
-#include <vector>
 
-#include "axes/axis_init.h"
-#include "axes/axis_record.h"
-#include "axes/axis_requests.h"
 #include "axes/axis_services.h"
-#include "axes/parameter_apply.h"
-#include "axes/parameter_sets.h"
-#include "axes/state_machine.h"
-#include "can/configuration.h"
-#include "can/driver.h"
-#include "can/node_record.h"
-#include "can/routing.h"
-#include "can/transmit.h"
-#include "core/config.h"
-#include "runtime/runtime_init.h"
-#include "runtime/cycle.h"
-#include "runtime/operating_mode.h"
 #include "drives/cia402/epos.h"
-#include "interpreter/step.h"
-#include "interpreter_fixture.h"
-#include "platform/can_chip.h"
-#include "sim/can_bus.h"
+#include "drive_program_fixture.h"
 #include "sim/cia402_drive.h"
 
 namespace {
 
-void EposTakt() {
-    ZyklusDurchlauf();
-    AblaufInterpreterSchritt();
-    AchsenBearbeiteZustandsmaschine();
-}
-
-class EposBefehle : public InterpreterTest {
+class EposBefehle : public AntriebsProgrammTest {
 protected:
     void SetUp() override {
         InterpreterTest::SetUp();
-        SimulationBeenden();
-        alteBetriebsart = Betriebsart.load();
-        bAntriebsfehlerInAchse = 0;
-        AutomatikAktiv = 0;
-        SlaveAktiv = 0;
-
-        std::memset(&Konfiguration, 0, sizeof(Konfiguration));
-        Speichere(AllgParameter[0], 1);
-        CanRoutingTabelleInitialisieren();
-        CanKnotenDatenInitialisieren();
-        InitAchsData(-1, 1);
-        tSystemkonfiguration& s = Systemkonfiguration;
-        Speichere(s.lAnzahlAchsen, 1u);
-        Speichere(s.AntriebsTypInKonfiguration[0], static_cast<uint32_t>(EPOS_ANTRIEBSTYP));
-        Speichere(s.bSyncFreigabe, 1);
-        Speichere(s.bCanProzessdaten, 0);
-
-        SimBus().Zuruecksetzen();
-        Can82527TransportSetzen(SimCanBusTransport());
-        Can82527Reset();
-        ASSERT_EQ(CanMasterStarten(), 0);
-        antrieb = std::make_unique<SimCia402Antriebssim>(1, EposPersoenlichkeit(true));
-
-        UebernehmeAntriebstypen();
-        AchsParameterSatz(0);
-        // A stopped move resumes as it was (Einschaltverfahrmode 2).
-        Speichere(HoleAntriebsParameterBlock(0)->fP[50], 2.0f);
-        CanKnotenKonfigurieren(1);
-        ASSERT_EQ(UebernehmeAchsParameter(0), UEBERNAHME_OK) << lAblaufFehlernummer.load();
-        MaschinenSteuerblock.lAnzahlAchsen = 1;
-        MaschinenSteuerblock.lStopZustand = 0;
-
-        Betriebsart = 1;
-        InitZyklusZaehler();
-        SimulationStarten(EposTakt);
-        ASSERT_TRUE(WarteAuf([] { return atA[0].lStatus.load() == AS_IST_DISABLED; }, 20000));
-        ASSERT_TRUE(WarteAuf([] { return atMCSD[0].lAktionUndKommunikationStatus.load() == EPOS_INITIALISIERT; },
-                             1000));
+        AntriebStarten(
+            EPOS_ANTRIEBSTYP,
+            [this] {
+                auto a = std::make_unique<SimCia402Antriebssim>(1, EposPersoenlichkeit(true));
+                antrieb = a.get();
+                return a;
+            },
+            EPOS_INITIALISIERT,
+            // A stopped move resumes as it was (Einschaltverfahrmode 2).
+            [] { Speichere(HoleAntriebsParameterBlock(0)->fP[50], 2.0f); });
     }
 
-    void TearDown() override {
-        SimulationBeenden();
-        antrieb.reset();
-        CanTreiberZuruecksetzen();
-        SimBus().Zuruecksetzen();
-        Can82527Reset();
-        CanRoutingTabelleInitialisieren();
-        CanKnotenDatenInitialisieren();
-        InitAchsData(-1, 1);
-        std::memset(&Konfiguration, 0, sizeof(Konfiguration));
-        MaschinenSteuerblock.lAnzahlAchsen = 0;
-        MaschinenSteuerblock.lGrundstellungsStarterVerzoegerung = 0;
-        bAntriebsfehlerInAchse = 0;
-        InitZyklusZaehler();
-        Betriebsart = alteBetriebsart;
-        InterpreterTest::TearDown();
-    }
-
-    template <typename F>
-    static bool WarteAuf(F bedingung, int ms) {
-        for (int i = 0; i < ms; ++i) {
-            if (bedingung()) return true;
-            Sleep(1);
-        }
-        return bedingung();
-    }
-    static int32_t Zeile() { return Lade(atAblaufKontext[0].sZeile); }
-    // A position in increments as the literal of a statement, in user units.
-    static std::string Einheiten(int32_t inkremente) {
-        char text[32];
-        std::snprintf(text, sizeof text, "%.3f", static_cast<double>(inkremente) / atA[0].fSkalierung.load());
-        return text;
-    }
-
-    std::unique_ptr<SimCia402Antriebssim> antrieb;
-    uint32_t alteBetriebsart = 0;
+    SimCia402Antriebssim* antrieb = nullptr;
 };
 
 // ON.A1 switches the drive on, G26.A1 sets the reference point, A1:=x moves
