@@ -8,9 +8,3 @@
 #include "can/supervision.h"
 #include "can/transmit.h"
 #include "can/user_channels.h"
-
-void CanKanaeleInitialisieren() {}
-void CanKanalGeraeteProfilAnzeigen() {}
-
-// Parking message object 7 waits for the user-channel work.
-void CanKanalSendeObjektParken() {}

@@ -8,12 +8,6 @@ namespace {
 void OhnePruefung() { lKompilerFehler = KF_UNBEKANNTER_BEFEHL; }
 }  // namespace
 
-void Pruefe_G701_G702_usw() { OhnePruefung(); }
-void Pruefe_G711() { OhnePruefung(); }
-void Pruefe_G721_G722(int32_t) { OhnePruefung(); }
-void Pruefe_G730() { OhnePruefung(); }
-void Pruefe_G731() { OhnePruefung(); }
-void Pruefe_G741_G742_usw() { OhnePruefung(); }
 void Pruefe_G301_G311() { OhnePruefung(); }
 void Pruefe_G302_G312() { OhnePruefung(); }
 void Pruefe_G303_G313() { OhnePruefung(); }

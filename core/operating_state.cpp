@@ -16,6 +16,7 @@ std::atomic<uint8_t> bVaduvManuellAnforderung{0};
 std::atomic<int16_t> sToolStartAnforderung{0};
 std::atomic<int16_t> sEditorStartAnforderung{0};
 std::atomic<uint8_t> bGeraeteProfilAnforderung{0};
+std::atomic<uint16_t> wGeraeteProfilCanId{0};
 std::atomic<uint8_t> AutomatikAktiv{0};
 std::atomic<uint8_t> SlaveAktiv{0};
 std::atomic<uint8_t> bAntriebsfehlerInAchse{0};

@@ -32,6 +32,8 @@ extern std::atomic<uint8_t> bVaduvManuellAnforderung;
 extern std::atomic<int16_t> sToolStartAnforderung;
 extern std::atomic<int16_t> sEditorStartAnforderung;
 extern std::atomic<uint8_t> bGeraeteProfilAnforderung;
+// CAN-ID of the channel node whose device profile the PC tool asked for.
+extern std::atomic<uint16_t> wGeraeteProfilCanId;
 extern std::atomic<uint8_t> AutomatikAktiv;
 extern std::atomic<uint8_t> SlaveAktiv;
 // Set while the slave mode runs: the drive modules then keep a drive fault in

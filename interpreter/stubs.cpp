@@ -17,7 +17,6 @@ uint32_t ThreadCreateAutomatikFileThread(void*) {
 // Command families whose executors are not built yet: their opcodes end with
 // sequence error 514 until the family's own file registers them.
 void RegistriereDateiBefehle() {}
-void RegistriereCanKanalBefehle() {}
 void RegistriereKonsolenBefehle() {}
 void RegistriereModbusClientBefehle() {}
 void RegistriereRfidBefehle() {}

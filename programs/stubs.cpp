@@ -17,14 +17,6 @@ void KeinKompilerHandler() { lKompilerFehler = KF_UNBEKANNTER_BEFEHL; }
 
 void Kompiliere_G170_G171(int32_t) { KeinKompilerHandler(); }
 void Kompiliere_G172_G173(int32_t) { KeinKompilerHandler(); }
-void Kompiliere_G70x(uint16_t) { KeinKompilerHandler(); }
-void Kompiliere_G711() { KeinKompilerHandler(); }
-void Kompiliere_G721() { KeinKompilerHandler(); }
-void Kompiliere_G722() { KeinKompilerHandler(); }
-void Kompiliere_G730() { KeinKompilerHandler(); }
-void Kompiliere_G731() { KeinKompilerHandler(); }
-void Kompiliere_G74x(uint16_t) { KeinKompilerHandler(); }
-void Kompiliere_G75x(uint16_t) { KeinKompilerHandler(); }
 void Kompiliere_G501() { KeinKompilerHandler(); }
 void Kompiliere_G502() { KeinKompilerHandler(); }
 void Kompiliere_G503() { KeinKompilerHandler(); }

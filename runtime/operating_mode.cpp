@@ -1,7 +1,7 @@
 #include "runtime/operating_mode.h"
 
 #include "axes/axis_requests.h"
-#include "can/user_channels.h"
+#include "service/pc_can_channels.h"
 #include "core/config.h"
 #include "core/console.h"
 #include "runtime/cycle.h"

@@ -29,6 +29,7 @@
 #include "platform/shared.h"
 #include "programs/store.h"
 #include "channels/serial.h"
+#include "service/pc_can_channels.h"
 #include "service/pc_protocol.h"
 #include "platform/mutex.h"
 
@@ -109,6 +110,7 @@ void AnfrageLesen() {
     a.pDaten = b + 10;
     a.lWert = a.bSchreiben.load() ? PcNibble8Lesen(b + 10) : 0;
     if (sub == 65 && a.bSchreiben.load()) a.lIndex2 = PcNibble8Lesen(b + 18);
+    if (sub == 65 && !a.bSchreiben.load()) a.lWert = PcNibble8Lesen(b + 10);
     if (sub == 101) {
         a.lObjektIndex = PcNibble4Lesen(b + 10);
         a.lObjektSubIndex = PcNibble2Lesen(b + 14);
@@ -783,8 +785,21 @@ void PcDiagnoseBefehl() {
         case 25:
         case 26:
         case 27: return ComDienst(sub);
-        // The CAN channel services and dumps
-        // (54, 56-69, 80), the drive dump (76), the
+        case 56:
+        case 57:
+        case 58:
+        case 59:
+        case 60:
+        case 61:
+        case 62:
+        case 63:
+        case 64:
+        case 65:
+        case 66:
+        case 67:
+        case 68:
+        case 69: return PcCanKanalDienst(sub);
+        // The CAN dumps (54, 80), the drive dump (76), the
         // debug dumps (104), the TCP link dumps (107-109) and the DTM status
         // (110) belong to subsystems this build does not have yet: they answer
         // as unknown subcommands.

@@ -580,9 +580,13 @@ TEST_F(PcDiagnoseTest, FixedAnswersAndServicesNotInThisBuild) {
     }
     for (uint32_t sub : {18u, 22u, 50u, 51u, 87u, 88u, 89u, 97u, 98u, 99u, 100u, 106u})
         EXPECT_EQ(Senden(Lesen(sub, 1)), CodeAntwort(20)) << sub;
-    for (uint32_t sub : {54u, 56u, 61u, 62u, 65u, 66u, 68u, 69u, 76u, 80u, 104u, 107u, 109u,
-                         110u, 111u, 200u, 255u})
+    for (uint32_t sub : {54u, 76u, 80u, 104u, 107u, 109u, 110u, 111u, 200u, 255u})
         EXPECT_EQ(Senden(Lesen(sub, 1)), CodeAntwort(19)) << sub;
+    // The CAN channel services: CAN-ID 1 is no channel; RPDO send is write
+    // only; the device profile only in states 1 and 9.
+    for (uint32_t sub : {56u, 61u, 62u, 65u, 68u}) EXPECT_EQ(Senden(Lesen(sub, 1)), CodeAntwort(33)) << sub;
+    EXPECT_EQ(Senden(Lesen(66, 50)), CodeAntwort(20));
+    EXPECT_EQ(Senden(Lesen(69, 50)), CodeAntwort(21));
     for (uint32_t sub : {36u, 37u, 39u}) EXPECT_EQ(Senden(Lesen(sub, 1)), CodeAntwort(21)) << sub;
     EXPECT_EQ(Senden(Schreiben(79, 0, 0)), CodeAntwort(20));
 }

@@ -508,8 +508,8 @@ TEST_F(PcParameterUeberSocket, ParametersRegistersAndHistoryOverTheConnection) {
     // The error history: the texts of the entries, newest first.
     FehlerHistorieEintragen(60, 0, 0, 0);
     FehlerHistorieEintragen(151, 2, 9, 0);
-    // A CAN channel read-out, which this build does not have.
-    EXPECT_EQ(c.Frage(Anfrage(false, 9, 60, IndexWert(1, 0))).roh, CodeAntwort(19));
+    // A CAN channel read-out of a CAN-ID that is no user channel.
+    EXPECT_EQ(c.Frage(Anfrage(false, 9, 60, IndexWert(1, 0))).roh, CodeAntwort(33));
     const Antwort text = c.Frage(Anfrage(false, 0, 6, IndexWert(1, 0)));
     ASSERT_TRUE(text.Ok());
     const size_t neu = text.daten.find(":E151 - A2 Parameter 9 ausserhalb Bereich\r\n");
