@@ -19,7 +19,6 @@ uint32_t ThreadCreateAutomatikFileThread(void*) {
 void RegistriereDateiBefehle() {}
 void RegistriereCanKanalBefehle() {}
 void RegistriereKonsolenBefehle() {}
-void RegistriereModbusClientBefehle() {}
 void RegistriereRfidBefehle() {}
 void RegistriereTcpLinkBefehle() {}
 void RegistriereHuellkurvenBefehle() {}
