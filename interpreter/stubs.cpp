@@ -20,5 +20,4 @@ void RegistriereDateiBefehle() {}
 void RegistriereCanKanalBefehle() {}
 void RegistriereKonsolenBefehle() {}
 void RegistriereRfidBefehle() {}
-void RegistriereTcpLinkBefehle() {}
 void RegistriereHuellkurvenBefehle() {}

@@ -117,7 +117,9 @@ TEST_F(ModbusClient, G390OnASlotThatNeverConnectedGoesOnAtOnce) {
 TEST_F(ModbusClient, G390AllEndsEveryConnection) {
     for (int slot = 10; slot <= 12; ++slot) {
         const std::string name = "P" + std::to_string(slot);
-        Laden(name.c_str(), "G312.127.0.0.1.N10.1.N30.N50.E\rEND\r$E\rEND\r", slot);
+        // Each to another address of the loopback net: a record connected to
+        // a server keeps the others from it.
+        Laden(name.c_str(), "G312.127.0.0." + std::to_string(slot - 9) + ".N10.1.N30.N50.E\rEND\r$E\rEND\r", slot);
     }
     ASSERT_TRUE(SchrittBis([] {
         return ClientModbusTcpData[10].bIstConnected.load() && ClientModbusTcpData[11].bIstConnected.load() &&
