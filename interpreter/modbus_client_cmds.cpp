@@ -128,11 +128,10 @@ int32_t Exec538_G300_AntwortPruefen(const uint16_t* b) {
 
 int32_t Exec539_G300_WarteTimeout(const uint16_t* b) { return Slot().lZaehler10ms.load() < 1 ? b[1] : 0; }
 
-// Ends a record's connection from the program: the socket is shut down (its
-// client thread wakes up and closes it) and the record marked idle.
+// Ends a record's connection from the program: the record is marked idle and
+// not connected; its client thread sees that within one receive slice and
+// closes the socket itself (the sequence step makes no socket call).
 void VerbindungBeenden(tClientModbusTcp& r) {
-    const tSocket s = r.lSocket.load();
-    if (s != KEIN_SOCKET) TcpAufwecken(s);
     r.bTransferGemacht = 1;
     r.bMacheTransfer = 0;
     r.bIstConnected = 0;

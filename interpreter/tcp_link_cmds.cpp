@@ -143,8 +143,8 @@ int32_t Exec713_TCPL_SofortSchliessen(const uint16_t* b) {
     const tSocket s = t->Sock.load();
     if (s != KEIN_SOCKET) {
         if (Slot().lZaehler10ms.load() > 0) return 0;
-        // Only shut down here: the link's thread that owns the socket closes it.
-        TcpAufwecken(s);
+        // The link's threads own the socket: the server thread leaves its
+        // receive within one slice, the client thread closes the socket.
         t->bTcplSchliessen = 1;
         t->bIstConnected = 0;
     }
