@@ -112,7 +112,12 @@ void JobAusfuehren(int32_t nummer) {
     r.lStatus = MB_STATUS_WARTEN;
     const int64_t ende = MonotonNs() + int64_t{MODBUS_ANTWORT_WARTEZEIT_MS} * 1000000;
     int32_t vorhanden = 0;
-    while (r.bAbbrechen.load() == 0) {
+    for (;;) {
+        if (r.bAbbrechen.load() != 0 || r.bIstConnected.load() == 0) {
+            // A close request cut the exchange off: the job ends without its answer.
+            AustauschFehler(r, MB_FEHLER_TIMEOUT_KOMMUNIKATION);
+            return;
+        }
         const int64_t rest = ende - MonotonNs();
         if (rest <= 0) {
             AustauschFehler(r, MB_FEHLER_TIMEOUT_EMPFANG);
@@ -120,7 +125,6 @@ void JobAusfuehren(int32_t nummer) {
         }
         int32_t warte = static_cast<int32_t>(rest / 1000000) + 1;
         if (warte > EMPFANG_SCHEIBE_MS) warte = EMPFANG_SCHEIBE_MS;
-        if (r.bIstConnected.load() == 0) return;
         r.lStatus = MB_STATUS_EMPFANGEN;
         const int32_t n = TcpEmpfangen(s, r.Empfangsbuffer + vorhanden, MODBUS_CLIENT_PUFFER - vorhanden, warte);
         if (n == TCP_ZEITABLAUF) continue;
@@ -168,8 +172,9 @@ void Verbindung(int32_t nummer) {
             r.bAbbrechen = 0;
             Verbindungsende(r);
             Sleep(10);
-            r.bMacheTransfer = 0;
-            r.bTransferGemacht = 1;
+            // Every job has ended (bTransferGemacht 1) before a close request
+            // is served here; a job posted since then stays posted and
+            // connects anew instead of passing for done without an exchange.
             r.bIstConnected = 0;
             r.lStatus = MB_STATUS_NICHT_VERBUNDEN;
             break;

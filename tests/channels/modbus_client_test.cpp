@@ -158,7 +158,7 @@ TEST_F(ModbusClient, G390AllEndsEveryConnection) {
 // the second byte) and keeps every request it received.
 class KleinerServer {
 public:
-    enum class Art { Normal, Ausnahme, Schweigen, FremderDatensatz };
+    enum class Art { Normal, Ausnahme, Schweigen, FremderDatensatz, FremderDatensatzEinmal };
 
     KleinerServer() {
         lauscher_ = TcpLauschen(0, 5);
@@ -210,6 +210,9 @@ private:
                         modbus_reply_exception(ctx_, anfrage, static_cast<unsigned>(code_.load()));
                         break;
                     case Art::Schweigen: break;
+                    case Art::FremderDatensatzEinmal:
+                        art_ = Art::Normal;
+                        [[fallthrough]];
                     case Art::FremderDatensatz: {
                         const uint8_t antwort[11] = {anfrage[0], static_cast<uint8_t>(anfrage[1] + 1), 0, 0, 0, 5,
                                                      anfrage[6], 3, 2, 0, 1};
@@ -288,6 +291,23 @@ TEST_F(ModbusClientFremd, AnAnswerForAnotherRecordClosesTheConnection) {
     EXPECT_EQ(NRegister[49], 109900);
     EXPECT_TRUE(EchtWarten([this] { return server.Geschlossen() == 1; }));
     EXPECT_TRUE(EchtWarten([] { return ClientModbusTcpData[23].bIstConnected.load() == 0; }));
+}
+
+// The next job, posted at once after a failed one, runs on a new connection
+// and is not taken for done by the close of the old one.
+TEST_F(ModbusClientFremd, AJobPostedRightAfterAFailedOneRuns) {
+    server.Register()[3] = 77;
+    server.Setzen(KleinerServer::Art::FremderDatensatzEinmal);
+    NRegister[10] = -1;
+    Lauf("G332." + Server() + "3.2.N11.N50.ERR\rN99:=1\rEND\r"
+         "$ERR\rG332." + Server() + "3.2.N12.N51.ERR2\rG390\rN99:=2\rEND\r$ERR2\rN99:=3\rEND\r",
+         27);
+    EXPECT_EQ(NRegister[98], 2);
+    EXPECT_EQ(NRegister[49], 109900);
+    EXPECT_EQ(NRegister[50], 0);
+    EXPECT_EQ(NRegister[11], 77);
+    EXPECT_EQ(NRegister[10], -1);
+    EXPECT_EQ(server.Verbindungen(), 2);
 }
 
 TEST_F(ModbusClientFremd, RequestsCarryTheCounterAndTheRecordNumber) {
