@@ -294,3 +294,74 @@ TEST_F(TcpLinks, PutsOutsideTheAreaRaise700) {
 }
 
 }  // namespace
+
+namespace {
+
+// The waits of the Modbus client and the TCP links take the whole 32-bit
+// jump distance: a failure target 40000 words away is reached.
+class LangeSpruenge : public InterpreterTest {
+protected:
+    // Link 16 as at start-up; no test starts its threads.
+    static void Link16Leeren() {
+        tTcpl& t = TCPL[15];
+        t.bMacheConnectInBearbeitun = 0;
+        t.bMacheServStartInBearbeit = 0;
+        TcplFehlerSetzen(t.lFehlerSend, t.acFehlerTextSend, 0);
+        TcplFehlerSetzen(t.lFehler, t.acFehlerText, 0);
+        TcplFehlerSetzen(t.lFehlerReceive, t.acFehlerTextReceive, 0);
+        t.bIstConnected = 0;
+        t.bTcplSende = 0;
+        t.bOhneEmpfangTimeout = 1;
+        t.lEmpfangTimeout = 0;
+    }
+};
+
+TEST_F(LangeSpruenge, FailureTargetsBeyond32767Words) {
+    constexpr uint32_t WEITE = 40000;
+    const struct {
+        uint16_t opcode;
+        void (*vorbereiten)();
+    } faelle[] = {
+        {538, [] {
+             tClientModbusTcp& r = ClientModbusTcpData[5];
+             r.bMacheTransfer = 0;
+             r.bTransferGemacht = 1;
+             r.lFehlerCode = 109902;
+             atAblauf[5].lZaehler10ms = 100;
+         }},
+        {642, [] {
+             TCPL[15].bMacheConnectInBearbeitun = 0;
+             TCPL[15].lFehlerSend = 100007;
+         }},
+        {710, [] {
+             TCPL[15].bMacheServStartInBearbeit = 0;
+             TCPL[15].lFehlerSend = 100007;
+         }},
+        {644, [] { TCPL[15].bIstConnected = 0; }},
+        {645, [] {
+             TCPL[15].bOhneEmpfangTimeout = 0;
+             TCPL[15].lEmpfangTimeout = 0;
+         }},
+    };
+    for (const auto& f : faelle) {
+        SCOPED_TRACE(f.opcode);
+        VerzeichnisLeeren();
+        AlleAblaeufeLeeren();
+        FehlerLoeschen();
+        Link16Leeren();
+        std::vector<uint16_t> code = {f.opcode, 6, 1, 15, static_cast<uint16_t>(WEITE & 0xFFFF),
+                                      static_cast<uint16_t>(WEITE >> 16)};
+        while (code.size() < WEITE) code.insert(code.end(), {13, 4, 2, 0});
+        code.insert(code.end(), {13, 4, 3, 0});
+        RohProgramm("WEIT", code);
+        Starten(5, "WEIT");
+        f.vorbereiten();
+        AblaufInterpreterSchritt();
+        EXPECT_EQ(lAblaufFehlernummer.load(), 0);
+        EXPECT_EQ(Ip(5, "WEIT"), static_cast<int64_t>(WEITE));
+    }
+    Link16Leeren();
+    ClientModbusTcpData[5].lFehlerCode = 0;
+}
+
+}  // namespace
