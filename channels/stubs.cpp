@@ -2,9 +2,3 @@
 #include "channels/channels.h"
 #include "platform/platform.h"
 
-uint32_t ThreadClientModbusTcpVerwaltung(void*) {
-    for (;;) Sleep(1000);
-}
-uint32_t ThreadTcplVerwaltung(void*) {
-    for (;;) Sleep(1000);
-}

@@ -8,27 +8,11 @@ namespace {
 void OhnePruefung() { lKompilerFehler = KF_UNBEKANNTER_BEFEHL; }
 }  // namespace
 
-void Pruefe_G301_G311() { OhnePruefung(); }
-void Pruefe_G302_G312() { OhnePruefung(); }
-void Pruefe_G303_G313() { OhnePruefung(); }
-void Pruefe_G304() { OhnePruefung(); }
-void Pruefe_G314() { OhnePruefung(); }
-void Pruefe_G321() { OhnePruefung(); }
-void Pruefe_G322() { OhnePruefung(); }
-void Pruefe_G323() { OhnePruefung(); }
-void Pruefe_G324() { OhnePruefung(); }
-void Pruefe_G331() { OhnePruefung(); }
-void Pruefe_G332() { OhnePruefung(); }
-void Pruefe_G333() { OhnePruefung(); }
-void Pruefe_G334() { OhnePruefung(); }
-void Pruefe_G390() { OhnePruefung(); }
 void Pruefe_RFID() { OhnePruefung(); }
-void Pruefe_TCPL() { OhnePruefung(); }
 void Pruefe_FILE_USB() { OhnePruefung(); }
 void Pruefe_G170_G171() { OhnePruefung(); }
 void Pruefe_G172_G173() { OhnePruefung(); }
 void Pruefe_MSG_HISTORY() { OhnePruefung(); }
-void Pruefe_G300_ERROR() { OhnePruefung(); }
 void Pruefe_SCREEN() { OhnePruefung(); }
 void Pruefe_SCREENPW() { OhnePruefung(); }
 void Pruefe_MESSAGE() { OhnePruefung(); }

@@ -18,7 +18,5 @@ uint32_t ThreadCreateAutomatikFileThread(void*) {
 // sequence error 514 until the family's own file registers them.
 void RegistriereDateiBefehle() {}
 void RegistriereKonsolenBefehle() {}
-void RegistriereModbusClientBefehle() {}
 void RegistriereRfidBefehle() {}
-void RegistriereTcpLinkBefehle() {}
 void RegistriereHuellkurvenBefehle() {}

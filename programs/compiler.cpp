@@ -279,6 +279,8 @@ bool IstLangerSprungOpcode(uint16_t opcode) {
         case OP_SER_BIT_AUS_STRING: case OP_SER_BIT_AUS_STRING2:
         case OP_G730_SDO_WARTEN: case OP_G731_SDO_WARTEN: case OP_G721_SPRINGE_WENN_EMPFANGEN:
         case OP_G711_NODE_GUARD_WARTEN:
+        case OP_G300_ANTWORT_PRUEFEN: case OP_TCPL_WARTE_VERBUNDEN: case OP_TCPL_WARTE_SERVER_VERBUNDEN:
+        case OP_TCPL_WARTE_GESENDET: case OP_TCPL_WARTE_EMPFANGEN:
             return true;
         default:
             return false;

@@ -31,6 +31,7 @@
 #include "channels/serial.h"
 #include "service/pc_can_channels.h"
 #include "service/pc_protocol.h"
+#include "service/pc_tcp_links.h"
 #include "platform/mutex.h"
 
 namespace {
@@ -781,6 +782,9 @@ void PcDiagnoseBefehl() {
         case 103: return MotorVariantenText();
         case 101: return PcSdoZugriff();
         case 105: return DateiSuchen();
+        case 107: return TcplSendeDatenDump();
+        case 108: return TcplEmpfangsDatenDump();
+        case 109: return TcplFehlerDump();
         case 24:
         case 25:
         case 26:
@@ -800,7 +804,7 @@ void PcDiagnoseBefehl() {
         case 68:
         case 69: return PcCanKanalDienst(sub);
         // The CAN dumps (54, 80), the drive dump (76), the
-        // debug dumps (104), the TCP link dumps (107-109) and the DTM status
+        // debug dumps (104) and the DTM status
         // (110) belong to subsystems this build does not have yet: they answer
         // as unknown subcommands.
         default: return Code(PC_CODE_UNBEKANNT);

@@ -97,7 +97,7 @@ TEST_F(ZeilenPruefung, FehlerUndSpalte) {
         {"END ENVELOPE1.INIT", TYP_ZNC, 53, 4},
         {"  ENVELOPE1.INIT", TYP_ZNC, 53, 2},
         {"CASE.JMP.N1", TYP_ZNC, 0, 0},
-        {"TCPL1.CLOSE", TYP_ZNC, 53, 0},
+        {"TCPL1.CLOSE", TYP_ZNC, 16, 6},
         {"O5.1", TYP_ZNC, 0, 0},
         {"M5.1", TYP_ZNC, 0, 0},
         {"G21 M5.1 LOOP", TYP_ZNC, 0, 0},

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "axes/axis_record.h"
+#include "channels/tcp_links.h"
 #include "axes/state_machine.h"
 #include "can/node_record.h"
 #include "core/battery_area.h"
@@ -580,7 +581,7 @@ TEST_F(PcDiagnoseTest, FixedAnswersAndServicesNotInThisBuild) {
     }
     for (uint32_t sub : {18u, 22u, 50u, 51u, 87u, 88u, 89u, 97u, 98u, 99u, 100u, 106u})
         EXPECT_EQ(Senden(Lesen(sub, 1)), CodeAntwort(20)) << sub;
-    for (uint32_t sub : {54u, 76u, 80u, 104u, 107u, 109u, 110u, 111u, 200u, 255u})
+    for (uint32_t sub : {54u, 76u, 80u, 104u, 110u, 111u, 200u, 255u})
         EXPECT_EQ(Senden(Lesen(sub, 1)), CodeAntwort(19)) << sub;
     // The CAN channel services: CAN-ID 1 is no channel; RPDO send is write
     // only; the device profile only in states 1 and 9.
@@ -620,6 +621,32 @@ TEST_F(PcDiagnoseTest, ContinuationLeavesSubcommands36And37Open) {
         PcDiagnoseFertig();
         EXPECT_EQ(PcAuftrag.bErledigt.load(), erledigt) << sub;
     }
+}
+
+// The TCP link dumps: the link is the index 1..16; the areas as nibble
+// pairs, the errors as code;line;text with the side that failed.
+TEST_F(PcDiagnoseTest, TcpLinkDumps) {
+    TcplRecordsInitialisieren();
+    for (uint32_t sub : {107u, 108u, 109u}) {
+        EXPECT_EQ(Senden(Lesen(sub, 0)), CodeAntwort(20)) << sub;
+        EXPECT_EQ(Senden(Lesen(sub, 17)), CodeAntwort(20)) << sub;
+    }
+    EXPECT_EQ(Senden(Lesen(109, 1)), TextAntwort(".;.;."));
+    tTcpl& t = TCPL[2];
+    t.lFehlerZeile = 7;
+    TcplFehlerSetzen(t.lFehlerReceive, t.acFehlerTextReceive, 100005);
+    EXPECT_EQ(Senden(Lesen(109, 3)), TextAntwort("RE: 100005;7;RE: TCPL.Fehler: keine Verbindung vorhanden"));
+    TcplFehlerSetzen(t.lFehlerSend, t.acFehlerTextSend, 100004);
+    EXPECT_EQ(Senden(Lesen(109, 3)), TextAntwort("SE: 100004;7;SE: TCPL.RECEIVE.Fehler: Time Out beim Empfang"));
+    TcplFehlerSetzen(t.lFehler, t.acFehlerText, 10061);
+    EXPECT_EQ(Senden(Lesen(109, 3)), TextAntwort(std::string("10061;7;") + HoleSystemFehlertext(10061)));
+    t.acSendeDaten[0] = 0x12;
+    t.acSendeDaten[1] = 0xAB;
+    t.acEmpfangsDaten[99] = 0xF0;
+    t.acEmpfangsDaten[100] = 0xFF;
+    EXPECT_EQ(Senden(Lesen(107, 3)), TextAntwort("12:;" + std::string(196, '0')));
+    EXPECT_EQ(Senden(Lesen(108, 3)), TextAntwort(std::string(198, '0') + "?0"));
+    TcplRecordsInitialisieren();
 }
 
 }  // namespace

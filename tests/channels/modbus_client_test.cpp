@@ -1,0 +1,359 @@
+// The Modbus client statements end to end: programs through check, compile and
+// the interpreter post jobs that the client threads run against the
+// controller's own data server and against a small libmodbus server.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "channel_test_hilfen.h"
+#include "core/battery_area.h"
+#include "core/process_image.h"
+#include "core/texts.h"
+#include "interpreter/system_operands.h"
+#include "platform/sockets.h"
+
+#ifdef TVX_MIT_LIBMODBUS
+#include <modbus.h>
+#endif
+
+namespace {
+
+using kanal_test::EchtWarten;
+using kanal_test::KanalProgrammTest;
+
+std::string Port() { return std::to_string(TcpPort(MODBUS_DATENSERVER_PORT)); }
+
+class ModbusClient : public KanalProgrammTest {};
+
+TEST_F(ModbusClient, LongFormsWriteAndReadBackThroughTheDataServer) {
+    NRegister[0] = 11;
+    NRegister[1] = -22;
+    NRegister[2] = 0x12345678;
+    const std::string server = "127.0.0.1." + Port() + ".100.";
+    Laden("MAIN",
+          "G322." + server + "N1.3.38.N50.ERR\r"
+          "G332." + server + "38.6.N11.N50.ERR\r"
+          "N99:=1\rG390\rEND\r$ERR\rN99:=2\rEND\r",
+          1);
+    ASSERT_TRUE(SchrittBis([] { return NRegister[98] != 0; }));
+    EXPECT_EQ(NRegister[98], 1);
+    EXPECT_EQ(NRegister[49], 0);
+    // Register 38 is N-Register 20 of the data server (two registers each).
+    EXPECT_EQ(NRegister[19], 11);
+    EXPECT_EQ(NRegister[20], -22);
+    EXPECT_EQ(NRegister[21], 0x12345678);
+    EXPECT_EQ(NRegister[10], 11);
+    EXPECT_EQ(NRegister[11], -22);
+    EXPECT_EQ(NRegister[12], 0x12345678);
+    EXPECT_EQ(NRegister[13], 0);
+    EXPECT_EQ(lAblaufFehlernummer.load(), 0);
+}
+
+TEST_F(ModbusClient, ShortFormsReadRegistersAndAString) {
+    NRegister[9] = 100;
+    NRegister[10] = 200;
+    NRegister[11] = -300;
+    std::strcpy(StringVariablen[1], "HELLO");
+    std::memset(StringVariablen[4], 'X', 81);
+    Laden("MAIN",
+          "G312.127.0.0.1.N10.3.N30.N50.ERR\r"
+          "G314.127.0.0.1.S2.1.S5.N50.ERR\r"
+          "N99:=1\rG390\rEND\r$ERR\rN99:=2\rEND\r",
+          2);
+    ASSERT_TRUE(SchrittBis([] { return NRegister[98] != 0; }));
+    EXPECT_EQ(NRegister[98], 1);
+    EXPECT_EQ(NRegister[29], 100);
+    EXPECT_EQ(NRegister[30], 200);
+    EXPECT_EQ(NRegister[31], -300);
+    EXPECT_STREQ(StringVariablen[4], "HELLO");
+    for (int i = 5; i <= 80; ++i) EXPECT_EQ(StringVariablen[4][i], 0) << i;
+    // The G312 request of the first job: 6 registers from register 18, unit 100.
+    const tClientModbusTcp& r = ClientModbusTcpData[2];
+    EXPECT_EQ(r.wAuftragsArt.load(), 547);
+    EXPECT_EQ(r.lPort.load(), TcpPort(MODBUS_DATENSERVER_PORT));
+}
+
+TEST_F(ModbusClient, TheG312RequestAsksForTwiceTheRegisters) {
+    Laden("MAIN", "G312.127.0.0.1.N10.3.N30.N50.ERR\rN99:=1\rEND\r$ERR\rN99:=2\rEND\r", 3);
+    ASSERT_TRUE(SchrittBis([] { return NRegister[98] != 0; }));
+    EXPECT_EQ(NRegister[98], 1);
+    const uint8_t* b = ClientModbusTcpData[3].Sendbuffer;
+    const uint8_t erwartet[12] = {b[0], 3, 0, 0, 0, 6, 100, 3, 0, 18, 0, 6};
+    EXPECT_EQ(std::memcmp(b, erwartet, 12), 0);
+    EXPECT_EQ(ClientModbusTcpData[3].lSendeLaenge.load(), 12u);
+}
+
+TEST_F(ModbusClient, AJobForAServerInUseEndsWithAnErrorAndTheSlotPostsAgain) {
+    // Slot 4 keeps its connection to the data server open (no G390).
+    Laden("A", "G312.127.0.0.1.N10.1.N30.N50.E\rN90:=1\rEND\r$E\rN90:=2\rEND\r", 4);
+    ASSERT_TRUE(SchrittBis([] { return NRegister[89] != 0; }));
+    ASSERT_EQ(NRegister[89], 1);
+    ASSERT_EQ(ClientModbusTcpData[4].bIstConnected.load(), 1);
+    Laden("B",
+          "G312.127.0.0.1.N10.1.N31.N51.E\rN91:=1\rEND\r"
+          "$E\rG312.127.0.0.1.N10.1.N31.N52.F\rN91:=2\rEND\r$F\rN91:=3\rEND\r",
+          5);
+    ASSERT_TRUE(SchrittBis([] { return NRegister[90] != 0; }));
+    EXPECT_EQ(NRegister[90], 3);
+    EXPECT_EQ(NRegister[50], 109901);
+    EXPECT_EQ(NRegister[51], 109901);
+    EXPECT_EQ(lAblaufFehlernummer.load(), 0);  // no 599 for the second post
+    EXPECT_EQ(SysOpModbusClientThread(5), 0u);
+}
+
+TEST_F(ModbusClient, G390OnASlotThatNeverConnectedGoesOnAtOnce) {
+    Laden("MAIN", "G390\rN99:=1\rEND\r", 6);
+    ASSERT_TRUE(SchrittBis([] { return NRegister[98] != 0; }, 1000));
+    EXPECT_EQ(NRegister[98], 1);
+    EXPECT_EQ(lAblaufFehlernummer.load(), 0);
+}
+
+TEST_F(ModbusClient, G390AllEndsEveryConnection) {
+    for (int slot = 10; slot <= 12; ++slot) {
+        const std::string name = "P" + std::to_string(slot);
+        // Each to another address of the loopback net: a record connected to
+        // a server keeps the others from it.
+        Laden(name.c_str(), "G312.127.0.0." + std::to_string(slot - 9) + ".N10.1.N30.N50.E\rEND\r$E\rEND\r", slot);
+    }
+    ASSERT_TRUE(SchrittBis([] {
+        return ClientModbusTcpData[10].bIstConnected.load() && ClientModbusTcpData[11].bIstConnected.load() &&
+               ClientModbusTcpData[12].bIstConnected.load() && ClientModbusTcpData[12].bTransferGemacht.load();
+    }));
+    // A record that looks connected without a client thread is closed from
+    // the program once its slot's countdown has run out.
+    tClientModbusTcp& fremd = ClientModbusTcpData[40];
+    fremd.bIstConnected = 1;
+    Laden("MAIN", "G390.0\rN99:=1\rEND\r", 13);
+    AblaufInterpreterSchritt();
+    for (const tClientModbusTcp& r : ClientModbusTcpData) {
+        if (r.bThreadFuerBearbeitungAktiv.load() == 0) {
+            EXPECT_EQ(r.bAbbrechen.load(), 1) << r.lClientNummer.load();
+        }
+    }
+    for (const tAblauf& a : atAblauf) EXPECT_EQ(a.lZaehler10ms.load(), 500);
+    ASSERT_TRUE(EchtWarten([] {
+        return !ClientModbusTcpData[10].bIstConnected.load() && !ClientModbusTcpData[11].bIstConnected.load() &&
+               !ClientModbusTcpData[12].bIstConnected.load();
+    }));
+    for (int i = 0; i < 5; ++i) AblaufInterpreterSchritt();
+    EXPECT_EQ(NRegister[98], 0);  // record 40 still counts as connected
+    EXPECT_EQ(fremd.bIstConnected.load(), 1);
+    atAblauf[40].lZaehler10ms = 0;
+    ASSERT_TRUE(SchrittBis([] { return NRegister[98] != 0; }));
+    EXPECT_EQ(fremd.bIstConnected.load(), 0);
+    EXPECT_EQ(fremd.bTransferGemacht.load(), 1);
+    EXPECT_EQ(fremd.lStatus.load(), MB_STATUS_NICHT_VERBUNDEN);
+}
+
+#ifdef TVX_MIT_LIBMODBUS
+
+// A small Modbus TCP server on a port of the system's choice: it answers as
+// set (normally, with an exception, not at all, or naming another record in
+// the second byte) and keeps every request it received.
+class KleinerServer {
+public:
+    enum class Art { Normal, Ausnahme, Schweigen, FremderDatensatz, FremderDatensatzEinmal };
+
+    KleinerServer() {
+        lauscher_ = TcpLauschen(0, 5);
+        port_ = TcpLokalerPort(lauscher_);
+        ctx_ = modbus_new_tcp("127.0.0.1", port_);
+        modbus_set_indication_timeout(ctx_, 0, 50000);
+        abbild_ = modbus_mapping_new(0, 0, 1000, 0);
+        thread_ = std::thread([this] { Lauf(); });
+    }
+    ~KleinerServer() {
+        ende_ = true;
+        thread_.join();
+        modbus_mapping_free(abbild_);
+        modbus_free(ctx_);
+        TcpSchliessen(lauscher_);
+    }
+    void Setzen(Art art, int code = 0) {
+        art_ = art;
+        code_ = code;
+    }
+    uint16_t Port() const { return port_; }
+    std::vector<std::vector<uint8_t>> Anfragen() {
+        std::lock_guard<std::mutex> l(m_);
+        return anfragen_;
+    }
+    int Verbindungen() const { return verbindungen_.load(); }
+    int Geschlossen() const { return geschlossen_.load(); }
+    uint16_t* Register() { return abbild_->tab_registers; }
+
+private:
+    void Lauf() {
+        while (!ende_) {
+            const tSocket s = TcpAnnehmen(lauscher_, 50, nullptr, nullptr);
+            if (s == KEIN_SOCKET) continue;
+            ++verbindungen_;
+            modbus_set_socket(ctx_, s);
+            uint8_t anfrage[MODBUS_TCP_MAX_ADU_LENGTH];
+            while (!ende_) {
+                const int n = modbus_receive(ctx_, anfrage);
+                if (n < 0 && errno == ETIMEDOUT) continue;
+                if (n <= 0) break;
+                {
+                    std::lock_guard<std::mutex> l(m_);
+                    anfragen_.emplace_back(anfrage, anfrage + n);
+                }
+                switch (art_.load()) {
+                    case Art::Normal: modbus_reply(ctx_, anfrage, n, abbild_); break;
+                    case Art::Ausnahme:
+                        modbus_reply_exception(ctx_, anfrage, static_cast<unsigned>(code_.load()));
+                        break;
+                    case Art::Schweigen: break;
+                    case Art::FremderDatensatzEinmal:
+                        art_ = Art::Normal;
+                        [[fallthrough]];
+                    case Art::FremderDatensatz: {
+                        const uint8_t antwort[11] = {anfrage[0], static_cast<uint8_t>(anfrage[1] + 1), 0, 0, 0, 5,
+                                                     anfrage[6], 3, 2, 0, 1};
+                        TcpSenden(s, antwort, sizeof antwort);
+                        break;
+                    }
+                }
+            }
+            ++geschlossen_;
+            TcpSchliessen(s);
+        }
+    }
+
+    tSocket lauscher_ = KEIN_SOCKET;
+    uint16_t port_ = 0;
+    modbus_t* ctx_ = nullptr;
+    modbus_mapping_t* abbild_ = nullptr;
+    std::thread thread_;
+    std::atomic<bool> ende_{false};
+    std::atomic<Art> art_{Art::Normal};
+    std::atomic<int> code_{0};
+    std::atomic<int> verbindungen_{0};
+    std::atomic<int> geschlossen_{0};
+    std::mutex m_;
+    std::vector<std::vector<uint8_t>> anfragen_;
+};
+
+class ModbusClientFremd : public KanalProgrammTest {
+protected:
+    KleinerServer server;
+    std::string Server(int unit = 1) { return "127.0.0.1." + std::to_string(server.Port()) + "." + std::to_string(unit) + "."; }
+    // Runs a program whose failure path ends with N99 := 2 and success with 1.
+    void Lauf(const std::string& text, int32_t ablauf, int grenzeMs = 8000) {
+        Laden("MAIN", text, ablauf);
+        ASSERT_TRUE(SchrittBis([] { return NRegister[98] != 0; }, grenzeMs));
+    }
+};
+
+TEST_F(ModbusClientFremd, ExceptionAnswersGiveTheirCodesAndTexts) {
+    struct Fall {
+        int ausnahme;
+        int32_t code;
+        const char* text;
+    };
+    const Fall faelle[] = {
+        {2, 109912, "Modbus.Fehler: illegal data adress"},
+        {4, 109914, HoleSystemFehlertext(109914)},
+    };
+    int32_t ablauf = 20;
+    for (const Fall& f : faelle) {
+        SCOPED_TRACE(f.ausnahme);
+        NRegister[98] = 0;
+        server.Setzen(KleinerServer::Art::Ausnahme, f.ausnahme);
+        Lauf("G331." + Server() + "0.4.M1.N50.ERR\rN99:=1\rEND\r"
+             "$ERR\rG300.ERROR.TEXT.S1\rG300.ERROR.CODE.N52\rG390\rN99:=2\rEND\r",
+             ablauf++);
+        EXPECT_EQ(NRegister[98], 2);
+        EXPECT_EQ(NRegister[49], f.code);
+        EXPECT_EQ(NRegister[51], f.code);
+        EXPECT_STREQ(StringVariablen[0], f.text);
+    }
+    EXPECT_STREQ(HoleSystemFehlertext(109914), HoleSystemFehlertext(999999));
+}
+
+TEST_F(ModbusClientFremd, ASilentServerTimesOutAfterTwoSeconds) {
+    server.Setzen(KleinerServer::Art::Schweigen);
+    Lauf("G332." + Server() + "0.2.N11.N50.ERR\rN99:=1\rEND\r$ERR\rN99:=2\rEND\r", 22, 6000);
+    EXPECT_EQ(NRegister[98], 2);
+    EXPECT_EQ(NRegister[49], 109902);
+}
+
+TEST_F(ModbusClientFremd, AnAnswerForAnotherRecordClosesTheConnection) {
+    server.Setzen(KleinerServer::Art::FremderDatensatz);
+    Lauf("G332." + Server() + "0.2.N11.N50.ERR\rN99:=1\rEND\r$ERR\rN99:=2\rEND\r", 23);
+    EXPECT_EQ(NRegister[98], 2);
+    EXPECT_EQ(NRegister[49], 109900);
+    EXPECT_TRUE(EchtWarten([this] { return server.Geschlossen() == 1; }));
+    EXPECT_TRUE(EchtWarten([] { return ClientModbusTcpData[23].bIstConnected.load() == 0; }));
+}
+
+// The next job, posted at once after a failed one, runs on a new connection
+// and is not taken for done by the close of the old one.
+TEST_F(ModbusClientFremd, AJobPostedRightAfterAFailedOneRuns) {
+    server.Register()[3] = 77;
+    server.Setzen(KleinerServer::Art::FremderDatensatzEinmal);
+    NRegister[10] = -1;
+    Lauf("G332." + Server() + "3.2.N11.N50.ERR\rN99:=1\rEND\r"
+         "$ERR\rG332." + Server() + "3.2.N12.N51.ERR2\rG390\rN99:=2\rEND\r$ERR2\rN99:=3\rEND\r",
+         27);
+    EXPECT_EQ(NRegister[98], 2);
+    EXPECT_EQ(NRegister[49], 109900);
+    EXPECT_EQ(NRegister[50], 0);
+    EXPECT_EQ(NRegister[11], 77);
+    EXPECT_EQ(NRegister[10], -1);
+    EXPECT_EQ(server.Verbindungen(), 2);
+}
+
+TEST_F(ModbusClientFremd, RequestsCarryTheCounterAndTheRecordNumber) {
+    server.Register()[7] = 0x1234;
+    server.Register()[8] = 0x0001;
+    Lauf("G332." + Server(5) + "7.2.N11.N50.ERR\rG332." + Server(5) +
+             "7.2.N12.N50.ERR\rN99:=1\rG390\rEND\r$ERR\rN99:=2\rEND\r",
+         24);
+    EXPECT_EQ(NRegister[98], 1);
+    EXPECT_EQ(NRegister[10], 0x00011234);
+    const auto anfragen = server.Anfragen();
+    ASSERT_EQ(anfragen.size(), 2u);
+    const std::vector<uint8_t> erste = {1, 24, 0, 0, 0, 6, 5, 3, 0, 7, 0, 2};
+    EXPECT_EQ(anfragen[0], erste);
+    EXPECT_EQ(anfragen[1][0], 2);
+    EXPECT_EQ(anfragen[1][1], 24);
+}
+
+TEST_F(ModbusClientFremd, AStringWriteSendsTheTextAndZeroBytes) {
+    std::memset(StringVariablen[2], 'Q', 81);
+    std::memcpy(StringVariablen[2], "ABC", 4);
+    Lauf("G324." + Server() + "S3.1.100.N50.ERR\rN99:=1\rG390\rEND\r$ERR\rN99:=2\rEND\r", 25);
+    EXPECT_EQ(NRegister[98], 1);
+    const auto anfragen = server.Anfragen();
+    ASSERT_EQ(anfragen.size(), 1u);
+    const std::vector<uint8_t>& a = anfragen[0];
+    ASSERT_EQ(a.size(), 13u + 80u);
+    EXPECT_EQ(a[7], 16);
+    EXPECT_EQ(a[9], 100);
+    EXPECT_EQ(a[11], 40);
+    EXPECT_EQ(a[12], 80);
+    EXPECT_EQ(std::string(a.begin() + 13, a.begin() + 16), "ABC");
+    for (size_t i = 16; i < a.size(); ++i) EXPECT_EQ(a[i], 0) << i;
+    EXPECT_EQ(server.Register()[100], ('A' << 8) | 'B');
+}
+
+TEST_F(ModbusClientFremd, AShortFormJobKeepsTheLineOfTheFailedLongFormJob) {
+    server.Setzen(KleinerServer::Art::Ausnahme, 2);
+    Lauf("N1:=0\rG332." + Server() + "0.2.N11.N50.ERR\rN99:=1\rEND\r"
+         "$ERR\rG312.127.0.0.1.N10.1.N30.N51.ERR2\rG300.ERROR.LINE.N53\rN99:=2\rG390\rEND\r$ERR2\rN99:=3\rEND\r",
+         26);
+    EXPECT_EQ(NRegister[98], 2);
+    EXPECT_EQ(NRegister[50], 0);
+    EXPECT_EQ(NRegister[52], 2);
+}
+
+#endif
+
+}  // namespace

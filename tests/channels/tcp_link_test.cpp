@@ -1,0 +1,367 @@
+// The TCP link statements end to end: programs through check, compile and the
+// interpreter drive the links, whose threads talk to a test peer over
+// loopback (a server the links connect to, or a client of a server link).
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstring>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "channel_test_hilfen.h"
+#include "channels/tcp_links.h"
+#include "core/battery_area.h"
+#include "core/process_image.h"
+#include "core/texts.h"
+#include "interpreter/system_operands.h"
+#include "platform/sockets.h"
+
+namespace {
+
+using kanal_test::EchtWarten;
+using kanal_test::KanalProgrammTest;
+using Bytes = std::vector<uint8_t>;
+constexpr uint32_t LOOPBACK = 0x7F000001;
+
+void TcplStarten() {
+    static std::once_flag einmal;
+    std::call_once(einmal, [] {
+        tThread* t = ThreadErzeugenAngehalten(ThreadTcplVerwaltung, nullptr, "t-tcpl");
+        ThreadFortsetzen(t);
+        EchtWarten([] { return TCPL[15].lTcplNummer.load() == 15 && TCPL[15].wIPPort.load() == TCPL_START_PORT; });
+    });
+}
+
+// A free port of the loopback interface (bound once by the system, then released).
+uint16_t FreierPort() {
+    const tSocket s = TcpLauschen(0, 1);
+    const uint16_t port = TcpLokalerPort(s);
+    TcpSchliessen(s);
+    return port;
+}
+
+// The peer of a client link: accepts one connection, collects what arrives,
+// sends and closes on request.
+class TestServer {
+public:
+    TestServer() {
+        lauscher_ = TcpLauschen(0, 5);
+        port_ = TcpLokalerPort(lauscher_);
+        thread_ = std::thread([this] { Lauf(); });
+    }
+    ~TestServer() {
+        ende_ = true;
+        thread_.join();
+        TcpSchliessen(peer_.load());
+        TcpSchliessen(lauscher_);
+    }
+    uint16_t Port() const { return port_; }
+    bool Verbunden() const { return peer_.load() != KEIN_SOCKET; }
+    Bytes Empfangen() {
+        std::lock_guard<std::mutex> l(m_);
+        return daten_;
+    }
+    void Senden(const Bytes& b) { TcpSenden(peer_.load(), b.data(), static_cast<int32_t>(b.size())); }
+    void Schliessen() { TcpAufwecken(peer_.load()); }
+
+private:
+    void Lauf() {
+        tSocket s = KEIN_SOCKET;
+        while (!ende_ && s == KEIN_SOCKET) s = TcpAnnehmen(lauscher_, 20, nullptr, nullptr);
+        peer_ = s;
+        uint8_t puffer[8192];
+        while (!ende_ && s != KEIN_SOCKET) {
+            const int32_t n = TcpEmpfangen(s, puffer, sizeof puffer, 20);
+            if (n == 0 || n == TCP_FEHLER) break;
+            if (n > 0) {
+                std::lock_guard<std::mutex> l(m_);
+                daten_.insert(daten_.end(), puffer, puffer + n);
+            }
+        }
+    }
+    tSocket lauscher_ = KEIN_SOCKET;
+    uint16_t port_ = 0;
+    std::atomic<tSocket> peer_{KEIN_SOCKET};
+    std::thread thread_;
+    std::atomic<bool> ende_{false};
+    std::mutex m_;
+    Bytes daten_;
+};
+
+class TcpLinks : public KanalProgrammTest {
+protected:
+    void SetUp() override {
+        KanalProgrammTest::SetUp();
+        TcplStarten();
+    }
+    void TearDown() override {
+        for (tTcpl& t : TCPL) {
+            if (t.bIstConnected.load() != 0 || t.lTcplType.load() != 0) t.bTcplSchliessen = 1;
+        }
+        EchtWarten([] {
+            for (const tTcpl& t : TCPL) {
+                if (t.bIstConnected.load() != 0) return false;
+            }
+            return true;
+        });
+        KanalProgrammTest::TearDown();
+    }
+    bool Fertig() { return SchrittBis([] { return NRegister[98] != 0; }); }
+};
+
+TEST_F(TcpLinks, ConnectPutAndSendInBothByteOrders) {
+    TestServer peer;
+    Laden("MAIN",
+          "N5:=" + std::to_string(peer.Port()) + "\rN1:=16#12345678\r"
+          "N2:=16#0102\rN3:=16#0304\rN4:=16#0506\r"
+          "TCPL1.CONNECT.127.0.0.1.N5.ERR\r"
+          "N30:=TCPL1.ERROR.CODE\r"
+          "TCPL1.SEND.DATA.CLEAR\rTCPL1.SEND.DATA.1:=N1\rTCPL1.SEND.4.ERR\r"
+          "TCPL1.DATA.NETWORK_BYTE_ORDER.LITTLE_ENDIAN\rTCPL1.SEND.DATA.1:=N1\rTCPL1.SEND.4.ERR\r"
+          "TCPL1.DATA.NETWORK_BYTE_ORDER.BIG_ENDIAN\r"
+          "TCPL1.SEND.DATA.1.MULTI.3:=N2.2\rTCPL1.SEND.6.ERR\r"
+          "N99:=1\rEND\r$ERR\rN99:=2\rEND\r",
+          30);
+    ASSERT_TRUE(Fertig());
+    EXPECT_EQ(NRegister[98], 1);
+    EXPECT_EQ(lAblaufFehlernummer.load(), 0);
+    const tTcpl& t = TCPL[0];
+    EXPECT_EQ(t.lTcplType.load(), TCPL_TYPE_CLIENT_AKTIV);
+    EXPECT_EQ(t.lStatusClient.load(), TCPL_STAT_CONNECTED);
+    EXPECT_EQ(SysOpTcpLinkVerbunden(0), 1);
+    uint8_t merker = 0;
+    LeseSystemMerker(0, 661, &merker);
+    EXPECT_EQ(merker, 1);
+    const Bytes erwartet = {0x12, 0x34, 0x56, 0x78, 0x78, 0x56, 0x34, 0x12, 0x01, 0x02, 0x03, 0x04, 0x05, 0x06};
+    EXPECT_TRUE(EchtWarten([&] { return peer.Empfangen().size() >= erwartet.size(); }));
+    EXPECT_EQ(peer.Empfangen(), erwartet);
+}
+
+TEST_F(TcpLinks, TwoReceivesAndValuesTakenFromTheArea) {
+    TestServer peer;
+    Laden("MAIN",
+          "N5:=" + std::to_string(peer.Port()) + "\r"
+          "TCPL2.CONNECT.127.0.0.1.N5.ERR\r"
+          "TCPL2.RECEIVE.0.ERR\rN10:=TCPL2.RECEIVE.DATA.LENGTH\rN98:=1\r"
+          "TCPL2.RECEIVE.0.ERR\rN11:=TCPL2.RECEIVE.DATA.LENGTH\r"
+          "N12:=TCPL2.RECEIVE.DATA.1.2\rN13:=TCPL2.RECEIVE.DATA.1.2.U\r"
+          "S1:=TCPL2.RECEIVE.DATA.5.6\rM7:=TCPL2.RECEIVE.DATA.4\rM8:=TCPL2.RECEIVE.DATA.3\r"
+          "N99:=1\rEND\r$ERR\rN99:=2\rEND\r",
+          31);
+    ASSERT_TRUE(SchrittBis([&] { return peer.Verbunden() && TCPL[1].bIstConnected.load(); }));
+    peer.Senden({'A', 'B', 'C', 'D', 'E', 'F', 'G', 'H', 'I', 'J'});
+    ASSERT_TRUE(SchrittBis([] { return NRegister[97] == 1; }));
+    EXPECT_EQ(NRegister[9], 10);
+    peer.Senden({0xFF, 0xFE, 0x00, 0x01});
+    ASSERT_TRUE(Fertig());
+    EXPECT_EQ(NRegister[98], 1);
+    EXPECT_EQ(NRegister[10], 4);
+    EXPECT_EQ(NRegister[11], -2);
+    EXPECT_EQ(NRegister[12], 65534);
+    EXPECT_STREQ(StringVariablen[0], "EFGHIJ");
+    EXPECT_EQ(MerkerLesen(6), 1);
+    EXPECT_EQ(MerkerLesen(7), 0);
+    EXPECT_EQ(std::memcmp(TCPL[1].acEmpfangsDaten, "\xFF\xFE\x00\x01" "EFGHIJ", 10), 0);
+}
+
+TEST_F(TcpLinks, APeerCloseEndsTheLink) {
+    TestServer peer;
+    Laden("MAIN",
+          "N5:=" + std::to_string(peer.Port()) + "\r"
+          "TCPL3.CONNECT.127.0.0.1.N5.ERR\rTCPL3.RECEIVE.0.ERR\rN99:=1\rEND\r"
+          "$ERR\rN20:=TCPL3.ERROR.CODE\rN21:=TCPL3.RECEIVE.DATA.LENGTH\rN22:=TCPL3.RECEIVE.ERROR.CODE\r"
+          "S2:=TCPL3.RECEIVE.ERROR.TEXT\rN99:=2\rEND\r",
+          32);
+    ASSERT_TRUE(SchrittBis([&] { return peer.Verbunden() && TCPL[2].bIstConnected.load(); }));
+    peer.Schliessen();
+    ASSERT_TRUE(Fertig());
+    EXPECT_EQ(NRegister[98], 2);
+    EXPECT_EQ(NRegister[19], 100005);
+    EXPECT_EQ(NRegister[20], 0);
+    EXPECT_EQ(NRegister[21], 100005);
+    EXPECT_STREQ(StringVariablen[1], "TCPL.Fehler: keine Verbindung vorhanden");
+    EXPECT_TRUE(EchtWarten([] { return TCPL[2].bIstConnected.load() == 0; }));
+    EXPECT_EQ(TCPL[2].lTcplType.load(), TCPL_TYPE_NICHT_DEFINIERT);
+    EXPECT_EQ(TCPL[2].lAnzahlZeichenEmpfangen.load(), 0);
+}
+
+TEST_F(TcpLinks, AReceiveTimeOutJumpsOnThe51stCall) {
+    TestServer peer;
+    Laden("MAIN",
+          "N5:=" + std::to_string(peer.Port()) + "\r"
+          "TCPL4.CONNECT.127.0.0.1.N5.ERR\rTCPL4.RECEIVE.5.ERR\rN99:=1\rEND\r"
+          "$ERR\rN20:=TCPL4.RECEIVE.ERROR.CODE\rN99:=2\rEND\r",
+          33);
+    ASSERT_TRUE(SchrittBis([] { return TCPL[3].lEmpfangTimeout.load() == 0 && TCPL[3].bOhneEmpfangTimeout.load() == 0 &&
+                                       TCPL[3].lFehlerZeile.load() == 3; }));
+    EXPECT_EQ(NRegister[98], 0);
+    AblaufInterpreterSchritt();
+    EXPECT_EQ(TCPL[3].lEmpfangTimeout.load(), -1);
+    ASSERT_TRUE(Fertig());
+    EXPECT_EQ(NRegister[98], 2);
+    EXPECT_EQ(NRegister[19], 100004);
+}
+
+TEST_F(TcpLinks, ConnectOnAServerLinkAndServerCloseWithoutPeer) {
+    const uint16_t port = FreierPort();
+    Laden("A", "TCPL5.SERVER.START.127.0.0.1." + std::to_string(port) + ".ERR\rN90:=1\rEND\r$ERR\rN90:=2\rEND\r", 34);
+    ASSERT_TRUE(SchrittBis([] { return TCPL[4].lStatusSever.load() == TCPL_STAT_SERVER_ACCEPT; }));
+    EXPECT_EQ(TCPL[4].lTcplType.load(), TCPL_TYPE_SEVER_AKTIV);
+    Laden("B",
+          "TCPL5.CONNECT.127.0.0.1." + std::to_string(port) + ".E1\rN91:=1\rEND\r"
+          "$E1\rN92:=TCPL5.SEND.ERROR.CODE\rTCPL5.SERVER.CLOSE\rN91:=2\rEND\r",
+          35);
+    ASSERT_TRUE(SchrittBis([] { return NRegister[90] != 0 && NRegister[89] != 0; }));
+    EXPECT_EQ(NRegister[91], 100007);
+    EXPECT_EQ(NRegister[90], 2);
+    EXPECT_EQ(NRegister[89], 2);  // the server start failed: no peer
+    EXPECT_TRUE(EchtWarten([] { return TCPL[4].Lauscher.load() == KEIN_SOCKET; }));
+    EXPECT_EQ(TcpVerbinden(LOOPBACK, port, 500), KEIN_SOCKET);
+    EXPECT_EQ(TCPL[4].lTcplType.load(), TCPL_TYPE_NICHT_DEFINIERT);
+}
+
+TEST_F(TcpLinks, AServerLinkAcceptsAClientAndReceives) {
+    const uint16_t port = FreierPort();
+    Laden("MAIN",
+          "N5:=" + std::to_string(port) + "\r"
+          "TCPL6.SERVER.START.127.0.0.1.N5.ERR\rTCPL6.RECEIVE.0.ERR\rS3:=TCPL6.RECEIVE.DATA.1.5\r"
+          "TCPL6.SEND.DATA.1:=\"OK\"\rTCPL6.SEND.2.ERR\rN99:=1\rEND\r$ERR\rN99:=2\rEND\r",
+          36);
+    ASSERT_TRUE(SchrittBis([] { return TCPL[5].lStatusSever.load() == TCPL_STAT_SERVER_ACCEPT; }));
+    tSocket c = KEIN_SOCKET;
+    ASSERT_TRUE(EchtWarten([&] { return (c = TcpVerbinden(LOOPBACK, port, 500)) != KEIN_SOCKET; }));
+    ASSERT_TRUE(SchrittBis([] { return TCPL[5].bIstConnected.load() != 0; }));
+    TcpSenden(c, "HELLO", 5);
+    ASSERT_TRUE(Fertig());
+    EXPECT_EQ(NRegister[98], 1);
+    EXPECT_STREQ(StringVariablen[2], "HELLO");
+    char antwort[2] = {};
+    EXPECT_EQ(TcpEmpfangen(c, antwort, 2, 2000), 2);
+    EXPECT_EQ(std::string(antwort, 2), "OK");
+    TcpSchliessen(c);
+}
+
+TEST_F(TcpLinks, ARefusedConnectLeavesTheSystemCodeAndText) {
+    const uint16_t port = FreierPort();
+    Laden("MAIN",
+          "TCPL7.CONNECT.127.0.0.1." + std::to_string(port) + ".ERR\rN99:=1\rEND\r"
+          "$ERR\rN20:=TCPL7.ERROR.CODE\rN21:=TCPL7.SEND.ERROR.CODE\rS4:=TCPL7.ERROR.TEXT\rN22:=TCPL7.ERROR.LINE\r"
+          "N99:=2\rEND\r",
+          37);
+    ASSERT_TRUE(Fertig());
+    EXPECT_EQ(NRegister[98], 2);
+    EXPECT_EQ(NRegister[19], 10061);
+    EXPECT_EQ(NRegister[20], 10061);
+    EXPECT_EQ(std::string(StringVariablen[3]), std::string(HoleSystemFehlertext(10061)).substr(0, 80));
+    EXPECT_EQ(NRegister[21], 1);
+    EXPECT_EQ(TCPL[6].lStatusClient.load(), TCPL_STAT_ABBRUCH_FEHLER_BEI_CONNECT);
+}
+
+TEST_F(TcpLinks, PutsOutsideTheAreaRaise700) {
+    const struct {
+        const char* text;
+        int32_t fehler;
+    } faelle[] = {
+        {"TCPL8.SEND.DATA.4096:=255", 0},
+        {"TCPL8.SEND.DATA.4096:=M1", 0},
+        {"TCPL8.SEND.DATA.4096:=N1.4", 700},
+        {"TCPL8.SEND.DATA.4093:=R1", 700},
+        {"TCPL8.SEND.DATA.4092:=R1", 0},
+        {"TCPL8.SEND.DATA.4016:=S1", 0},
+        {"TCPL8.SEND.DATA.4017:=S1", 700},
+        {"TCPL8.SEND.DATA.2100.MULTI.500:=N1.4", 700},
+        {"TCPL8.SEND.DATA.2096.MULTI.500:=N1.4", 0},
+        {"TCPL8.SEND.DATA.1.MULTI.500:=N8000.2", 522},
+        {"N1:=TCPL8.RECEIVE.DATA.4094", 700},
+        {"N1:=TCPL8.RECEIVE.DATA.4093", 0},
+        {"S1:=TCPL8.RECEIVE.DATA.4090.10", 700},
+    };
+    int nummer = 0;
+    for (const auto& f : faelle) {
+        SCOPED_TRACE(f.text);
+        FehlerLoeschen();
+        NRegister[98] = 0;
+        const std::string name = "P" + std::to_string(++nummer);
+        Laden(name.c_str(), std::string(f.text) + "\rN99:=1\rEND\r", 38);
+        SchrittBis([] { return NRegister[98] != 0; }, 2000);
+        EXPECT_EQ(lAblaufFehlernummer.load(), f.fehler);
+        EXPECT_EQ(NRegister[98], f.fehler == 0 ? 1 : 0);
+        AlleAblaeufeLeeren();
+    }
+    FehlerLoeschen();
+}
+
+}  // namespace
+
+namespace {
+
+// The waits of the Modbus client and the TCP links take the whole 32-bit
+// jump distance: a failure target 40000 words away is reached.
+class LangeSpruenge : public InterpreterTest {
+protected:
+    // Link 16 as at start-up; no test starts its threads.
+    static void Link16Leeren() {
+        tTcpl& t = TCPL[15];
+        t.bMacheConnectInBearbeitun = 0;
+        t.bMacheServStartInBearbeit = 0;
+        TcplFehlerSetzen(t.lFehlerSend, t.acFehlerTextSend, 0);
+        TcplFehlerSetzen(t.lFehler, t.acFehlerText, 0);
+        TcplFehlerSetzen(t.lFehlerReceive, t.acFehlerTextReceive, 0);
+        t.bIstConnected = 0;
+        t.bTcplSende = 0;
+        t.bOhneEmpfangTimeout = 1;
+        t.lEmpfangTimeout = 0;
+    }
+};
+
+TEST_F(LangeSpruenge, FailureTargetsBeyond32767Words) {
+    constexpr uint32_t WEITE = 40000;
+    const struct {
+        uint16_t opcode;
+        void (*vorbereiten)();
+    } faelle[] = {
+        {538, [] {
+             tClientModbusTcp& r = ClientModbusTcpData[5];
+             r.bMacheTransfer = 0;
+             r.bTransferGemacht = 1;
+             r.lFehlerCode = 109902;
+             atAblauf[5].lZaehler10ms = 100;
+         }},
+        {642, [] {
+             TCPL[15].bMacheConnectInBearbeitun = 0;
+             TCPL[15].lFehlerSend = 100007;
+         }},
+        {710, [] {
+             TCPL[15].bMacheServStartInBearbeit = 0;
+             TCPL[15].lFehlerSend = 100007;
+         }},
+        {644, [] { TCPL[15].bIstConnected = 0; }},
+        {645, [] {
+             TCPL[15].bOhneEmpfangTimeout = 0;
+             TCPL[15].lEmpfangTimeout = 0;
+         }},
+    };
+    for (const auto& f : faelle) {
+        SCOPED_TRACE(f.opcode);
+        VerzeichnisLeeren();
+        AlleAblaeufeLeeren();
+        FehlerLoeschen();
+        Link16Leeren();
+        std::vector<uint16_t> code = {f.opcode, 6, 1, 15, static_cast<uint16_t>(WEITE & 0xFFFF),
+                                      static_cast<uint16_t>(WEITE >> 16)};
+        while (code.size() < WEITE) code.insert(code.end(), {13, 4, 2, 0});
+        code.insert(code.end(), {13, 4, 3, 0});
+        RohProgramm("WEIT", code);
+        Starten(5, "WEIT");
+        f.vorbereiten();
+        AblaufInterpreterSchritt();
+        EXPECT_EQ(lAblaufFehlernummer.load(), 0);
+        EXPECT_EQ(Ip(5, "WEIT"), static_cast<int64_t>(WEITE));
+    }
+    Link16Leeren();
+    ClientModbusTcpData[5].lFehlerCode = 0;
+}
+
+}  // namespace
