@@ -4,7 +4,7 @@
 
 namespace {
 
-using KanalKompilerTest = ProgrammSpeicherTest;
+using CanKanalKompilerTest = ProgrammSpeicherTest;
 using W = std::vector<uint16_t>;
 
 W Teil(const W& code, size_t von, size_t anzahl) {
@@ -17,7 +17,7 @@ struct tFall {
     W erwartet;  // the records before the END record
 };
 
-TEST_F(KanalKompilerTest, PlainRecords) {
+TEST_F(CanKanalKompilerTest, PlainRecords) {
     const tFall faelle[] = {
         {"G701.49", {355, 4, 1, 49}},
         {"G702.50", {356, 4, 1, 50}},
@@ -45,7 +45,7 @@ TEST_F(KanalKompilerTest, PlainRecords) {
 
 // The wait records hold the distance to the record behind the label; the start records of
 // G730./G731. keep the label number.
-TEST_F(KanalKompilerTest, LinkedRecords) {
+TEST_F(CanKanalKompilerTest, LinkedRecords) {
     ASSERT_EQ(Anmelden("P", "ZNC", "G711.50.N3 WAIT\r$WAIT\rEND\r"), 0) << acKompilerFehlerText;
     W code = Code(0);
     EXPECT_EQ(Teil(code, 0, 12), (W{385, 4, 1, 1, 386, 8, 1, 0, 12, 0, 1, 2}));
