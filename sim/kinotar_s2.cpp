@@ -138,6 +138,11 @@ void SimKinoTarS2Antrieb::NamenSetzen(const std::string& parametersatz, const st
     std::memcpy(namenGespeichert_, namen_, sizeof namen_);
 }
 
+std::vector<std::pair<uint32_t, uint32_t>> SimKinoTarS2Antrieb::CommObjSchreibungen() const {
+    Sperre lock(SimBus().Mutex());
+    return schreibungen_;
+}
+
 void SimKinoTarS2Antrieb::BeimReset(bool nurKommunikation) {
     SimCia402Antriebssim::BeimReset(nurKommunikation);
     if (nurKommunikation) return;
@@ -202,6 +207,7 @@ uint32_t SimKinoTarS2Antrieb::BeimSdoSchreiben(uint16_t index, uint8_t sub, cons
             if (wert < g->second.first) return SdoAbort::WERT_ZU_KLEIN;
         }
         it->second = wert;
+        schreibungen_.emplace_back(auswahl_, wert);
         // The encoder store (bit 4, or the value 2, of CommObj 490) completes at once.
         if (auswahl_ == COMMOBJ_GEBER_SPEICHERN && (wert & 0x10u) != 0) {
             it->second &= ~0x10u;

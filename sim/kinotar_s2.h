@@ -13,6 +13,7 @@
 #include <map>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "sim/cia402_drive.h"
 
@@ -49,6 +50,8 @@ public:
     std::string ParametersatzName() const;
     std::string AntriebsName() const;
     void NamenSetzen(const std::string& parametersatz, const std::string& antrieb);
+    // Every CommObj write taken, in order: {id, value}.
+    std::vector<std::pair<uint32_t, uint32_t>> CommObjSchreibungen() const;
     uint32_t CommObj(uint32_t id) const;
     void CommissioningSetzen(uint32_t wert);
     // Number of encoder stores commanded through CommObj 490.
@@ -73,6 +76,7 @@ private:
     std::map<uint32_t, uint32_t> gespeichert_;
     std::map<uint32_t, uint32_t> standard_;
     std::map<uint32_t, std::pair<uint32_t, uint32_t>> grenzen_;
+    std::vector<std::pair<uint32_t, uint32_t>> schreibungen_;
     uint32_t beschaeftigtNachLaden_ = 2;
     uint32_t beschaeftigt_ = 0;
     uint32_t laden_ = 0;
