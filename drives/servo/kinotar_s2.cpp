@@ -2,6 +2,7 @@
 // state machine with its command intake.
 #include "drives/servo/kinotar_s2.h"
 
+#include <cmath>
 #include <cstring>
 
 #include "axes/axis_record.h"
@@ -2807,6 +2808,639 @@ bool AnnahmeNamen(tMCSD& k) {
     return true;
 }
 
+// ---- service access (states 55, 63, 64) ----
+
+constexpr int32_t CODE_PC_SDO_ZEIT = 400;
+
+// State 55: the current setting in per cent of the motor's rated current.
+void StromwertSenden(tMCSD& k, AchsData& a) {
+    switch (Sub(k)) {
+        case 0:
+            if (Lesen(k, 0x6075, 0)) SubSetzen(k, 1);
+            return;
+        case 1: {
+            if (!WarteOk(k)) return;
+            const int32_t nenn = static_cast<int32_t>(Antwort(k));
+            a.lMotorNennstrom = nenn;
+            const auto produkt = static_cast<int32_t>(static_cast<uint32_t>(nenn) *
+                                                      static_cast<uint32_t>(a.lNeuerStromwert.load()));
+            a.lStromwert = produkt / 100;
+            SubSetzen(k, 3);
+            [[fallthrough]];
+        }
+        case 3:
+            if (Schreiben(k, 0x2415, 2, static_cast<uint32_t>(a.lStromwert.load()), 4)) SubSetzen(k, 2);
+            return;
+        case 2:
+            if (!WarteOk(k)) return;
+            a.bKVLNeuerStromwert = 0;
+            Zurueck(k);
+            return;
+        default:
+            SubSetzen(k, 0);
+            return;
+    }
+}
+
+// States 63 and 64: the PC tool's free SDO write and read. Every outcome is
+// replied and returns to the state that took the request.
+void PcSdo(tMCSD& k) {
+    const bool schreiben = Zustand(k) == KT_PC_SDO_SCHREIBEN;
+    const uint8_t groesse = k.bPcSdoGroesse;
+    if (Sub(k) == 0) {
+        if (schreiben) {
+            const uint8_t g = groesse >= 1 && groesse <= 3 ? groesse : 0;
+            CanSdoAnfrageLaden(k, SDO_SCHREIBEN, k.wPcSdoIndex, k.bPcSdoSubIndex, k.lPcSdoWert, g, SDO_ZEIT);
+            if (CanSendeSdoSchreiben(k) == 0) SubSetzen(k, 1);
+        } else if (Lesen(k, k.wPcSdoIndex, k.bPcSdoSubIndex)) {
+            SubSetzen(k, 1);
+        }
+        return;
+    }
+    if (Sub(k) != 1) {
+        SubSetzen(k, 0);
+        return;
+    }
+    const int r = CanSdoWarten(k);
+    if (r == SDO_WARTEN) return;
+    if (r == SDO_ERFOLG) {
+        uint32_t wert = 0;
+        if (schreiben) {
+            wert = k.lPcSdoWert;
+        } else if (groesse >= 1 && groesse <= 4) {
+            for (int i = groesse - 1; i >= 0; --i) wert = wert << 8 | k.acSDOAntwort[4 + i];
+        }
+        kinoTARS2_PcAntwortWert(wert);
+    } else if (r == SDO_ABBRUCH) {
+        kinoTARS2_PcAntwortFehler(static_cast<uint32_t>(SdoAbortZuCode(k.acSDOAntwort + 4)));
+    } else {
+        kinoTARS2_PcAntwortFehler(CODE_PC_SDO_ZEIT);
+    }
+    k.bPcSdoAuftrag = 0;
+    Zurueck(k);
+}
+
+// ---- synchronisation, interpolation and gantry (states 65 to 75, 80 to 86) ----
+
+constexpr uint16_t SYNCHRONISATION = 0x202F;
+constexpr uint8_t SYNCHRONISATION_SUB = 7;
+constexpr int32_t ANTW_IPO_LAEUFT = 81;
+constexpr int32_t ANTW_IPO_GESTOPPT = 83;
+constexpr int32_t ANTW_IPO_BEENDET = 86;
+constexpr int32_t ANTW_IPO_ABGEBROCHEN = 88;
+constexpr int32_t ANTW_IPO_AUS = 91;
+constexpr int32_t ANTW_IPO_EIN = 96;
+constexpr int32_t ANTW_KORREKTUR_FERTIG = 127;
+constexpr int32_t ANTW_KORREKTUR_FERTIG_3 = 130;
+constexpr int32_t ABLAUF_VERSCHOBEN = 582;
+constexpr int32_t ABLAUF_NICHT_ENABLED = 583;
+constexpr int32_t ABLAUF_MODUS_4 = 591;
+constexpr uint16_t CODE_GANTRY_SCHLEPPFEHLER = 0xFFFB;
+
+bool SynchronSchalten(tMCSD& k, uint32_t ein) { return Schreiben(k, SYNCHRONISATION, SYNCHRONISATION_SUB, ein, 2); }
+
+// Back to the saved state and sub-step.
+void ZurueckNach(tMCSD& k, int32_t zustand) {
+    const int32_t sub = k.lSDOSubStepAlt;
+    Nach(k, zustand);
+    SubSetzen(k, sub);
+}
+
+// State 65: synchronous position and position demand value.
+void SynchronlageLesen(tMCSD& k, AchsData& a) {
+    switch (Sub(k)) {
+        case 0:
+            if (Lesen(k, 0x202D, 0)) SubSetzen(k, 1);
+            return;
+        case 1:
+            if (!WarteOk(k)) return;
+            a.lSynchronlage = static_cast<int32_t>(Antwort(k));
+            SubSetzen(k, 2);
+            [[fallthrough]];
+        case 2:
+            if (Lesen(k, 0x6062, 0)) SubSetzen(k, 3);
+            return;
+        case 3:
+            if (!WarteOk(k)) return;
+            a.lPositionDemandValue = static_cast<int32_t>(Antwort(k));
+            a.cAblaufByte[1] = 1;
+            a.bKVLAktualisiereSynchronlage = 0;
+            Zurueck(k);
+            return;
+        default:
+            SubSetzen(k, 0);
+            return;
+    }
+}
+
+// States 80 and 81: the synchronisation on (with 0x2023 := 10) or off.
+void Synchronisation(tMCSD& k, AchsData& a) {
+    const bool ein = Zustand(k) == KT_SYNCHRONISATION_EIN;
+    switch (Sub(k)) {
+        case 0:
+            if (SynchronSchalten(k, ein ? 1 : 0)) SubSetzen(k, 1);
+            return;
+        case 1:
+            if (!WarteOk(k)) return;
+            if (ein) {
+                SubSetzen(k, 2);
+            } else {
+                k.lSchrittTimeout = 10;
+                SubSetzen(k, 4);
+            }
+            return;
+        case 2:
+            if (ein && Schreiben(k, 0x2023, 0, 10, 4)) SubSetzen(k, 3);
+            return;
+        case 3:
+            if (!WarteOk(k)) return;
+            k.lSchrittTimeout = 10;
+            SubSetzen(k, 4);
+            return;
+        case 4: {
+            if (!Verzoegerung(k)) return;
+            const int8_t auftrag = a.bKVLGantryAuftrag.load();
+            a.bKVLGantryAuftrag = 0;
+            int32_t ziel = k.lAktionUndKommunikationStatusGespeichert.load();
+            // A gantry state needs its partner; an uncoupled axis stays where it was.
+            if (ein && auftrag == 11 && a.pGantryMaster.load() != nullptr) ziel = KT_GANTRY_EIN;
+            if (ein && auftrag == 12 && a.pGantrySlave.load() != nullptr) ziel = KT_MGANTRY_EIN;
+            if (!ein && auftrag == 2) ziel = KT_IST_EINGESCHALTET;
+            ZurueckNach(k, ziel);
+            return;
+        }
+        default:
+            SubSetzen(k, 0);
+            return;
+    }
+}
+
+// State 67: the supervision while the interpolation runs; a later hit
+// overrides an earlier one.
+void IpoLaeuft(tMCSD& k, AchsData& a) {
+    if (a.bKVLInterlock.load() != 0) {
+        if (a.lInterlockZaehler.fetch_add(1) + 1 > 1000) k.lAktionUndKommunikationStatus = KT_FREIGABE_FEHLT;
+    } else if ((a.sKVLStatus.load() & 0x4F) == 0x40) {
+        k.lAktionUndKommunikationStatus = KT_FREIGABE_FEHLT;
+    }
+    if (a.bKVLFehler.load() != 0)
+        k.lAktionUndKommunikationStatus = KT_LEISTUNGSTEIL_FEHLER;
+    else if (a.bKVLGantrySchleppfehler.load() != 0)
+        k.lAktionUndKommunikationStatus = KT_GANTRY_SCHLEPPFEHLER;
+    if (a.bKVLEndschalterPositiv.load() != 0) k.lAktionUndKommunikationStatus = KT_ENDSCHALTER_POSITIV;
+    if (a.bKVLEndschalterNegativ.load() != 0) k.lAktionUndKommunikationStatus = KT_ENDSCHALTER_NEGATIV;
+    if (Zustand(k) != KT_IPO_LAEUFT) SubSetzen(k, 0);
+}
+
+// State 74: the enable handshake inside the interpolation (mode 1 in every
+// RPDO1), then the switch-on behaviour of Einschaltverfahrmode.
+void IpoEinschaltenAbbruch(tMCSD& k, AchsData& a) {
+    a.bKVLMacheFreigabe = 0;
+    Nach(k, KT_LEISTUNGSTEIL_FEHLER);
+}
+
+void IpoEinschaltenEnde(tMCSD& k, AchsData& a, int32_t ablaufFehler) {
+    if (ablaufFehler != 0) SetzeAblaufFehler(ablaufFehler, AchsNr(a));
+    a.lStatus = ANTW_IPO_EIN;
+    Nach(k, KT_IPO_IST_EIN);
+}
+
+// The count of the sub-steps 3, 5 and 6 ran out.
+void IpoEinschaltenZaehlen(tMCSD& k, AchsData& a, uint16_t sw) {
+    if (!Verzoegerung(k)) return;
+    a.bKVLMacheFreigabe = 0;
+    if (a.bKVLInterlock.load() != 0)
+        SubSetzen(k, 16);
+    else if ((sw & 0x0010) == 0)
+        SubSetzen(k, 18);
+    else
+        Nach(k, KT_LEISTUNGSTEIL_FEHLER);
+}
+
+void IpoEinschalten(tMCSD& k, AchsData& a, uint16_t sw) {
+    const int32_t s = Sub(k);
+    switch (s) {
+        case 0:
+            if (Rpdo(a, 0x86)) {
+                k.lSchrittTimeout = 100;
+                SubSetzen(k, 1);
+            }
+            return;
+        case 1:
+            if (TimerAbgelaufen(k))
+                IpoEinschaltenAbbruch(k, a);
+            else if ((sw & 0x0008) == 0)
+                SubSetzen(k, 2);
+            return;
+        case 2:
+        case 4:
+            if (Rpdo(a, s == 2 ? 6 : 7)) {
+                k.lSchrittTimeout = 100;
+                SubSetzen(k, s + 1);
+            }
+            return;
+        case 3:
+            if ((sw & 0x0008) != 0) {
+                IpoEinschaltenAbbruch(k, a);
+                return;
+            }
+            if ((sw & 0x6F) == 0x21) {
+                SubSetzen(k, 4);
+                return;
+            }
+            IpoEinschaltenZaehlen(k, a, sw);
+            return;
+        case 5:
+            if ((sw & 0x2B) == 0x23) {
+                if (Rpdo(a, 0x0F)) {
+                    k.lSchrittTimeout = 1000;
+                    SubSetzen(k, 6);
+                    return;
+                }
+            } else if (a.bKVLFehler.load() != 0) {
+                IpoEinschaltenAbbruch(k, a);
+                return;
+            }
+            IpoEinschaltenZaehlen(k, a, sw);
+            return;
+        case 6:
+            if ((sw & 0x2F) == 0x27) {
+                k.lSchrittTimeout = 10;
+                SubSetzen(k, 7);
+                return;
+            }
+            if (a.bKVLFehler.load() != 0) {
+                IpoEinschaltenAbbruch(k, a);
+                return;
+            }
+            IpoEinschaltenZaehlen(k, a, sw);
+            return;
+        case 7: {
+            if (!Verzoegerung(k)) return;
+            k.lSchrittTimeout = 10;
+            const float d = std::fabs(AchseHoleIstPosition(AchsNr(a)) - a.fGespeichertePosition.load());
+            switch (a.Einschaltverfahrmode.load()) {
+                case 0:
+                case 1: SubSetzen(k, 14); return;
+                case 2: SubSetzen(k, 8); return;
+                case 3: SubSetzen(k, d > a.fVerschiebungsFenster.load() ? 20 : 8); return;
+                case 4: SubSetzen(k, 21); return;
+                default: return;
+            }
+        }
+        case 8:
+        case 10:
+            if (k.lSchrittTimeout < 0) {
+                if (Rpdo(a, 0x3F)) SubSetzen(k, 11);
+            } else {
+                --k.lSchrittTimeout;
+            }
+            return;
+        case 11:
+            if ((sw & 0x1027) == 0x1027) SubSetzen(k, 12);
+            return;
+        case 12:
+            if (Rpdo(a, 0x2F)) SubSetzen(k, 13);
+            return;
+        case 13:
+            if ((sw & 0x427) == 0x427) SubSetzen(k, 14);
+            return;
+        case 14:
+            if (SynchronSchalten(k, 1)) SubSetzen(k, 15);
+            return;
+        case 15:
+            if (WarteOk(k)) IpoEinschaltenEnde(k, a, 0);
+            return;
+        case 16:
+        case 18:
+            if (Rpdo(a, 6)) SubSetzen(k, s + 1);
+            return;
+        case 17:
+        case 19:
+            if (AbgeschaltetOderBereit(sw)) IpoEinschaltenEnde(k, a, ABLAUF_NICHT_ENABLED);
+            return;
+        case 20:
+            IpoEinschaltenEnde(k, a, ABLAUF_VERSCHOBEN);
+            return;
+        case 21:
+            IpoEinschaltenEnde(k, a, ABLAUF_MODUS_4);
+            return;
+        default:
+            SubSetzen(k, 0);
+            return;
+    }
+}
+
+void Ipo(tMCSD& k, AchsData& a) {
+    const uint16_t sw = a.sKVLStatus.load();
+    switch (Zustand(k)) {
+        case KT_IPO_START:
+            if (Sub(k) == 0) {
+                if (SynchronSchalten(k, 1)) SubSetzen(k, 1);
+            } else if (WarteOk(k)) {
+                a.bKVLIpoStart = 0;
+                a.lStatus = ANTW_IPO_LAEUFT;
+                Nach(k, KT_IPO_LAEUFT);
+            }
+            return;
+        case KT_IPO_LAEUFT:
+            IpoLaeuft(k, a);
+            return;
+        case KT_IPO_STOPP:
+            // The drive stays in its mode: nothing is sent.
+            k.lAktionUndKommunikationStatus = KT_IPO_GESTOPPT;
+            a.bKVLIpoStop = 0;
+            a.lStatus = ANTW_IPO_GESTOPPT;
+            return;
+        case KT_IPO_BEENDEN:
+        case KT_IPO_ABBRECHEN:
+            if (Sub(k) == 0) {
+                if (SynchronSchalten(k, 0)) SubSetzen(k, 1);
+                return;
+            }
+            if (!WarteOk(k)) return;
+            if (a.bKVLIpoBeenden.load() != 0) {
+                a.lStatus = ANTW_IPO_BEENDET;
+                a.bKVLIpoBeenden = 0;
+            }
+            if (a.bKVLIpoAbbrechen.load() != 0) {
+                a.lStatus = ANTW_IPO_ABGEBROCHEN;
+                a.bKVLIpoAbbrechen = 0;
+            }
+            Nach(k, KT_IST_EINGESCHALTET);
+            return;
+        case KT_IPO_AUS:
+            switch (Sub(k)) {
+                case 0:
+                    if (SynchronSchalten(k, 0)) SubSetzen(k, 1);
+                    return;
+                case 1:
+                    if (!WarteOk(k)) return;
+                    a.lKVLZielPosition = a.lIstPosition.load();
+                    SubSetzen(k, 3);
+                    [[fallthrough]];
+                case 3:
+                    if (Rpdo(a, 6)) {
+                        k.lSchrittTimeout = 1000;
+                        SubSetzen(k, 2);
+                    }
+                    return;
+                case 2:
+                    if ((sw & 0x27) == 0x21) {
+                        Nach(k, KT_IPO_IST_AUS);
+                        a.lStatus = ANTW_IPO_AUS;
+                    } else if (TimerAbgelaufen(k)) {
+                        // A drive that never gets ready to switch on.
+                        KommunikationTimeout(k);
+                    }
+                    return;
+                default:
+                    SubSetzen(k, 0);
+                    return;
+            }
+        case KT_IPO_EIN:
+            IpoEinschalten(k, a, sw);
+            return;
+        case KT_IPO_IST_EIN:
+            k.lAktionUndKommunikationStatus = KT_IPO_GESTOPPT;
+            return;
+        default:
+            return;
+    }
+}
+
+// ---- gantry (states 82 to 86) ----
+
+// States 82 and 86: a following error of this axis quick-stops the partner
+// and marks it. Without a partner (an uncoupled axis) only this axis stops.
+void GantryEin(tMCSD& k, AchsData& a) {
+    if (a.bKVLSchleppfehler.load() == 0) return;
+    AchsData* partner = Zustand(k) == KT_GANTRY_EIN ? a.pGantryMaster.load() : a.pGantrySlave.load();
+    if (partner != nullptr) {
+        if (kinoTARS2_SendeRPDO1(*partner, 0x0B, 0) != 0) return;
+        partner->bKVLGantrySchleppfehler = 1;
+    }
+    Nach(k, KT_GANTRY_FEHLER);
+}
+
+// State 83: this axis is shut down and reports the following error.
+void GantryFehler(tMCSD& k, AchsData& a) {
+    if (!Rpdo(a, 6)) return;
+    AntriebsfehlerMelden(k, a, CODE_GANTRY_SCHLEPPFEHLER);
+    k.lAktionUndKommunikationStatusGespeichert = KT_IST_INITIALISIERT;
+    Nach(k, KT_LEISTUNGSTEIL_WARTE);
+    a.lStatus = ANTW_STOERUNG;
+}
+
+// State 85: the gantry axis corrects its position (relative to the
+// synchronous position) before it runs. Its own following error and the
+// partner's mark both stop it.
+void GantryKorrektur(tMCSD& k, AchsData& a) {
+    AchsData* partner = a.pGantryMaster.load();
+    int32_t fehler = 0;
+    if (a.bKVLInterlock.load() != 0)
+        fehler = KT_FREIGABE_FEHLT;
+    else if (a.bKVLFehler.load() != 0)
+        fehler = KT_LEISTUNGSTEIL_FEHLER;
+    else if (a.bKVLSchleppfehler.load() != 0 || a.bKVLGantrySchleppfehler.load() != 0)
+        fehler = KT_GANTRY_SCHLEPPFEHLER;
+    if (fehler != 0) {
+        if (partner != nullptr) partner->lStatus = ANTW_STOERUNG;
+        Nach(k, fehler);
+        return;
+    }
+    const uint16_t sw = a.sKVLStatus.load();
+    switch (Sub(k)) {
+        case 0:
+            k.lSDOSubStepAlt = 1;
+            Sichern(k);
+            Nach(k, KT_SYNCHRONLAGE);
+            return;
+        case 1:
+            a.cAblaufByte[0] = 1;
+            SubSetzen(k, 2);
+            [[fallthrough]];
+        case 2:
+            if (Rpdo(a, 0x0F)) {
+                k.lSchrittTimeout = 1000;
+                SubSetzen(k, 3);
+            }
+            return;
+        case 3:
+            if (TimerAbgelaufen(k)) {
+                KommunikationTimeout(k);
+            } else if ((sw & 0x2F) == 0x27 && a.bKVLModesOfOperation.load() == MODUS_PP) {
+                a.lKVLAktuellFrequenz = a.lKVLReferenzGeschwindigkeit2.load();
+                k.lAnzahlWiederholenDaSdoPdoTimeout = 5;
+                SubSetzen(k, 4);
+            }
+            return;
+        case 4:
+            if (Rpdo(a, 0x3F)) {
+                k.lSchrittTimeout = 1000;
+                SubSetzen(k, 5);
+            }
+            return;
+        case 5:
+            if (TimerAbgelaufen(k)) {
+                KommunikationTimeout(k);
+            } else if ((sw & 0x1027) == 0x1027 && Rpdo(a, 0x2F)) {
+                k.lSchrittTimeout = 20000;
+                SubSetzen(k, 6);
+            }
+            return;
+        case 6: {
+            if (TimerAbgelaufen(k)) {
+                KommunikationTimeout(k);
+                return;
+            }
+            const int32_t ziel = a.lKVLZielPosition.load();
+            const int32_t ist = a.lKVLIstPosition.load();
+            const auto fenster = static_cast<int64_t>(a.lPositionsFenster.load());
+            const bool imFenster = ist > static_cast<int64_t>(ziel) - fenster && ist < static_cast<int64_t>(ziel) + fenster;
+            if (((sw & 0x427) == 0x427 || imFenster) && Rpdo(a, 0x0F)) {
+                Nach(k, KT_GANTRY_EIN);
+                if (partner != nullptr)
+                    partner->lStatus = a.bKVLStarteAchse.load() == 3 ? ANTW_KORREKTUR_FERTIG_3 : ANTW_KORREKTUR_FERTIG;
+                a.bKVLStarteAchse = 0;
+            }
+            return;
+        }
+        default:
+            SubSetzen(k, 2);
+            return;
+    }
+}
+
+// ---- intake rows shared by several states ----
+
+bool AnnahmeAusgaenge(tMCSD& k, AchsData& a) {
+    if (a.bDigitaleAusgaengeSenden.load() == 0) return false;
+    SichernSub(k);
+    Sichern(k);
+    Nach(k, KT_DIGITALE_AUSGAENGE);
+    a.bDigitaleAusgaengeSenden = 0;
+    return true;
+}
+
+bool AnnahmeSynchronisation(tMCSD& k, AchsData& a) {
+    const int8_t auftrag = a.bKVLGantryAuftrag.load();
+    if (auftrag == 0) return false;
+    SichernSub(k);
+    Sichern(k);
+    Nach(k, auftrag >= 10 ? KT_SYNCHRONISATION_EIN : KT_SYNCHRONISATION_AUS);
+    return true;
+}
+
+bool AnnahmeSynchronlage(tMCSD& k, AchsData& a) {
+    if (a.bKVLAktualisiereSynchronlage.load() == 0) return false;
+    SichernSub(k);
+    Sichern(k);
+    Nach(k, KT_SYNCHRONLAGE);
+    return true;
+}
+
+bool AnnahmeStromwert(tMCSD& k, AchsData& a) {
+    if (a.bKVLNeuerStromwert.load() == 0) return false;
+    SichernSub(k);
+    Sichern(k);
+    Nach(k, KT_NEUER_STROMWERT);
+    return true;
+}
+
+bool AnnahmePcSdo(tMCSD& k) {
+    const uint8_t auftrag = k.bPcSdoAuftrag.load();
+    if (auftrag == 0) return false;
+    SichernSub(k);
+    Sichern(k);
+    Nach(k, auftrag == 1 ? KT_PC_SDO_SCHREIBEN : KT_PC_SDO_LESEN);
+    return true;
+}
+
+// Rows of the interpolation states 67, 69 and 73.
+void AnnahmeIpo(tMCSD& k, AchsData& a) {
+    const int32_t z = Zustand(k);
+    if (z == KT_IPO_LAEUFT && a.bKVLIpoStop.load() != 0) {
+        k.lAktionUndKommunikationStatus = KT_IPO_STOPP;
+        return;
+    }
+    if (z == KT_IPO_GESTOPPT && a.bKVLIpoFortsetzen.load() != 0) {
+        k.lAktionUndKommunikationStatus = KT_IPO_LAEUFT;
+        a.lStatus = ANTW_IPO_LAEUFT;
+        a.bKVLIpoFortsetzen = 0;
+        return;
+    }
+    if (z == KT_IPO_IST_AUS && a.bKVLMacheFreigabe.load() != 0) {
+        a.bKVLMacheFreigabe = 0;
+        Nach(k, KT_IPO_EIN);
+        return;
+    }
+    if (z != KT_IPO_IST_AUS && a.bKVLIpoBeenden.load() != 0) {
+        Nach(k, KT_IPO_BEENDEN);
+        return;
+    }
+    if (a.bKVLIpoAbbrechen.load() != 0) {
+        Nach(k, KT_IPO_ABBRECHEN);
+        return;
+    }
+    if (z == KT_IPO_GESTOPPT && a.bKVLMacheZuruecksetzenFreigabe.load() != 0) {
+        a.bKVLMacheZuruecksetzenFreigabe = 0;
+        Nach(k, KT_IPO_AUS);
+        return;
+    }
+    AnnahmeAusgaenge(k, a);
+}
+
+// Rows of the gantry states 82 and 86.
+void AnnahmeGantry(tMCSD& k, AchsData& a) {
+    const bool slave = Zustand(k) == KT_GANTRY_EIN;
+    if (slave && a.bKVLMacheFreigabe.load() != 0) {
+        a.bKVLMacheFreigabe = 0;
+        return;
+    }
+    if (a.bKVLMacheZuruecksetzenFreigabe.load() != 0) {
+        Sichern(k);
+        Nach(k, KT_ABSCHALTEN);
+        return;
+    }
+    if (a.bKVLMacheResetLeistungsteil.load() != 0) {
+        a.bKVLMacheResetLeistungsteil = 0;
+        Nach(k, KT_RESET_LEISTUNGSTEIL);
+        return;
+    }
+    if (!slave) {
+        if (AnnahmeAusgaenge(k, a) || AnnahmeSynchronisation(k, a)) return;
+        AnnahmePcSdo(k);
+        return;
+    }
+    if (a.bKVLStarteAchse.load() != 0) {
+        Nach(k, KT_GANTRY_KORREKTUR);
+        return;
+    }
+    if (AnnahmeHoleParameter(k) || AnnahmeStromwert(k, a)) return;
+    if (a.bKVLNeueAchsparameter.load() != 0) {
+        kinoTARS2_LadeAchsParameter(k, a);
+        Sichern(k);
+        Nach(k, KT_ACHSWERTE);
+        a.bKVLNeueAchsparameter = 0;
+        a.bKVLNeueRampenBeimFahren = 0;
+        return;
+    }
+    if (AnnahmeProgramm(k, a, true) || AnnahmePcSdo(k) || AnnahmeAusgaenge(k, a) || AnnahmeSynchronisation(k, a))
+        return;
+    if (const int8_t art = a.bKVLMacheReferenzfahrt.load(); art != 0) {
+        if (art == 2)
+            kinoTARS2_LadeReferenzpunktSetzen(k, a);
+        else
+            kinoTARS2_LadeReferenzfahrtParameter(k, a);
+        a.bKVLMacheReferenzfahrt = 0;
+        a.lStatus = ANTW_REFERENZFAHRT_LAEUFT;
+        Nach(k, KT_REFERENZ_COMMOBJ);
+        return;
+    }
+    AnnahmeSynchronlage(k, a);
+}
+
 // Intake of the error waits (31, 33, 35, 37, 40, 45, 61).
 void AnnahmeFehlerwarten(tMCSD& k, AchsData& a) {
     if (AnnahmeHoleParameter(k) || AnnahmeUebertrageParameter(k, a)) return;
@@ -2833,12 +3467,8 @@ void AnnahmeFehlerwarten(tMCSD& k, AchsData& a) {
         Nach(k, KT_PRUEFE_DEVICE_TYPE);
         return;
     }
-    if (a.bDigitaleAusgaengeSenden.load() != 0) {
-        SichernSub(k);
-        Sichern(k);
-        Nach(k, KT_DIGITALE_AUSGAENGE);
-        a.bDigitaleAusgaengeSenden = 0;
-    }
+    if (AnnahmePcSdo(k) || AnnahmeAusgaenge(k, a)) return;
+    AnnahmeSynchronisation(k, a);
 }
 
 // ---- command intake ----
@@ -2877,6 +3507,7 @@ void AnnahmeInitialisiert(tMCSD& k, AchsData& a) {
         Nach(k, KT_RESET_LEISTUNGSTEIL);
         return;
     }
+    if (AnnahmeSynchronisation(k, a) || AnnahmeSynchronlage(k, a)) return;
     if (a.bKVLStarteInitialisierung.load() != 0) {
         a.bKVLStarteInitialisierung = 0;
         return;
@@ -2901,8 +3532,8 @@ void AnnahmeInitialisiert(tMCSD& k, AchsData& a) {
         a.bKVLNeueAchsparameter = 0;
         return;
     }
-    if (AnnahmeHoleParameter(k) || AnnahmeNamen(k)) return;
-    if (AnnahmeProgramm(k, a, false)) return;
+    if (AnnahmeHoleParameter(k) || AnnahmeNamen(k) || AnnahmeStromwert(k, a)) return;
+    if (AnnahmeProgramm(k, a, false) || AnnahmePcSdo(k)) return;
     if (a.bKVLNeueGeschwindigkeit.load() != 0) {
         Sichern(k);
         Nach(k, KT_NEUE_GESCHWINDIGKEIT);
@@ -2929,7 +3560,9 @@ void AnnahmeEingeschaltet(tMCSD& k, AchsData& a) {
         Nach(k, KT_RESET_LEISTUNGSTEIL);
         return;
     }
-    if (AnnahmeHoleParameter(k)) return;
+    if (AnnahmeHoleParameter(k) || AnnahmeStromwert(k, a) || AnnahmeSynchronisation(k, a) ||
+        AnnahmeSynchronlage(k, a))
+        return;
     if (a.bKVLNeueRampen.load() != 0) {
         kinoTARS2_LadeBeschleunigungen(k, a);
         Sichern(k);
@@ -2970,13 +3603,12 @@ void AnnahmeEingeschaltet(tMCSD& k, AchsData& a) {
         a.bKVLNeueRampenBeimFahren = 0;
         return;
     }
-    if (AnnahmeProgramm(k, a, true)) return;
-    if (a.bDigitaleAusgaengeSenden.load() != 0) {
-        SichernSub(k);
-        Sichern(k);
-        Nach(k, KT_DIGITALE_AUSGAENGE);
-        a.bDigitaleAusgaengeSenden = 0;
+    if (AnnahmeProgramm(k, a, true) || AnnahmePcSdo(k)) return;
+    if (a.bKVLIpoStart.load() != 0) {
+        Nach(k, KT_IPO_START);
+        return;
     }
+    AnnahmeAusgaenge(k, a);
 }
 
 // Rows served during a move (state 23).
@@ -3008,7 +3640,7 @@ void AnnahmeBewegung(tMCSD& k, AchsData& a) {
         a.bKVLNeueRampenBeimFahren = 0;
         return;
     }
-    if (AnnahmeProgramm(k, a, true)) return;
+    if (AnnahmeProgramm(k, a, true) || AnnahmePcSdo(k)) return;
     if (a.bKVLNeueGeschwindigkeit.load() != 0) {
         SichernSub(k);
         Sichern(k);
@@ -3016,6 +3648,7 @@ void AnnahmeBewegung(tMCSD& k, AchsData& a) {
         a.bKVLNeueGeschwindigkeit = 0;
         return;
     }
+    if (AnnahmeStromwert(k, a)) return;
     if (a.bDigitaleAusgaengeSenden.load() != 0) {
         SichernSub(k);
         Sichern(k);
@@ -3071,7 +3704,10 @@ void Annahme(tMCSD& k, AchsData& a) {
                 Nach(k, KT_REFERENZ_STOPP);
                 return;
             }
-            if (Sub(k) == 3 || Sub(k) == 12) AnnahmeHoleParameter(k);
+            if (Sub(k) == 3 || Sub(k) == 12) {
+                if (AnnahmeHoleParameter(k)) return;
+                AnnahmePcSdo(k);
+            }
             return;
         case KT_POSITION_ERREICHT:
             if (a.bKVLNeueAchsparameter.load() != 0) {
@@ -3091,6 +3727,15 @@ void Annahme(tMCSD& k, AchsData& a) {
                 a.bKVLNeueRampenBeimFahren = 0;
                 a.bKVLNeueGeschwindigkeit = 1;
             }
+            return;
+        case KT_IPO_LAEUFT:
+        case KT_IPO_GESTOPPT:
+        case KT_IPO_IST_AUS:
+            AnnahmeIpo(k, a);
+            return;
+        case KT_GANTRY_EIN:
+        case KT_MGANTRY_EIN:
+            AnnahmeGantry(k, a);
             return;
         case 31:
         case 33:
@@ -3169,6 +3814,25 @@ void Ausfuehren(tMCSD& k, AchsData& a) {
         case KT_HOLE_ANTRIEBSPARAMETER: ParameterHolen(k, a); return;
         case KT_LESE_PARAMETERSATZ_NAME:
         case KT_LESE_ANTRIEBS_NAME: NameLesen(k, a); return;
+        case KT_NEUER_STROMWERT: StromwertSenden(k, a); return;
+        case KT_PC_SDO_SCHREIBEN:
+        case KT_PC_SDO_LESEN: PcSdo(k); return;
+        case KT_SYNCHRONLAGE: SynchronlageLesen(k, a); return;
+        case KT_IPO_START:
+        case KT_IPO_LAEUFT:
+        case KT_IPO_STOPP:
+        case KT_IPO_BEENDEN:
+        case KT_IPO_ABBRECHEN:
+        case KT_IPO_AUS:
+        case KT_IPO_EIN:
+        case KT_IPO_IST_EIN: Ipo(k, a); return;
+        case KT_SYNCHRONISATION_EIN:
+        case KT_SYNCHRONISATION_AUS: Synchronisation(k, a); return;
+        case KT_GANTRY_EIN:
+        case KT_MGANTRY_EIN: GantryEin(k, a); return;
+        case KT_GANTRY_FEHLER: GantryFehler(k, a); return;
+        case KT_GANTRY_SCHLEPPFEHLER: k.lAktionUndKommunikationStatus = KT_GANTRY_FEHLER; return;
+        case KT_GANTRY_KORREKTUR: GantryKorrektur(k, a); return;
         default: return;
     }
 }
