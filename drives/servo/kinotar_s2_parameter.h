@@ -94,3 +94,33 @@ void kinoTARS2_PcAntwortRegistrieren(const tKinoTarS2PcAntwort& antwort);
 void kinoTARS2_PcAntwortWert(uint32_t wert);
 void kinoTARS2_PcAntwortFehler(uint32_t code);
 void kinoTARS2_PcAntwortText(const char* text);
+
+// ---- services for the PC tool ----------------------------------------------------------------
+// Each returns 0 when it accepted the request, else the result code for the
+// PC tool. A read, a transfer, a name read and a tool SDO access are replied
+// later by the node; a second one for the same node while one is pending is
+// refused with 21.
+constexpr int32_t KT_PC_NICHT_MOEGLICH = 21;
+constexpr int32_t KT_PC_ACHSE = 32;
+constexpr int32_t KT_PC_INDEX = 33;
+constexpr int32_t KT_PC_KEIN_KINOTAR = 47;
+constexpr int32_t KT_PC_ID_FALSCH = 58;
+constexpr int32_t KT_PC_SDO_ANDERER_TYP = 20;
+
+// One list entry of axis `achse` (1..16) at list index `index`: a write
+// stores `wert` in the controller's list only; a read asks the node to read
+// the drive's value (state 52).
+int32_t kinoTARS2_PcLeseSchreibeParameter(uint32_t achse, uint32_t index, uint32_t id, uint32_t wert, bool schreiben);
+// The whole-list transfer (state 51) for the PC tool.
+int32_t kinoTARS2_StarteParameterUebertragung(uint32_t achse);
+// The parameter-set name (state 92) and the drive name (state 93): a write
+// stores the text (at most 32 characters) in the configuration, a read asks
+// the node.
+int32_t kinoTARS2_PcParametersatzName(uint32_t achse, bool schreiben, const char* text);
+int32_t kinoTARS2_PcAntriebsName(uint32_t achse, bool schreiben, const char* text);
+// The PC tool's free SDO access to the drive of axis `achse`.
+int32_t kinoTARS2_PcSdoAuftrag(uint32_t achse, bool schreiben, uint16_t index, uint8_t subIndex, uint8_t groesse,
+                               uint32_t wert);
+// The words of the last single-entry access: 0 list index, 1 requested id,
+// 2 the id found at that index (system N-registers 190-192).
+uint32_t kinoTARS2_PcDiagnoseWort(int32_t wort);
