@@ -75,6 +75,7 @@ SimKinoTarS2Antrieb::SimKinoTarS2Antrieb(uint8_t knotenId, uint32_t produkt, uin
     ObjektAnlegen(0x6510, 0x20, Zugriff::LesenSchreiben, 2, 0);
     ObjektAnlegen(0x202F, 7, Zugriff::LesenSchreiben, 2, 0);
     ObjektAnlegen(0x2023, 0, Zugriff::LesenSchreiben, 4, 0);
+    ObjektAnlegen(0x6075, 0, Zugriff::NurLesen, 4, 3000);  // motor rated current (mA)
     ObjektAnlegen(0x202D, 0, Zugriff::NurLesen, 4, 0);
     ObjektAnlegen(0x6062, 0, Zugriff::NurLesen, 4, 0);
     commObj_[COMMOBJ_GEBER_OPTION] = 0;
