@@ -424,6 +424,25 @@ TEST_F(KinoTarS2Parameter, ZuGrosserWertOhnePc) {
     EXPECT_EQ(antrieb->AnzahlSichern(), 0u);
 }
 
+TEST_F(KinoTarS2Parameter, NamensIndexAbgewiesenEndetBegrenzt) {
+    Bereit();
+    // Every name index is refused as too low: the busy poll and the names run
+    // again, three times, then the node gives up in 61 with 310.
+    antrieb->CommObjGrenzenSetzen(1250, 100, 200);
+    atMCSD[0].bUebertrageAntriebsparameter = 1;
+    Weg([&] { return Zustand() == 61; }, 60000);
+    EXPECT_EQ(Zustand(), 61);
+    EXPECT_EQ(Fehlernummer.load(), 310);
+    char text[256];
+    HoleFehlermeldungstext(text, sizeof text);
+    EXPECT_STREQ(text, "CAN : communication Time Out ID/axe 1 Statemaschine 51:21");
+    EXPECT_EQ(atA[0].lStatus.load(), 47);
+    EXPECT_EQ(atMCSD[0].bUebertrageAntriebsparameter.load(), 0);
+    EXPECT_EQ(gPc.codes, (std::vector<uint32_t>{401}));
+    EXPECT_EQ(antrieb->AnzahlLaden(), 1u);
+    EXPECT_EQ(antrieb->AnzahlSichern(), 0u);
+}
+
 TEST_F(KinoTarS2Parameter, EinzelwertUndNamen) {
     Bereit();
     AchsData& a = atA[0];
