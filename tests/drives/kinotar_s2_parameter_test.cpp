@@ -394,14 +394,25 @@ TEST_F(KinoTarS2Parameter, GanzeListeMitNeustart) {
 
 TEST_F(KinoTarS2Parameter, BeschaeftigtBleibtEndetAlsZeitueberschreitung) {
     Bereit();
-    antrieb->BeschaeftigtNachLadenSetzen(1000000);
+    // Busy for 150 reads: the 151st read finds the drive ready.
+    antrieb->BeschaeftigtNachLadenSetzen(150);
+    Uebertragen(1, 100000);
+    EXPECT_EQ(gPc.werte, (std::vector<uint32_t>{0}));
+    EXPECT_TRUE(gPc.codes.empty());
+    ASSERT_EQ(antrieb->AnzahlSichern(), 1u);
+    gPc = {};
+    atMCSD[0].lSeriennummerParametersatz = 0;
+    const auto geschrieben = antrieb->CommObjSchreibungen().size();
+
+    // Busy for 151 reads: a time-out.
+    antrieb->BeschaeftigtNachLadenSetzen(151);
     const auto weg = Uebertragen(1, 100000);
     EXPECT_EQ(Zustand(), 13);
     EXPECT_EQ(gPc.codes, (std::vector<uint32_t>{411}));
     EXPECT_TRUE(gPc.werte.empty());
     // Nothing of the list went out.
-    EXPECT_TRUE(antrieb->CommObjSchreibungen().empty());
-    EXPECT_EQ(antrieb->AnzahlSichern(), 0u);
+    EXPECT_EQ(antrieb->CommObjSchreibungen().size(), geschrieben);
+    EXPECT_EQ(antrieb->AnzahlSichern(), 1u);
     // Nothing was saved: the drive is not recorded as holding the set.
     EXPECT_EQ(atMCSD[0].lSeriennummerParametersatz, 0u);
     EXPECT_NE(std::find(weg.begin(), weg.end(), 88), weg.end());
