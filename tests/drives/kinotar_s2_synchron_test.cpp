@@ -194,3 +194,32 @@ TEST_F(KinoTarS2Synchron, GantrySchleppfehlerStopptPartner) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(KinoTarS2Synchron, GantryKorrekturfahrt) {
+    AchsData& a = atA[0];
+    a.pGantryMaster = &partner();
+    Synchronisieren(11);
+    ASSERT_EQ(Zustand(), 82);
+    antrieb->WertSetzen(0x202D, 0, 200);  // synchronous position
+    antrieb->WertSetzen(0x6081, 0, 20000);
+    a.lKVLZielPosition = 1200;
+    a.lPositionsFenster = 5;
+    for (int8_t start : {int8_t{1}, int8_t{3}}) {
+        SCOPED_TRACE(start);
+        a.cAblaufByte[0] = 0;
+        partner().lStatus = 0;
+        a.bKVLStarteAchse = start;
+        const auto weg = Weg([&] { return a.bKVLStarteAchse.load() == 0; }, 5000);
+        // 85 runs in the call that takes the start and reads the synchronous position first.
+        EXPECT_EQ(weg, (std::vector<int32_t>{82, 65, 85, 82}));
+        EXPECT_EQ(a.lSynchronlage.load(), 200);
+        // The target went out relative to the synchronous position.
+        EXPECT_EQ(a.cAblaufByte[0].load(), 1);
+        EXPECT_NEAR(antrieb->Position(), 1000, 5);
+        EXPECT_EQ(partner().lStatus.load(), start == 3 ? 130 : 127);
+    }
+}
+
+}  // namespace
