@@ -2933,7 +2933,20 @@ void SynchronlageLesen(tMCSD& k, AchsData& a) {
     }
 }
 
-// States 80 and 81: the synchronisation on (with 0x2023 := 10) or off.
+// States 80 and 81: the synchronisation on (with 0x2023 := 10) or off. The
+// delay of 11 calls runs in sub-step 4 (on) or 2 (off).
+void SynchronisationEnde(tMCSD& k, AchsData& a, bool ein) {
+    if (!Verzoegerung(k)) return;
+    const int8_t auftrag = a.bKVLGantryAuftrag.load();
+    a.bKVLGantryAuftrag = 0;
+    int32_t ziel = k.lAktionUndKommunikationStatusGespeichert.load();
+    // A gantry state needs its partner; an uncoupled axis stays where it was.
+    if (ein && auftrag == 11 && a.pGantryMaster.load() != nullptr) ziel = KT_GANTRY_EIN;
+    if (ein && auftrag == 12 && a.pGantrySlave.load() != nullptr) ziel = KT_MGANTRY_EIN;
+    if (!ein && auftrag == 2) ziel = KT_IST_EINGESCHALTET;
+    ZurueckNach(k, ziel);
+}
+
 void Synchronisation(tMCSD& k, AchsData& a) {
     const bool ein = Zustand(k) == KT_SYNCHRONISATION_EIN;
     switch (Sub(k)) {
@@ -2942,33 +2955,28 @@ void Synchronisation(tMCSD& k, AchsData& a) {
             return;
         case 1:
             if (!WarteOk(k)) return;
-            if (ein) {
-                SubSetzen(k, 2);
-            } else {
-                k.lSchrittTimeout = 10;
-                SubSetzen(k, 4);
-            }
+            if (!ein) k.lSchrittTimeout = 10;
+            SubSetzen(k, 2);
             return;
         case 2:
-            if (ein && Schreiben(k, 0x2023, 0, 10, 4)) SubSetzen(k, 3);
+            if (!ein) {
+                SynchronisationEnde(k, a, false);
+            } else if (Schreiben(k, 0x2023, 0, 10, 4)) {
+                SubSetzen(k, 3);
+            }
             return;
         case 3:
             if (!WarteOk(k)) return;
             k.lSchrittTimeout = 10;
             SubSetzen(k, 4);
             return;
-        case 4: {
-            if (!Verzoegerung(k)) return;
-            const int8_t auftrag = a.bKVLGantryAuftrag.load();
-            a.bKVLGantryAuftrag = 0;
-            int32_t ziel = k.lAktionUndKommunikationStatusGespeichert.load();
-            // A gantry state needs its partner; an uncoupled axis stays where it was.
-            if (ein && auftrag == 11 && a.pGantryMaster.load() != nullptr) ziel = KT_GANTRY_EIN;
-            if (ein && auftrag == 12 && a.pGantrySlave.load() != nullptr) ziel = KT_MGANTRY_EIN;
-            if (!ein && auftrag == 2) ziel = KT_IST_EINGESCHALTET;
-            ZurueckNach(k, ziel);
+        case 4:
+            if (ein) {
+                SynchronisationEnde(k, a, true);
+                return;
+            }
+            SubSetzen(k, 0);
             return;
-        }
         default:
             SubSetzen(k, 0);
             return;
