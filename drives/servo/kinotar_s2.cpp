@@ -3548,12 +3548,7 @@ void AnnahmeInitialisiert(tMCSD& k, AchsData& a) {
         a.bKVLNeueGeschwindigkeit = 0;
         return;
     }
-    if (a.bDigitaleAusgaengeSenden.load() != 0) {
-        SichernSub(k);
-        Sichern(k);
-        Nach(k, KT_DIGITALE_AUSGAENGE);
-        a.bDigitaleAusgaengeSenden = 0;
-    }
+    AnnahmeAusgaenge(k, a);
 }
 
 // Rows served enabled at rest (state 15).
@@ -3657,12 +3652,7 @@ void AnnahmeBewegung(tMCSD& k, AchsData& a) {
         return;
     }
     if (AnnahmeStromwert(k, a)) return;
-    if (a.bDigitaleAusgaengeSenden.load() != 0) {
-        SichernSub(k);
-        Sichern(k);
-        Nach(k, KT_DIGITALE_AUSGAENGE);
-        a.bDigitaleAusgaengeSenden = 0;
-    }
+    AnnahmeAusgaenge(k, a);
 }
 
 void Annahme(tMCSD& k, AchsData& a) {
