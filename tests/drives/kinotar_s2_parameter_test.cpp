@@ -14,6 +14,7 @@
 #include "drives/kinotar_s2_fixture.h"
 #include "drives/servo/kinotar_s2_parameter.h"
 #include "runtime/drive_parameter_wiring.h"
+#include "runtime/runtime_init.h"
 
 namespace {
 
@@ -168,6 +169,29 @@ TEST_F(KinoTarS2Liste, Id548ZweimalInVersion4000001) {
     Achse(0, 0x3050000);
     ASSERT_EQ(kinoTARS2_LadeCommObjListe(atA[0]), 0);
     EXPECT_EQ(atA[0].lAP_stat_conf2_1_V4p0a, KT_COMMOBJ_HILFSWORT);
+}
+
+TEST_F(KinoTarS2Liste, UeberstehtDenNeustart) {
+    Achse(0, 0x3060000);
+    ASSERT_EQ(kinoTARS2_LadeCommObjListe(atA[0]), 0);
+    kinoTARS2_SetzeCommObjWert(atA[0], 39, 0x3939);
+    kinoTARS2_SetzeCommObjWert(atA[0], 548, 0x548);
+    const CommObjEintrag* liste = kinoTARS2_CommObjListe(atA[0]);
+    const uint32_t zweites = atA[0].lAP_stat_conf2_1_V4p0a;
+    // A new process: the axis record is blank, the configuration block holds
+    // the list and its descriptor.
+    atA[0].bCommObjListeAngelegt = 0;
+    atA[0].lAnzahlCommObj = 0;
+    atA[0].lCommObjWert39 = 0;
+    atA[0].lAP_stat_conf2_1 = 0;
+    atA[0].lAP_stat_conf2_1_V4p0a = 0;
+    UebernehmeAchsCanEinstellungen();
+    EXPECT_EQ(kinoTARS2_CommObjListe(atA[0]), liste);
+    EXPECT_EQ(atA[0].lAnzahlCommObj, 447u);
+    EXPECT_EQ(*kinoTARS2_WortImBlock(atA[0], atA[0].lCommObjWert39), 0x3939u);
+    EXPECT_EQ(*kinoTARS2_WortImBlock(atA[0], atA[0].lAP_stat_conf2_1), 0x548u);
+    EXPECT_EQ(atA[0].lAP_stat_conf2_1_V4p0a, zweites);
+    EXPECT_EQ(atMCSD[0].lVersionsKennungAntriebsParamter, 0x4000001u);
 }
 
 TEST(KinoTarS2Datei, ZeilenLesenUndZerlegen) {
