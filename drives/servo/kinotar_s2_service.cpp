@@ -91,7 +91,9 @@ int32_t kinoTARS2_StarteParameterUebertragung(uint32_t achse) {
     k.pCommObjEintrag = kinoTARS2_CommObjListe(a);
     a.abAntriebsparameterGesetzt = 1;
     Speichere(Systemkonfiguration.bAntriebsParameterUebertragen[achse - 1], 1);
-    k.lSeriennummerParametersatz = k.lSeriennummer;
+    // The drive is recorded as holding the set once it has saved it (end of
+    // the transfer), not here: a failed transfer leaves the automatic
+    // transfer after a drive exchange armed.
     k.bUebertrageAntriebsparameter = 1;
     return 0;
 }

@@ -459,6 +459,21 @@ TEST_F(KinoTarS2Parameter, ZuGrosserWertOhnePc) {
     EXPECT_EQ(antrieb->AnzahlSichern(), 0u);
 }
 
+TEST_F(KinoTarS2Parameter, ZuGrosserWertMitPc) {
+    Bereit();
+    antrieb->CommObjGrenzenSetzen(47, 0, 100);
+    const auto weg = Uebertragen(1);
+    // The PC tool gets the abort's code; the drive is reset and configured
+    // again without a save, and nothing is raised.
+    EXPECT_EQ(gPc.codes, (std::vector<uint32_t>{static_cast<uint32_t>(SdoAbortErgebnisCode(0x06090031))}));
+    EXPECT_TRUE(gPc.werte.empty());
+    EXPECT_EQ(Zustand(), 13);
+    EXPECT_NE(std::find(weg.begin(), weg.end(), 88), weg.end());
+    EXPECT_EQ(antrieb->AnzahlSichern(), 0u);
+    EXPECT_EQ(Fehlernummer.load(), 0);
+    EXPECT_EQ(atMCSD[0].lSeriennummerParametersatz, 0u);
+}
+
 TEST_F(KinoTarS2Parameter, NamensIndexAbgewiesenEndetBegrenzt) {
     Bereit();
     // Every name index is refused as too low: the busy poll and the names run
