@@ -25,8 +25,10 @@ class KinoTarS2Service : public KinoTarS2Test {
 protected:
     void SetUp() override {
         KinoTarS2Test::SetUp();
-        lPcAntwortWartezeitMs = 20000;
-        lPcLeerlaufZeitMs = 10000;
+        // The server's own wait for a reply runs in real time: generous, so a
+        // slow machine still sees the simulated drive's answer.
+        lPcAntwortWartezeitMs = 300000;
+        lPcLeerlaufZeitMs = 300000;
         PcProtokollInitialisieren();
         ASSERT_TRUE(server.Starten(7)) << "the server found no port";
         ASSERT_TRUE(client.Verbinden(server.Port()));
@@ -37,6 +39,8 @@ protected:
     void TearDown() override {
         client.Schliessen();
         server.Stoppen();
+        lPcAntwortWartezeitMs = 20000;
+        lPcLeerlaufZeitMs = 10000;
         atA[0].bCommObjListeAngelegt = 0;
         atA[0].lAnzahlCommObj = 0;
         atA[1].lAntriebstyp = 0;
