@@ -216,6 +216,9 @@ struct tMCSD {
     std::atomic<int32_t> lStatusBeiTimeout;   // node state and sub-step of a communication time-out
     std::atomic<int32_t> lSubStepBeiTimeout;
     uint8_t cStartWiederholungen;  // repeats of the NMT start
+    int32_t lNamensOffset;         // next four characters of a name transferred or read
+    uint8_t cParameterNeustarts;   // restarts of a failed parameter transfer
+    uint8_t bParameterGesichert;   // the drive saved the transferred parameter set
 };
 extern tMCSD atMCSD[ANZAHL_KNOTEN];
 

@@ -8,6 +8,7 @@
 #include "can/pdo.h"
 #include "core/battery_area.h"
 #include "core/config.h"
+#include "drives/servo/kinotar_s2_parameter.h"
 #include "core/console.h"
 #include "core/cycle_counters.h"
 #include "core/errors.h"
@@ -20,6 +21,7 @@ std::atomic<uint16_t> wAusgewaehlteAchse{0};
 uint32_t SysOpAusgewaehlteAchse() { return wAusgewaehlteAchse.load(); }
 // The skip flag that an A move sets when its armed start condition fails.
 uint8_t SysOpAchsStartUebersprungen(int32_t achse) { return atA[achse].bEingangsStopAusgeloest.load(); }
+uint32_t SysOpS2ParameterZugriff(int32_t wort) { return kinoTARS2_PcDiagnoseWort(wort); }
 
 // ---- values of subsystems that are not built yet ------------------------------------------------
 
@@ -30,7 +32,6 @@ uint8_t SysOpManuellReferenziert(int32_t) { return 0; }
 int32_t SysOpManuellDemandPosition(int32_t) { return 0; }
 float SysOpManuellIstPosition(int32_t) { return 0.0f; }
 float SysOpQjrtObjektWert(int32_t, uint16_t) { return 0.0f; }
-uint32_t SysOpS2ParameterZugriff(int32_t) { return 0; }
 uint8_t SysOpHuellkurvenErgebnis(int32_t, int32_t) { return 0; }
 uint32_t SysOpHuellkurvenNWert(int32_t, int32_t) { return 0; }
 float SysOpHuellkurvenRWert(int32_t, int32_t) { return 0.0f; }

@@ -8,6 +8,7 @@
 #include "modbus/servers.h"
 #include "programs/message_lookup.h"
 #include "programs/registration.h"
+#include "runtime/drive_parameter_wiring.h"
 
 void ModuleVerdrahten() {
     // The axis, drive and device modules into the CAN master.
@@ -21,4 +22,6 @@ void ModuleVerdrahten() {
     RegistriereMeldungsTabellenSuche();
     RegistriereProgrammeListener();
     RegistriereModbusListener();
+    // The kinoTAR S2 module's program-store, configuration and PC hooks.
+    KinoTarS2ParameterVerdrahten();
 }

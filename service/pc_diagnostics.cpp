@@ -24,6 +24,7 @@
 #include "core/process_image.h"
 #include "interpreter/system_operands.h"
 #include "core/texts.h"
+#include "drives/servo/kinotar_s2_parameter.h"
 #include "interpreter/slots.h"
 #include "platform/platform.h"
 #include "platform/shared.h"
@@ -538,17 +539,15 @@ bool AchseAnnehmen(bool schreibenVerboten, int* achse) {
 }
 
 // The PC tool's SDO access to the drive of axis lIndex: only the kinoTAR S2
-// drive types offer it. Their module is not in this build, so no node state
-// permits the access, and the request is answered "not possible now".
+// drive types offer it; their node replies once the transfer is done.
 void PcSdoZugriff() {
     int i = 0;
     if (!AchseAnnehmen(false, &i)) return;
-    switch (atA[i].lAntriebstyp.load()) {
-        case 17: case 18: case 19: case 20: case 21: case 24: case 25: case 27: case 28: case 29: case 33:
-            Code(PC_CODE_NICHT_MOEGLICH);
-            return;
-        default: Code(PC_CODE_NICHT_ERLAUBT);
-    }
+    const tPcAuftrag& a = A();
+    const int32_t code = kinoTARS2_PcSdoAuftrag(
+        static_cast<uint32_t>(i + 1), Schreiben(), static_cast<uint16_t>(a.lObjektIndex.load()),
+        static_cast<uint8_t>(a.lObjektSubIndex.load()), static_cast<uint8_t>(a.lObjektGroesse.load()), a.lWert.load());
+    if (code != 0) Code(static_cast<uint32_t>(code));
 }
 
 void AchsWert(uint32_t sub) {

@@ -16,6 +16,7 @@
 #include "core/battery_area.h"
 #include "core/config.h"
 #include "core/process_image.h"
+#include "drives/servo/kinotar_s2_parameter.h"
 #include "platform/shared.h"
 #include "programs/drive_files.h"
 #include "service/pc_protocol.h"
@@ -299,8 +300,33 @@ void PcAchsParameterBefehl() {
         }
         case 225: code = PC_CODE_NICHT_MOEGLICH; break;
         case 255: code = static_cast<uint32_t>(UebernehmeAchsParameter(0)); break;
-        // 16-18, 32, 33 and 252 are the kinoTAR S2 drive-parameter services,
-        // which this build does not have: they answer as unknown subcommands.
+        // The kinoTAR S2 drive-parameter services: a zero result is replied by
+        // the service here (writes) or later by the drive's node (reads).
+        case 16:
+        case 17:
+        case 18: {
+            const uint32_t wert = a.lWert.load();
+            code = static_cast<uint32_t>(kinoTARS2_PcLeseSchreibeParameter(
+                a.lIndex2.load(), a.lIndex.load() + (sub - 16) * 256, a.lParameterNummer.load(), wert, schreiben));
+            if (code != 0) break;
+            if (schreiben) PcAntwortWert(0, wert);
+            return;
+        }
+        case 32:
+        case 33: {
+            char text[33];
+            PcFeldKopieren(text, b + 10, 32);
+            KonfigSpeicherZaehler = 10;
+            code = static_cast<uint32_t>(sub == 32 ? kinoTARS2_PcParametersatzName(a.lIndex2.load(), schreiben, text)
+                                                   : kinoTARS2_PcAntriebsName(a.lIndex2.load(), schreiben, text));
+            if (code != 0) break;
+            if (schreiben) PcAntwortQuittung(0);
+            return;
+        }
+        case 252:
+            code = static_cast<uint32_t>(kinoTARS2_StarteParameterUebertragung(a.lIndex2.load()));
+            if (code != 0) break;
+            return;
         default: code = PC_CODE_UNBEKANNT; break;
     }
     WertOderCode(code);

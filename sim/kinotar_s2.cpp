@@ -1,6 +1,8 @@
 // Simulated kinoTAR S2 servo drive.
 #include "sim/kinotar_s2.h"
 
+#include <algorithm>
+#include <cstring>
 #include <mutex>
 
 namespace {
@@ -9,6 +11,9 @@ using Sperre = std::lock_guard<std::recursive_mutex>;
 
 constexpr uint32_t HERSTELLER_KINOTAR = 228;
 constexpr uint16_t HEARTBEAT_KINOTAR_MS = 500;
+constexpr uint32_t LADEN = 0x64616F6C;    // "load"
+constexpr uint32_t SICHERN = 0x65766173;  // "save"
+constexpr uint32_t BESCHAEFTIGT = 0x20000;
 
 uint32_t Wert32(const std::vector<uint8_t>& d) {
     uint32_t w = 0;
@@ -69,6 +74,8 @@ SimKinoTarS2Antrieb::SimKinoTarS2Antrieb(uint8_t knotenId, uint32_t produkt, uin
     ObjektAnlegen(0x6510, 0x12, Zugriff::LesenSchreiben, 2, 0);
     ObjektAnlegen(0x6510, 0x20, Zugriff::LesenSchreiben, 2, 0);
     ObjektAnlegen(0x202F, 7, Zugriff::LesenSchreiben, 2, 0);
+    ObjektAnlegen(0x2023, 0, Zugriff::LesenSchreiben, 4, 0);
+    ObjektAnlegen(0x6075, 0, Zugriff::NurLesen, 4, 3000);  // motor rated current (mA)
     ObjektAnlegen(0x202D, 0, Zugriff::NurLesen, 4, 0);
     ObjektAnlegen(0x6062, 0, Zugriff::NurLesen, 4, 0);
     commObj_[COMMOBJ_GEBER_OPTION] = 0;
@@ -80,11 +87,71 @@ SimKinoTarS2Antrieb::SimKinoTarS2Antrieb(uint8_t knotenId, uint32_t produkt, uin
     commObj_[COMMOBJ_MOTORTEMPERATUR] = 0;
     ObjektAnlegen(0x6065, 0, Zugriff::LesenSchreiben, 4, 0);
     commObj_[COMMOBJ_GEBER_TYP] = 0;
+    commObj_[COMMOBJ_STATUS] = 0;
+    for (uint32_t id = COMMOBJ_PARAMETERSATZ_INDEX; id <= COMMOBJ_ANTRIEB_INDEX + 1; ++id) commObj_[id] = 0;
+    ObjektAnlegen(0x1010, 1, Zugriff::LesenSchreiben, 4, 1);
+    ObjektAnlegen(0x1011, 1, Zugriff::LesenSchreiben, 4, 1);
+    standard_ = commObj_;
+    gespeichert_ = commObj_;
 }
 
 void SimKinoTarS2Antrieb::CommObjSetzen(uint32_t id, uint32_t wert) {
     Sperre lock(SimBus().Mutex());
     commObj_[id] = wert;
+    gespeichert_[id] = wert;
+    standard_[id] = wert;
+}
+
+void SimKinoTarS2Antrieb::CommObjGrenzenSetzen(uint32_t id, uint32_t minimum, uint32_t maximum) {
+    Sperre lock(SimBus().Mutex());
+    grenzen_[id] = {minimum, maximum};
+}
+
+void SimKinoTarS2Antrieb::BeschaeftigtNachLadenSetzen(uint32_t lesungen) {
+    Sperre lock(SimBus().Mutex());
+    beschaeftigtNachLaden_ = lesungen;
+}
+
+uint32_t SimKinoTarS2Antrieb::AnzahlLaden() const {
+    Sperre lock(SimBus().Mutex());
+    return laden_;
+}
+
+uint32_t SimKinoTarS2Antrieb::AnzahlSichern() const {
+    Sperre lock(SimBus().Mutex());
+    return sichern_;
+}
+
+std::string SimKinoTarS2Antrieb::ParametersatzName() const {
+    Sperre lock(SimBus().Mutex());
+    return std::string(namen_[0], strnlen(namen_[0], 32));
+}
+
+std::string SimKinoTarS2Antrieb::AntriebsName() const {
+    Sperre lock(SimBus().Mutex());
+    return std::string(namen_[1], strnlen(namen_[1], 32));
+}
+
+void SimKinoTarS2Antrieb::NamenSetzen(const std::string& parametersatz, const std::string& antrieb) {
+    Sperre lock(SimBus().Mutex());
+    std::memset(namen_, 0, sizeof namen_);
+    std::memcpy(namen_[0], parametersatz.data(), std::min<size_t>(parametersatz.size(), 32));
+    std::memcpy(namen_[1], antrieb.data(), std::min<size_t>(antrieb.size(), 32));
+    std::memcpy(namenGespeichert_, namen_, sizeof namen_);
+}
+
+std::vector<std::pair<uint32_t, uint32_t>> SimKinoTarS2Antrieb::CommObjSchreibungen() const {
+    Sperre lock(SimBus().Mutex());
+    return schreibungen_;
+}
+
+void SimKinoTarS2Antrieb::BeimReset(bool nurKommunikation) {
+    SimCia402Antriebssim::BeimReset(nurKommunikation);
+    if (nurKommunikation) return;
+    // The working values come back from the saved parameter set.
+    commObj_ = gespeichert_;
+    std::memcpy(namen_, namenGespeichert_, sizeof namen_);
+    beschaeftigt_ = 0;
 }
 
 uint32_t SimKinoTarS2Antrieb::CommObj(uint32_t id) const {
@@ -112,7 +179,18 @@ uint32_t SimKinoTarS2Antrieb::BeimSdoLesen(uint16_t index, uint8_t sub) {
     if (index == 0x2204 && sub == 0) {
         auto it = commObj_.find(auswahl_);
         if (it == commObj_.end()) return SdoAbort::KEIN_OBJEKT;
-        WertSetzen(0x2204, 0, it->second);
+        uint32_t wert = it->second;
+        if (auswahl_ == COMMOBJ_STATUS && beschaeftigt_ > 0) {
+            --beschaeftigt_;
+            wert |= BESCHAEFTIGT;
+        }
+        if (auswahl_ == COMMOBJ_PARAMETERSATZ_INDEX + 1 || auswahl_ == COMMOBJ_ANTRIEB_INDEX + 1) {
+            const int n = auswahl_ == COMMOBJ_PARAMETERSATZ_INDEX + 1 ? 0 : 1;
+            const uint32_t k = commObj_[auswahl_ - 1] & 7u;
+            wert = 0;
+            for (uint32_t i = 0; i < 4; ++i) wert = wert << 8 | static_cast<uint8_t>(namen_[n][k * 4 + i]);
+        }
+        WertSetzen(0x2204, 0, wert);
     }
     return SimCia402Antriebssim::BeimSdoLesen(index, sub);
 }
@@ -125,12 +203,35 @@ uint32_t SimKinoTarS2Antrieb::BeimSdoSchreiben(uint16_t index, uint8_t sub, cons
     } else if (index == 0x2214 && sub == 0) {
         auto it = commObj_.find(auswahl_);
         if (it == commObj_.end()) return SdoAbort::KEIN_OBJEKT;
-        it->second = Wert32(daten);
-        // The encoder store (bit 4 of CommObj 490) completes at once.
-        if (auswahl_ == COMMOBJ_GEBER_SPEICHERN) {
+        const uint32_t wert = Wert32(daten);
+        if (auto g = grenzen_.find(auswahl_); g != grenzen_.end()) {
+            if (wert > g->second.second) return SdoAbort::WERT_ZU_GROSS;
+            if (wert < g->second.first) return SdoAbort::WERT_ZU_KLEIN;
+        }
+        it->second = wert;
+        schreibungen_.emplace_back(auswahl_, wert);
+        // The encoder store (bit 4, or the value 2, of CommObj 490) completes at once.
+        if (auswahl_ == COMMOBJ_GEBER_SPEICHERN && (wert & 0x10u) != 0) {
             it->second &= ~0x10u;
             ++geberGespeichert_;
+        } else if (auswahl_ == COMMOBJ_GEBER_SPEICHERN && wert == 2) {
+            it->second = 0;
+            ++geberGespeichert_;
         }
+        if (auswahl_ == COMMOBJ_PARAMETERSATZ_INDEX + 1 || auswahl_ == COMMOBJ_ANTRIEB_INDEX + 1) {
+            const int n = auswahl_ == COMMOBJ_PARAMETERSATZ_INDEX + 1 ? 0 : 1;
+            const uint32_t k = commObj_[auswahl_ - 1] & 7u;
+            for (uint32_t i = 0; i < 4; ++i) namen_[n][k * 4 + i] = static_cast<char>(wert >> (24 - 8 * i));
+        }
+    } else if (index == 0x1011 && sub == 1 && Wert32(daten) == LADEN) {
+        commObj_ = standard_;
+        std::memset(namen_, 0, sizeof namen_);
+        beschaeftigt_ = beschaeftigtNachLaden_;
+        ++laden_;
+    } else if (index == 0x1010 && sub == 1 && Wert32(daten) == SICHERN) {
+        gespeichert_ = commObj_;
+        std::memcpy(namenGespeichert_, namen_, sizeof namen_);
+        ++sichern_;
     }
     return SimCia402Antriebssim::BeimSdoSchreiben(index, sub, daten);
 }

@@ -3,10 +3,17 @@
 // 0x6510:A9/AA/AD, commissioning word 0x6510:C0, 500-ms heartbeat) and its
 // manufacturer objects: the CommObj channel (0x2200 select, 0x2204 read,
 // 0x2214 write), the drive status 0x2000:1, the message word 0x200F, the
-// digital inputs 0x60FD, analogue input 0x2400:1 and torque 0x6077.
+// digital inputs 0x60FD, analogue input 0x2400:1 and torque 0x6077; the
+// parameter store: "load" through 0x1011:1 restores the defaults (and keeps
+// the drive busy, bit 17 of CommObj 546, for some reads), "save" through
+// 0x1010:1 keeps the values over an NMT reset; value limits per CommObj; the
+// parameter-set and drive names through CommObj 1250 to 1253.
 #pragma once
 #include <cstdint>
 #include <map>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "sim/cia402_drive.h"
 
@@ -24,8 +31,27 @@ public:
 
     explicit SimKinoTarS2Antrieb(uint8_t knotenId, uint32_t produkt = 8261, uint32_t seriennummer = 100000);
 
+    static constexpr uint32_t COMMOBJ_STATUS = 546;  // bit 17: busy
+    static constexpr uint32_t COMMOBJ_PARAMETERSATZ_INDEX = 1250;  // 1251: four characters
+    static constexpr uint32_t COMMOBJ_ANTRIEB_INDEX = 1252;        // 1253: four characters
+
     // CommObj values (a select of an unknown id is refused with an abort).
+    // Sets the working, the saved and the default value.
     void CommObjSetzen(uint32_t id, uint32_t wert);
+    // A value refused as too high (0x06090031) above `maximum` and as too low
+    // (0x06090032) below `minimum`.
+    void CommObjGrenzenSetzen(uint32_t id, uint32_t minimum, uint32_t maximum);
+    // Reads of CommObj 546 that report busy after a "load" (default 2).
+    void BeschaeftigtNachLadenSetzen(uint32_t lesungen);
+    // Counters of "load" and "save" commands.
+    uint32_t AnzahlLaden() const;
+    uint32_t AnzahlSichern() const;
+    // The names as the drive holds them (32 characters, without the NULs).
+    std::string ParametersatzName() const;
+    std::string AntriebsName() const;
+    void NamenSetzen(const std::string& parametersatz, const std::string& antrieb);
+    // Every CommObj write taken, in order: {id, value}.
+    std::vector<std::pair<uint32_t, uint32_t>> CommObjSchreibungen() const;
     uint32_t CommObj(uint32_t id) const;
     void CommissioningSetzen(uint32_t wert);
     // Number of encoder stores commanded through CommObj 490.
@@ -43,9 +69,20 @@ protected:
     uint32_t BeimSdoLesen(uint16_t index, uint8_t sub) override;
     uint32_t BeimSdoSchreiben(uint16_t index, uint8_t sub, const std::vector<uint8_t>& daten) override;
     void BeimSchritt(uint64_t ms) override;
+    void BeimReset(bool nurKommunikation) override;
 
 private:
     std::map<uint32_t, uint32_t> commObj_;
+    std::map<uint32_t, uint32_t> gespeichert_;
+    std::map<uint32_t, uint32_t> standard_;
+    std::map<uint32_t, std::pair<uint32_t, uint32_t>> grenzen_;
+    std::vector<std::pair<uint32_t, uint32_t>> schreibungen_;
+    uint32_t beschaeftigtNachLaden_ = 2;
+    uint32_t beschaeftigt_ = 0;
+    uint32_t laden_ = 0;
+    uint32_t sichern_ = 0;
+    char namen_[2][32] = {};
+    char namenGespeichert_[2][32] = {};
     uint32_t auswahl_ = 0;
     int16_t drehmoment_ = 0;
     uint32_t geberGespeichert_ = 0;

@@ -2,6 +2,7 @@
 // state machine with its command intake.
 #include "drives/servo/kinotar_s2.h"
 
+#include <cmath>
 #include <cstring>
 
 #include "axes/axis_record.h"
@@ -18,6 +19,7 @@
 #include "core/process_image.h"
 #include "axes/axis_services.h"
 #include "drives/cia402/frame.h"
+#include "drives/servo/kinotar_s2_parameter.h"
 #include "drives/servo/modules.h"
 #include "platform/shared.h"
 
@@ -2298,8 +2300,1158 @@ void ResetLeistungsteil(tMCSD& k, AchsData& a) {
     }
 }
 
+// ---- drive parameters (states 51, 52, 92, 93) ----
+
+constexpr uint32_t COMMOBJ_STATUS = 546;
+constexpr uint32_t STATUS_BESCHAEFTIGT = 0x20000;
+constexpr uint32_t COMMOBJ_LETZTER = 720;
+constexpr uint32_t COMMOBJ_PARAMETERSATZ_INDEX = 1250;
+constexpr uint32_t COMMOBJ_ANTRIEB_INDEX = 1252;
+constexpr uint32_t PARAMETER_LADEN = 0x64616F6C;     // "load": restore the defaults
+constexpr uint32_t PARAMETER_SICHERN = 0x65766173;   // "save"
+constexpr uint8_t PC_ANFORDERUNG = 1;
+constexpr int32_t CODE_ABGEWIESEN = 401;
+constexpr int32_t CODE_ID_ABGEWIESEN = 402;
+constexpr int32_t CODE_ZEITUEBERSCHREITUNG = 411;
+constexpr int32_t FEHLER_WERT_ZU_GROSS = 346;
+constexpr int32_t FEHLER_WERT_ZU_KLEIN = 347;
+// Failed passes (reset and new configuration) of one transfer before it
+// gives up in state 61.
+constexpr uint8_t MAX_PARAMETER_NEUSTARTS = 3;
+
+int AchsNr(const AchsData& a) {
+    const int32_t i = a.lAchsIndex;
+    return i >= 0 && i < ANZAHL_ACHSEN ? i : 0;
+}
+
+// The entry a request points at, when it lies in the axis's list.
+CommObjEintrag* Eintrag(const tMCSD& k, const AchsData& a) {
+    CommObjEintrag* liste = kinoTARS2_CommObjListe(a);
+    auto* e = static_cast<CommObjEintrag*>(k.pCommObjEintrag);
+    if (liste == nullptr || e < liste || e >= liste + kinoTARS2_CommObjAnzahl(a)) return nullptr;
+    return e;
+}
+
+// Four characters of a 34-byte name record from `offset`, the first one in
+// the high byte.
+uint32_t NamensWort(const char* name, int32_t offset) {
+    uint32_t w = 0;
+    for (int i = 0; i < 4; ++i) {
+        const int32_t p = offset + i;
+        const uint8_t c = p >= 0 && p < 34 ? static_cast<uint8_t>(Lade(name[p])) : 0;
+        w = w << 8 | c;
+    }
+    return w;
+}
+
+bool ParameterVomPc(const tMCSD& k) { return k.bUebertrageAntriebsparameter.load() == PC_ANFORDERUNG; }
+
+void ParameterFehlerZustand(tMCSD& k, AchsData& a) {
+    SdoTraceSichern(k);
+    lFehlerKnoten = KnotenNr(k);
+    PruefBytesLoeschen(a);
+    a.lStatus = ANTW_STOERUNG;
+    k.bUebertrageAntriebsparameter = 0;
+    Nach(k, KT_PARAMETER_FEHLER);
+}
+
+// A pass of the transfer failed: the drive is reset and configured again,
+// at most MAX_PARAMETER_NEUSTARTS times; then the node gives up in 61.
+void ParameterNeustart(tMCSD& k, AchsData& a) {
+    if (++k.cParameterNeustarts > MAX_PARAMETER_NEUSTARTS) {
+        Fehlernummer = FEHLER_KOMMUNIKATION_TIMEOUT;
+        FehlerMitDreiWerten(KnotenNr(k), KT_PARAMETER_MIT_RESTART, Sub(k));
+        ParameterFehlerZustand(k, a);
+        return;
+    }
+    SubSetzen(k, 37);
+}
+
+// An abort where the table names the transfer error.
+void ParameterAbbruch(tMCSD& k, AchsData& a) {
+    if (ParameterVomPc(k)) {
+        int32_t code = SdoAbortAuswerten(k.acSDOAntwort + 4, 0, 1);
+        if (Sub(k) == 7) code = CODE_ID_ABGEWIESEN;
+        kinoTARS2_PcAntwortFehler(static_cast<uint32_t>(code));
+        // Answered: the restart that follows replies nothing more.
+        k.bUebertrageAntriebsparameter = 0;
+        ParameterNeustart(k, a);
+        return;
+    }
+    SdoAbortAuswerten(k.acSDOAntwort + 4, 1, 0);
+    const CommObjEintrag* e = Eintrag(k, a);
+    const int32_t f = Fehlernummer.load();
+    if ((f == FEHLER_WERT_ZU_GROSS || f == FEHLER_WERT_ZU_KLEIN) && e != nullptr)
+        FehlerMitDreiWerten(KnotenNr(k), Lade(e->id), static_cast<int32_t>(Lade(e->wert)));
+    else
+        FehlerMitDreiWerten(KnotenNr(k), k.wSDOIndex, k.cSDOSubIndex);
+    ParameterFehlerZustand(k, a);
+}
+
+void ParameterZeitFehler(tMCSD& k, AchsData& a, int32_t code) {
+    if (ParameterVomPc(k)) kinoTARS2_PcAntwortFehler(static_cast<uint32_t>(code));
+    k.bUebertrageAntriebsparameter = 0;
+    ParameterNeustart(k, a);
+}
+
+// Answer wait of the transfer: true on ok; an abort goes to the transfer
+// error (or to `beiAbbruch` when it is not 0), a time-out to sub-step 42.
+bool ParameterWarten(tMCSD& k, AchsData& a, int32_t beiAbbruch = 0) {
+    const int r = CanSdoWarten(k);
+    if (r == SDO_ERFOLG) return true;
+    if (r == SDO_ABBRUCH) {
+        if (beiAbbruch == 0) {
+            ParameterAbbruch(k, a);
+        } else if (beiAbbruch == 3) {
+            // The name index was refused: poll the drive and send the names again.
+            if (++k.cParameterNeustarts > MAX_PARAMETER_NEUSTARTS) {
+                Fehlernummer = FEHLER_KOMMUNIKATION_TIMEOUT;
+                FehlerMitDreiWerten(KnotenNr(k), KT_PARAMETER_MIT_RESTART, Sub(k));
+                if (ParameterVomPc(k)) kinoTARS2_PcAntwortFehler(CODE_ABGEWIESEN);
+                ParameterFehlerZustand(k, a);
+            } else {
+                SubSetzen(k, 3);
+            }
+        } else {
+            SubSetzen(k, beiAbbruch);
+        }
+    }
+    if (r == SDO_ZEITUEBERSCHREITUNG) SubSetzen(k, 42);
+    return false;
+}
+
+bool Pause(tMCSD& k) { return k.lSchrittTimeout-- <= 0; }
+bool Verzoegerung(tMCSD& k) { return k.lSchrittTimeout-- < 0; }
+
+void NaechsterEintrag(tMCSD& k) {
+    --k.lSDOListenAnzahl;
+    ++k.lCommObjZaehler;
+    k.pCommObjEintrag = static_cast<CommObjEintrag*>(k.pCommObjEintrag) + 1;
+}
+
+void ParameterUebertragen(tMCSD& k, AchsData& a) {
+    if (!ParameterVomPc(k) && ZyklusZaehler.WarteZaehler10ms.load() < 100) ZyklusZaehler.WarteZaehler10ms = 1000;
+    const int achse = AchsNr(a);
+    const int32_t s = Sub(k);
+    switch (s) {
+        case 0: {
+            CommObjEintrag* liste = kinoTARS2_CommObjListe(a);
+            if (liste == nullptr) {
+                // No list to send: the request ends as refused.
+                if (ParameterVomPc(k)) kinoTARS2_PcAntwortFehler(CODE_ABGEWIESEN);
+                k.bUebertrageAntriebsparameter = 0;
+                Zurueck(k);
+                return;
+            }
+            uint32_t* zweites = kinoTARS2_WortImBlock(a, a.lAP_stat_conf2_1_V4p0a);
+            const uint32_t* erstes = kinoTARS2_WortImBlock(a, a.lAP_stat_conf2_1);
+            if (zweites != nullptr && erstes != nullptr) Speichere(*zweites, Lade(*erstes));
+            k.pCommObjEintrag = liste;
+            k.lCommObjZaehler = 0;
+            k.lSDOListenAnzahl = kinoTARS2_CommObjAnzahl(a);
+            k.cParameterNeustarts = 0;
+            k.bParameterGesichert = 0;
+            CanSdoAnfrageLaden(k, SDO_SCHREIBEN, 0x1011, 1, PARAMETER_LADEN, 0, 5000);
+            if (CanSendeSdoAnfrage(k) == 0) SubSetzen(k, 1);
+            return;
+        }
+        case 1:
+            if (!ParameterWarten(k, a)) return;
+            k.lPollZaehler = 150;
+            k.lSchrittTimeout = 100;
+            SubSetzen(k, 2);
+            return;
+        case 2:
+        case 13:
+            if (Pause(k)) SubSetzen(k, s + 1);
+            return;
+        case 3:
+            if (Auswahl(k, COMMOBJ_STATUS)) SubSetzen(k, 4);
+            return;
+        case 4:
+            if (ParameterWarten(k, a) && Lesen(k, COMMOBJ_LESEN, 0)) SubSetzen(k, 5);
+            return;
+        case 5:
+            if (!ParameterWarten(k, a)) return;
+            if ((Antwort(k) & STATUS_BESCHAEFTIGT) == 0) {
+                SubSetzen(k, 6);
+            } else if (k.lPollZaehler-- > 0) {
+                k.lSchrittTimeout = 100;
+                SubSetzen(k, 2);
+            } else {
+                SubSetzen(k, 42);
+            }
+            return;
+        case 6: {
+            if (k.lSDOListenAnzahl > 0) {
+                const CommObjEintrag* e = Eintrag(k, a);
+                if (e == nullptr) {
+                    k.lSDOListenAnzahl = 0;
+                    return;
+                }
+                if ((Lade(e->zugriff) & 2) != 0) {
+                    if (Auswahl(k, Lade(e->id))) SubSetzen(k, 7);
+                } else {
+                    NaechsterEintrag(k);
+                }
+                return;
+            }
+            SubSetzen(k, a.bAbsolutGeber.load() != 0 ? 9 : 17);
+            return;
+        }
+        case 7:
+            if (ParameterWarten(k, a)) {
+                const CommObjEintrag* e = Eintrag(k, a);
+                if (CommObjSchreiben(k, e != nullptr ? Lade(e->wert) : 0)) SubSetzen(k, 8);
+            }
+            return;
+        case 8:
+            if (!ParameterWarten(k, a)) return;
+            NaechsterEintrag(k);
+            SubSetzen(k, 6);
+            return;
+        case 9:
+        case 14:
+            if (Auswahl(k, COMMOBJ_GEBER_SPEICHERN)) SubSetzen(k, s + 1);
+            return;
+        case 10:
+            if (ParameterWarten(k, a) && CommObjSchreiben(k, 2)) SubSetzen(k, 11);
+            return;
+        case 11:
+            if (!ParameterWarten(k, a)) return;
+            k.lSchrittTimeout = 100;
+            SubSetzen(k, 12);
+            return;
+        case 12:
+            if (k.lSchrittTimeout > 0) {
+                --k.lSchrittTimeout;
+                return;
+            }
+            k.lSchrittTimeout = 100;
+            k.lSDOListenAnzahl = 150;
+            SubSetzen(k, 13);
+            return;
+        case 15:
+            if (ParameterWarten(k, a) && Lesen(k, COMMOBJ_LESEN, 0)) SubSetzen(k, 16);
+            return;
+        case 16:
+            if (!ParameterWarten(k, a)) return;
+            if (Antwort(k) == 0) {
+                SubSetzen(k, 17);
+            } else if (k.lSDOListenAnzahl > 0) {
+                --k.lSDOListenAnzahl;
+                k.lSchrittTimeout = 100;
+                SubSetzen(k, 13);
+            } else {
+                SubSetzen(k, 42);
+            }
+            return;
+        case 17:
+        case 26:
+            k.lNamensOffset = 0;
+            k.lSDOListenPosition = 0;
+            SubSetzen(k, s + 1);
+            return;
+        case 18:
+        case 27:
+            if (Auswahl(k, s == 18 ? COMMOBJ_PARAMETERSATZ_INDEX : COMMOBJ_ANTRIEB_INDEX)) SubSetzen(k, s + 1);
+            return;
+        case 19:
+        case 23:
+            if (ParameterWarten(k, a, 41)) SubSetzen(k, s + 1);
+            return;
+        case 28:
+        case 30:
+        case 32:
+            if (ParameterWarten(k, a)) SubSetzen(k, s + 1);
+            return;
+        case 20:
+        case 29:
+            if (CommObjSchreiben(k, static_cast<uint32_t>(k.lSDOListenPosition))) SubSetzen(k, s + 1);
+            return;
+        case 21:
+            if (ParameterWarten(k, a, 3)) SubSetzen(k, 22);
+            return;
+        case 22:
+        case 31:
+            if (Auswahl(k, (s == 22 ? COMMOBJ_PARAMETERSATZ_INDEX : COMMOBJ_ANTRIEB_INDEX) + 1)) SubSetzen(k, s + 1);
+            return;
+        case 24:
+        case 33: {
+            const char* name = s == 24 ? Konfiguration.ParameterSatzNamen[achse] : Konfiguration.AntriebsNamen[achse];
+            if (CommObjSchreiben(k, NamensWort(name, k.lNamensOffset))) SubSetzen(k, s + 1);
+            return;
+        }
+        case 25:
+        case 34:
+            if (!ParameterWarten(k, a, s == 25 ? 41 : 0)) return;
+            if (k.lSDOListenPosition < 7) {
+                k.lNamensOffset += 4;
+                ++k.lSDOListenPosition;
+                SubSetzen(k, s - 7);
+            } else {
+                SubSetzen(k, s + 1);
+            }
+            return;
+        case 35:
+            CanSdoAnfrageLaden(k, SDO_SCHREIBEN, 0x1010, 1, PARAMETER_SICHERN, 0, 5000);
+            if (CanSendeSdoAnfrage(k) == 0) SubSetzen(k, 36);
+            return;
+        case 36:
+            if (!ParameterWarten(k, a)) return;
+            k.bParameterGesichert = 1;
+            SubSetzen(k, 37);
+            return;
+        case 37:
+            k.cHeartbeatEmpfangen = 0;
+            if (CanSetResetNode(static_cast<uint8_t>(k.wKnotenId)) != 0) return;
+            k.lSDOListenAnzahl = 20;
+            k.lSchrittTimeout = 1500;
+            SubSetzen(k, 38);
+            return;
+        case 38:
+        case 43:
+            if (!Verzoegerung(k)) return;
+            if (s == 38) {
+                SubSetzen(k, 39);
+            } else {
+                Nach(k, KT_ENTER_PREOPERATIONAL);
+            }
+            return;
+        case 39:
+            if (Lesen(k, 0x1000, 0)) SubSetzen(k, 40);
+            return;
+        case 40: {
+            const int r = CanSdoWarten(k);
+            if (r == SDO_ERFOLG) {
+                if (ParameterVomPc(k)) kinoTARS2_PcAntwortWert(0);
+                k.bUebertrageAntriebsparameter = 0;
+                // Only a drive that saved the set is recorded as holding it.
+                if (k.bParameterGesichert != 0) {
+                    k.lSeriennummerParametersatz = k.lSeriennummer;
+                    Speichere(Systemkonfiguration.CanKnotenEintrag[k.lKnotenIndex].lSeriennummer, k.lSeriennummer);
+                }
+                a.bKVLMacheResetLeistungsteil = 1;
+                k.lSchrittTimeout = 10;
+                SubSetzen(k, 43);
+            } else if (r == SDO_ZEITUEBERSCHREITUNG) {
+                if (--k.lSDOListenAnzahl >= 0)
+                    SubSetzen(k, 39);
+                else
+                    SubSetzen(k, 42);
+            }
+            return;
+        }
+        case 41:
+            ParameterZeitFehler(k, a, CODE_ABGEWIESEN);
+            return;
+        case 42:
+            ParameterZeitFehler(k, a, CODE_ZEITUEBERSCHREITUNG);
+            return;
+        default:
+            SubSetzen(k, 0);
+            return;
+    }
+}
+
+// State 52: one value from the drive into the list.
+void ParameterHolen(tMCSD& k, AchsData& a) {
+    const bool pc = k.bHoleAntriebsparameter.load() == PC_ANFORDERUNG;
+    CommObjEintrag* e = Eintrag(k, a);
+    auto ende = [&](int32_t code, int32_t zustand) {
+        if (pc) kinoTARS2_PcAntwortFehler(static_cast<uint32_t>(code));
+        k.bHoleAntriebsparameter = 0;
+        const int32_t alt = k.lSDOSubStepAlt;
+        Nach(k, zustand);
+        SubSetzen(k, alt);
+    };
+    auto warten = [&]() {
+        const int r = CanSdoWarten(k);
+        if (r == SDO_ABBRUCH) SubSetzen(k, 3);
+        if (r == SDO_ZEITUEBERSCHREITUNG) SubSetzen(k, 4);
+        return r == SDO_ERFOLG;
+    };
+    switch (Sub(k)) {
+        case 0:
+            if (e == nullptr) {
+                ende(CODE_ABGEWIESEN, k.lAktionUndKommunikationStatusGespeichert.load());
+                return;
+            }
+            if (Auswahl(k, Lade(e->id))) SubSetzen(k, 1);
+            return;
+        case 1:
+            if (warten() && Lesen(k, COMMOBJ_LESEN, 0)) SubSetzen(k, 2);
+            return;
+        case 2: {
+            if (!warten()) return;
+            const uint32_t wert = Antwort(k);
+            if (e != nullptr) {
+                Speichere(e->wert, wert);
+                if (Lade(e->id) == COMMOBJ_LETZTER) {
+                    a.abAntriebsparameterGesetzt = 1;
+                    Speichere(Systemkonfiguration.bAntriebsParameterUebertragen[AchsNr(a)], 1);
+                    Speichere(Systemkonfiguration.CanKnotenEintrag[k.lKnotenIndex].lSeriennummer, k.lSeriennummer);
+                    k.lSeriennummerParametersatz = k.lSeriennummer;
+                }
+            }
+            if (pc) kinoTARS2_PcAntwortWert(wert);
+            k.bHoleAntriebsparameter = 0;
+            Zurueck(k);
+            return;
+        }
+        case 3:
+            ende(CODE_ABGEWIESEN, KT_SDO_FEHLER_ERKANNT);
+            return;
+        case 4:
+            ende(CODE_ZEITUEBERSCHREITUNG, KT_SDO_TIMEOUT_ERKANNT);
+            return;
+        default:
+            SubSetzen(k, 0);
+            return;
+    }
+}
+
+// States 92 and 93: a name from the drive into the configuration, replied
+// to the PC tool. A refusal ends with 401 in state 32, a time-out with 411
+// in state 30, as a single read does.
+void NameLesen(tMCSD& k, AchsData& a) {
+    const bool satz = Zustand(k) == KT_LESE_PARAMETERSATZ_NAME;
+    std::atomic<uint8_t>& anforderung = satz ? k.bLeseParametersatzName : k.bLeseAntriebsName;
+    const uint32_t indexId = satz ? COMMOBJ_PARAMETERSATZ_INDEX : COMMOBJ_ANTRIEB_INDEX;
+    char* name = satz ? Konfiguration.ParameterSatzNamen[AchsNr(a)] : Konfiguration.AntriebsNamen[AchsNr(a)];
+    auto ende = [&](uint32_t code, int32_t zustand) {
+        kinoTARS2_PcAntwortFehler(code);
+        anforderung = 0;
+        Nach(k, zustand);
+    };
+    // ok: true; abort and time-out end the read.
+    auto warten = [&](bool abbruchOk) {
+        const int r = CanSdoWarten(k);
+        if (r == SDO_ERFOLG || (abbruchOk && r == SDO_ABBRUCH)) return true;
+        if (r == SDO_ABBRUCH) ende(CODE_ABGEWIESEN, KT_SDO_FEHLER_ERKANNT);
+        if (r == SDO_ZEITUEBERSCHREITUNG) ende(CODE_ZEITUEBERSCHREITUNG, KT_SDO_TIMEOUT_ERKANNT);
+        return false;
+    };
+    switch (Sub(k)) {
+        case 0:
+            k.lNamensOffset = 0;
+            k.lSDOListenPosition = 0;
+            SubSetzen(k, 1);
+            return;
+        case 1:
+            if (Auswahl(k, indexId)) SubSetzen(k, 2);
+            return;
+        case 2:
+            if (warten(true)) SubSetzen(k, 3);
+            return;
+        case 3:
+            if (CommObjSchreiben(k, static_cast<uint32_t>(k.lSDOListenPosition))) SubSetzen(k, 4);
+            return;
+        case 4:
+            if (warten(false)) SubSetzen(k, 5);
+            return;
+        case 5:
+            if (Auswahl(k, indexId + 1)) SubSetzen(k, 6);
+            return;
+        case 6:
+            if (warten(false)) SubSetzen(k, 7);
+            return;
+        case 7:
+            if (Lesen(k, COMMOBJ_LESEN, 0)) SubSetzen(k, 8);
+            return;
+        case 8: {
+            if (!warten(false)) return;
+            const int32_t o = k.lNamensOffset;
+            for (int i = 0; i < 4; ++i)
+                if (o + i >= 0 && o + i < 32) Speichere(name[o + i], static_cast<char>(k.acSDOAntwort[7 - i]));
+            if (k.lSDOListenPosition < 7) {
+                k.lNamensOffset += 4;
+                ++k.lSDOListenPosition;
+                SubSetzen(k, 1);
+                return;
+            }
+            Speichere(name[32], '\0');
+            char text[34];
+            TextFeldLaden(text, name, sizeof text);
+            kinoTARS2_PcAntwortText(text);
+            anforderung = 0;
+            Zurueck(k);
+            return;
+        }
+        default:
+            SubSetzen(k, 0);
+            return;
+    }
+}
+
+bool AnnahmeHoleParameter(tMCSD& k) {
+    if (k.bHoleAntriebsparameter.load() == 0) return false;
+    SichernSub(k);
+    Sichern(k);
+    Nach(k, KT_HOLE_ANTRIEBSPARAMETER);
+    return true;
+}
+
+bool AnnahmeUebertrageParameter(tMCSD& k, AchsData& a) {
+    if (k.bUebertrageAntriebsparameter.load() == 0) return false;
+    Sichern(k);
+    a.bKVLNachParameterUebertragung = 1;
+    Nach(k, KT_PARAMETER_MIT_RESTART);
+    return true;
+}
+
+bool AnnahmeNamen(tMCSD& k) {
+    if (k.bLeseParametersatzName.load() == 0 && k.bLeseAntriebsName.load() == 0) return false;
+    SichernSub(k);
+    Sichern(k);
+    Nach(k, k.bLeseParametersatzName.load() != 0 ? KT_LESE_PARAMETERSATZ_NAME : KT_LESE_ANTRIEBS_NAME);
+    return true;
+}
+
+// ---- service access (states 55, 63, 64) ----
+
+constexpr int32_t CODE_PC_SDO_ZEIT = 400;
+
+// State 55: the current setting in per cent of the motor's rated current.
+void StromwertSenden(tMCSD& k, AchsData& a) {
+    switch (Sub(k)) {
+        case 0:
+            if (Lesen(k, 0x6075, 0)) SubSetzen(k, 1);
+            return;
+        case 1: {
+            if (!WarteOk(k)) return;
+            const int32_t nenn = static_cast<int32_t>(Antwort(k));
+            a.lMotorNennstrom = nenn;
+            const auto produkt = static_cast<int32_t>(static_cast<uint32_t>(nenn) *
+                                                      static_cast<uint32_t>(a.lNeuerStromwert.load()));
+            a.lStromwert = produkt / 100;
+            SubSetzen(k, 3);
+            [[fallthrough]];
+        }
+        case 3:
+            if (Schreiben(k, 0x2415, 2, static_cast<uint32_t>(a.lStromwert.load()), 4)) SubSetzen(k, 2);
+            return;
+        case 2:
+            if (!WarteOk(k)) return;
+            a.bKVLNeuerStromwert = 0;
+            Zurueck(k);
+            return;
+        default:
+            SubSetzen(k, 0);
+            return;
+    }
+}
+
+// States 63 and 64: the PC tool's free SDO write and read. Every outcome is
+// replied and returns to the state that took the request.
+void PcSdo(tMCSD& k) {
+    const bool schreiben = Zustand(k) == KT_PC_SDO_SCHREIBEN;
+    const uint8_t groesse = k.bPcSdoGroesse;
+    if (Sub(k) == 0) {
+        if (schreiben) {
+            const uint8_t g = groesse >= 1 && groesse <= 3 ? groesse : 0;
+            CanSdoAnfrageLaden(k, SDO_SCHREIBEN, k.wPcSdoIndex, k.bPcSdoSubIndex, k.lPcSdoWert, g, SDO_ZEIT);
+            if (CanSendeSdoSchreiben(k) == 0) SubSetzen(k, 1);
+        } else if (Lesen(k, k.wPcSdoIndex, k.bPcSdoSubIndex)) {
+            SubSetzen(k, 1);
+        }
+        return;
+    }
+    if (Sub(k) != 1) {
+        SubSetzen(k, 0);
+        return;
+    }
+    const int r = CanSdoWarten(k);
+    if (r == SDO_WARTEN) return;
+    if (r == SDO_ERFOLG) {
+        uint32_t wert = 0;
+        if (schreiben) {
+            wert = k.lPcSdoWert;
+        } else if (groesse >= 1 && groesse <= 4) {
+            for (int i = groesse - 1; i >= 0; --i) wert = wert << 8 | k.acSDOAntwort[4 + i];
+        }
+        kinoTARS2_PcAntwortWert(wert);
+    } else if (r == SDO_ABBRUCH) {
+        kinoTARS2_PcAntwortFehler(static_cast<uint32_t>(SdoAbortZuCode(k.acSDOAntwort + 4)));
+    } else {
+        kinoTARS2_PcAntwortFehler(CODE_PC_SDO_ZEIT);
+    }
+    k.bPcSdoAuftrag = 0;
+    Zurueck(k);
+}
+
+// ---- synchronisation, interpolation and gantry (states 65 to 75, 80 to 86) ----
+
+constexpr uint16_t SYNCHRONISATION = 0x202F;
+constexpr uint8_t SYNCHRONISATION_SUB = 7;
+constexpr int32_t ANTW_IPO_LAEUFT = 81;
+constexpr int32_t ANTW_IPO_GESTOPPT = 83;
+constexpr int32_t ANTW_IPO_BEENDET = 86;
+constexpr int32_t ANTW_IPO_ABGEBROCHEN = 88;
+constexpr int32_t ANTW_IPO_AUS = 91;
+constexpr int32_t ANTW_IPO_EIN = 96;
+constexpr int32_t ANTW_KORREKTUR_FERTIG = 127;
+constexpr int32_t ANTW_KORREKTUR_FERTIG_3 = 130;
+constexpr int32_t ABLAUF_VERSCHOBEN = 582;
+constexpr int32_t ABLAUF_NICHT_ENABLED = 583;
+constexpr int32_t ABLAUF_MODUS_4 = 591;
+constexpr uint16_t CODE_GANTRY_SCHLEPPFEHLER = 0xFFFB;
+
+bool SynchronSchalten(tMCSD& k, uint32_t ein) { return Schreiben(k, SYNCHRONISATION, SYNCHRONISATION_SUB, ein, 2); }
+
+// Back to the saved state and sub-step.
+void ZurueckNach(tMCSD& k, int32_t zustand) {
+    const int32_t sub = k.lSDOSubStepAlt;
+    Nach(k, zustand);
+    SubSetzen(k, sub);
+}
+
+// State 65: synchronous position and position demand value.
+void SynchronlageLesen(tMCSD& k, AchsData& a) {
+    switch (Sub(k)) {
+        case 0:
+            if (Lesen(k, 0x202D, 0)) SubSetzen(k, 1);
+            return;
+        case 1:
+            if (!WarteOk(k)) return;
+            a.lSynchronlage = static_cast<int32_t>(Antwort(k));
+            SubSetzen(k, 2);
+            [[fallthrough]];
+        case 2:
+            if (Lesen(k, 0x6062, 0)) SubSetzen(k, 3);
+            return;
+        case 3:
+            if (!WarteOk(k)) return;
+            a.lPositionDemandValue = static_cast<int32_t>(Antwort(k));
+            a.cAblaufByte[1] = 1;
+            a.bKVLAktualisiereSynchronlage = 0;
+            Zurueck(k);
+            return;
+        default:
+            SubSetzen(k, 0);
+            return;
+    }
+}
+
+// States 80 and 81: the synchronisation on (with 0x2023 := 10) or off. The
+// delay of 11 calls runs in sub-step 4 (on) or 2 (off).
+void SynchronisationEnde(tMCSD& k, AchsData& a, bool ein) {
+    if (!Verzoegerung(k)) return;
+    const int8_t auftrag = a.bKVLGantryAuftrag.load();
+    a.bKVLGantryAuftrag = 0;
+    int32_t ziel = k.lAktionUndKommunikationStatusGespeichert.load();
+    // A gantry state needs its partner; an uncoupled axis stays where it was.
+    if (ein && auftrag == 11 && a.pGantryMaster.load() != nullptr) ziel = KT_GANTRY_EIN;
+    if (ein && auftrag == 12 && a.pGantrySlave.load() != nullptr) ziel = KT_MGANTRY_EIN;
+    if (!ein && auftrag == 2) ziel = KT_IST_EINGESCHALTET;
+    ZurueckNach(k, ziel);
+}
+
+void Synchronisation(tMCSD& k, AchsData& a) {
+    const bool ein = Zustand(k) == KT_SYNCHRONISATION_EIN;
+    switch (Sub(k)) {
+        case 0:
+            if (SynchronSchalten(k, ein ? 1 : 0)) SubSetzen(k, 1);
+            return;
+        case 1:
+            if (!WarteOk(k)) return;
+            if (!ein) k.lSchrittTimeout = 10;
+            SubSetzen(k, 2);
+            return;
+        case 2:
+            if (!ein) {
+                SynchronisationEnde(k, a, false);
+            } else if (Schreiben(k, 0x2023, 0, 10, 4)) {
+                SubSetzen(k, 3);
+            }
+            return;
+        case 3:
+            if (!WarteOk(k)) return;
+            k.lSchrittTimeout = 10;
+            SubSetzen(k, 4);
+            return;
+        case 4:
+            if (ein) {
+                SynchronisationEnde(k, a, true);
+                return;
+            }
+            SubSetzen(k, 0);
+            return;
+        default:
+            SubSetzen(k, 0);
+            return;
+    }
+}
+
+// State 67: the supervision while the interpolation runs; a later hit
+// overrides an earlier one.
+void IpoLaeuft(tMCSD& k, AchsData& a) {
+    if (a.bKVLInterlock.load() != 0) {
+        if (a.lInterlockZaehler.fetch_add(1) + 1 > 1000) k.lAktionUndKommunikationStatus = KT_FREIGABE_FEHLT;
+    } else if ((a.sKVLStatus.load() & 0x4F) == 0x40) {
+        k.lAktionUndKommunikationStatus = KT_FREIGABE_FEHLT;
+    }
+    if (a.bKVLFehler.load() != 0)
+        k.lAktionUndKommunikationStatus = KT_LEISTUNGSTEIL_FEHLER;
+    else if (a.bKVLGantrySchleppfehler.load() != 0)
+        k.lAktionUndKommunikationStatus = KT_GANTRY_SCHLEPPFEHLER;
+    if (a.bKVLEndschalterPositiv.load() != 0) k.lAktionUndKommunikationStatus = KT_ENDSCHALTER_POSITIV;
+    if (a.bKVLEndschalterNegativ.load() != 0) k.lAktionUndKommunikationStatus = KT_ENDSCHALTER_NEGATIV;
+    if (Zustand(k) != KT_IPO_LAEUFT) SubSetzen(k, 0);
+}
+
+// State 74: the enable handshake inside the interpolation (mode 1 in every
+// RPDO1), then the switch-on behaviour of Einschaltverfahrmode.
+void IpoEinschaltenAbbruch(tMCSD& k, AchsData& a) {
+    a.bKVLMacheFreigabe = 0;
+    Nach(k, KT_LEISTUNGSTEIL_FEHLER);
+}
+
+void IpoEinschaltenEnde(tMCSD& k, AchsData& a, int32_t ablaufFehler) {
+    if (ablaufFehler != 0) SetzeAblaufFehler(ablaufFehler, AchsNr(a));
+    a.lStatus = ANTW_IPO_EIN;
+    Nach(k, KT_IPO_IST_EIN);
+}
+
+// The count of the sub-steps 3, 5 and 6 ran out.
+void IpoEinschaltenZaehlen(tMCSD& k, AchsData& a, uint16_t sw) {
+    if (!Verzoegerung(k)) return;
+    a.bKVLMacheFreigabe = 0;
+    if (a.bKVLInterlock.load() != 0)
+        SubSetzen(k, 16);
+    else if ((sw & 0x0010) == 0)
+        SubSetzen(k, 18);
+    else
+        Nach(k, KT_LEISTUNGSTEIL_FEHLER);
+}
+
+void IpoEinschalten(tMCSD& k, AchsData& a, uint16_t sw) {
+    const int32_t s = Sub(k);
+    switch (s) {
+        case 0:
+            if (Rpdo(a, 0x86)) {
+                k.lSchrittTimeout = 100;
+                SubSetzen(k, 1);
+            }
+            return;
+        case 1:
+            if (TimerAbgelaufen(k))
+                IpoEinschaltenAbbruch(k, a);
+            else if ((sw & 0x0008) == 0)
+                SubSetzen(k, 2);
+            return;
+        case 2:
+        case 4:
+            if (Rpdo(a, s == 2 ? 6 : 7)) {
+                k.lSchrittTimeout = 100;
+                SubSetzen(k, s + 1);
+            }
+            return;
+        case 3:
+            if ((sw & 0x0008) != 0) {
+                IpoEinschaltenAbbruch(k, a);
+                return;
+            }
+            if ((sw & 0x6F) == 0x21) {
+                SubSetzen(k, 4);
+                return;
+            }
+            IpoEinschaltenZaehlen(k, a, sw);
+            return;
+        case 5:
+            if ((sw & 0x2B) == 0x23) {
+                if (Rpdo(a, 0x0F)) {
+                    k.lSchrittTimeout = 1000;
+                    SubSetzen(k, 6);
+                    return;
+                }
+            } else if (a.bKVLFehler.load() != 0) {
+                IpoEinschaltenAbbruch(k, a);
+                return;
+            }
+            IpoEinschaltenZaehlen(k, a, sw);
+            return;
+        case 6:
+            if ((sw & 0x2F) == 0x27) {
+                k.lSchrittTimeout = 10;
+                SubSetzen(k, 7);
+                return;
+            }
+            if (a.bKVLFehler.load() != 0) {
+                IpoEinschaltenAbbruch(k, a);
+                return;
+            }
+            IpoEinschaltenZaehlen(k, a, sw);
+            return;
+        case 7: {
+            if (!Verzoegerung(k)) return;
+            k.lSchrittTimeout = 10;
+            const float d = std::fabs(AchseHoleIstPosition(AchsNr(a)) - a.fGespeichertePosition.load());
+            switch (a.Einschaltverfahrmode.load()) {
+                case 0:
+                case 1: SubSetzen(k, 14); return;
+                case 2: SubSetzen(k, 8); return;
+                case 3: SubSetzen(k, d > a.fVerschiebungsFenster.load() ? 20 : 8); return;
+                case 4: SubSetzen(k, 21); return;
+                default: return;
+            }
+        }
+        case 8:
+        case 10:
+            if (k.lSchrittTimeout < 0) {
+                if (Rpdo(a, 0x3F)) SubSetzen(k, 11);
+            } else {
+                --k.lSchrittTimeout;
+            }
+            return;
+        case 11:
+            if ((sw & 0x1027) == 0x1027) SubSetzen(k, 12);
+            return;
+        case 12:
+            if (Rpdo(a, 0x2F)) SubSetzen(k, 13);
+            return;
+        case 13:
+            if ((sw & 0x427) == 0x427) SubSetzen(k, 14);
+            return;
+        case 14:
+            if (SynchronSchalten(k, 1)) SubSetzen(k, 15);
+            return;
+        case 15:
+            if (WarteOk(k)) IpoEinschaltenEnde(k, a, 0);
+            return;
+        case 16:
+        case 18:
+            if (Rpdo(a, 6)) SubSetzen(k, s + 1);
+            return;
+        case 17:
+        case 19:
+            if (AbgeschaltetOderBereit(sw)) IpoEinschaltenEnde(k, a, ABLAUF_NICHT_ENABLED);
+            return;
+        case 20:
+            IpoEinschaltenEnde(k, a, ABLAUF_VERSCHOBEN);
+            return;
+        case 21:
+            IpoEinschaltenEnde(k, a, ABLAUF_MODUS_4);
+            return;
+        default:
+            SubSetzen(k, 0);
+            return;
+    }
+}
+
+void Ipo(tMCSD& k, AchsData& a) {
+    const uint16_t sw = a.sKVLStatus.load();
+    switch (Zustand(k)) {
+        case KT_IPO_START:
+            if (Sub(k) == 0) {
+                if (SynchronSchalten(k, 1)) SubSetzen(k, 1);
+            } else if (WarteOk(k)) {
+                a.bKVLIpoStart = 0;
+                a.lStatus = ANTW_IPO_LAEUFT;
+                Nach(k, KT_IPO_LAEUFT);
+            }
+            return;
+        case KT_IPO_LAEUFT:
+            IpoLaeuft(k, a);
+            return;
+        case KT_IPO_STOPP:
+            // The drive stays in its mode: nothing is sent.
+            k.lAktionUndKommunikationStatus = KT_IPO_GESTOPPT;
+            a.bKVLIpoStop = 0;
+            a.lStatus = ANTW_IPO_GESTOPPT;
+            return;
+        case KT_IPO_BEENDEN:
+        case KT_IPO_ABBRECHEN:
+            if (Sub(k) == 0) {
+                if (SynchronSchalten(k, 0)) SubSetzen(k, 1);
+                return;
+            }
+            if (!WarteOk(k)) return;
+            if (a.bKVLIpoBeenden.load() != 0) {
+                a.lStatus = ANTW_IPO_BEENDET;
+                a.bKVLIpoBeenden = 0;
+            }
+            if (a.bKVLIpoAbbrechen.load() != 0) {
+                a.lStatus = ANTW_IPO_ABGEBROCHEN;
+                a.bKVLIpoAbbrechen = 0;
+            }
+            Nach(k, KT_IST_EINGESCHALTET);
+            return;
+        case KT_IPO_AUS:
+            switch (Sub(k)) {
+                case 0:
+                    if (SynchronSchalten(k, 0)) SubSetzen(k, 1);
+                    return;
+                case 1:
+                    if (!WarteOk(k)) return;
+                    a.lKVLZielPosition = a.lIstPosition.load();
+                    SubSetzen(k, 3);
+                    [[fallthrough]];
+                case 3:
+                    if (Rpdo(a, 6)) {
+                        k.lSchrittTimeout = 1000;
+                        SubSetzen(k, 2);
+                    }
+                    return;
+                case 2:
+                    if ((sw & 0x27) == 0x21) {
+                        Nach(k, KT_IPO_IST_AUS);
+                        a.lStatus = ANTW_IPO_AUS;
+                    } else if (TimerAbgelaufen(k)) {
+                        // A drive that never gets ready to switch on.
+                        KommunikationTimeout(k);
+                    }
+                    return;
+                default:
+                    SubSetzen(k, 0);
+                    return;
+            }
+        case KT_IPO_EIN:
+            IpoEinschalten(k, a, sw);
+            return;
+        case KT_IPO_IST_EIN:
+            k.lAktionUndKommunikationStatus = KT_IPO_GESTOPPT;
+            return;
+        default:
+            return;
+    }
+}
+
+// ---- gantry (states 82 to 86) ----
+
+// States 82 and 86: a following error of this axis quick-stops the partner
+// and marks it. Without a partner (an uncoupled axis) only this axis stops.
+void GantryEin(tMCSD& k, AchsData& a) {
+    if (a.bKVLSchleppfehler.load() == 0) return;
+    AchsData* partner = Zustand(k) == KT_GANTRY_EIN ? a.pGantryMaster.load() : a.pGantrySlave.load();
+    if (partner != nullptr) {
+        if (kinoTARS2_SendeRPDO1(*partner, 0x0B, 0) != 0) return;
+        partner->bKVLGantrySchleppfehler = 1;
+    }
+    Nach(k, KT_GANTRY_FEHLER);
+}
+
+// State 83: this axis is shut down and reports the following error.
+void GantryFehler(tMCSD& k, AchsData& a) {
+    if (!Rpdo(a, 6)) return;
+    AntriebsfehlerMelden(k, a, CODE_GANTRY_SCHLEPPFEHLER);
+    k.lAktionUndKommunikationStatusGespeichert = KT_IST_INITIALISIERT;
+    Nach(k, KT_LEISTUNGSTEIL_WARTE);
+    a.lStatus = ANTW_STOERUNG;
+}
+
+// State 85: the gantry axis corrects its position (relative to the
+// synchronous position) before it runs. Its own following error and the
+// partner's mark both stop it.
+void GantryKorrektur(tMCSD& k, AchsData& a) {
+    AchsData* partner = a.pGantryMaster.load();
+    int32_t fehler = 0;
+    if (a.bKVLInterlock.load() != 0)
+        fehler = KT_FREIGABE_FEHLT;
+    else if (a.bKVLFehler.load() != 0)
+        fehler = KT_LEISTUNGSTEIL_FEHLER;
+    else if (a.bKVLSchleppfehler.load() != 0 || a.bKVLGantrySchleppfehler.load() != 0)
+        fehler = KT_GANTRY_SCHLEPPFEHLER;
+    if (fehler != 0) {
+        if (partner != nullptr) partner->lStatus = ANTW_STOERUNG;
+        Nach(k, fehler);
+        return;
+    }
+    const uint16_t sw = a.sKVLStatus.load();
+    switch (Sub(k)) {
+        case 0:
+            k.lSDOSubStepAlt = 1;
+            Sichern(k);
+            Nach(k, KT_SYNCHRONLAGE);
+            return;
+        case 1:
+            a.cAblaufByte[0] = 1;
+            SubSetzen(k, 2);
+            [[fallthrough]];
+        case 2:
+            if (Rpdo(a, 0x0F)) {
+                k.lSchrittTimeout = 1000;
+                SubSetzen(k, 3);
+            }
+            return;
+        case 3:
+            if (TimerAbgelaufen(k)) {
+                KommunikationTimeout(k);
+            } else if ((sw & 0x2F) == 0x27 && a.bKVLModesOfOperation.load() == MODUS_PP) {
+                a.lKVLAktuellFrequenz = a.lKVLReferenzGeschwindigkeit2.load();
+                k.lAnzahlWiederholenDaSdoPdoTimeout = 5;
+                SubSetzen(k, 4);
+            }
+            return;
+        case 4:
+            if (Rpdo(a, 0x3F)) {
+                k.lSchrittTimeout = 1000;
+                SubSetzen(k, 5);
+            }
+            return;
+        case 5:
+            if (TimerAbgelaufen(k)) {
+                KommunikationTimeout(k);
+            } else if ((sw & 0x1027) == 0x1027 && Rpdo(a, 0x2F)) {
+                k.lSchrittTimeout = 20000;
+                SubSetzen(k, 6);
+            }
+            return;
+        case 6: {
+            if (TimerAbgelaufen(k)) {
+                KommunikationTimeout(k);
+                return;
+            }
+            const int32_t ziel = a.lKVLZielPosition.load();
+            const int32_t ist = a.lKVLIstPosition.load();
+            const auto fenster = static_cast<int64_t>(a.lPositionsFenster.load());
+            const bool imFenster = ist > static_cast<int64_t>(ziel) - fenster && ist < static_cast<int64_t>(ziel) + fenster;
+            if (((sw & 0x427) == 0x427 || imFenster) && Rpdo(a, 0x0F)) {
+                Nach(k, KT_GANTRY_EIN);
+                if (partner != nullptr)
+                    partner->lStatus = a.bKVLStarteAchse.load() == 3 ? ANTW_KORREKTUR_FERTIG_3 : ANTW_KORREKTUR_FERTIG;
+                a.bKVLStarteAchse = 0;
+            }
+            return;
+        }
+        default:
+            SubSetzen(k, 2);
+            return;
+    }
+}
+
+// ---- intake rows shared by several states ----
+
+bool AnnahmeAusgaenge(tMCSD& k, AchsData& a) {
+    if (a.bDigitaleAusgaengeSenden.load() == 0) return false;
+    SichernSub(k);
+    Sichern(k);
+    Nach(k, KT_DIGITALE_AUSGAENGE);
+    a.bDigitaleAusgaengeSenden = 0;
+    return true;
+}
+
+bool AnnahmeSynchronisation(tMCSD& k, AchsData& a) {
+    const int8_t auftrag = a.bKVLGantryAuftrag.load();
+    if (auftrag == 0) return false;
+    SichernSub(k);
+    Sichern(k);
+    Nach(k, auftrag >= 10 ? KT_SYNCHRONISATION_EIN : KT_SYNCHRONISATION_AUS);
+    return true;
+}
+
+bool AnnahmeSynchronlage(tMCSD& k, AchsData& a) {
+    if (a.bKVLAktualisiereSynchronlage.load() == 0) return false;
+    SichernSub(k);
+    Sichern(k);
+    Nach(k, KT_SYNCHRONLAGE);
+    return true;
+}
+
+bool AnnahmeStromwert(tMCSD& k, AchsData& a) {
+    if (a.bKVLNeuerStromwert.load() == 0) return false;
+    SichernSub(k);
+    Sichern(k);
+    Nach(k, KT_NEUER_STROMWERT);
+    return true;
+}
+
+bool AnnahmePcSdo(tMCSD& k) {
+    const uint8_t auftrag = k.bPcSdoAuftrag.load();
+    if (auftrag == 0) return false;
+    SichernSub(k);
+    Sichern(k);
+    Nach(k, auftrag == 1 ? KT_PC_SDO_SCHREIBEN : KT_PC_SDO_LESEN);
+    return true;
+}
+
+// Rows of the interpolation states 67, 69 and 73.
+void AnnahmeIpo(tMCSD& k, AchsData& a) {
+    const int32_t z = Zustand(k);
+    if (z == KT_IPO_LAEUFT && a.bKVLIpoStop.load() != 0) {
+        k.lAktionUndKommunikationStatus = KT_IPO_STOPP;
+        return;
+    }
+    if (z == KT_IPO_GESTOPPT && a.bKVLIpoFortsetzen.load() != 0) {
+        k.lAktionUndKommunikationStatus = KT_IPO_LAEUFT;
+        a.lStatus = ANTW_IPO_LAEUFT;
+        a.bKVLIpoFortsetzen = 0;
+        return;
+    }
+    if (z == KT_IPO_IST_AUS && a.bKVLMacheFreigabe.load() != 0) {
+        a.bKVLMacheFreigabe = 0;
+        Nach(k, KT_IPO_EIN);
+        return;
+    }
+    if (z != KT_IPO_IST_AUS && a.bKVLIpoBeenden.load() != 0) {
+        Nach(k, KT_IPO_BEENDEN);
+        return;
+    }
+    if (a.bKVLIpoAbbrechen.load() != 0) {
+        Nach(k, KT_IPO_ABBRECHEN);
+        return;
+    }
+    if (z == KT_IPO_GESTOPPT && a.bKVLMacheZuruecksetzenFreigabe.load() != 0) {
+        a.bKVLMacheZuruecksetzenFreigabe = 0;
+        Nach(k, KT_IPO_AUS);
+        return;
+    }
+    AnnahmeAusgaenge(k, a);
+}
+
+// Rows of the gantry states 82 and 86.
+void AnnahmeGantry(tMCSD& k, AchsData& a) {
+    const bool slave = Zustand(k) == KT_GANTRY_EIN;
+    if (slave && a.bKVLMacheFreigabe.load() != 0) {
+        a.bKVLMacheFreigabe = 0;
+        return;
+    }
+    if (a.bKVLMacheZuruecksetzenFreigabe.load() != 0) {
+        Sichern(k);
+        Nach(k, KT_ABSCHALTEN);
+        return;
+    }
+    if (a.bKVLMacheResetLeistungsteil.load() != 0) {
+        a.bKVLMacheResetLeistungsteil = 0;
+        Nach(k, KT_RESET_LEISTUNGSTEIL);
+        return;
+    }
+    if (!slave) {
+        if (AnnahmeAusgaenge(k, a) || AnnahmeSynchronisation(k, a)) return;
+        AnnahmePcSdo(k);
+        return;
+    }
+    if (a.bKVLStarteAchse.load() != 0) {
+        Nach(k, KT_GANTRY_KORREKTUR);
+        return;
+    }
+    if (AnnahmeHoleParameter(k) || AnnahmeStromwert(k, a)) return;
+    if (a.bKVLNeueAchsparameter.load() != 0) {
+        kinoTARS2_LadeAchsParameter(k, a);
+        Sichern(k);
+        Nach(k, KT_ACHSWERTE);
+        a.bKVLNeueAchsparameter = 0;
+        a.bKVLNeueRampenBeimFahren = 0;
+        return;
+    }
+    if (AnnahmeProgramm(k, a, true) || AnnahmePcSdo(k) || AnnahmeAusgaenge(k, a) || AnnahmeSynchronisation(k, a))
+        return;
+    if (const int8_t art = a.bKVLMacheReferenzfahrt.load(); art != 0) {
+        if (art == 2)
+            kinoTARS2_LadeReferenzpunktSetzen(k, a);
+        else
+            kinoTARS2_LadeReferenzfahrtParameter(k, a);
+        a.bKVLMacheReferenzfahrt = 0;
+        a.lStatus = ANTW_REFERENZFAHRT_LAEUFT;
+        Nach(k, KT_REFERENZ_COMMOBJ);
+        return;
+    }
+    AnnahmeSynchronlage(k, a);
+}
+
 // Intake of the error waits (31, 33, 35, 37, 40, 45, 61).
 void AnnahmeFehlerwarten(tMCSD& k, AchsData& a) {
+    if (AnnahmeHoleParameter(k) || AnnahmeUebertrageParameter(k, a)) return;
     if (a.bKVLMacheResetLeistungsteil.load() != 0) {
         a.bKVLMacheResetLeistungsteil = 0;
         Nach(k, KT_RESET_LEISTUNGSTEIL);
@@ -2323,12 +3475,8 @@ void AnnahmeFehlerwarten(tMCSD& k, AchsData& a) {
         Nach(k, KT_PRUEFE_DEVICE_TYPE);
         return;
     }
-    if (a.bDigitaleAusgaengeSenden.load() != 0) {
-        SichernSub(k);
-        Sichern(k);
-        Nach(k, KT_DIGITALE_AUSGAENGE);
-        a.bDigitaleAusgaengeSenden = 0;
-    }
+    if (AnnahmePcSdo(k) || AnnahmeAusgaenge(k, a)) return;
+    AnnahmeSynchronisation(k, a);
 }
 
 // ---- command intake ----
@@ -2367,6 +3515,7 @@ void AnnahmeInitialisiert(tMCSD& k, AchsData& a) {
         Nach(k, KT_RESET_LEISTUNGSTEIL);
         return;
     }
+    if (AnnahmeSynchronisation(k, a) || AnnahmeSynchronlage(k, a)) return;
     if (a.bKVLStarteInitialisierung.load() != 0) {
         a.bKVLStarteInitialisierung = 0;
         return;
@@ -2382,6 +3531,7 @@ void AnnahmeInitialisiert(tMCSD& k, AchsData& a) {
         a.bKVLNeueRampen = 0;
         return;
     }
+    if (AnnahmeUebertrageParameter(k, a)) return;
     if (a.bKVLNeueAchsparameter.load() != 0) {
         kinoTARS2_LadeAchsParameter(k, a);
         a.bKVLNeueRS232Units = 1;
@@ -2390,19 +3540,15 @@ void AnnahmeInitialisiert(tMCSD& k, AchsData& a) {
         a.bKVLNeueAchsparameter = 0;
         return;
     }
-    if (AnnahmeProgramm(k, a, false)) return;
+    if (AnnahmeHoleParameter(k) || AnnahmeNamen(k) || AnnahmeStromwert(k, a)) return;
+    if (AnnahmeProgramm(k, a, false) || AnnahmePcSdo(k)) return;
     if (a.bKVLNeueGeschwindigkeit.load() != 0) {
         Sichern(k);
         Nach(k, KT_NEUE_GESCHWINDIGKEIT);
         a.bKVLNeueGeschwindigkeit = 0;
         return;
     }
-    if (a.bDigitaleAusgaengeSenden.load() != 0) {
-        SichernSub(k);
-        Sichern(k);
-        Nach(k, KT_DIGITALE_AUSGAENGE);
-        a.bDigitaleAusgaengeSenden = 0;
-    }
+    AnnahmeAusgaenge(k, a);
 }
 
 // Rows served enabled at rest (state 15).
@@ -2417,6 +3563,9 @@ void AnnahmeEingeschaltet(tMCSD& k, AchsData& a) {
         Nach(k, KT_RESET_LEISTUNGSTEIL);
         return;
     }
+    if (AnnahmeHoleParameter(k) || AnnahmeStromwert(k, a) || AnnahmeSynchronisation(k, a) ||
+        AnnahmeSynchronlage(k, a))
+        return;
     if (a.bKVLNeueRampen.load() != 0) {
         kinoTARS2_LadeBeschleunigungen(k, a);
         Sichern(k);
@@ -2457,13 +3606,12 @@ void AnnahmeEingeschaltet(tMCSD& k, AchsData& a) {
         a.bKVLNeueRampenBeimFahren = 0;
         return;
     }
-    if (AnnahmeProgramm(k, a, true)) return;
-    if (a.bDigitaleAusgaengeSenden.load() != 0) {
-        SichernSub(k);
-        Sichern(k);
-        Nach(k, KT_DIGITALE_AUSGAENGE);
-        a.bDigitaleAusgaengeSenden = 0;
+    if (AnnahmeProgramm(k, a, true) || AnnahmePcSdo(k)) return;
+    if (a.bKVLIpoStart.load() != 0) {
+        Nach(k, KT_IPO_START);
+        return;
     }
+    AnnahmeAusgaenge(k, a);
 }
 
 // Rows served during a move (state 23).
@@ -2478,6 +3626,7 @@ void AnnahmeBewegung(tMCSD& k, AchsData& a) {
         Nach(k, stopp == 3 || stopp == 5 || stopp == 7 ? KT_QUICKSTOPP : KT_STOPPE);
         return;
     }
+    if (AnnahmeHoleParameter(k)) return;
     if (a.bKVLNeueAchsparameter.load() != 0) {
         kinoTARS2_LadeAchsParameter(k, a);
         SichernSub(k);
@@ -2494,7 +3643,7 @@ void AnnahmeBewegung(tMCSD& k, AchsData& a) {
         a.bKVLNeueRampenBeimFahren = 0;
         return;
     }
-    if (AnnahmeProgramm(k, a, true)) return;
+    if (AnnahmeProgramm(k, a, true) || AnnahmePcSdo(k)) return;
     if (a.bKVLNeueGeschwindigkeit.load() != 0) {
         SichernSub(k);
         Sichern(k);
@@ -2502,12 +3651,8 @@ void AnnahmeBewegung(tMCSD& k, AchsData& a) {
         a.bKVLNeueGeschwindigkeit = 0;
         return;
     }
-    if (a.bDigitaleAusgaengeSenden.load() != 0) {
-        SichernSub(k);
-        Sichern(k);
-        Nach(k, KT_DIGITALE_AUSGAENGE);
-        a.bDigitaleAusgaengeSenden = 0;
-    }
+    if (AnnahmeStromwert(k, a)) return;
+    AnnahmeAusgaenge(k, a);
 }
 
 void Annahme(tMCSD& k, AchsData& a) {
@@ -2555,6 +3700,11 @@ void Annahme(tMCSD& k, AchsData& a) {
             if (a.bKVLSollGestopptWerden.load() != 0) {
                 a.bKVLSollGestopptWerden = 0;
                 Nach(k, KT_REFERENZ_STOPP);
+                return;
+            }
+            if (Sub(k) == 3 || Sub(k) == 12) {
+                if (AnnahmeHoleParameter(k)) return;
+                AnnahmePcSdo(k);
             }
             return;
         case KT_POSITION_ERREICHT:
@@ -2566,6 +3716,7 @@ void Annahme(tMCSD& k, AchsData& a) {
                 a.bKVLNeueRampenBeimFahren = 0;
                 return;
             }
+            if (AnnahmeHoleParameter(k)) return;
             if (a.bKVLNeueRampenBeimFahren.load() != 0) {
                 kinoTARS2_LadeBeschleunigungen(k, a);
                 Sichern(k);
@@ -2574,6 +3725,15 @@ void Annahme(tMCSD& k, AchsData& a) {
                 a.bKVLNeueRampenBeimFahren = 0;
                 a.bKVLNeueGeschwindigkeit = 1;
             }
+            return;
+        case KT_IPO_LAEUFT:
+        case KT_IPO_GESTOPPT:
+        case KT_IPO_IST_AUS:
+            AnnahmeIpo(k, a);
+            return;
+        case KT_GANTRY_EIN:
+        case KT_MGANTRY_EIN:
+            AnnahmeGantry(k, a);
             return;
         case 31:
         case 33:
@@ -2648,6 +3808,29 @@ void Ausfuehren(tMCSD& k, AchsData& a) {
         case KT_LEISTUNGSTEIL_FEHLER_2:
         case KT_FEHLERCODE_HOLEN: Leistungsteilfehler(k, a); return;
         case KT_RESET_LEISTUNGSTEIL: ResetLeistungsteil(k, a); return;
+        case KT_PARAMETER_MIT_RESTART: ParameterUebertragen(k, a); return;
+        case KT_HOLE_ANTRIEBSPARAMETER: ParameterHolen(k, a); return;
+        case KT_LESE_PARAMETERSATZ_NAME:
+        case KT_LESE_ANTRIEBS_NAME: NameLesen(k, a); return;
+        case KT_NEUER_STROMWERT: StromwertSenden(k, a); return;
+        case KT_PC_SDO_SCHREIBEN:
+        case KT_PC_SDO_LESEN: PcSdo(k); return;
+        case KT_SYNCHRONLAGE: SynchronlageLesen(k, a); return;
+        case KT_IPO_START:
+        case KT_IPO_LAEUFT:
+        case KT_IPO_STOPP:
+        case KT_IPO_BEENDEN:
+        case KT_IPO_ABBRECHEN:
+        case KT_IPO_AUS:
+        case KT_IPO_EIN:
+        case KT_IPO_IST_EIN: Ipo(k, a); return;
+        case KT_SYNCHRONISATION_EIN:
+        case KT_SYNCHRONISATION_AUS: Synchronisation(k, a); return;
+        case KT_GANTRY_EIN:
+        case KT_MGANTRY_EIN: GantryEin(k, a); return;
+        case KT_GANTRY_FEHLER: GantryFehler(k, a); return;
+        case KT_GANTRY_SCHLEPPFEHLER: k.lAktionUndKommunikationStatus = KT_GANTRY_FEHLER; return;
+        case KT_GANTRY_KORREKTUR: GantryKorrektur(k, a); return;
         default: return;
     }
 }

@@ -21,8 +21,9 @@ int32_t kinoTARS2_LeseMotypAnparaDatei(int achse);
 
 // Builds the axis's CommObj list inside its AchsDatenblock for the node's
 // parameter-set version and keeps the axis's drive settings with the
-// configuration (re-initialisation, once per kinoTAR S2 axis).
-void kinoTARS2_LadeCommObjListe(AchsData& achse);
+// configuration (re-initialisation, once per kinoTAR S2 axis). 0 built, 1 the
+// firmware version is unknown (error 308).
+int32_t kinoTARS2_LadeCommObjListe(AchsData& achse);
 
 // Answer supervisions, called once per second by the node supervision with
 // (node record, axis index); each counts the calls since the drive's last

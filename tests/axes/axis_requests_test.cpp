@@ -19,7 +19,9 @@
 #include "runtime/operating_mode.h"
 #include "core/process_image.h"
 #include "drives/cia402/modules.h"
+#include "drives/servo/kinotar_s2_parameter.h"
 #include "drives/servo/modules.h"
+#include "runtime/drive_parameter_wiring.h"
 #include "platform/platform.h"
 #include "platform/shared.h"
 
@@ -771,7 +773,15 @@ TEST_F(AxisRequests, MotorVariantFromInputs) {
     EXPECT_EQ(atA[2].lMotorVariante.load(), 4);
 }
 
+// Motor-variant texts that set nothing and request nothing: the tests below
+// set the transfer requests themselves.
+bool LeereMotorvariante(const char*, std::string& text) {
+    text = "[CommObj]\r";
+    return true;
+}
+
 TEST_F(AxisRequests, MotorVariantParametersWaitForTheTransfer) {
+    kinoTARS2_TextSucheRegistrieren(LeereMotorvariante);
     atA[1].lMotorVariante = 3;
     atMCSD[1].bUebertrageAntriebsparameter = 1;
     TaktLoeschtUebertragung = true;
@@ -781,12 +791,14 @@ TEST_F(AxisRequests, MotorVariantParametersWaitForTheTransfer) {
     MacheAktiviereAntriebsparameterDerMotorvariante();
     const uint64_t dauer = SimulationsZeitMs() - start;
     SimulationBeenden();
+    KinoTarS2ParameterVerdrahten();
     EXPECT_EQ(Fehlernummer.load(), 0);
     EXPECT_GE(dauer, 490u);
     EXPECT_LT(dauer, 1000u);
 }
 
 TEST_F(AxisRequests, MotorVariantParametersTimeOut) {
+    kinoTARS2_TextSucheRegistrieren(LeereMotorvariante);
     atA[1].lMotorVariante = 3;
     atA[6].lMotorVariante = 1;
     atMCSD[6].bUebertrageAntriebsparameter = 1;
@@ -805,6 +817,7 @@ TEST_F(AxisRequests, MotorVariantParametersTimeOut) {
     MacheAktiviereAntriebsparameterDerMotorvariante();
     EXPECT_EQ(SimulationsZeitMs() - start2, 0u);
     SimulationBeenden();
+    KinoTarS2ParameterVerdrahten();
 }
 
 }  // namespace

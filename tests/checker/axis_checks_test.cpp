@@ -134,6 +134,7 @@ TEST_F(AchsPruefung, ConditionsAndParameters) {
         {"PARAMETER.S2.A2.:=1", 66, 16}, {"PARAMETER.S2.A.X", 19, 14}, {"PARAMETER.S2.B2.X", 28, 13},
         {"PARAMETER.S2.A2.SAMPLE_MODE:=1.5", 19, 30}, {"PARAMETER.S2.A2.SAMPLE_MODE:=-8000001", 21, 29},
         {"PARAMETER.S2.A2.SAMPLE_MODE=1", 66, 16}, {"PARAMETER.S2.A8.X:=1", 21, 14},
+        {"PARAMETER.S2.A2.POSITION_ERROR_TOLERANCE_WINDOW:=5", 66, 16},
         // never available in a program
         {"G160.1", 17, 5}, {"G161.N1.M5.1", 17, 5}, {"G144.1.2", 17, 5}, {"G145.", 17, 5},
     };
@@ -229,13 +230,17 @@ TEST(AntriebsNamen, LookupsAreExact) {
     EXPECT_EQ(t->wIndex, 0x847C);
     EXPECT_EQ(t->cUmrechnung, 1);
     EXPECT_EQ(t->lFaktor, 16u);
-    // The last record addresses the same object as POSITION_CONTROL_GAIN with size 5.
-    const tKinoTarS2Objekt* g = kinoTARS2_SucheObjektName("POSITION_ERROR_TOLERANCE_WINDOW");
-    ASSERT_NE(g, nullptr);
-    EXPECT_EQ(g, &kinoTARS2_ObjektNamen[ANZAHL_KINOTAR_S2_OBJEKTE - 1]);
-    EXPECT_EQ(g->cGroesse, 5);
-    // Every record's name is found at its own record.
-    for (const auto& objekt : kinoTARS2_ObjektNamen) EXPECT_EQ(kinoTARS2_SucheObjektName(objekt.acName), &objekt);
+    // The last record addresses the same object as POSITION_CONTROL_GAIN with
+    // size 5: it is kept in the table but never found.
+    const tKinoTarS2Objekt& g = kinoTARS2_ObjektNamen[ANZAHL_KINOTAR_S2_OBJEKTE - 1];
+    EXPECT_STREQ(g.acName, "POSITION_ERROR_TOLERANCE_WINDOW");
+    EXPECT_EQ(g.cGroesse, 5);
+    EXPECT_EQ(kinoTARS2_SucheObjektName("POSITION_ERROR_TOLERANCE_WINDOW"), nullptr);
+    // Every other record's name is found at its own record.
+    for (const auto& objekt : kinoTARS2_ObjektNamen)
+        if (&objekt != &g) {
+            EXPECT_EQ(kinoTARS2_SucheObjektName(objekt.acName), &objekt);
+        }
 }
 
 }  // namespace

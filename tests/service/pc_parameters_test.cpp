@@ -261,8 +261,8 @@ TEST_F(PcParameterTest, AxisParameterReadsWritesAndRanges) {
         {"class 11 axis 17", 11, false, 6, 17, 1, 32}, {"class 11 written", 11, true, 5, 0, 31, 20},
         {"class 11 sub 7", 11, false, 7, 1, 1, 19},   {"class 11 write of 6", 11, true, 6, 1, 1, 20},
         {"drive file info", 8, false, 224, 0, 1, 21}, {"sub 225", 8, false, 225, 0, 1, 21},
-        {"drive parameter entry", 8, false, 16, 1, 1, 19}, {"set name", 8, true, 32, 0, 1, 19},
-        {"drive name", 8, false, 33, 0, 1, 19},       {"transfer", 8, true, 252, 0, 1, 19},
+        {"drive parameter entry", 8, false, 16, 1, 1, 47}, {"set name", 8, true, 32, 0, 1, 32},
+        {"drive name", 8, false, 33, 17, 1, 32},      {"transfer", 8, true, 252, 1, 1, 47},
         {"sub 3", 8, false, 3, 1, 1, 19},
     };
     for (const Fall& f : faelle) {

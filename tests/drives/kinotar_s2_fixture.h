@@ -1,0 +1,179 @@
+// The kinoTAR S2 tests' fixture: axis 0 on node 1 against a simulated
+// kinoTAR S2 drive, stepped by the simulated clock, with helpers that bring
+// the node up (identify, check, configure, enable) and record its path.
+#pragma once
+#include <gtest/gtest.h>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+#include "axes/axis_record.h"
+#include "can/driver.h"
+#include "can/node_cycle.h"
+#include "can/node_record.h"
+#include "can/receive.h"
+#include "can/routing.h"
+#include "can/supervision.h"
+#include "can/transmit.h"
+#include "core/battery_area.h"
+#include "core/config.h"
+#include "core/cycle_counters.h"
+#include "core/errors.h"
+#include "core/history.h"
+#include "core/process_image.h"
+#include "drives/cia402/frame.h"
+#include "drives/servo/kinotar_s2.h"
+#include "drives/servo/modules.h"
+#include "drives/servo/parsers.h"
+#include "platform/can_chip.h"
+#include "platform/platform.h"
+#include "platform/shared.h"
+#include "runtime/cycle.h"
+#include "runtime/operating_mode.h"
+#include "sim/kinotar_s2.h"
+#include "support/sim_wait.h"
+
+namespace {
+
+// ---- on the simulated bus ----------------------------------------------------------------
+
+int gTakte = 0;
+
+void Takt() {
+    CanEmpfangBearbeiten();
+    CanZyklusAntriebsknoten();
+    ZyklusZaehler.lZyklusTick.fetch_add(1);
+    ++gTakte;
+    if (gTakte % 10 == 0) CanSyncAnfordern();
+    if (gTakte % 1000 == 0) CanKnotenUeberwachen();
+}
+
+tRemanentBereich* gBereich = nullptr;
+
+class KinoTarS2Test : public ::testing::Test {
+protected:
+    void SetUp() override {
+        gTakte = 0;
+        alteBetriebsart = Betriebsart.load();
+        Betriebsart = 1;
+        if (gBereich == nullptr) gBereich = new tRemanentBereich{};
+        alterBereich = RemanentBereich;
+        alterIndex = pFehlerHistorieIndex;
+        alteHistorie = FehlerHistorie;
+        RemanentBereich = gBereich;
+        pFehlerHistorieIndex = &gBereich->lFehlerHistorieIndex;
+        FehlerHistorie = gBereich->FehlerHistorie;
+        *pFehlerHistorieIndex = 0;
+        InitZyklusZaehler();
+        bAntriebsfehlerInAchse = 0;
+
+        SimulationStarten(Takt);
+        SimBus().Zuruecksetzen();
+        Can82527TransportSetzen(SimCanBusTransport());
+        Can82527Reset();
+        ASSERT_EQ(CanMasterStarten(), 0);
+        Speichere(Systemkonfiguration.bCanProzessdaten, 0);
+        Speichere(Systemkonfiguration.bSyncFreigabe, 0);
+        FehlerZustandLoeschen();
+    }
+
+    // Axis 0 of `typ` on node 1 with a simulated drive of `produkt`.
+    void Aufbauen(int32_t typ, uint32_t produkt) {
+        AchsData& a = atA[0];
+        a.lAntriebstyp = typ;
+        a.lAchsIndex = 0;
+        a.lKnotenIndex = 0;
+        a.lStatus = 0;
+        tMCSD& k = atMCSD[0];
+        k.lType = typ;
+        k.lAktionUndKommunikationStatus = 0;
+        k.lSDOSubStep = 0;
+        k.bErsterStartNachEinschalten = 1;
+        CanSetzeRoutingKINOTARS2(1);
+        CanSetzeRoutingSdo(1);
+        antrieb = std::make_unique<SimKinoTarS2Antrieb>(1, produkt, 4711);
+        Sleep(400);  // boot-up
+    }
+
+    void TearDown() override {
+        antrieb.reset();
+        CanTreiberZuruecksetzen();
+        SimBus().Zuruecksetzen();
+        Can82527Reset();
+        CanRoutingTabelleInitialisieren();
+        CanKnotenDatenInitialisieren();
+        AchsData& a = atA[0];
+        a.lAntriebstyp = 0;
+        a.lStatus = 0;
+        for (auto* b : {&a.bKVLStarteHoleSlaveDeviceType, &a.bKVLPruefeObSlaveDa, &a.bKVLStarteInitialisierung,
+                        &a.bKVLNeueAchsparameter})
+            *b = 0;
+        a.cGeberKlasse = 0;
+        a.bAbsolutGeber = 0;
+        FehlerZustandLoeschen();
+        RemanentBereich = alterBereich;
+        pFehlerHistorieIndex = alterIndex;
+        FehlerHistorie = alteHistorie;
+        InitZyklusZaehler();
+        Betriebsart = alteBetriebsart;
+        SimulationBeenden();
+    }
+
+    static bool WarteAuf(const std::function<bool()>& bedingung, int ms) { return SimuliertBis(bedingung, ms); }
+    static int32_t Zustand() { return atMCSD[0].lAktionUndKommunikationStatus.load(); }
+
+    // Runs until the byte is clear, recording every node state passed.
+    static std::vector<int32_t> Weg(const std::function<bool()>& ende, int ms) {
+        std::vector<int32_t> weg{Zustand()};
+        for (int i = 0; i < ms && !ende(); ++i) {
+            Sleep(1);
+            if (Zustand() != weg.back()) weg.push_back(Zustand());
+        }
+        return weg;
+    }
+
+    void Identifizieren() {
+        AchsData& a = atA[0];
+        a.bKVLStarteHoleSlaveDeviceType = 1;
+        const auto weg = Weg([&] { return a.bKVLStarteHoleSlaveDeviceType.load() == 0; }, 5000);
+        EXPECT_EQ(weg, (std::vector<int32_t>{0, 1, 0}));
+    }
+
+    // Identify, check and configure; then the axis-parameter list goes out.
+    void Initialisieren() {
+        AchsData& a = atA[0];
+        Identifizieren();
+        a.bKVLPruefeObSlaveDa = 1;
+        ASSERT_TRUE(WarteAuf([&] { return a.lStatus.load() == 4; }, 5000));
+        a.bKVLStarteInitialisierung = 1;
+        ASSERT_TRUE(WarteAuf([&] { return a.lStatus.load() == 6; }, 30000));
+        ASSERT_TRUE(WarteAuf([&] { return Zustand() == 13 && a.bKVLNeueAchsparameter.load() == 0; }, 5000));
+    }
+
+    void Einschalten() {
+        AchsData& a = atA[0];
+        a.lStatus = 10;
+        a.bKVLMacheFreigabe = 1;
+        ASSERT_TRUE(WarteAuf([&] { return Zustand() == 15; }, 10000)) << Zustand();
+        EXPECT_EQ(a.lStatus.load(), 11);
+    }
+
+    // Starts a move to `ziel` and returns the node states passed until `ende`.
+    std::vector<int32_t> Fahren(int32_t ziel, int32_t geschwindigkeit, const std::function<bool()>& ende) {
+        AchsData& a = atA[0];
+        a.lZielPosition = ziel;
+        a.cFahrtrichtung = ziel >= a.lKVLIstPosition.load() ? 1 : 0;
+        antrieb->WertSetzen(0x6081, 0, static_cast<uint32_t>(geschwindigkeit));
+        a.bKVLStarteAchse = 1;
+        return Weg(ende, 20000);
+    }
+
+    uint32_t alteBetriebsart = 0;
+    tRemanentBereich* alterBereich = nullptr;
+    int32_t* alterIndex = nullptr;
+    FehlerHistorieEintrag* alteHistorie = nullptr;
+    std::unique_ptr<SimKinoTarS2Antrieb> antrieb;
+};
+
+}  // namespace
