@@ -30,6 +30,7 @@
 #include "programs/store.h"
 #include "channels/serial.h"
 #include "service/pc_protocol.h"
+#include "service/rfid_status.h"
 #include "platform/mutex.h"
 
 namespace {
@@ -779,15 +780,18 @@ void PcDiagnoseBefehl() {
         case 103: return MotorVariantenText();
         case 101: return PcSdoZugriff();
         case 105: return DateiSuchen();
+        case 110:
+            if (Schreiben()) return Code(PC_CODE_NICHT_ERLAUBT);
+            return SendeDtmStatus();
         case 24:
         case 25:
         case 26:
         case 27: return ComDienst(sub);
         // The CAN channel services and dumps
         // (54, 56-69, 80), the drive dump (76), the
-        // debug dumps (104), the TCP link dumps (107-109) and the DTM status
-        // (110) belong to subsystems this build does not have yet: they answer
-        // as unknown subcommands.
+        // debug dumps (104) and the TCP link dumps (107-109) belong to
+        // subsystems this build does not have yet: they answer as unknown
+        // subcommands.
         default: return Code(PC_CODE_UNBEKANNT);
     }
 }
