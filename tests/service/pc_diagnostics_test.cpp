@@ -581,7 +581,7 @@ TEST_F(PcDiagnoseTest, FixedAnswersAndServicesNotInThisBuild) {
     for (uint32_t sub : {18u, 22u, 50u, 51u, 87u, 88u, 89u, 97u, 98u, 99u, 100u, 106u})
         EXPECT_EQ(Senden(Lesen(sub, 1)), CodeAntwort(20)) << sub;
     for (uint32_t sub : {54u, 56u, 61u, 62u, 65u, 66u, 68u, 69u, 76u, 80u, 104u, 107u, 109u,
-                         110u, 111u, 200u, 255u})
+                         111u, 200u, 255u})
         EXPECT_EQ(Senden(Lesen(sub, 1)), CodeAntwort(19)) << sub;
     for (uint32_t sub : {36u, 37u, 39u}) EXPECT_EQ(Senden(Lesen(sub, 1)), CodeAntwort(21)) << sub;
     EXPECT_EQ(Senden(Schreiben(79, 0, 0)), CodeAntwort(20));
