@@ -28,7 +28,6 @@ void Pruefe_G332() { OhnePruefung(); }
 void Pruefe_G333() { OhnePruefung(); }
 void Pruefe_G334() { OhnePruefung(); }
 void Pruefe_G390() { OhnePruefung(); }
-void Pruefe_RFID() { OhnePruefung(); }
 void Pruefe_TCPL() { OhnePruefung(); }
 void Pruefe_FILE_USB() { OhnePruefung(); }
 void Pruefe_G170_G171() { OhnePruefung(); }

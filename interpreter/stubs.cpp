@@ -20,6 +20,5 @@ void RegistriereDateiBefehle() {}
 void RegistriereCanKanalBefehle() {}
 void RegistriereKonsolenBefehle() {}
 void RegistriereModbusClientBefehle() {}
-void RegistriereRfidBefehle() {}
 void RegistriereTcpLinkBefehle() {}
 void RegistriereHuellkurvenBefehle() {}

@@ -279,6 +279,7 @@ bool IstLangerSprungOpcode(uint16_t opcode) {
         case OP_SER_BIT_AUS_STRING: case OP_SER_BIT_AUS_STRING2:
         case OP_G730_SDO_WARTEN: case OP_G731_SDO_WARTEN: case OP_G721_SPRINGE_WENN_EMPFANGEN:
         case OP_G711_NODE_GUARD_WARTEN:
+        case OP_RFID_WARTE_GESCHRIEBEN: case OP_G21_RFID_TAG: case OP_G21_RFID_KEIN_TAG:
             return true;
         default:
             return false;

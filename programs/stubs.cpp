@@ -51,7 +51,6 @@ void Kompiliere_G333() { KeinKompilerHandler(); }
 void Kompiliere_G334() { KeinKompilerHandler(); }
 void Kompiliere_G390() { KeinKompilerHandler(); }
 void Kompiliere_G300_ERROR() { KeinKompilerHandler(); }
-void Kompiliere_RFID() { KeinKompilerHandler(); }
 void Kompiliere_SCREEN() { KeinKompilerHandler(); }
 void Kompiliere_MESSAGE() { KeinKompilerHandler(); }
 void Kompiliere_SCREENPW() { KeinKompilerHandler(); }
