@@ -52,14 +52,37 @@ inline void Takt() {
     }
 }
 
+// The master on the simulated bus with `takt` as the simulated cycle.
+inline void BusMasterStarten(void (*takt)()) {
+    Teiler10ms() = 10;
+    for (int32_t t = 1; t < KNOTEN_TYP_IDENTIFIZIEREN; ++t) GeraeteModulRegistrieren(t, nullptr);
+    ServerSchrittRegistrieren(nullptr);
+    InitZyklusZaehler();
+    VaduvLebenszeichen = 1000000;
+    SimulationStarten(takt);
+    SimBus().Zuruecksetzen();
+    Can82527TransportSetzen(SimCanBusTransport());
+    Can82527Reset();
+    Speichermedium = 0;
+    ASSERT_EQ(CanMasterStarten(), 0);
+    CanZaehlerDatenInitialisieren();
+}
+
+inline void BusMasterBeenden() {
+    CanTreiberZuruecksetzen();
+    SimBus().Zuruecksetzen();
+    Can82527Reset();
+    CanRoutingTabelleInitialisieren();
+    CanKnotenDatenInitialisieren();
+    CanZaehlerDatenInitialisieren();
+    InitZyklusZaehler();
+}
+
 class BusTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        Teiler10ms() = 10;
         alteBetriebsart_ = Betriebsart.load();
         Betriebsart = 1;
-        for (int32_t t = 1; t < KNOTEN_TYP_IDENTIFIZIEREN; ++t) GeraeteModulRegistrieren(t, nullptr);
-        ServerSchrittRegistrieren(nullptr);
         bereich_ = std::make_unique<tRemanentBereich>();
         alterBereich_ = RemanentBereich;
         alterIndex_ = pFehlerHistorieIndex;
@@ -70,15 +93,7 @@ protected:
         FehlerHistorie = bereich_->FehlerHistorie;
         NRegister = bereich_->NRegister;
         std::memset(&Systemkonfiguration, 0, sizeof Systemkonfiguration);
-        InitZyklusZaehler();
-        VaduvLebenszeichen = 1000000;
-        SimulationStarten(Takt);
-        SimBus().Zuruecksetzen();
-        Can82527TransportSetzen(SimCanBusTransport());
-        Can82527Reset();
-        Speichermedium = 0;
-        ASSERT_EQ(CanMasterStarten(), 0);
-        CanZaehlerDatenInitialisieren();
+        BusMasterStarten(Takt);
         FehlerZustandLoeschen();
         pruefer = std::make_unique<cantest::Pruefer>();
         Sleep(2);
@@ -86,19 +101,13 @@ protected:
 
     void TearDown() override {
         pruefer.reset();
-        CanTreiberZuruecksetzen();
-        SimBus().Zuruecksetzen();
-        Can82527Reset();
-        CanRoutingTabelleInitialisieren();
-        CanKnotenDatenInitialisieren();
-        CanZaehlerDatenInitialisieren();
+        BusMasterBeenden();
         FehlerZustandLoeschen();
         std::memset(&Systemkonfiguration, 0, sizeof Systemkonfiguration);
         RemanentBereich = alterBereich_;
         pFehlerHistorieIndex = alterIndex_;
         FehlerHistorie = alteHistorie_;
         NRegister = alteNRegister_;
-        InitZyklusZaehler();
         Betriebsart = alteBetriebsart_;
         SimulationBeenden();
     }
