@@ -189,8 +189,7 @@ TEST_F(Schritt, EndReturnsToTheCallerAndTheSourceTextFollows) {
 
 TEST_F(Schritt, OpcodesWithoutExecutorRaise514AndStay) {
     const uint16_t opcodes[] = {0, 19, 79, 387, 431, 436, 585, 718, 0x8001,
-                                640,   // TCP link marker source, not built: same path
-                                586};  // RFID, not built
+                                640};  // TCP link marker source, not built: same path
     for (uint16_t opcode : opcodes) {
         SCOPED_TRACE(opcode);
         VerzeichnisLeeren();
