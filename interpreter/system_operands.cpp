@@ -12,6 +12,7 @@
 #include "core/cycle_counters.h"
 #include "core/errors.h"
 #include "core/process_image.h"
+#include "devices/object_server.h"
 #include "interpreter/slots.h"
 #include "platform/shared.h"
 #include "programs/store.h"
@@ -24,7 +25,7 @@ uint8_t SysOpAchsStartUebersprungen(int32_t achse) { return atA[achse].bEingangs
 // ---- values of subsystems that are not built yet ------------------------------------------------
 
 uint8_t SysOpTextDateiLeseFlag(int32_t) { return 0; }
-uint8_t SysOpCanServerAktiv(int32_t) { return 0; }
+uint8_t SysOpCanServerAktiv(int32_t kontext) { return static_cast<uint8_t>(CanServerIstAktiv(kontext)); }
 
 uint8_t SysOpManuellReferenziert(int32_t) { return 0; }
 int32_t SysOpManuellDemandPosition(int32_t) { return 0; }

@@ -88,10 +88,16 @@ protected:
         alterIndex_ = pFehlerHistorieIndex;
         alteHistorie_ = FehlerHistorie;
         alteNRegister_ = NRegister;
+        alteRRegister_ = RRegister;
+        alteMerker_ = Merker;
+        alteStrings_ = StringVariablen;
         RemanentBereich = bereich_.get();
         pFehlerHistorieIndex = &bereich_->lFehlerHistorieIndex;
         FehlerHistorie = bereich_->FehlerHistorie;
         NRegister = bereich_->NRegister;
+        RRegister = bereich_->RRegister;
+        Merker = bereich_->Merker;
+        StringVariablen = bereich_->StringVariablen;
         std::memset(&Systemkonfiguration, 0, sizeof Systemkonfiguration);
         BusMasterStarten(Takt);
         FehlerZustandLoeschen();
@@ -108,6 +114,9 @@ protected:
         pFehlerHistorieIndex = alterIndex_;
         FehlerHistorie = alteHistorie_;
         NRegister = alteNRegister_;
+        RRegister = alteRRegister_;
+        Merker = alteMerker_;
+        StringVariablen = alteStrings_;
         Betriebsart = alteBetriebsart_;
         SimulationBeenden();
     }
@@ -123,6 +132,9 @@ private:
     int32_t* alterIndex_ = nullptr;
     FehlerHistorieEintrag* alteHistorie_ = nullptr;
     int32_t* alteNRegister_ = nullptr;
+    float* alteRRegister_ = nullptr;
+    uint16_t* alteMerker_ = nullptr;
+    char (*alteStrings_)[STRINGVARIABLE_LAENGE] = nullptr;
 };
 
 }  // namespace bustest
