@@ -362,6 +362,23 @@ TEST_F(Rfid, TwoWritesToTheUnitSendCommands3Then0AndTheDataReachTheTag) {
     EXPECT_EQ(G(33).sEmergencyErrorCode.load(), 0xFF10);
 }
 
+// After the reset an abort answer to the device-type read counts as a failed
+// try: after ten of them the unit reports 310 instead of waiting for ever.
+TEST_F(Rfid, AbortsOfTheDeviceTypeReadAfterTheResetEndIn310) {
+    SimDtm425 einheit(33);
+    Hochfahren({33});
+    ASSERT_EQ(Zustand(33), DTM_LAEUFT);
+    einheit.SdoAbortSetzen(0x1000, 0, 0x08000000, true, false);
+    K(33).lAktionUndKommunikationStatus = DTM_ENDE_NACH_ZEITFEHLER;
+    K(33).bStarteInitialisierung = 1;
+    ASSERT_TRUE(Bis([] { return Zustand(33) == CANIO_WARTEZEIT_NACH_SET_RESET_NODE; }, 5));
+    ASSERT_TRUE(Bis([] { return Zustand(33) == DTM_ENDE_NACH_ZEITFEHLER; }, 1200));
+    EXPECT_EQ(Fehlernummer.load(), 310);
+    size_t lesen = 0;
+    for (const auto& e : pruefer->Mit(0x621)) lesen += e.t.daten[0] == 0x40 && e.t.daten[1] == 0x00 && e.t.daten[2] == 0x10;
+    EXPECT_GE(lesen, 10u);
+}
+
 // A type 12 on a node record without an RFID record is not served.
 TEST_F(Rfid, ANodeOutsideTheRfidRecordsIsNotServed) {
     tMCSD& k = atMCSD[20];

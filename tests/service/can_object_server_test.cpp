@@ -278,6 +278,14 @@ TEST_F(ObjektTabelle, ProcessImageOperatingStateAndConsoleParameters) {
     // CAN-ID 62 takes parameters 25..27.
     AllgParameter[25] = 1;
     EXPECT_EQ(Wert(Lesen(0x2010, 0, 4, 1)) & 0xFFFF, 0x1111u);
+    // Axis objects: the axis count, and no axis beyond the 16 records.
+    const uint32_t achsen = Systemkonfiguration.lAnzahlAchsen;
+    Systemkonfiguration.lAnzahlAchsen = 16;
+    EXPECT_EQ(Wert(Lesen(0x4000, 0)), 16u);
+    EXPECT_EQ(Wert(Lesen(0x4002, 16)), 0u);
+    EXPECT_EQ(Wert(Lesen(0x4001, 200)), 0u);
+    EXPECT_EQ(Lesen(0x4003, 0).lErgebnis, 1);
+    Systemkonfiguration.lAnzahlAchsen = achsen;
     // Key bytes from data byte 1 downwards, at most two.
     Schreiben(0x2011, 2, 0x00004241, 7);
     EXPECT_EQ(acCanServerTasten[2], 'B');
