@@ -51,9 +51,43 @@ void GeraeteModulEinbauen(int32_t typ, GeraeteModul modul);
 void GeraeteModulRegistrieren(int32_t typ, GeraeteModul modul);
 
 // ---- object-server contexts -------------------------------------------------------------
-// One context per remote console, context k for CAN-ID 63 - k.
+// One context per remote console, context k for CAN-ID 63 - k. The request
+// and answer fields and the selections belong to the object server (devices/).
+struct tCanServerBitAuswahl {
+    int32_t lBitNummer;  // 1..8192
+    int32_t lWort;       // (bit number - 1) / 16
+    int32_t lBit;        // (bit number - 1) % 16
+    uint16_t wMaske;     // 1 << bit
+};
 struct tCanServerKontext {
-    std::atomic<int32_t> lServerStatus;  // 0 idle, 1 request to work on, 2 answer to send
+    std::atomic<int32_t> lServerStatus;     // 0 idle, 1 request to work on, 2 answer to send
+    std::atomic<int32_t> lPraesenzZaehler;  // 5 from the first request on
+    int32_t lKontextIndex;                  // 0..3
+    uint16_t wCanId;                        // 63 - context index
+    uint8_t acArbitration[2];               // CAN-ID >> 3, (CAN-ID & 7) << 5
+    uint8_t bSchreibZugriff;                // 1 for a write request
+    int32_t lErgebnis;                      // 0 done, 1 unknown index, 2 unknown subindex, 3 value out of range
+    uint8_t cAnfrageByte0;                  // request frame: command byte, index, subindex, data bytes 4..7
+    uint8_t cAnfrageSubIndex;
+    uint16_t wAnfrageIndex;
+    uint8_t acAnfrageDaten[4];
+    uint8_t cAntwortByte0;                  // answer frame
+    uint8_t cAntwortSubIndex;
+    uint16_t wAntwortIndex;
+    uint8_t acAntwortDaten[4];
+    char acServerText[81];                  // 80 characters for segment reads, and a NUL
+    // Selections of the selector objects.
+    int32_t lNRegisterAuswahl;    // 0-based
+    int32_t lRRegisterAuswahl;    // 0-based
+    tCanServerBitAuswahl tMerkerBit;
+    tCanServerBitAuswahl tAusgangsBit;
+    tCanServerBitAuswahl tEingangsBit;
+    int32_t lMerkerWortBit;       // bit number 1..8192 of the selected marker word
+    int32_t lMerkerWort;          // its word 0..511
+    int32_t lSystemMerkerAuswahl;
+    int32_t lSystemNRegisterAuswahl;
+    int32_t lSystemRRegisterAuswahl;
+    int32_t lStringAuswahl;       // 0-based
 };
 constexpr int ANZAHL_CAN_SERVER_KONTEXTE = 4;
 extern tCanServerKontext CanServerData[ANZAHL_CAN_SERVER_KONTEXTE];

@@ -8,7 +8,6 @@ namespace {
 void OhnePruefung() { lKompilerFehler = KF_UNBEKANNTER_BEFEHL; }
 }  // namespace
 
-void Pruefe_RFID() { OhnePruefung(); }
 void Pruefe_FILE_USB() { OhnePruefung(); }
 void Pruefe_G170_G171() { OhnePruefung(); }
 void Pruefe_G172_G173() { OhnePruefung(); }

@@ -5,10 +5,38 @@
 
 #include "can/node_cycle.h"
 
+// One RFID read/write unit (ifm DTM425) on CAN-ID 33 + i, record i of
+// RFIDGeraetData beside node record 32 + i. The control cycle's driver fills
+// status, errors, UID and the first 16 data bytes from the unit's TPDOs; the
+// sequence program reads them and fills data bytes before it raises
+// bSchreibAuftrag, which the driver clears last when the write has ended.
+// Every byte is atomic, since the interpreter runs in other threads.
+constexpr int ANZAHL_RFID_GERAETE = 16;
+constexpr int RFID_UID_LAENGE = 8;
+constexpr int RFID_DATEN_LAENGE = 512;
 struct tRFIDGeraet {
-    std::atomic<uint32_t> lType;  // 12 = DTM425
+    std::atomic<uint32_t> lType;   // 12 = DTM425 configured on this CAN-ID, 0 = none
+    std::atomic<uint32_t> lStatus;  // status byte (TPDO1 byte 0)
+    std::atomic<uint8_t> bStatusPowerEnabled;            // status bit 0
+    std::atomic<uint8_t> bStatusAntennaEnanbled;         // status bit 1
+    std::atomic<uint8_t> bStatusTagPresent;              // status bit 2: a tag is in the field
+    std::atomic<uint8_t> bStatusReadOrWriteBusy;         // status bit 3
+    std::atomic<uint8_t> bStatusFrontedErrorDetected;    // status bit 4
+    std::atomic<uint8_t> bStatusBufferOverflowDetected;  // status bit 5
+    std::atomic<uint8_t> ucReadError;   // TPDO1 byte 1
+    std::atomic<uint8_t> ucWriteError;  // TPDO1 byte 2
+    std::atomic<uint8_t> ucTagError;    // TPDO1 byte 3
+    std::atomic<uint8_t> UID[RFID_UID_LAENGE];                // TPDO4
+    std::atomic<uint8_t> ReadWriteData[RFID_DATEN_LAENGE];    // 0..7 TPDO2, 8..15 TPDO3; a write sends 0..15
+    uint8_t ucRPDO1Daten[8];                                  // command RPDO1 (byte 0 the command)
+    std::atomic<uint8_t> bSchreibAuftrag;         // 1 = write bytes 0..15 to the tag
+    std::atomic<uint16_t> sEmergencyErrorCode;    // EMCY bytes 0-1; 0xFF01 after a write time-out
+    std::atomic<uint8_t> cErrorRegister;          // EMCY byte 2
+    std::atomic<uint8_t> cManufacturerErrorCode;  // EMCY byte 3; 1 after a write time-out
+    std::atomic<uint8_t> bEmergencyEmpfangen;     // an EMCY frame has been received
+    std::atomic<uint8_t> bSchreibFehler;          // the last write failed
 };
-extern tRFIDGeraet RFIDGeraetData[16];
+extern tRFIDGeraet RFIDGeraetData[ANZAHL_RFID_GERAETE];
 
 // The object server's key bytes (server object 0x2011) and its request flags;
 // cleared by the runtime initialisation, no other start value.

@@ -9,7 +9,3 @@ std::atomic<uint8_t> bCanServerTastenNeu{0};
 std::atomic<uint8_t> bCanServerAnforderung5{0};
 std::atomic<uint8_t> bZNXListeGueltig{0};
 tZNXListenZustand ZNXListenZustand;
-
-void InitRFIDGeraetData() {
-    for (auto& r : RFIDGeraetData) r.lType = 0;
-}

@@ -18,5 +18,4 @@ uint32_t ThreadCreateAutomatikFileThread(void*) {
 // sequence error 514 until the family's own file registers them.
 void RegistriereDateiBefehle() {}
 void RegistriereKonsolenBefehle() {}
-void RegistriereRfidBefehle() {}
 void RegistriereHuellkurvenBefehle() {}

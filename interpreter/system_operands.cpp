@@ -13,6 +13,7 @@
 #include "core/cycle_counters.h"
 #include "core/errors.h"
 #include "core/process_image.h"
+#include "devices/object_server.h"
 #include "interpreter/slots.h"
 #include "platform/shared.h"
 #include "programs/store.h"
@@ -26,7 +27,7 @@ uint32_t SysOpS2ParameterZugriff(int32_t wort) { return kinoTARS2_PcDiagnoseWort
 // ---- values of subsystems that are not built yet ------------------------------------------------
 
 uint8_t SysOpTextDateiLeseFlag(int32_t) { return 0; }
-uint8_t SysOpCanServerAktiv(int32_t) { return 0; }
+uint8_t SysOpCanServerAktiv(int32_t kontext) { return static_cast<uint8_t>(CanServerIstAktiv(kontext)); }
 
 uint8_t SysOpManuellReferenziert(int32_t) { return 0; }
 int32_t SysOpManuellDemandPosition(int32_t) { return 0; }

@@ -281,6 +281,7 @@ bool IstLangerSprungOpcode(uint16_t opcode) {
         case OP_G711_NODE_GUARD_WARTEN:
         case OP_G300_ANTWORT_PRUEFEN: case OP_TCPL_WARTE_VERBUNDEN: case OP_TCPL_WARTE_SERVER_VERBUNDEN:
         case OP_TCPL_WARTE_GESENDET: case OP_TCPL_WARTE_EMPFANGEN:
+        case OP_RFID_WARTE_GESCHRIEBEN: case OP_G21_RFID_TAG: case OP_G21_RFID_KEIN_TAG:
             return true;
         default:
             return false;

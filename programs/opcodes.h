@@ -497,6 +497,11 @@ constexpr uint16_t OP_S_RFID_DATEN                      = 588;  // S{k}:=RFID{u}
 constexpr uint16_t OP_N_RFID_DATEN                      = 589;  // N{t}:=RFID{u}.DATA.{a}.{k}[.S/.U]
 constexpr uint16_t OP_R_RFID_DATEN                      = 590;  // R{t}:=RFID{u}.DATA.{a}
 constexpr uint16_t OP_M_RFID_DATEN_BIT                  = 591;  // M{n}:=RFID{u}.DATA.{b}
+constexpr uint16_t OP_RFID_DATEN_AUS_N                  = 592;  // RFID{u}.DATA.{b}:=N{k}[.{c}]
+constexpr uint16_t OP_RFID_DATEN_AUS_R                  = 593;  // RFID{u}.DATA.{b}:=R{k}
+constexpr uint16_t OP_RFID_DATEN_AUS_M                  = 594;  // RFID{u}.DATA.{b}:=M{m}
+constexpr uint16_t OP_RFID_DATEN_AUS_S                  = 595;  // RFID{u}.DATA.{b}:=S{k}.{c}
+constexpr uint16_t OP_RFID_SCHREIBEN                    = 596;  // RFID{u}.WRITE: raises the write request
 constexpr uint16_t OP_RFID_WARTE_GESCHRIEBEN            = 597;  // RFID: waits until written
 constexpr uint16_t OP_N_RFID_EMERGENCY_CODE             = 598;  // N{t}:=RFID{u}.ERROR.EMERGENCY
 constexpr uint16_t OP_N_RFID_HERSTELLER_CODE            = 599;  // N{t}:=RFID{u}.ERROR.MANUFACTURER

@@ -24,7 +24,6 @@ void Kompiliere_G504() { KeinKompilerHandler(); }
 void Kompiliere_G540() { KeinKompilerHandler(); }
 void Kompiliere_G541() { KeinKompilerHandler(); }
 void Kompiliere_G542() { KeinKompilerHandler(); }
-void Kompiliere_RFID() { KeinKompilerHandler(); }
 void Kompiliere_SCREEN() { KeinKompilerHandler(); }
 void Kompiliere_MESSAGE() { KeinKompilerHandler(); }
 void Kompiliere_SCREENPW() { KeinKompilerHandler(); }

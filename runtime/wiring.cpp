@@ -9,12 +9,14 @@
 #include "programs/message_lookup.h"
 #include "programs/registration.h"
 #include "runtime/drive_parameter_wiring.h"
+#include "service/can_object_map.h"
 
 void ModuleVerdrahten() {
     // The axis, drive and device modules into the CAN master.
     RegistriereAchsen();
     RegistriereAntriebsModule();
     RegistriereGeraeteModule();
+    RegistriereCanServerObjekte();
     // The error state's resets of axes and nodes, and its slot fields.
     RegistriereAchsQuittierung();
     RegistriereInterpreterListener();

@@ -33,6 +33,7 @@
 #include "service/pc_can_channels.h"
 #include "service/pc_protocol.h"
 #include "service/pc_tcp_links.h"
+#include "service/rfid_status.h"
 #include "platform/mutex.h"
 
 namespace {
@@ -784,6 +785,9 @@ void PcDiagnoseBefehl() {
         case 107: return TcplSendeDatenDump();
         case 108: return TcplEmpfangsDatenDump();
         case 109: return TcplFehlerDump();
+        case 110:
+            if (Schreiben()) return Code(PC_CODE_NICHT_ERLAUBT);
+            return SendeDtmStatus();
         case 24:
         case 25:
         case 26:
@@ -802,9 +806,8 @@ void PcDiagnoseBefehl() {
         case 67:
         case 68:
         case 69: return PcCanKanalDienst(sub);
-        // The CAN dumps (54, 80), the drive dump (76), the
-        // debug dumps (104) and the DTM status
-        // (110) belong to subsystems this build does not have yet: they answer
+        // The CAN dumps (54, 80), the drive dump (76) and the debug dumps
+        // (104) belong to subsystems this build does not have yet: they answer
         // as unknown subcommands.
         default: return Code(PC_CODE_UNBEKANNT);
     }

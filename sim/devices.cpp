@@ -20,11 +20,9 @@ constexpr uint32_t HERSTELLER_VENNAFLUX = 453;
 constexpr uint32_t HERSTELLER_KINOTAR = 228;
 constexpr uint32_t HERSTELLER_QJRT = 728;
 constexpr uint32_t HERSTELLER_PNOZ = 393;
-constexpr uint32_t HERSTELLER_DTM425 = 0x0069666D;
 
 constexpr uint16_t HEARTBEAT_KOPPLER_MS = 400;
 constexpr uint16_t HEARTBEAT_PNOZ_MS = 402;
-constexpr uint16_t HEARTBEAT_DTM_MS = 450;
 constexpr uint16_t HEARTBEAT_QJRT_MS = 500;
 
 // Special terminals answer on node id + 48.
@@ -317,11 +315,6 @@ void SimPnoz::BeimRpdo(int nummer, const uint8_t*, uint8_t) {
     }
 }
 
-SimDtm425::SimDtm425(uint8_t knotenId) : SimCanGeraet(knotenId, "DTM425") {
-    IdentitaetSetzen(0, "DTM425", HERSTELLER_DTM425, 0x00000425, 1, 0, "HW1", "V1");
-    HeartbeatStandardSetzen(HEARTBEAT_DTM_MS);
-    Einschalten();
-}
 
 // ---- a whole bus -------------------------------------------------------------------------------------
 

@@ -364,10 +364,60 @@ private:
 };
 
 // ifm DTM425 RFID unit (type 12, CAN-IDs 33..48): device type 0, vendor
-// 0x0069666D, name "DTM425" (segmented), heartbeat 450 ms.
+// 0x0069666D, name "DTM425" (segmented), heartbeat 450 ms. Its objects
+// (sim/dtm425.cpp): status 0x2150 (byte 0 status: bit 0 power, 1 antenna,
+// 2 tag present, 3 busy, 4 front-end error, 5 overflow; bytes 1..3 read,
+// write and tag error) and 0x2181, read data 0x220A:1/2 (8 bytes each from
+// the tag at the offsets 0x2200:1/2), UID 0x2180, command 0x230F, write data
+// 0x230A:1/2 (to the tag at the offsets 0x2300:1/2), block lengths
+// 0x2201/0x2301, mode 0x2161. A tag holds a UID and 512 data bytes. A write
+// starts when the command byte of RPDO1 changes: busy rises (one TPDO1 shows
+// it), the 16 bytes go to the tag, busy falls, as the write behaviour says.
 class SimDtm425 : public SimCanGeraet {
 public:
-    explicit SimDtm425(uint8_t knotenId);
+    static constexpr size_t TAG_DATEN = 512;
+    enum class SchreibVerhalten : uint8_t {
+        Normal,             // busy, write, busy clear
+        NieBestaetigen,     // the command is taken, busy never rises
+        BusyBleibt,         // busy rises and stays
+        Schreibfehler,      // busy, then clear with write error byte 1
+        EmcyWaehrendBusy,   // an EMCY while busy, then clear
+        EmcyBeimEnde,       // the EMCY in the millisecond in which busy clears
+    };
+
+    explicit SimDtm425(uint8_t knotenId, std::string_view name = "DTM425");
+    // A tag in the field (the unit reads it) or none.
+    void TagSetzen(const uint8_t uid[8], const std::vector<uint8_t>& daten);
+    void TagEntfernen();
+    std::vector<uint8_t> TagDaten() const;
+    void SchreibVerhaltenSetzen(SchreibVerhalten verhalten, uint32_t busyMs = 5);
+    // Command bytes of the RPDO1 frames received, in order.
+    std::vector<uint8_t> Befehle() const;
+    uint32_t AnzahlSchreibvorgaenge() const;
+    void StatusBitsSetzen(uint8_t bits);  // extra status bits (power and antenna stay set)
+    void FehlerBytesSetzen(uint8_t lesen, uint8_t schreiben, uint8_t tag);
+
+protected:
+    void BeimRpdo(int nummer, const uint8_t* daten, uint8_t laenge) override;
+    void BeimSchritt(uint64_t ms) override;
+
+private:
+    void StatusAktualisieren();
+    void LeseDatenAktualisieren();
+
+    bool tag_ = false;
+    uint8_t uid_[8] = {};
+    std::vector<uint8_t> tagDaten_ = std::vector<uint8_t>(TAG_DATEN, 0);
+    SchreibVerhalten verhalten_ = SchreibVerhalten::Normal;
+    uint32_t busyMs_ = 5;
+    bool busy_ = false;
+    uint64_t busyEndeMs_ = 0;
+    bool emcyGesendet_ = false;
+    uint8_t letzterBefehl_ = 0;
+    uint8_t extraBits_ = 0;
+    uint8_t fehler_[3] = {};
+    std::vector<uint8_t> befehle_;
+    uint32_t schreibvorgaenge_ = 0;
 };
 
 // ---- a whole bus -------------------------------------------------------------------------------------

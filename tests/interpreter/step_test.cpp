@@ -188,8 +188,7 @@ TEST_F(Schritt, EndReturnsToTheCallerAndTheSourceTextFollows) {
 // ---- opcodes without executor -------------------------------------------------------------------------
 
 TEST_F(Schritt, OpcodesWithoutExecutorRaise514AndStay) {
-    const uint16_t opcodes[] = {0, 19, 79, 387, 431, 436, 585, 718, 0x8001,
-                                586};  // RFID, not built
+    const uint16_t opcodes[] = {0, 19, 79, 387, 431, 436, 585, 718, 0x8001};
     for (uint16_t opcode : opcodes) {
         SCOPED_TRACE(opcode);
         VerzeichnisLeeren();
