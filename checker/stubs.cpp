@@ -30,12 +30,5 @@ void Pruefe_G334() { OhnePruefung(); }
 void Pruefe_G390() { OhnePruefung(); }
 void Pruefe_RFID() { OhnePruefung(); }
 void Pruefe_TCPL() { OhnePruefung(); }
-void Pruefe_FILE_USB() { OhnePruefung(); }
-void Pruefe_G170_G171() { OhnePruefung(); }
-void Pruefe_G172_G173() { OhnePruefung(); }
-void Pruefe_MSG_HISTORY() { OhnePruefung(); }
 void Pruefe_G300_ERROR() { OhnePruefung(); }
-void Pruefe_SCREEN() { OhnePruefung(); }
-void Pruefe_SCREENPW() { OhnePruefung(); }
-void Pruefe_MESSAGE() { OhnePruefung(); }
 void Pruefe_ENVELOPE() { OhnePruefung(); }

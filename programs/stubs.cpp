@@ -15,8 +15,6 @@ namespace {
 void KeinKompilerHandler() { lKompilerFehler = KF_UNBEKANNTER_BEFEHL; }
 }  // namespace
 
-void Kompiliere_G170_G171(int32_t) { KeinKompilerHandler(); }
-void Kompiliere_G172_G173(int32_t) { KeinKompilerHandler(); }
 void Kompiliere_G70x(uint16_t) { KeinKompilerHandler(); }
 void Kompiliere_G711() { KeinKompilerHandler(); }
 void Kompiliere_G721() { KeinKompilerHandler(); }
@@ -52,9 +50,4 @@ void Kompiliere_G334() { KeinKompilerHandler(); }
 void Kompiliere_G390() { KeinKompilerHandler(); }
 void Kompiliere_G300_ERROR() { KeinKompilerHandler(); }
 void Kompiliere_RFID() { KeinKompilerHandler(); }
-void Kompiliere_SCREEN() { KeinKompilerHandler(); }
-void Kompiliere_MESSAGE() { KeinKompilerHandler(); }
-void Kompiliere_SCREENPW() { KeinKompilerHandler(); }
-void Kompiliere_FILE_USB() { KeinKompilerHandler(); }
-void Kompiliere_MSG_HISTORY() { KeinKompilerHandler(); }
 void Kompiliere_ENVELOPE() { KeinKompilerHandler(); }

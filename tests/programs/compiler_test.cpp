@@ -317,7 +317,7 @@ protected:
 TEST_F(VerlinkungTest, LongDistanceOnlyForThirtyTwoBitRecords) {
     for (bool index : {true, false}) {
         SprungmarkenIndexVerwenden(index);
-        for (uint16_t opcode : {uint16_t{325}, uint16_t{11}, uint16_t{279}}) {
+        for (uint16_t opcode : {uint16_t{538}, uint16_t{11}, uint16_t{279}}) {
             code.clear();
             const bool feld67 = opcode == 279;
             if (feld67) {
