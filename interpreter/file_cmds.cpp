@@ -489,4 +489,5 @@ void RegistriereDateiBefehle() {
     BefehlRegistrieren(OP_FILEUSB_WARTE_GEOEFFNET, Exec715_FILEUSB_WarteGeoeffnet);
     BefehlRegistrieren(OP_N_FILE_ANZAHL_ZEILEN, Exec716_N_FileAnzahlZeilen);
     BefehlRegistrieren(OP_S_FILE_ZEILE, Exec325_S_FileZeile);
+    RegistriereTextProgrammBefehle();
 }

@@ -18,6 +18,9 @@ constexpr int32_t DATEI_FEHLER_ZEILE_FEHLT = 100012;
 // The root of the user files on the panel.
 constexpr const char* NUTZERDATEI_WURZEL = "\\HardDisk\\";
 
+// The executors of G170. to G173. (text programs); RegistriereDateiBefehle calls it.
+void RegistriereTextProgrammBefehle();
+
 // Puts every slot's file block into its initial state (step 1 of the creator thread).
 void AutomatikFileBloeckeInitialisieren();
 // One pass of the creator thread: starts the worker of every slot that asks for one.

@@ -23,7 +23,6 @@ uint8_t SysOpAchsStartUebersprungen(int32_t achse) { return atA[achse].bEingangs
 
 // ---- values of subsystems that are not built yet ------------------------------------------------
 
-uint8_t SysOpTextDateiLeseFlag(int32_t) { return 0; }
 uint8_t SysOpCanServerAktiv(int32_t) { return 0; }
 
 uint8_t SysOpManuellReferenziert(int32_t) { return 0; }
