@@ -11,7 +11,6 @@ void HuellkurvenZyklus() {}
 // Command families whose executors are not built yet: their opcodes end with
 // sequence error 514 until the family's own file registers them.
 void RegistriereCanKanalBefehle() {}
-void RegistriereKonsolenBefehle() {}
 void RegistriereModbusClientBefehle() {}
 void RegistriereRfidBefehle() {}
 void RegistriereTcpLinkBefehle() {}
