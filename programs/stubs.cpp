@@ -5,9 +5,6 @@
 #include "programs/registration.h"
 #include "programs/store.h"
 
-// The message-text and symbol programs.
-int32_t UebersetzeMeldungstexte(int32_t, int32_t) { return 0; }
-void UebersetzeSymbolProgramm() {}
 
 // Compile handlers of the statement families still to come: their statements
 // end the compilation with error 53.
