@@ -31,4 +31,3 @@ void Pruefe_G390() { OhnePruefung(); }
 void Pruefe_RFID() { OhnePruefung(); }
 void Pruefe_TCPL() { OhnePruefung(); }
 void Pruefe_G300_ERROR() { OhnePruefung(); }
-void Pruefe_ENVELOPE() { OhnePruefung(); }

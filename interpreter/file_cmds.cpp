@@ -12,6 +12,7 @@
 
 #include "core/main_window.h"
 #include "core/texts.h"
+#include "interpreter/envelope.h"
 #include "interpreter/executors.h"
 #include "interpreter/operands.h"
 #include "interpreter/sequence.h"
@@ -33,8 +34,6 @@ constexpr int32_t ZEILE_MAXIMUM = 80;
 // The workers' read buffers, one per slot.
 char acLesePuffer[ANZAHL_ABLAEUFE][DATEI_LESE_PUFFER_GROESSE];
 
-std::atomic<tHuellkurveCsvQuelle> huellkurveCsvQuelle{nullptr};
-
 tAblauf& Slot() { return atAblauf[lAktuellerAblauf.load()]; }
 tAutomatikFile& Block() { return Slot().Datei; }
 
@@ -43,12 +42,7 @@ int32_t Sprungweite(const uint16_t* b) {
     return static_cast<int32_t>(static_cast<uint32_t>(b[4]) | (static_cast<uint32_t>(b[5]) << 16));
 }
 
-void FehlerSetzen(tAutomatikFile& d, int32_t nummer) {
-    const char* text = HoleSystemFehlertext(nummer);
-    std::strncpy(d.lFehler.Text, text, DATEI_FEHLER_TEXT_GROESSE - 1);
-    d.lFehler.Text[DATEI_FEHLER_TEXT_GROESSE - 1] = 0;
-    d.lFehler.Nr = nummer;
-}
+void FehlerSetzen(tAutomatikFile& d, int32_t nummer) { AutomatikFileFehlerSetzen(d, nummer); }
 
 // The error jump of a file record: the number with its text, then the label.
 int32_t FehlerSprung(const uint16_t* b, int32_t nummer) {
@@ -311,12 +305,13 @@ void Schreiben(tAutomatikFile& d, const char* daten, int32_t laenge) {
     if (fehler != 0) FehlerSetzen(d, fehler);
 }
 
+// The envelope channel's chunk: the executor leaves it alone while it waits.
 void CsvSchreiben(tAutomatikFile& d, int kanal) {
-    const tHuellkurveCsvQuelle quelle = huellkurveCsvQuelle.load();
-    if (quelle == nullptr) return;
-    int32_t laenge = 0;
-    const char* daten = quelle(kanal, &laenge);
-    if (daten != nullptr) Schreiben(d, daten, laenge);
+    const tHuellkurve& h = atHuellkurve[kanal];
+    int32_t laenge = h.lCsvLaenge.load();
+    if (laenge < 0) laenge = 0;
+    if (laenge > HUELLKURVE_CSV_PUFFER) laenge = HUELLKURVE_CSV_PUFFER;
+    Schreiben(d, h.acCsvPuffer, laenge);
 }
 
 void Schliessen(tAutomatikFile& d) {
@@ -345,6 +340,13 @@ bool Nehmen(tAutomatikFile& d, std::atomic<uint8_t>& anforderung) {
 
 }  // namespace
 
+void AutomatikFileFehlerSetzen(tAutomatikFile& d, int32_t nummer) {
+    const char* text = HoleSystemFehlertext(nummer);
+    std::strncpy(d.lFehler.Text, text, DATEI_FEHLER_TEXT_GROESSE - 1);
+    d.lFehler.Text[DATEI_FEHLER_TEXT_GROESSE - 1] = 0;
+    d.lFehler.Nr = nummer;
+}
+
 bool NutzerDateinameBilden(char* ziel, const char* name) {
     ziel[0] = 0;
     const size_t wurzel = std::strlen(NUTZERDATEI_WURZEL);
@@ -360,8 +362,6 @@ bool NutzerDateinameBilden(char* ziel, const char* name) {
     ziel[wurzel + n] = 0;
     return true;
 }
-
-void HuellkurveCsvQuelleRegistrieren(tHuellkurveCsvQuelle quelle) { huellkurveCsvQuelle = quelle; }
 
 void AutomatikFileBloeckeInitialisieren() {
     for (int32_t a = 0; a < ANZAHL_ABLAEUFE; ++a) {

@@ -30,14 +30,12 @@ uint32_t AutomatikFileThread(void* argument);
 // Performs the first pending request of a slot's file block: true when there was one.
 bool AutomatikFileSchritt(int32_t ablauf);
 
+struct tAutomatikFile;
+// A file block's result: the number and its text.
+void AutomatikFileFehlerSetzen(tAutomatikFile& d, int32_t nummer);
+
 // Builds "\HardDisk\" followed by `name` into `ziel` (DATEI_NAME_GROESSE bytes).
 // False, with nothing usable in `ziel`, for a name that is empty, too long,
 // absolute, names a drive, holds a ".." part or a character the panel's file
 // system refuses: such a name could reach outside the user files.
 bool NutzerDateinameBilden(char* ziel, const char* name);
-
-// The CSV chunk of an envelope channel (0 or 1) that the worker writes for the
-// requests bSchreibeHuellkurve1/2: its bytes and their count. The envelope
-// monitor registers it; without it such a request writes nothing.
-using tHuellkurveCsvQuelle = const char* (*)(int kanal, int32_t* laenge);
-void HuellkurveCsvQuelleRegistrieren(tHuellkurveCsvQuelle quelle);

@@ -4,14 +4,9 @@
 #include "interpreter/sequence_control.h"
 #include "platform/platform.h"
 
-void InitHuellkurven() {}
-// The envelope monitors capture nothing until their family is built.
-void HuellkurvenZyklus() {}
-
 // Command families whose executors are not built yet: their opcodes end with
 // sequence error 514 until the family's own file registers them.
 void RegistriereCanKanalBefehle() {}
 void RegistriereModbusClientBefehle() {}
 void RegistriereRfidBefehle() {}
 void RegistriereTcpLinkBefehle() {}
-void RegistriereHuellkurvenBefehle() {}

@@ -31,9 +31,6 @@ float SysOpManuellIstPosition(int32_t) { return 0.0f; }
 float SysOpQjrtObjektWert(int32_t, uint16_t) { return 0.0f; }
 uint32_t SysOpS2ParameterZugriff(int32_t) { return 0; }
 uint32_t SysOpModbusClientThread(int32_t) { return 0; }
-uint8_t SysOpHuellkurvenErgebnis(int32_t, int32_t) { return 0; }
-uint32_t SysOpHuellkurvenNWert(int32_t, int32_t) { return 0; }
-float SysOpHuellkurvenRWert(int32_t, int32_t) { return 0.0f; }
 uint8_t SysOpTcpLinkVerbunden(int32_t) { return 0; }
 
 // ---- helpers ----------------------------------------------------------------------------------------

@@ -569,6 +569,13 @@ constexpr uint16_t OP_ACHSE_WAEHLEN                     = 678;  // AX:=A{m}
 constexpr uint16_t OP_TCPL_N_EINTRAGEN2                 = 679;  // TCPL{n}.SEND.DATA.{i}.MULTI.{m}:=N{k}
 constexpr uint16_t OP_TCPL_BITS_EINTRAGEN2              = 681;  // TCPL{n}.SEND.DATA.{i}.MULTI.{m}:=M{k}
 constexpr uint16_t OP_ENVELOPE_SEGMENTE                 = 682;  // the first envelope record
+constexpr uint16_t OP_ENVELOPE_X_QUELLE                 = 683;  // ENVELOPE{e}.EVENT:=
+constexpr uint16_t OP_ENVELOPE_EVENT_OFFSET             = 684;  // ENVELOPE{e}.EVENT.OFFSET:=R{r}
+constexpr uint16_t OP_ENVELOPE_Y_QUELLE                 = 685;  // ENVELOPE{e}.VALUE:=
+constexpr uint16_t OP_ENVELOPE_VALUE_OFFSET             = 686;  // ENVELOPE{e}.VALUE.OFFSET:=R{r}
+constexpr uint16_t OP_ENVELOPE_LOESCHEN                 = 687;  // ENVELOPE{e}.CURVE.CLEAR
+constexpr uint16_t OP_ENVELOPE_START                    = 688;  // ENVELOPE{e}.START
+constexpr uint16_t OP_ENVELOPE_STOP                     = 689;  // ENVELOPE{e}.STOP
 constexpr uint16_t OP_N_ENVELOPE_ANZAHL_PUNKTE          = 690;  // N{t}:=ENVELOPE{e}.CURVE.COUNT
 constexpr uint16_t OP_M_ENVELOPE_ERGEBNIS               = 691;  // M{n}:=ENVELOPE{e}.RESULT.OK
 constexpr uint16_t OP_N_ENVELOPE_ERGEBNIS1              = 692;  // N{t}:=ENVELOPE{e}.RESULT.MAX
@@ -577,6 +584,8 @@ constexpr uint16_t OP_R_ENVELOPE_PUNKT1                 = 694;  // R{t}:=ENVELOP
 constexpr uint16_t OP_R_ENVELOPE_PUNKT2                 = 695;  // R{t}:=ENVELOPE{e}.CURVE.N{s}.VALUE
 constexpr uint16_t OP_R_ENVELOPE_PUNKT3                 = 696;  // R{t}:=ENVELOPE{e}.CURVE.N{s}.MAX
 constexpr uint16_t OP_R_ENVELOPE_PUNKT4                 = 697;  // R{t}:=ENVELOPE{e}.CURVE.N{s}.MIN
+constexpr uint16_t OP_ENVELOPE_ANZEIGE_LOESCHEN         = 700;  // ENVELOPE{e}.SCALE.VADUV70, first record
+constexpr uint16_t OP_ENVELOPE_ANZEIGE_SKALIEREN        = 701;  // ENVELOPE{e}.SCALE.VADUV70, second record
 constexpr uint16_t OP_ENVELOPE_ANZEIGE_VERDICHTEN       = 702;  // the last envelope record
 constexpr uint16_t OP_FILEUSB_ENVELOPE_SCHREIBEN        = 698;  // writes an envelope's CSV lines to the user file
 constexpr uint16_t OP_FILEUSB_WARTE_ENVELOPE_GESCHRIEBEN = 699;  // waits until the CSV lines are written

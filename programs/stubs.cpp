@@ -47,4 +47,3 @@ void Kompiliere_G334() { KeinKompilerHandler(); }
 void Kompiliere_G390() { KeinKompilerHandler(); }
 void Kompiliere_G300_ERROR() { KeinKompilerHandler(); }
 void Kompiliere_RFID() { KeinKompilerHandler(); }
-void Kompiliere_ENVELOPE() { KeinKompilerHandler(); }

@@ -89,3 +89,35 @@ TEST_F(DateiKonsolenPruefung, MessageHistoryAndConsoleStatements) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(DateiKonsolenPruefung, EnvelopeStatements) {
+    PruefeZeilen({
+        {"ENVELOPE1.INIT", 0},
+        {"ENVELOPE2.INIT.END", 0},
+        {"ENVELOPE1.EVENT:=TIME.N5", 0},
+        {"ENVELOPE2.VALUE:=VALUE.SR650.R1", 0},
+        {"ENVELOPE1.EVENT:=VALUE.R1.R2", 0},
+        {"ENVELOPE1.EVENT:=VALUE.AD64.N2", 0},
+        {"ENVELOPE1.VALUE:=VALUE.AD1.R2", 0},
+        {"ENVELOPE1.VALUE:=VALUE.R1.R2", 0},
+        {"ENVELOPE1.EVENT.OFFSET:=R3", 0},
+        {"ENVELOPE2.VALUE.OFFSET:=R3", 0},
+        {"ENVELOPE1.CURVE.CLEAR", 0},
+        {"ENVELOPE1.START", 0},
+        {"ENVELOPE1.STOP", 0},
+        {"ENVELOPE2.SCALE.VADUV70", 0},
+        {"ENVELOPE3.INIT", 21},
+        {"ENVELOPE1.EVENT:=VALUE.AD1.R5", 43},
+        {"ENVELOPE1.VALUE:=VALUE.AD1.N5", 35},
+        {"ENVELOPE1.VALUE:=VALUE.SR651.R1", 21},
+        {"ENVELOPE1.EVENT:=VALUE.AD65.N1", 21},
+        {"ENVELOPE1.EVENT:=CLOCK.N1", 16},
+        {"ENVELOPE1.VALUE:=TIME.N1", 16},
+        {"ENVELOPE1.RESET", 16},
+        {"(0 , 10 , 5)", 0},
+    });
+}
+
+}  // namespace

@@ -10,6 +10,7 @@
 #include <string>
 #include <thread>
 
+#include "file_thread_start.h"
 #include "interpreter/file_cmds.h"
 #include "interpreter_fixture.h"
 #include "programs/program_files.h"
@@ -22,24 +23,7 @@ class DateiBefehle : public InterpreterTest {
 protected:
     void SetUp() override {
         InterpreterTest::SetUp();
-        static tThread* erzeuger = [] {
-            tThread* t = ThreadErzeugenAngehalten(ThreadCreateAutomatikFileThread, nullptr, "tvx-autofile");
-            ThreadFortsetzen(t);
-            return t;
-        }();
-        (void)erzeuger;
-        // Every file of an earlier test closed, every block empty.
-        for (tAblauf& s : atAblauf) {
-            tAutomatikFile& d = s.Datei;
-            if (d.bWorkerLaeuft.load() != 0) {
-                d.bSchliessen = 1;
-                while (d.bSchliessen.load() != 0 || d.bAktionInBearbeitung.load() != 0) {
-                    std::this_thread::sleep_for(std::chrono::microseconds(100));
-                }
-            }
-            d.bFileIstGeoeffnet = 0;
-        }
-        AutomatikFileDatenLoeschen();
+        DateiThreadBereit();
         wurzel = ordner + "/HardDisk";
     }
 
