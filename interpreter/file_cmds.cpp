@@ -366,7 +366,6 @@ bool NutzerDateinameBilden(char* ziel, const char* name) {
 void AutomatikFileBloeckeInitialisieren() {
     for (int32_t a = 0; a < ANZAHL_ABLAEUFE; ++a) {
         tAutomatikFile& d = atAblauf[a].Datei;
-        d.lAblaufIndex = a;
         d.Dateiname[0] = 0;
         d.wcQuellDateiname[0] = 0;
         d.lFehler.Nr = 0;
@@ -379,6 +378,7 @@ void AutomatikFileBloeckeInitialisieren() {
         }
         d.hDatei = KEINE_NUTZERDATEI;
         d.lGeschrieben = 0;
+        d.lAblaufIndex = a;  // last: the block is ready
     }
 }
 

@@ -40,13 +40,10 @@ protected:
         ASSERT_EQ(Anmelden(name, "ZNC", text), 0) << acKompilerFehlerText;
         NRegister[fertigRegister] = 0;
         Starten(0, name);
-        for (int i = 0; i < 200000 && NRegister[fertigRegister] == 0; ++i) {
-            AblaufInterpreterSchritt();
-            ASSERT_EQ(lAblaufFehlernummer.load(), 0);
-            if (i % 10 == 9) atAblauf[0].lZaehler10ms.fetch_sub(1);
-            if (i > 100) std::this_thread::sleep_for(std::chrono::microseconds(20));
-        }
-        ASSERT_NE(NRegister[fertigRegister], 0);
+        ASSERT_TRUE(DateiSchritteBis(
+            [&] { return NRegister[fertigRegister] != 0 || lAblaufFehlernummer.load() != 0; },
+            [] { AblaufInterpreterSchritt(); }));
+        ASSERT_EQ(lAblaufFehlernummer.load(), 0);
     }
     // One cycle with X = x and Y = y.
     void Zyklus(float x, float y) {

@@ -37,18 +37,13 @@ protected:
         std::memset(s, 0, ABLAUF_STRING_GROESSE);
         std::memcpy(s, text.data(), std::min<size_t>(text.size(), ABLAUF_STRING_GROESSE - 1));
     }
-    // Runs MAIN in slot 0 until it sets N1 (the worker works in real time, the
-    // slot's countdown runs down by one every ten steps).
+    // Runs MAIN in slot 0 until it sets N1.
     void Lauf() {
         NRegister[0] = 0;
         Starten(0, "MAIN");
-        for (int i = 0; i < 200000 && NRegister[0] == 0; ++i) {
-            AblaufInterpreterSchritt();
-            ASSERT_EQ(lAblaufFehlernummer.load(), 0);
-            if (i % 10 == 9) atAblauf[0].lZaehler10ms.fetch_sub(1);
-            std::this_thread::sleep_for(std::chrono::microseconds(20));
-        }
-        ASSERT_NE(NRegister[0], 0);
+        ASSERT_TRUE(DateiSchritteBis([] { return NRegister[0] != 0 || lAblaufFehlernummer.load() != 0; },
+                                     [] { AblaufInterpreterSchritt(); }));
+        ASSERT_EQ(lAblaufFehlernummer.load(), 0);
     }
     static int32_t Fehlernummer() { return atAblauf[0].Datei.lFehler.Nr.load(); }
     std::string Inhalt(const std::string& name) const {
