@@ -59,6 +59,7 @@ TEST_F(MeldungsTexte, BadLinesFailNamingTheirLine) {
         int32_t zeile;
     };
     for (const Fall& f : {Fall{"1\x1F" "a\r2\x1F" "b\r3 c\r", 74, 3}, Fall{"1\x1F" "a\r\r", 74, 2},
+                          Fall{"1\x1F" "a\r2\x1F" "b\r\r", 74, 3},
                           Fall{"\r", 74, 1}, Fall{"1\x1F" "a\r2\x1F\r", 75, 2}}) {
         EXPECT_NE(Anmelden("ZWEIT", "ZXM", f.text), 0) << f.text;
         EXPECT_EQ(lKompilerFehler, f.fehler) << f.text;
