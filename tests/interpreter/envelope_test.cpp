@@ -10,6 +10,7 @@
 #include <string>
 #include <thread>
 
+#include "axes/axis_record.h"
 #include "file_thread_start.h"
 #include "interpreter/envelope.h"
 #include "interpreter/system_operands.h"
@@ -123,6 +124,33 @@ TEST_F(Huellkurven, CaptureFromTheBandStartOnTheDeltaGrid) {
     EXPECT_EQ(h.lStatus.load(), HUELLKURVE_ERFASSEN);  // first the second segment
     Zyklus(31.0f, 20.0f);
     EXPECT_EQ(h.lStatus.load(), HUELLKURVE_FERTIG);
+}
+
+// X from an axis moving up: its actual position in user units (increments
+// from the drive divided by the scaling).
+TEST_F(Huellkurven, XFromTheActualPositionOfAnAxis) {
+    AchsData& a = atA[0];
+    const int32_t typ = a.lAntriebstyp.load();
+    const float skalierung = a.fSkalierung.load();
+    const float offset = a.fPositionsOffset.load();
+    a.lAntriebstyp = 11;
+    a.fSkalierung = 10.0f;
+    a.fPositionsOffset = 0.0f;
+    Band();
+    h.lEventType = 1;
+    h.lEventNummer = 0;
+    for (int32_t inkremente : {90, 100, 101, 105, 110}) {
+        a.lKVLIstPosition = inkremente;
+        RRegister[2] = 15.0f;
+        HuellkurvenZyklus();
+    }
+    ASSERT_EQ(h.lAnzahlMesswertpunkte.load(), 2);  // at 10.1 and at 11.0
+    EXPECT_FLOAT_EQ(h.Messwert[0].X.load(), 10.1f);
+    EXPECT_FLOAT_EQ(h.Messwert[1].X.load(), 11.0f);
+    a.lKVLIstPosition = 0;
+    a.lAntriebstyp = typ;
+    a.fSkalierung = skalierung;
+    a.fPositionsOffset = offset;
 }
 
 TEST_F(Huellkurven, TenThousandPointsFinishTheCapture) {
