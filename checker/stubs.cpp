@@ -8,11 +8,3 @@ namespace {
 void OhnePruefung() { lKompilerFehler = KF_UNBEKANNTER_BEFEHL; }
 }  // namespace
 
-void Pruefe_FILE_USB() { OhnePruefung(); }
-void Pruefe_G170_G171() { OhnePruefung(); }
-void Pruefe_G172_G173() { OhnePruefung(); }
-void Pruefe_MSG_HISTORY() { OhnePruefung(); }
-void Pruefe_SCREEN() { OhnePruefung(); }
-void Pruefe_SCREENPW() { OhnePruefung(); }
-void Pruefe_MESSAGE() { OhnePruefung(); }
-void Pruefe_ENVELOPE() { OhnePruefung(); }

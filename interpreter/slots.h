@@ -23,6 +23,8 @@
 #include <atomic>
 #include <cstdint>
 
+#include "interpreter/file_block.h"
+
 constexpr int ANZAHL_ABLAEUFE = 65;
 // Slot of the special programs of the sequence control.
 constexpr int ABLAUF_SONDERPROGRAMME = 64;
@@ -71,7 +73,7 @@ struct tAblauf {
     std::atomic<uint8_t> abSdoFertig[4];         // done bytes: integer read, real read, integer write, real write
     std::atomic<uint8_t> bProgrammSpeichern;     // the program file of lSpeicherZeile is to be written
     std::atomic<int32_t> lSpeicherZeile;         // directory row to write, -1 after reset
-    // The file commands' request block follows here (added with the file family).
+    tAutomatikFile Datei;                        // the file commands' request block
 };
 extern tAblauf atAblauf[ANZAHL_ABLAEUFE];
 

@@ -26,16 +26,11 @@ uint32_t SysOpS2ParameterZugriff(int32_t wort) { return kinoTARS2_PcDiagnoseWort
 
 // ---- values of subsystems that are not built yet ------------------------------------------------
 
-uint8_t SysOpTextDateiLeseFlag(int32_t) { return 0; }
-uint8_t SysOpCanServerAktiv(int32_t kontext) { return static_cast<uint8_t>(CanServerIstAktiv(kontext)); }
 
 uint8_t SysOpManuellReferenziert(int32_t) { return 0; }
 int32_t SysOpManuellDemandPosition(int32_t) { return 0; }
 float SysOpManuellIstPosition(int32_t) { return 0.0f; }
 float SysOpQjrtObjektWert(int32_t, uint16_t) { return 0.0f; }
-uint8_t SysOpHuellkurvenErgebnis(int32_t, int32_t) { return 0; }
-uint32_t SysOpHuellkurvenNWert(int32_t, int32_t) { return 0; }
-float SysOpHuellkurvenRWert(int32_t, int32_t) { return 0.0f; }
 
 // ---- helpers ----------------------------------------------------------------------------------------
 

@@ -156,6 +156,7 @@ bool FeldInWorten4und5(uint16_t opcode) {
         case OP_FILEUSB_PROGRAMM_KOPIEREN: case OP_FILEUSB_WARTE_KOPIERT:
         case OP_TCPL_SERVER_STARTEN: case OP_TCPL_WARTE_SERVER_VERBUNDEN:
         case OP_FILEUSB_OEFFNEN: case OP_FILEUSB_WARTE_GEOEFFNET:
+        case OP_FILEUSB_ENVELOPE_SCHREIBEN: case OP_FILEUSB_WARTE_ENVELOPE_GESCHRIEBEN:
             return true;
         default:
             return false;

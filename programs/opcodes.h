@@ -450,9 +450,11 @@ constexpr uint16_t OP_RUN_NAME_STRING                   = 518;  // RUN.S{k}[.typ
 constexpr uint16_t OP_SLEEP_NAME_STRING                 = 519;  // SLEEP.S{k}[.type]
 constexpr uint16_t OP_CANCEL_NAME_STRING                = 520;  // CANCEL.S{k}[.type]
 constexpr uint16_t OP_SCREENPW_MELDEWORT_SETZEN8000     = 521;  // requests a console page
+constexpr uint16_t OP_SCREEN_WARTE_AUF_BILD             = 522;  // waits until a console shows the page
 constexpr uint16_t OP_N_BILDNUMMER                      = 523;  // N{t}:=SCREEN.{n}
 constexpr uint16_t OP_STORE_WARTE_ENDE                  = 524;  // waits until the slot's STORE has ended
 constexpr uint16_t OP_MESSAGE_MELDEWORT_SETZEN          = 525;  // sends a message request to a console
+constexpr uint16_t OP_MESSAGE_WARTE_MELDEWORT_UEBERNOMMEN = 526;  // waits until the console has taken the request
 constexpr uint16_t OP_SCREEN_TIMEOUT_STARTEN            = 527;  // starts the slot's console time-out
 constexpr uint16_t OP_ABORT_WARTE                       = 528;  // ABORT.A{n}: waits
 constexpr uint16_t OP_G190_ANZAHL_BUSKLEMMEN            = 529;  // G190.{a}.N{b}
@@ -549,6 +551,8 @@ constexpr uint16_t OP_FILEUSB_ERSTELLEN                 = 652;  // creates a use
 constexpr uint16_t OP_FILEUSB_WARTE_ERSTELLT            = 653;  // waits until the user file is created
 constexpr uint16_t OP_FILEUSB_ANHAENGEN                 = 654;  // opens a user file for appending
 constexpr uint16_t OP_FILEUSB_WARTE_ANHAENGEN           = 655;  // waits until the user file is open for appending
+constexpr uint16_t OP_FILEUSB_SCHLIESSEN                = 656;  // closes the user file
+constexpr uint16_t OP_FILEUSB_WARTE_GESCHLOSSEN         = 657;  // waits until the user file is closed (not compiled)
 constexpr uint16_t OP_FILEUSB_STRING_SCHREIBEN          = 658;  // writes a string to the user file
 constexpr uint16_t OP_FILEUSB_WARTE_GESCHRIEBEN         = 659;  // waits until the string is written
 constexpr uint16_t OP_FILEUSB_ZEILE_SCHREIBEN           = 660;  // writes a string and a line end to the user file
@@ -572,6 +576,13 @@ constexpr uint16_t OP_ACHSE_WAEHLEN                     = 678;  // AX:=A{m}
 constexpr uint16_t OP_TCPL_N_EINTRAGEN2                 = 679;  // TCPL{n}.SEND.DATA.{i}.MULTI.{m}:=N{k}
 constexpr uint16_t OP_TCPL_BITS_EINTRAGEN2              = 681;  // TCPL{n}.SEND.DATA.{i}.MULTI.{m}:=M{k}
 constexpr uint16_t OP_ENVELOPE_SEGMENTE                 = 682;  // the first envelope record
+constexpr uint16_t OP_ENVELOPE_X_QUELLE                 = 683;  // ENVELOPE{e}.EVENT:=
+constexpr uint16_t OP_ENVELOPE_EVENT_OFFSET             = 684;  // ENVELOPE{e}.EVENT.OFFSET:=R{r}
+constexpr uint16_t OP_ENVELOPE_Y_QUELLE                 = 685;  // ENVELOPE{e}.VALUE:=
+constexpr uint16_t OP_ENVELOPE_VALUE_OFFSET             = 686;  // ENVELOPE{e}.VALUE.OFFSET:=R{r}
+constexpr uint16_t OP_ENVELOPE_LOESCHEN                 = 687;  // ENVELOPE{e}.CURVE.CLEAR
+constexpr uint16_t OP_ENVELOPE_START                    = 688;  // ENVELOPE{e}.START
+constexpr uint16_t OP_ENVELOPE_STOP                     = 689;  // ENVELOPE{e}.STOP
 constexpr uint16_t OP_N_ENVELOPE_ANZAHL_PUNKTE          = 690;  // N{t}:=ENVELOPE{e}.CURVE.COUNT
 constexpr uint16_t OP_M_ENVELOPE_ERGEBNIS               = 691;  // M{n}:=ENVELOPE{e}.RESULT.OK
 constexpr uint16_t OP_N_ENVELOPE_ERGEBNIS1              = 692;  // N{t}:=ENVELOPE{e}.RESULT.MAX
@@ -580,7 +591,11 @@ constexpr uint16_t OP_R_ENVELOPE_PUNKT1                 = 694;  // R{t}:=ENVELOP
 constexpr uint16_t OP_R_ENVELOPE_PUNKT2                 = 695;  // R{t}:=ENVELOPE{e}.CURVE.N{s}.VALUE
 constexpr uint16_t OP_R_ENVELOPE_PUNKT3                 = 696;  // R{t}:=ENVELOPE{e}.CURVE.N{s}.MAX
 constexpr uint16_t OP_R_ENVELOPE_PUNKT4                 = 697;  // R{t}:=ENVELOPE{e}.CURVE.N{s}.MIN
+constexpr uint16_t OP_ENVELOPE_ANZEIGE_LOESCHEN         = 700;  // ENVELOPE{e}.SCALE.VADUV70, first record
+constexpr uint16_t OP_ENVELOPE_ANZEIGE_SKALIEREN        = 701;  // ENVELOPE{e}.SCALE.VADUV70, second record
 constexpr uint16_t OP_ENVELOPE_ANZEIGE_VERDICHTEN       = 702;  // the last envelope record
+constexpr uint16_t OP_FILEUSB_ENVELOPE_SCHREIBEN        = 698;  // writes an envelope's CSV lines to the user file
+constexpr uint16_t OP_FILEUSB_WARTE_ENVELOPE_GESCHRIEBEN = 699;  // waits until the CSV lines are written
 constexpr uint16_t OP_S_TCPL_FEHLER_TEXT_SEND           = 703;  // S{k}:=TCPL{n}.SEND.ERROR.TEXT
 constexpr uint16_t OP_S_TCPL_FEHLER_TEXT_RECEIVE        = 704;  // S{k}:=TCPL{n}.RECEIVE.ERROR.TEXT
 constexpr uint16_t OP_N_TCPL_FEHLER_SEND                = 705;  // N{t}:=TCPL{l}.SEND.ERROR.CODE

@@ -265,16 +265,19 @@ void ProgrammListenAnforderungenBearbeiten() {
     }
 }
 
-void AutomatikBearbeiten() {
-    if (AutomatikAktiv.load() == 0) {
-        AutomatikBeenden();
-        return;
-    }
+void ProgrammSpeicherAnforderungenBearbeiten() {
     for (tAblauf& s : atAblauf) {
         if (s.bProgrammSpeichern.load() == 0) continue;
         const int32_t zeile = s.lSpeicherZeile.load();
         if (zeile >= 0 && zeile < lAnzahlProgramme.load()) SchreibeProgrammDatei(zeile);
         s.bProgrammSpeichern = 0;
+    }
+}
+
+void AutomatikBearbeiten() {
+    if (AutomatikAktiv.load() == 0) {
+        AutomatikBeenden();
+        return;
     }
     if (const uint16_t seite = wVaduvSeiteAnforderung.load(); seite != 0) {
         WechsleVaduvSeiteMitTimeout(seite);

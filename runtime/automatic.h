@@ -16,6 +16,12 @@ constexpr int32_t PROGRAMM_OPERATION_NAME_UNGUELTIG = 2;
 constexpr int32_t PROGRAMM_OPERATION_NAME_VORHANDEN = 3;
 constexpr int32_t PROGRAMM_OPERATION_IN_BENUTZUNG = 4;
 
+// The slots' requests to save a program file (a text program that G171.,
+// G173. or STORE changed): each one's file is written and the request
+// cleared. Served on every pass of the operating-mode thread, whatever the
+// state, so that a basic-position program waiting for its save goes on too.
+void ProgrammSpeicherAnforderungenBearbeiten();
+
 // The copy, rename and delete requests of the console's program list (one
 // pass each; called from AutomatikBearbeiten).
 void ProgrammListenAnforderungenBearbeiten();

@@ -5,6 +5,7 @@
 #include "core/config.h"
 #include "core/console.h"
 #include "runtime/cycle.h"
+#include "runtime/automatic.h"
 #include "core/errors.h"
 #include "core/process_image.h"
 #include "runtime/slave_mode.h"
@@ -277,6 +278,7 @@ void StarteAutomatik(bool begleitAnforderungenLoeschen) {
 }
 
 void BetriebsartDurchlauf() {
+    ProgrammSpeicherAnforderungenBearbeiten();
     const uint32_t betriebsart = Betriebsart;
     switch (betriebsart) {
     case 0:

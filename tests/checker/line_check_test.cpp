@@ -93,9 +93,9 @@ TEST_F(ZeilenPruefung, FehlerUndSpalte) {
         {"XYZ", TYP_ZAD, 17, 0},
         {"END XYZ", TYP_ZAD, 17, 4},
         // statements whose checks later work builds: refused as unchecked
-        {"ENVELOPE1.INIT", TYP_ZNC, 53, 0},
-        {"END ENVELOPE1.INIT", TYP_ZNC, 53, 4},
-        {"  ENVELOPE1.INIT", TYP_ZNC, 53, 2},
+        {"G701.49", TYP_ZNC, 53, 0},
+        {"END G701.49", TYP_ZNC, 53, 4},
+        {"  TCPL1.CLOSE", TYP_ZNC, 53, 2},
         {"CASE.JMP.N1", TYP_ZNC, 0, 0},
         {"TCPL1.CLOSE", TYP_ZNC, 16, 6},
         {"O5.1", TYP_ZNC, 0, 0},
@@ -145,7 +145,7 @@ TEST_F(ZeilenPruefung, DeutscheTexte) {
     const tZeilenFall faelle[] = {{"ENDX", TYP_ZNC, 31, 3},        {"$", TYP_ZNC, 30, 1},
                                   {"JMP-LINE5", TYP_ZNC, 23, 8},   {"JMP-LINE.5", TYP_ZNC, 43, 9},
                                   {"JMP-LINE.N0", TYP_ZNC, 19, 10}, {"JMP-LINE.N9999", TYP_ZNC, 21, 10},
-                                  {"ENVELOPE1.INIT", TYP_ZNC, 53, 0}};
+                                  {"G701.49", TYP_ZNC, 53, 0}};
     for (const auto& f : faelle) {
         lAktuellerProgrammTyp = f.typ;
         ASSERT_EQ(Zeile(f.text), 0) << f.text;

@@ -317,7 +317,7 @@ protected:
 TEST_F(VerlinkungTest, LongDistanceOnlyForThirtyTwoBitRecords) {
     for (bool index : {true, false}) {
         SprungmarkenIndexVerwenden(index);
-        for (uint16_t opcode : {uint16_t{325}, uint16_t{11}, uint16_t{279}}) {
+        for (uint16_t opcode : {uint16_t{538}, uint16_t{11}, uint16_t{279}, uint16_t{653}, uint16_t{537}}) {
             code.clear();
             const bool feld67 = opcode == 279;
             if (feld67) {
@@ -330,9 +330,9 @@ TEST_F(VerlinkungTest, LongDistanceOnlyForThirtyTwoBitRecords) {
             Ablegen();
             const int32_t ergebnis = KompilerEntfernungsberechnung(0);
             const int32_t distanz = static_cast<int32_t>(code.size() - 1 - 4);
-            if (opcode == 11) {
-                EXPECT_EQ(ergebnis, 0);
-                EXPECT_EQ(Lang(4), distanz);
+            if (IstLangerSprungOpcode(opcode)) {
+                EXPECT_EQ(ergebnis, 0) << opcode;
+                EXPECT_EQ(Lang(4), distanz) << opcode;
             } else {
                 EXPECT_EQ(ergebnis, 1) << opcode;
                 EXPECT_EQ(lKompilerFehler, 59) << opcode;

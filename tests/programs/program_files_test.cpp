@@ -96,8 +96,8 @@ TEST_F(DateienTest, MetadataFiles) {
 TEST_F(DateienTest, TakeOverRegistersTheProgramFiles) {
     Schreiben(ProgrammDatei("OHNEENDE.ZTX"), "A\rB");
     Schreiben(ProgrammDatei("CRLF.ZNC"), "JMP E\r\n$E\r\nEND\r\n");
-    Schreiben(ProgrammDatei("a.zxm"), "klein\r");
-    Schreiben(ProgrammDatei("A.ZXM"), "gross\r");
+    Schreiben(ProgrammDatei("a.zxm"), "1\x1F" "kle\r");
+    Schreiben(ProgrammDatei("A.ZXM"), "1\x1F" "gro\r");
     Schreiben(ProgrammDatei("FEHLER.ZNC"), "JMP X\r");
     Schreiben(ProgrammDatei("LIESMICH.TXT"), "nein\r");
     Schreiben(ProgrammDatei("ABCDEFGHIJKLMNOPQRSTU.ZNC"), "END\r");
@@ -112,8 +112,8 @@ TEST_F(DateienTest, TakeOverRegistersTheProgramFiles) {
         EXPECT_STREQ(TVXProgramme[i].Name, namen[i]);
         EXPECT_STREQ(TVXProgramme[i].Typ, typen[i]);
     }
-    EXPECT_EQ(Text(0), std::string("gross\r\0", 7));
-    EXPECT_EQ(Text(4), std::string("klein\r\0", 7));
+    EXPECT_EQ(Text(0), std::string("1\x1F" "gro\r\0", 7));
+    EXPECT_EQ(Text(4), std::string("1\x1F" "kle\r\0", 7));
     EXPECT_EQ(Text(1), std::string("JMP E\r$E\rEND\r\0\0", 15));
     EXPECT_EQ(Code(1), (std::vector<uint16_t>{11, 6, 1, 0, 10, 0, 12, 4, 2, 1, 13, 4, 3, 0, 0}));
     EXPECT_EQ(Text(2), std::string("X\r\0", 3));

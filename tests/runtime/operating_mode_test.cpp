@@ -534,3 +534,14 @@ TEST_F(BetriebsartTest, BasicModeResetsTheConsoleWatchdogMinimum) {
 }
 
 }  // namespace
+
+// A program waits after G171., G173. or STORE until its file is saved: the
+// request is served in basic mode as in the automatic.
+TEST_F(BetriebsartTest, ProgramSavesAreServedInBasicMode) {
+    tAblauf& s = atAblauf[5];
+    s.lSpeicherZeile = -1;  // no row: nothing to write, the request is still taken
+    s.bProgrammSpeichern = 1;
+    Runde();
+    EXPECT_EQ(Betriebsart, 1u);
+    EXPECT_EQ(s.bProgrammSpeichern.load(), 0);
+}

@@ -1,0 +1,180 @@
+// Compile handlers of the envelope-curve statements. The band's point list is
+// turned into straight segments with the slope and intercept of both limit
+// lines, so the monitor evaluates each limit as slope x X + intercept.
+#include <cstring>
+
+#include "checker/checker.h"
+#include "checker/readers.h"
+#include "programs/compile_handlers.h"
+#include "programs/compiler.h"
+#include "programs/opcodes.h"
+
+namespace {
+
+// The monitor's segment table holds 100 segments: 101 points.
+constexpr int32_t MAX_SEGMENTE = 100;
+
+struct tPunkt {
+    float x, ymax, ymin;
+};
+
+void UeberspringeZeile() {
+    while (*pcKompilerQuelle != 0 && *pcKompilerQuelle != '\r') ++pcKompilerQuelle;
+    if (*pcKompilerQuelle == '\r') ++pcKompilerQuelle;
+    ++wKompilerZeile;
+}
+
+void Trenner() {
+    while (*pcKompilerQuelle == ' ' || *pcKompilerQuelle == ',' || *pcKompilerQuelle == '\t') ++pcKompilerQuelle;
+}
+
+bool LiesHuellkurvenPunkt(tPunkt* p) {
+    while (*pcKompilerQuelle == ' ' || *pcKompilerQuelle == '\t') ++pcKompilerQuelle;
+    if (*pcKompilerQuelle != '(') {
+        lKompilerFehler = KF_ENVELOPE_ZEILE;
+        return false;
+    }
+    ++pcKompilerQuelle;
+    Trenner();
+    p->x = HoleRealZahl();
+    Trenner();
+    p->ymax = HoleRealZahl();
+    Trenner();
+    p->ymin = HoleRealZahl();
+    UeberspringeZeile();
+    return true;
+}
+
+void SchreibeFloat(float wert) {
+    uint32_t bits = 0;
+    std::memcpy(&bits, &wert, sizeof bits);
+    SchreibeLangwort(static_cast<int32_t>(bits));
+}
+
+// Segment from p to q: the start and end X, then slope and intercept of the
+// upper and of the lower line. False (error 76) for two points at the same X,
+// whose segment has no slope.
+bool SchreibeSegment(const tPunkt& p, const tPunkt& q) {
+    const float dx = q.x - p.x;
+    if (dx == 0.0f) {
+        lKompilerFehler = KF_ENVELOPE_ZEILE;
+        return false;
+    }
+    SchreibeFloat(p.x);
+    SchreibeFloat(q.x);
+    SchreibeFloat((q.ymax - p.ymax) / dx);
+    SchreibeFloat((p.ymax * q.x - q.ymax * p.x) / dx);
+    SchreibeFloat((q.ymin - p.ymin) / dx);
+    SchreibeFloat((p.ymin * q.x - q.ymin * p.x) / dx);
+    return true;
+}
+
+bool EndZeile() { return VergleicheText("ENVELOPE1.INIT.END") || VergleicheText("ENVELOPE2.INIT.END"); }
+
+void Kompiliere_ENVELOPE_INIT(uint16_t e) {
+    uint16_t* kopf = pwKompilerCode;
+    SchreibeKopf(OP_ENVELOPE_SEGMENTE, 8);
+    SchreibeWort(e);
+    SchreibeWort(0);  // segment count
+    SchreibeWort(0);  // direction
+    SchreibeWort(0);
+    SchreibeWort(0);
+    UeberspringeZeile();
+    tPunkt p{}, q{};
+    if (!LiesHuellkurvenPunkt(&p) || !LiesHuellkurvenPunkt(&q)) return;
+    kopf[5] = q.x > p.x ? 1 : 0;
+    for (;;) {
+        if (kopf[4] >= MAX_SEGMENTE) {
+            lKompilerFehler = KF_ENVELOPE_ZEILE;
+            return;
+        }
+        // The segment must fit below the compiler's limit of program memory.
+        if (reinterpret_cast<const uint8_t*>(pwKompilerCode + 12) >= pKompilerGrenze) {
+            lKompilerFehler = KF_ZU_WENIG_SPEICHER;
+            return;
+        }
+        if (!SchreibeSegment(p, q)) return;
+        ++kopf[4];
+        p = q;
+        if (EndZeile()) {
+            pcKompilerQuelle += 18;
+            break;
+        }
+        if (!LiesHuellkurvenPunkt(&q)) return;
+    }
+    kopf[1] = static_cast<uint16_t>(8 + 12 * kopf[4]);
+}
+
+uint16_t Register() { return static_cast<uint16_t>(HoleRegisterNummer() - 1); }
+
+void Quelle(uint16_t opcode, uint16_t e, bool event) {
+    uint16_t art = 0;
+    if (UeberspringeText("AXE.A")) {
+        art = 1;
+    } else if (!event && UeberspringeText("VALUE.SR")) {
+        art = 3;
+    } else if (UeberspringeText("VALUE.AD")) {
+        art = 2;
+    } else if (UeberspringeText("VALUE.R")) {
+        art = 4;
+    } else if (event && UeberspringeText("TIME.N")) {
+        art = 3;
+    } else {
+        lKompilerFehler = KF_UNBEKANNTER_BEFEHL;
+        return;
+    }
+    const uint16_t a = Register();
+    uint16_t b = a;
+    if (!(event && art == 3)) {
+        pcKompilerQuelle += 2;
+        b = Register();
+    }
+    SchreibeKopf(opcode, 8);
+    SchreibeWort(e);
+    SchreibeWort(art);
+    SchreibeWort(a);
+    SchreibeWort(b);
+    SchreibeWort(0);
+}
+
+void Offset(uint16_t opcode, uint16_t e) {
+    const uint16_t r = Register();
+    SchreibeKopf(opcode, 6);
+    SchreibeWort(e);
+    SchreibeWort(r);
+    SchreibeWort(0);
+}
+
+void Einfach(uint16_t opcode, uint16_t e) {
+    SchreibeKopf(opcode, 4);
+    SchreibeWort(e);
+}
+
+}  // namespace
+
+void Kompiliere_ENVELOPE() {
+    pcKompilerQuelle = pcBefehlsEnde;
+    const auto e = static_cast<uint16_t>(HoleRegisterNummer() - 1);
+    ++pcKompilerQuelle;
+    if (UeberspringeText("INIT")) {
+        Kompiliere_ENVELOPE_INIT(e);
+    } else if (UeberspringeText("EVENT.OFFSET:=R")) {
+        Offset(OP_ENVELOPE_EVENT_OFFSET, e);
+    } else if (UeberspringeText("EVENT:=")) {
+        Quelle(OP_ENVELOPE_X_QUELLE, e, true);
+    } else if (UeberspringeText("VALUE.OFFSET:=R")) {
+        Offset(OP_ENVELOPE_VALUE_OFFSET, e);
+    } else if (UeberspringeText("VALUE:=")) {
+        Quelle(OP_ENVELOPE_Y_QUELLE, e, false);
+    } else if (UeberspringeText("CURVE.CLEAR")) {
+        Einfach(OP_ENVELOPE_LOESCHEN, e);
+    } else if (UeberspringeText("START")) {
+        Einfach(OP_ENVELOPE_START, e);
+    } else if (UeberspringeText("STOP")) {
+        Einfach(OP_ENVELOPE_STOP, e);
+    } else if (UeberspringeText("SCALE.VADUV70")) {
+        Einfach(OP_ENVELOPE_ANZEIGE_LOESCHEN, e);
+        Einfach(OP_ENVELOPE_ANZEIGE_SKALIEREN, e);
+        Einfach(OP_ENVELOPE_ANZEIGE_VERDICHTEN, e);
+    }
+}
