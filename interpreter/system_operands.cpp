@@ -23,6 +23,7 @@ uint32_t SysOpAusgewaehlteAchse() { return wAusgewaehlteAchse.load(); }
 // The skip flag that an A move sets when its armed start condition fails.
 uint8_t SysOpAchsStartUebersprungen(int32_t achse) { return atA[achse].bEingangsStopAusgeloest.load(); }
 uint32_t SysOpS2ParameterZugriff(int32_t wort) { return kinoTARS2_PcDiagnoseWort(wort); }
+uint8_t SysOpCanServerAktiv(int32_t kontext) { return static_cast<uint8_t>(CanServerIstAktiv(kontext)); }
 
 // ---- values of subsystems that are not built yet ------------------------------------------------
 

@@ -92,10 +92,6 @@ TEST_F(ZeilenPruefung, FehlerUndSpalte) {
         {"T5", TYP_ZAD, 17, 0},
         {"XYZ", TYP_ZAD, 17, 0},
         {"END XYZ", TYP_ZAD, 17, 4},
-        // statements whose checks later work builds: refused as unchecked
-        {"G701.49", TYP_ZNC, 53, 0},
-        {"END G701.49", TYP_ZNC, 53, 4},
-        {"  TCPL1.CLOSE", TYP_ZNC, 53, 2},
         {"CASE.JMP.N1", TYP_ZNC, 0, 0},
         {"TCPL1.CLOSE", TYP_ZNC, 16, 6},
         {"O5.1", TYP_ZNC, 0, 0},

@@ -1,4 +1,0 @@
-// The communication channels; later work fills them in.
-#include "channels/channels.h"
-#include "platform/platform.h"
-

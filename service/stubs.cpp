@@ -1,2 +1,0 @@
-// Placeholders of the PC protocol's later work.
-#include "service/pc_protocol.h"
