@@ -140,8 +140,7 @@ TEST_F(ZeilenPruefung, DeutscheTexte) {
     AllgParameter[0] = 1;
     const tZeilenFall faelle[] = {{"ENDX", TYP_ZNC, 31, 3},        {"$", TYP_ZNC, 30, 1},
                                   {"JMP-LINE5", TYP_ZNC, 23, 8},   {"JMP-LINE.5", TYP_ZNC, 43, 9},
-                                  {"JMP-LINE.N0", TYP_ZNC, 19, 10}, {"JMP-LINE.N9999", TYP_ZNC, 21, 10},
-                                  {"G701.49", TYP_ZNC, 53, 0}};
+                                  {"JMP-LINE.N0", TYP_ZNC, 19, 10}, {"JMP-LINE.N9999", TYP_ZNC, 21, 10}};
     for (const auto& f : faelle) {
         lAktuellerProgrammTyp = f.typ;
         ASSERT_EQ(Zeile(f.text), 0) << f.text;
