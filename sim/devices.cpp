@@ -81,10 +81,7 @@ SimKinoTarS2::SimKinoTarS2(uint8_t knotenId, uint32_t produkt, uint32_t seriennu
 
 // SimLinMot: sim/linmot_drive.cpp.
 
-SimRq::SimRq(uint8_t knotenId, std::string_view name) : SimCanGeraet(knotenId, std::string(name)) {
-    IdentitaetSetzen(SIM_GERAETETYP_RQ, name, 0, 0, 1, 0, "HW1", "V1");
-    Einschalten();
-}
+// SimRq: the command-code drive of sim/command_drive.cpp.
 
 SimQjrt::SimQjrt(uint8_t knotenId) : SimCanGeraet(knotenId, "QJRT") {
     IdentitaetSetzen(SIM_GERAETETYP_SERVO, "QJRT", HERSTELLER_QJRT, 0x0034, 1, 0, "HW1", "V1");

@@ -1,0 +1,452 @@
+// The command-code and CiA-402 drive families (RQ3/RQ8, Skarnavel,
+// vennaFLUX, QJRT) on node 1 of the simulated bus, driven by the control
+// cycle in basic mode through the axis layer's services and request bytes.
+// The module of the family is wrapped so that the test sees every answer it
+// writes (node state and lStatus after each call).
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "axes/axis_init.h"
+#include "axes/axis_record.h"
+#include "axes/axis_requests.h"
+#include "axes/axis_services.h"
+#include "axes/parameter_apply.h"
+#include "axes/parameter_sets.h"
+#include "axes/state_machine.h"
+#include "can/configuration.h"
+#include "can/driver.h"
+#include "can/node_cycle.h"
+#include "can/node_record.h"
+#include "can/routing.h"
+#include "can/transmit.h"
+#include "core/battery_area.h"
+#include "core/config.h"
+#include "core/errors.h"
+#include "core/history.h"
+#include "core/operating_state.h"
+#include "core/texts.h"
+#include "drives/cia402/frame.h"
+#include "drives/cia402/modules.h"
+#include "drives/cia402/node_states.h"
+#include "drives/cia402/parsers.h"
+#include "drives/cia402/rq3.h"
+#include "platform/can_chip.h"
+#include "platform/platform.h"
+#include "platform/shared.h"
+#include "runtime/cycle.h"
+#include "runtime/operating_mode.h"
+#include "runtime/runtime_init.h"
+#include "sim/devices.h"
+#include "support/error_history_stand_in.h"
+#include "support/sim_wait.h"
+
+namespace {
+
+struct tSpur {
+    int32_t zustand;
+    int32_t status;
+};
+std::vector<tSpur> gSpur;
+std::atomic<AntriebsModul> gModul{nullptr};
+
+void Aufzeichnen(tMCSD& k, AchsData& a) {
+    const int32_t vorher = k.lAktionUndKommunikationStatus.load();
+    const int32_t statusVorher = a.lStatus.load();
+    gModul.load()(k, a);
+    const int32_t nachher = k.lAktionUndKommunikationStatus.load();
+    const int32_t status = a.lStatus.load();
+    if (gSpur.empty() || nachher != vorher || status != statusVorher) gSpur.push_back({nachher, status});
+}
+
+// One family: its drive type, module, simulated drive and state numbers.
+struct Familie {
+    const char* name;
+    int32_t typ;
+    AntriebsModul modul;
+    std::function<std::unique_ptr<CanOpenSlave>()> antrieb;
+    std::function<int32_t(const CanOpenSlave&)> position;
+    int32_t initialisiert;
+    int32_t eingeschaltet;
+};
+
+class Antriebsfamilie : public ::testing::Test {
+protected:
+    void Starten(const Familie& f) {
+        gSpur.clear();
+        gesehen = 0;
+        typ = f.typ;
+        alteBetriebsart = Betriebsart.load();
+        historie = std::make_unique<FehlerHistorieErsatz>();
+        bAntriebsfehlerInAchse = 0;
+        AutomatikAktiv = 0;
+        SlaveAktiv = 0;
+        FehlerZustandLoeschen();
+        std::memset(&Konfiguration, 0, sizeof(Konfiguration));
+        CanRoutingTabelleInitialisieren();
+        CanKnotenDatenInitialisieren();
+        InitAchsData(-1, 1);
+        tSystemkonfiguration& s = Systemkonfiguration;
+        Speichere(s.lAnzahlAchsen, 1u);
+        Speichere(s.AntriebsTypInKonfiguration[0], static_cast<uint32_t>(f.typ));
+        Speichere(s.bSyncFreigabe, 1);
+        Speichere(s.bCanProzessdaten, 0);
+        SimBus().Zuruecksetzen();
+        Can82527TransportSetzen(SimCanBusTransport());
+        Can82527Reset();
+        ASSERT_EQ(CanMasterStarten(), 0);
+        geraet = f.antrieb();
+        gModul = f.modul;
+        AntriebsModulRegistrieren(f.typ, Aufzeichnen);
+        UebernehmeAntriebstypen();
+        AchsParameterSatz(0);
+        CanKnotenKonfigurieren(1);
+        ASSERT_EQ(UebernehmeAchsParameter(0), UEBERNAHME_OK) << lAblaufFehlernummer.load();
+        Betriebsart = 1;
+        InitZyklusZaehler();
+        SimulationStarten(ZyklusDurchlauf);
+    }
+
+    void TearDown() override {
+        SimulationBeenden();
+        AntriebsModulRegistrieren(typ, nullptr);
+        geraet.reset();
+        CanTreiberZuruecksetzen();
+        SimBus().Zuruecksetzen();
+        Can82527Reset();
+        CanRoutingTabelleInitialisieren();
+        CanKnotenDatenInitialisieren();
+        InitAchsData(-1, 1);
+        std::memset(&Konfiguration, 0, sizeof(Konfiguration));
+        FehlerZustandLoeschen();
+        historie.reset();
+        bAntriebsfehlerInAchse = 0;
+        InitZyklusZaehler();
+        Betriebsart = alteBetriebsart;
+        gSpur.clear();
+    }
+
+    static bool WarteAuf(const std::function<bool()>& bedingung, int ms) { return SimuliertBis(bedingung, ms); }
+    // Waits for an answer of the module (node state and lStatus after a call)
+    // among those recorded since the last call of this function.
+    bool WarteAufAntwort(int32_t zustand, int32_t status, int ms = 5000) {
+        return WarteAuf(
+            [&] {
+                for (; gesehen < gSpur.size(); ++gesehen) {
+                    if (gSpur[gesehen].zustand == zustand && gSpur[gesehen].status == status) {
+                        ++gesehen;
+                        return true;
+                    }
+                }
+                return false;
+            },
+            ms);
+    }
+    bool AntwortGesehen(int32_t status) const {
+        for (const tSpur& s : gSpur)
+            if (s.status == status) return true;
+        return false;
+    }
+    static std::string Spur() {
+        std::string t;
+        for (const tSpur& s : gSpur) t += std::to_string(s.zustand) + "/" + std::to_string(s.status) + " ";
+        return t;
+    }
+    static int32_t Knoten() { return atMCSD[0].lAktionUndKommunikationStatus.load(); }
+    static int32_t Sub() { return atMCSD[0].lSDOSubStep.load(); }
+
+    void Bereit(const Familie& f) {
+        ASSERT_TRUE(WarteAufAntwort(f.initialisiert, ANTW_INITIALISIERT, 20000)) << Spur();
+        ASSERT_TRUE(WarteAuf([] { return atA[0].lStatus.load() == AS_IST_DISABLED; }, 3000)) << Spur();
+        ASSERT_TRUE(WarteAuf([&] { return Knoten() == f.initialisiert; }, 1000)) << Spur();
+    }
+    void Einschalten(const Familie& f) {
+        Bereit(f);
+        ASSERT_EQ(AchsenSchalteEin(1), 0);
+        ASSERT_TRUE(WarteAufAntwort(f.eingeschaltet, ANTW_EINGESCHALTET)) << Spur();
+        ASSERT_TRUE(WarteAuf([] { return atA[0].lStatus.load() == AS_ACHSE_IST_ON; }, 2000)) << Spur();
+    }
+    static void Fahrauftrag(int32_t geschwindigkeit, int32_t ziel) {
+        const float s = atA[0].fSkalierung.load();
+        ASSERT_GT(s, 0.0f);
+        ASSERT_EQ(AchseSetzeGeschwindigkeit(0, static_cast<float>(geschwindigkeit) / s), ACHSE_OK);
+        ASSERT_EQ(AchseSetzeZielPosition(0, 1, 0, static_cast<float>(ziel) / s), ACHSE_OK);
+        ASSERT_EQ(atA[0].lZielPosition.load(), ziel);
+    }
+
+    // The whole road of a family: configured (6), enabled (11), a move (18,
+    // then 19 on the target), a stopped move (22), set home (33), disabled (39).
+    void Lebenslauf(const Familie& f) {
+        Einschalten(f);
+        if (HasFatalFailure()) return;
+        Fahrauftrag(20000, 4000);
+        ASSERT_TRUE(WarteAufAntwort(f.eingeschaltet, ANTW_ZIEL_ERREICHT)) << f.name << " " << Spur();
+        EXPECT_TRUE(AntwortGesehen(ANTW_LAEUFT)) << f.name << " " << Spur();
+        ASSERT_TRUE(WarteAuf([] { return atA[0].lStatus.load() == AS_ACHSE_IST_IN_POSITION; }, 2000)) << Spur();
+        Sleep(30);
+        EXPECT_EQ(f.position(*geraet), 4000) << f.name;
+        EXPECT_EQ(atA[0].lKVLIstPosition.load(), 4000) << f.name;
+
+        atA[0].fReferenzpunkt = 10.0f;
+        atA[0].bSetzeReferenzpunkt = 1;
+        ASSERT_TRUE(WarteAufAntwort(f.eingeschaltet, ANTW_REFERENZFAHRT_BEENDET)) << f.name << " " << Spur();
+        ASSERT_TRUE(WarteAuf([] { return atA[0].lStatus.load() == AS_ACHSE_REFERENZFAHRT_FERTIG; }, 3000)) << Spur();
+        Sleep(30);
+        EXPECT_EQ(f.position(*geraet), static_cast<int32_t>(10.0f * atA[0].fSkalierung.load())) << f.name;
+
+        Fahrauftrag(2000, 8000);  // a few seconds
+        ASSERT_TRUE(WarteAuf([] { return atA[0].lStatus.load() == AS_ACHSE_LAEUFT; }, 2000)) << Spur();
+        Sleep(100);
+        AchsenSetzeStopAnforderung(1, 1);
+        ASSERT_TRUE(WarteAufAntwort(f.eingeschaltet, ANTW_GESTOPPT, 3000)) << f.name << " " << Spur();
+        Sleep(30);
+        const int32_t halt = f.position(*geraet);
+        EXPECT_LT(halt, 8000) << f.name;
+        Sleep(50);
+        EXPECT_EQ(f.position(*geraet), halt) << f.name;
+
+        AchsenSchalteAus();
+        ASSERT_TRUE(WarteAufAntwort(f.initialisiert, ANTW_DISABLED)) << f.name << " " << Spur();
+        EXPECT_EQ(Fehlernummer.load(), 0) << f.name;
+    }
+
+    std::unique_ptr<FehlerHistorieErsatz> historie;
+    std::unique_ptr<CanOpenSlave> geraet;
+    int32_t typ = 0;
+    size_t gesehen = 0;
+    uint32_t alteBetriebsart = 0;
+};
+
+int32_t BefehlsPosition(const CanOpenSlave& g) { return static_cast<const SimBefehlsAntrieb&>(g).Position(); }
+
+Familie Rq3(std::string name = "RQ3-80", int32_t typ = 30) {
+    return {"RQ3", typ, RQ3_Zustandsmaschine,
+            [name] { return std::make_unique<SimRq3>(1, name); }, BefehlsPosition,
+            RQ3_IST_INITIALISIERT, RQ3_IST_EINGESCHALTET};
+}
+
+TEST_F(Antriebsfamilie, EachFamilyWalksItsWholeRoad) {
+    const Familie familien[] = {Rq3()};
+    for (const Familie& f : familien) {
+        SCOPED_TRACE(f.name);
+        Starten(f);
+        Lebenslauf(f);
+        TearDown();
+    }
+}
+
+// ---- RQ3 / RQ8 ---------------------------------------------------------------------------------
+
+class Rq3Antrieb : public Antriebsfamilie {
+protected:
+    SimBefehlsAntrieb& Rq() { return static_cast<SimBefehlsAntrieb&>(*geraet); }
+    std::vector<uint8_t> Codes() {
+        std::vector<uint8_t> c;
+        for (const SimBefehlsAntrieb::Befehl& b : Rq().Befehle()) c.push_back(b.code);
+        return c;
+    }
+};
+
+TEST_F(Rq3Antrieb, Rq324IsAcceptedForBothTypesAndRq880ForType30) {
+    struct Fall {
+        const char* name;
+        int32_t typ;
+    };
+    for (const Fall& fall : {Fall{"RQ3-24", 30}, Fall{"RQ3-24", 31}, Fall{"RQ8-80", 30}}) {
+        SCOPED_TRACE(std::string(fall.name) + " " + std::to_string(fall.typ));
+        const Familie f = Rq3(fall.name, fall.typ);
+        Starten(f);
+        Bereit(f);
+        EXPECT_EQ(Fehlernummer.load(), 0);
+        EXPECT_STREQ(atMCSD[0].acDeviceName, fall.name);
+        const std::vector<SimBefehlsAntrieb::Geschrieben> w = Rq().Downloads();
+        ASSERT_GE(w.size(), static_cast<size_t>(RQ3_ANZAHL_KONFIGURATION));
+        for (int i = 0; i < RQ3_ANZAHL_KONFIGURATION; ++i) {
+            EXPECT_EQ(w[i].index, RQ3_KonfigurationsTabelle[i].wIndex) << i;
+            EXPECT_EQ(w[i].sub, RQ3_KonfigurationsTabelle[i].cSubIndex) << i;
+            EXPECT_EQ(w[i].wert, RQ3_KonfigurationsTabelle[i].lWert) << i;
+        }
+        TearDown();
+    }
+}
+
+TEST_F(Rq3Antrieb, AServoProfileIsNotRecognised) {
+    const Familie f = Rq3();
+    Starten(f);
+    Rq().IdentitaetSetzen(0x00020192, "RQ3-80", 0, 0, 1, 0, "HW1", "V1");
+    Sleep(1500);
+    EXPECT_LE(Knoten(), RQ3_PRUEFE_OB_DEVICE_TYPE_DA);
+    EXPECT_NE(atA[0].lStatus.load(), ANTW_ACHSE_VORHANDEN);
+    EXPECT_NE(atA[0].bKVLPruefeObSlaveDa.load(), 0);  // the check repeats
+    EXPECT_EQ(Fehlernummer.load(), 0);
+}
+
+TEST_F(Rq3Antrieb, EnableWithTheFaultFlagResetsFirst) {
+    const Familie f = Rq3();
+    Starten(f);
+    Bereit(f);
+    Rq().FehlerAusloesen(0x4200);
+    ASSERT_TRUE(WarteAuf([] { return atA[0].bKVLFehler.load() != 0; }, 100));
+    Rq().BefehleLoeschen();
+    atA[0].bKVLMacheFreigabe = 1;
+    ASSERT_TRUE(WarteAufAntwort(RQ3_IST_EINGESCHALTET, ANTW_EINGESCHALTET)) << Spur();
+    EXPECT_EQ(Codes(), (std::vector<uint8_t>{RQ3_CODE_FEHLER_RESET, RQ3_CODE_FREIGABE}));
+    EXPECT_TRUE(Rq().Freigegeben());
+}
+
+TEST_F(Rq3Antrieb, StopValue5DuringAMoveSendsTheQuickStopCode) {
+    const Familie f = Rq3();
+    Starten(f);
+    Einschalten(f);
+    Fahrauftrag(2000, 8000);
+    ASSERT_TRUE(WarteAuf([] { return Knoten() == RQ3_MOVE_ACHSE && Sub() == 2; }, 2000)) << Spur();
+    Rq().BefehleLoeschen();
+    atA[0].bKVLSollGestopptWerden = 5;
+    ASSERT_TRUE(WarteAufAntwort(RQ3_IST_EINGESCHALTET, ANTW_GESTOPPT)) << Spur();
+    EXPECT_EQ(Codes(), (std::vector<uint8_t>{RQ3_CODE_SCHNELLHALT}));
+}
+
+TEST_F(Rq3Antrieb, AcknowledgeAndDoneTogetherStillTakeTwoCalls) {
+    const Familie f = Rq3();
+    Starten(f);
+    Bereit(f);
+    Rq().QuittungMitFertigSetzen(true);
+    atA[0].bKVLMacheFreigabe = 1;
+    // Stop the clock at the call that sees the acknowledge of code 7.
+    ASSERT_TRUE(WarteAuf([] { return Knoten() == RQ3_MACHE_FREIGABE_DER_ACHSE && Sub() == 5; }, 2000)) << Spur();
+    EXPECT_NE(atA[0].sKVLStatus.load() & RQ3_ST_FERTIG, 0);
+    Sleep(1);
+    EXPECT_EQ(Knoten(), RQ3_IST_EINGESCHALTET);
+}
+
+TEST_F(Rq3Antrieb, HomingWithoutOffsetGoesFromCode6StraightToCode9) {
+    const Familie f = Rq3();
+    Starten(f);
+    Einschalten(f);
+    atA[0].lReferenzOffset = 0;
+    atA[0].fReferenzpunkt = 2.0f;
+    Rq().BefehleLoeschen();
+    Rq().DownloadsLoeschen();
+    atA[0].bKVLMacheReferenzfahrt = 1;
+    ASSERT_TRUE(WarteAufAntwort(RQ3_IST_EINGESCHALTET, ANTW_REFERENZFAHRT_BEENDET)) << Spur();
+    EXPECT_EQ(Codes(), (std::vector<uint8_t>{RQ3_CODE_REFERENZFAHRT, RQ3_CODE_POSITION_SETZEN}));
+    const int32_t home = static_cast<int32_t>(2.0f * atA[0].fSkalierung.load());
+    EXPECT_EQ(Rq().Befehle().back().ziel, home);
+    const std::vector<SimBefehlsAntrieb::Geschrieben> w = Rq().Downloads();
+    ASSERT_EQ(w.size(), 2u);
+    EXPECT_EQ(w[0].sub, 11);
+    EXPECT_EQ(w[1].sub, 65);
+    EXPECT_EQ(static_cast<int32_t>(w[1].wert), home);
+    EXPECT_NE(atA[0].bKVLReferenziert.load(), 0);
+    EXPECT_EQ(Rq().Position(), home);
+}
+
+TEST_F(Rq3Antrieb, HistoryTakesTwoEntriesInACallThatTakesARequest) {
+    const Familie f = Rq3();
+    Starten(f);
+    Einschalten(f);
+    AchsData& a = atA[0];
+    // Without the switch the history is untouched.
+    a.bHistorieAktiv = 0;
+    for (tKvlStatusEintrag& e : a.KvlStatus) e.KvlStatus = -1;
+    a.bKVLNeueRampen = 1;
+    Sleep(1);
+    ASSERT_EQ(Knoten(), RQ3_UEBERTRAGE_NEUE_ACHSWERTE);
+    EXPECT_EQ(a.KvlStatus[0].KvlStatus.load(), -1);
+    ASSERT_TRUE(WarteAuf([] { return Knoten() == RQ3_IST_EINGESCHALTET; }, 500));
+    // With it: one call takes the request (a new state) and sends the first
+    // entry of its list (a new sub-step).
+    a.bHistorieAktiv = 1;
+    Sleep(1);
+    ASSERT_EQ(a.KvlStatus[0].KvlStatus.load(), RQ3_IST_EINGESCHALTET);
+    EXPECT_EQ(a.KvlStatus[1].KvlStatus.load(), -1);
+    a.bKVLNeueRampen = 1;
+    Sleep(1);
+    EXPECT_EQ(a.KvlStatus[0].KvlStatus.load(), RQ3_UEBERTRAGE_NEUE_ACHSWERTE);
+    EXPECT_EQ(a.KvlStatus[0].KvlSubStatus.load(), 1);
+    EXPECT_EQ(a.KvlStatus[1].KvlStatus.load(), RQ3_UEBERTRAGE_NEUE_ACHSWERTE);
+    EXPECT_EQ(a.KvlStatus[1].KvlSubStatus.load(), 0);
+    EXPECT_EQ(a.KvlStatus[2].KvlStatus.load(), RQ3_IST_EINGESCHALTET);
+}
+
+TEST_F(Rq3Antrieb, G142AndG143WriteSubindex72) {
+    const Familie f = Rq3();
+    Starten(f);
+    Bereit(f);
+    Rq().DownloadsLoeschen();
+    atA[0].bG142Anforderung = 1;
+    ASSERT_TRUE(WarteAuf([&] { return Rq().Downloads().size() == 1 && Knoten() == RQ3_IST_INITIALISIERT; }, 500));
+    atA[0].bG143Anforderung = 1;
+    ASSERT_TRUE(WarteAuf([&] { return Rq().Downloads().size() == 2 && Knoten() == RQ3_IST_INITIALISIERT; }, 500));
+    const std::vector<SimBefehlsAntrieb::Geschrieben> w = Rq().Downloads();
+    EXPECT_EQ(w[0].sub, 72);
+    EXPECT_EQ(w[0].wert, 1u);
+    EXPECT_EQ(w[1].sub, 72);
+    EXPECT_EQ(w[1].wert, 0u);
+}
+
+TEST_F(Rq3Antrieb, DriveFaultWithFaultsInTheAxisGoesToTheHistoryOnly) {
+    const Familie f = Rq3();
+    Starten(f);
+    Einschalten(f);
+    bAntriebsfehlerInAchse = 1;
+    Rq().FehlerAusloesen(0x8611);
+    ASSERT_TRUE(WarteAufAntwort(RQ3_FEHLER_LEISTUNGSTEIL, ANTW_STOERUNG)) << Spur();
+    EXPECT_EQ(atA[0].lKVLFehlerNummer.load(), 0x8611);
+    EXPECT_EQ(Fehlernummer.load(), 0);
+    int eintraege = 0;
+    for (int i = 0; i < HISTORIE_LAENGE; ++i) eintraege += FehlerHistorie[i].lFehlernummer == RQ3_FEHLERNUMMER;
+    EXPECT_EQ(eintraege, 1);
+}
+
+TEST_F(Rq3Antrieb, DriveFaultRaises377WithItsText) {
+    const Familie f = Rq3();
+    Starten(f);
+    Einschalten(f);
+    Rq().FehlerAusloesen(0x4200);
+    ASSERT_TRUE(WarteAufAntwort(RQ3_FEHLER_LEISTUNGSTEIL, ANTW_STOERUNG)) << Spur();
+    EXPECT_EQ(Fehlernummer.load(), RQ3_FEHLERNUMMER);
+    char text[256];
+    HoleFehlermeldungstext(text, sizeof(text));
+    EXPECT_EQ(std::string(text), "A1 : 4200hex - exess temperature device");
+}
+
+// A reset whose fault stays: code 11 is acknowledged but never done; at the
+// time-out the fault is read out and reported again instead of a success.
+TEST_F(Rq3Antrieb, ResetWithAPersistingFaultReportsTheFaultAgain) {
+    const Familie f = Rq3();
+    Starten(f);
+    Einschalten(f);
+    Rq().FehlerBleibtSetzen(true);
+    Rq().FehlerAusloesen(0x2300);
+    ASSERT_TRUE(WarteAufAntwort(RQ3_FEHLER_LEISTUNGSTEIL, ANTW_STOERUNG)) << Spur();
+    FehlerZustandLoeschen();
+    gSpur.clear();
+    gesehen = 0;
+    atA[0].bKVLMacheResetLeistungsteil = 1;
+    ASSERT_TRUE(WarteAufAntwort(RQ3_FEHLER_LEISTUNGSTEIL, ANTW_STOERUNG, 3000)) << Spur();
+    EXPECT_FALSE(AntwortGesehen(ANTW_RESET_LEISTUNGSTEIL_OK)) << Spur();
+    EXPECT_EQ(Fehlernummer.load(), RQ3_FEHLERNUMMER);
+
+    // Once the fault clears, the reset ends with code 8 and 78.
+    Rq().FehlerBleibtSetzen(false);
+    Rq().BefehleLoeschen();
+    atA[0].bKVLMacheResetLeistungsteil = 1;
+    ASSERT_TRUE(WarteAufAntwort(RQ3_IST_INITIALISIERT, ANTW_RESET_LEISTUNGSTEIL_OK, 3000)) << Spur();
+    EXPECT_EQ(Codes(), (std::vector<uint8_t>{RQ3_CODE_FEHLER_RESET, RQ3_CODE_SPERREN}));
+}
+
+TEST_F(Rq3Antrieb, MissingPositionFramesRaise305) {
+    const Familie f = Rq3();
+    Starten(f);
+    Einschalten(f);
+    Rq().SyncIgnorieren(true);
+    ASSERT_TRUE(WarteAuf([] { return Fehlernummer.load() == FEHLER_SYNC_TIMEOUT; }, 5000)) << Spur();
+    EXPECT_EQ(Knoten(), RQ3_TIME_OUT_BEI_SYNC_MESSAGE_ERKANNT);
+}
+
+}  // namespace
