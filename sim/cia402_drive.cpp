@@ -35,6 +35,26 @@ Cia402Persoenlichkeit EposPersoenlichkeit(bool epos2) {
     return p;
 }
 
+Cia402Persoenlichkeit SkarnavelPersoenlichkeit(std::string name, uint32_t hersteller) {
+    Cia402Persoenlichkeit p;
+    p.name = std::move(name);
+    p.hersteller = hersteller;
+    p.produkt = 0x4080;
+    p.softwareVersion = "V1.42";
+    p.heartbeatMs = 0;
+    p.faktorZaehler = 1.0;
+    p.faktorNenner = 60.0;
+    p.geberPulse = 4096;
+    p.quickStopBleibt = true;
+    p.remoteImmer = false;
+    p.remoteMitBit15 = true;
+    p.herstellerStatus = true;
+    p.trennzeit = 20u << 16;
+    p.referenzBitNurMitStart = true;
+    p.haltBit8 = true;
+    return p;
+}
+
 SimCia402Antriebssim::SimCia402Antriebssim(uint8_t knotenId, Cia402Persoenlichkeit persoenlichkeit)
     : SimCanGeraet(knotenId, persoenlichkeit.name), p_(std::move(persoenlichkeit)) {
     IdentitaetSetzen(p_.geraeteTyp, p_.name, p_.hersteller, p_.produkt, 1, p_.seriennummer, "HW1",
@@ -76,6 +96,19 @@ void SimCia402Antriebssim::ObjekteAnlegen() {
     ObjektAnlegen(0x2071, 1, Zugriff::NurLesen, 2, 0, true);
     ObjektAnlegen(0x2078, 0, Zugriff::NurLesen, 1, 1, false);
     ObjektAnlegen(0x2078, 1, Zugriff::LesenSchreiben, 2, 0, true);
+    if (p_.herstellerStatus) {
+        ObjektAnlegen(0x1002, 0, Zugriff::NurLesen, 4, 0, true);
+        ObjektAnlegen(0x6510, 0, Zugriff::NurLesen, 1, 5, false);
+        ObjektAnlegen(0x6510, 5, Zugriff::NurLesen, 4, p_.trennzeit, false);
+        ObjektAnlegen(0x607F, 0, Zugriff::LesenSchreiben, 4, 0, false);
+    }
+}
+
+void SimCia402Antriebssim::EndschalterSetzen(bool positiv, bool negativ) {
+    Sperre lock(SimBus().Mutex());
+    endschalterPositiv_ = positiv;
+    endschalterNegativ_ = negativ;
+    StatusSchreiben();
 }
 
 // ---- observation and injection --------------------------------------------------------------
@@ -254,14 +287,20 @@ void SimCia402Antriebssim::StatusSchreiben() {
         case Z::Fehler: sw = 0x0008; break;
     }
     if (spannung_) sw |= 0x0010;
-    if (p_.remoteImmer) sw |= 0x0200;
+    if (p_.remoteImmer || (p_.remoteMitBit15 && (cwAlt_ & 0x8000) != 0)) sw |= 0x0200;
     const uint8_t modus = static_cast<uint8_t>(Wert(0x6060, 0));
     if (zielErreicht_ && !bewegt_) sw |= 0x0400;
     if (modus == MODUS_HOMING) {
-        if (referenzErreicht_) sw |= 0x1000;
+        if (referenzErreicht_ && (!p_.referenzBitNurMitStart || (cwAlt_ & CW_NEUER_SOLLWERT) != 0)) sw |= 0x1000;
         if (referenzGehalten_) sw |= 0x0100;
-    } else if (quittung_) {
-        sw |= 0x1000;
+    } else {
+        if (quittung_) sw |= 0x1000;
+        if (p_.haltBit8 && (cwAlt_ & CW_HALT) != 0 && !bewegt_) sw |= 0x0100;
+    }
+    if (p_.herstellerStatus) {
+        const uint32_t hs = (endschalterPositiv_ ? 0x0010u : 0) | (endschalterNegativ_ ? 0x0020u : 0) |
+                            (bewegt_ ? 0 : 0x0100u) | (referenzErreicht_ ? 0x8000u : 0);
+        WertSetzen(0x1002, 0, hs);
     }
     if (schleppfehler_) sw |= 0x2000;
     WertSetzen(0x6041, 0, sw);

@@ -37,9 +37,23 @@ struct Cia402Persoenlichkeit {
     // voltage is disabled); otherwise it goes to "switch on disabled".
     bool quickStopBleibt = true;
     bool remoteImmer = true;     // statusword bit 9
+    // Statusword bit 9 only while the last controlword had bit 15 (bus control).
+    bool remoteMitBit15 = false;
+    // Manufacturer status register 0x1002 (bit 4 positive, bit 5 negative
+    // limit switch, bit 8 standstill, bit 15 referenced) and 0x6510:5, whose
+    // upper 16 bits hold the wait between switched on and operation enabled.
+    bool herstellerStatus = false;
+    uint32_t trennzeit = 0;
+    // Homing attained (bit 12) only while controlword bit 4 stays set.
+    bool referenzBitNurMitStart = false;
+    // Statusword bit 8 while a profile-position move is halted.
+    bool haltBit8 = false;
 };
 
 Cia402Persoenlichkeit EposPersoenlichkeit(bool epos2);
+// Skarnavel (type 12): bus control by controlword bit 15, rpm at 4096
+// increments per revolution, the manufacturer status register.
+Cia402Persoenlichkeit SkarnavelPersoenlichkeit(std::string name = "SK4080C1", uint32_t hersteller = 154);
 
 class SimCia402Antriebssim : public SimCanGeraet {
 public:
@@ -69,6 +83,8 @@ public:
     // Position of the home switch for homing methods other than 34/35.
     void ReferenzSchalterSetzen(int32_t position);
     void PositionSetzen(int32_t position);
+    // Limit-switch bits of the manufacturer status register.
+    void EndschalterSetzen(bool positiv, bool negativ);
 
 protected:
     void BeimSchritt(uint64_t ms) override;
@@ -98,4 +114,6 @@ private:
     bool spannung_ = true;
     int32_t referenzSchalter_ = 0;
     int fehlerReaktionMs_ = 0;
+    bool endschalterPositiv_ = false;
+    bool endschalterNegativ_ = false;
 };

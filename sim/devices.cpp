@@ -341,7 +341,8 @@ std::unique_ptr<CanOpenSlave> GeraetErzeugen(const std::string& familie, std::st
     if (familie == "epos") return std::make_unique<SimCia402Antriebssim>(id, EposPersoenlichkeit(false));
     if (familie == "epos2") return std::make_unique<SimCia402Antriebssim>(id, EposPersoenlichkeit(true));
     if (familie == "skarnavel") {
-        return std::make_unique<SimSkarnavel>(id, variante.empty() ? std::string_view("SK4080C1") : variante);
+        return std::make_unique<SimCia402Antriebssim>(
+            id, SkarnavelPersoenlichkeit(variante.empty() ? std::string("SK4080C1") : std::string(variante)));
     }
     if (familie.rfind("sk", 0) == 0) {
         // "sk4080c1" or "sk4080c1/24" names the drive directly.
@@ -349,7 +350,7 @@ std::unique_ptr<CanOpenSlave> GeraetErzeugen(const std::string& familie, std::st
         std::transform(name.begin(), name.end(), name.begin(),
                        [](char c) { return static_cast<char>(std::toupper(static_cast<unsigned char>(c))); });
         if (!variante.empty()) name += "/" + std::string(variante);
-        return std::make_unique<SimSkarnavel>(id, name);
+        return std::make_unique<SimCia402Antriebssim>(id, SkarnavelPersoenlichkeit(name));
     }
     if (familie == "orbidyn") return std::make_unique<SimOrbiDyn>(id, mitZahl ? zahl : 313);
     if (familie == "vennaflux") return std::make_unique<SimVennaFlux>(id);

@@ -35,12 +35,14 @@
 #include "drives/cia402/node_states.h"
 #include "drives/cia402/parsers.h"
 #include "drives/cia402/rq3.h"
+#include "drives/cia402/skarnavel.h"
 #include "platform/can_chip.h"
 #include "platform/platform.h"
 #include "platform/shared.h"
 #include "runtime/cycle.h"
 #include "runtime/operating_mode.h"
 #include "runtime/runtime_init.h"
+#include "sim/cia402_drive.h"
 #include "sim/devices.h"
 #include "support/error_history_stand_in.h"
 #include "support/sim_wait.h"
@@ -160,7 +162,9 @@ protected:
     static int32_t Sub() { return atMCSD[0].lSDOSubStep.load(); }
 
     void Bereit(const Familie& f) {
-        ASSERT_TRUE(WarteAufAntwort(f.initialisiert, ANTW_INITIALISIERT, 20000)) << Spur();
+        ASSERT_TRUE(WarteAufAntwort(f.initialisiert, ANTW_INITIALISIERT, 20000))
+            << Spur() << " error " << Fehlernummer.load() << " name " << atMCSD[0].acDeviceName << " profile "
+            << atMCSD[0].wGeraeteProfilNummer << "/" << int(atMCSD[0].cGeraeteProfilType);
         ASSERT_TRUE(WarteAuf([] { return atA[0].lStatus.load() == AS_IST_DISABLED; }, 3000)) << Spur();
         ASSERT_TRUE(WarteAuf([&] { return Knoten() == f.initialisiert; }, 1000)) << Spur();
     }
@@ -229,8 +233,16 @@ Familie Rq3(std::string name = "RQ3-80", int32_t typ = 30) {
             RQ3_IST_INITIALISIERT, RQ3_IST_EINGESCHALTET};
 }
 
+int32_t Cia402Position(const CanOpenSlave& g) { return static_cast<const SimCia402Antriebssim&>(g).Position(); }
+
+Familie Skarnavel(Cia402Persoenlichkeit p = SkarnavelPersoenlichkeit()) {
+    return {"Skarnavel", SKARNAVEL_ANTRIEBSTYP, Skarnavel_Zustandsmaschine,
+            [p] { return std::make_unique<SimCia402Antriebssim>(1, p); }, Cia402Position,
+            SK_INITIALISIERT, SK_EINGESCHALTET};
+}
+
 TEST_F(Antriebsfamilie, EachFamilyWalksItsWholeRoad) {
-    const Familie familien[] = {Rq3()};
+    const Familie familien[] = {Rq3(), Skarnavel()};
     for (const Familie& f : familien) {
         SCOPED_TRACE(f.name);
         Starten(f);
@@ -447,6 +459,156 @@ TEST_F(Rq3Antrieb, MissingPositionFramesRaise305) {
     Rq().SyncIgnorieren(true);
     ASSERT_TRUE(WarteAuf([] { return Fehlernummer.load() == FEHLER_SYNC_TIMEOUT; }, 5000)) << Spur();
     EXPECT_EQ(Knoten(), RQ3_TIME_OUT_BEI_SYNC_MESSAGE_ERKANNT);
+}
+
+// ---- Skarnavel ---------------------------------------------------------------------------------
+
+class SkarnavelAntrieb : public Antriebsfamilie {
+protected:
+    SimCia402Antriebssim& Sk() { return static_cast<SimCia402Antriebssim&>(*geraet); }
+};
+
+TEST_F(SkarnavelAntrieb, OnlyTheExactNamesAreAccepted) {
+    struct Fall {
+        const char* name;
+        bool angenommen;
+    };
+    for (const Fall& fall : {Fall{"SK4080C1/24", true}, Fall{"SK4080C1/25", false}, Fall{"sk4080c1/24", false},
+                             Fall{"SK4080C1/24x", false}}) {
+        SCOPED_TRACE(fall.name);
+        const Familie f = Skarnavel(SkarnavelPersoenlichkeit(fall.name));
+        Starten(f);
+        if (fall.angenommen) {
+            Bereit(f);
+            EXPECT_EQ(Fehlernummer.load(), 0);
+        } else {
+            ASSERT_TRUE(WarteAuf([] { return Fehlernummer.load() != 0; }, 5000)) << Spur();
+            EXPECT_EQ(Fehlernummer.load(), FEHLER_ACHSTYP_FALSCH);
+            EXPECT_EQ(Knoten(), SK_GRUNDSTELLUNG);
+        }
+        TearDown();
+    }
+}
+
+TEST_F(SkarnavelAntrieb, ACheckAnswerOfTypeByte4LeavesTheNodeIdle) {
+    const Familie f = Skarnavel();
+    Starten(f);
+    Sk().IdentitaetSetzen(0x00040192, "SK4080C1", 154, 0x4080, 1, 0, "HW1", "V1.42");
+    Sleep(1500);
+    EXPECT_LE(Knoten(), SK_PRUEFE_DEVICE_TYPE);
+    EXPECT_NE(atA[0].lStatus.load(), ANTW_ACHSE_VORHANDEN);
+    EXPECT_EQ(Fehlernummer.load(), 0);
+}
+
+TEST_F(SkarnavelAntrieb, NoRemoteControlEndsTheEnableWith327) {
+    Cia402Persoenlichkeit p = SkarnavelPersoenlichkeit();
+    p.remoteMitBit15 = false;
+    const Familie f = Skarnavel(p);
+    Starten(f);
+    Bereit(f);
+    atA[0].bKVLMacheFreigabe = 1;
+    ASSERT_TRUE(WarteAufAntwort(SK_FEHLER, ANTW_STOERUNG)) << Spur();
+    EXPECT_EQ(Fehlernummer.load(), SKARNAVEL_FEHLERNUMMER);
+    EXPECT_EQ(atA[0].cErrorcode.load(), SKARNAVEL_CODE_KEIN_REMOTE);
+    EXPECT_EQ(atA[0].bKVLMacheFreigabe.load(), 0);
+    char text[256];
+    HoleFehlermeldungstext(text, sizeof(text));
+    EXPECT_EQ(std::string(text), "A1 : 9003hex - no remote via CAN bus");
+}
+
+TEST_F(SkarnavelAntrieb, LimitSwitchQuickStopCodeIsRefinedByTheFlags) {
+    struct Fall {
+        bool positiv;
+        bool negativ;
+        uint16_t code;
+    };
+    for (const Fall& fall : {Fall{false, false, 0x9000}, Fall{true, false, 0x9001}, Fall{false, true, 0x9002},
+                             Fall{true, true, 0x9002}}) {
+        SCOPED_TRACE(std::to_string(fall.code));
+        const Familie f = Skarnavel();
+        Starten(f);
+        Einschalten(f);
+        Sk().EndschalterSetzen(fall.positiv, fall.negativ);
+        Sk().FehlerAusloesen(SKARNAVEL_CODE_ENDSCHALTER);
+        ASSERT_TRUE(WarteAufAntwort(SK_FEHLER, ANTW_STOERUNG)) << Spur();
+        EXPECT_EQ(atA[0].cErrorcode.load(), fall.code);
+        EXPECT_EQ(Fehlernummer.load(), SKARNAVEL_FEHLERNUMMER);
+        TearDown();
+    }
+}
+
+TEST_F(SkarnavelAntrieb, TheWaitBetweenSwitchedOnAndEnabledComesFrom6510Sub5) {
+    const Familie f = Skarnavel();
+    Starten(f);
+    Bereit(f);
+    EXPECT_EQ(atA[0].lKVLTrennzeit.load(), 20u);
+    TearDown();
+    Starten(f);
+    Sk().SdoAbortSetzen(0x6510, 5, SdoAbort::KEIN_OBJEKT);
+    Bereit(f);
+    EXPECT_EQ(atA[0].lKVLTrennzeit.load(), 0u);
+    EXPECT_EQ(Fehlernummer.load(), 0);
+}
+
+TEST_F(SkarnavelAntrieb, SetHomeSends34AndDoesNotMove) {
+    const Familie f = Skarnavel();
+    Starten(f);
+    Einschalten(f);
+    Sk().PositionSetzen(777);
+    const uint64_t ziel = Sk().Wert(0x607A, 0);
+    atA[0].fReferenzpunkt = 3.0f;
+    atA[0].bKVLMacheReferenzfahrt = 2;
+    ASSERT_TRUE(WarteAufAntwort(SK_EINGESCHALTET, ANTW_REFERENZFAHRT_BEENDET)) << Spur();
+    EXPECT_EQ(Sk().Wert(0x6098, 0), 34u);
+    EXPECT_EQ(Sk().Wert(0x607A, 0), ziel);
+    EXPECT_FALSE(AntwortGesehen(ANTW_LAEUFT));
+    const int32_t home = static_cast<int32_t>(3.0f * atA[0].fSkalierung.load());
+    EXPECT_EQ(static_cast<int32_t>(Sk().Wert(0x607C, 0)), -home);
+    EXPECT_EQ(Sk().Position(), home);
+}
+
+TEST_F(SkarnavelAntrieb, QuickStopCodesLeaveTheNodeInitialised) {
+    for (int8_t code : {int8_t{3}, int8_t{5}, int8_t{7}}) {
+        SCOPED_TRACE(std::to_string(code));
+        const Familie f = Skarnavel();
+        Starten(f);
+        Einschalten(f);
+        atA[0].lKVLAktuellFrequenz = 30;  // rpm: 2048 increments per second
+        Fahrauftrag(2000, 8000);
+        ASSERT_TRUE(WarteAuf([] { return Knoten() == SK_MOVE && Sub() == 7; }, 2000)) << Spur();
+        atA[0].bKVLSollGestopptWerden = code;
+        ASSERT_TRUE(WarteAufAntwort(SK_INITIALISIERT, ANTW_GESTOPPT)) << Spur();
+        EXPECT_EQ(Sk().Zustand402(), SimCia402Antriebssim::Geraetezustand::SchnellhaltAktiv);
+        EXPECT_LT(Sk().Position(), 8000);
+        EXPECT_EQ(Fehlernummer.load(), 0);
+        TearDown();
+    }
+}
+
+TEST_F(SkarnavelAntrieb, AnUnansweredListEntryIsRepeatedWithoutError) {
+    const Familie f = Skarnavel();
+    Starten(f);
+    Sk().SdoKeineAntwortSetzen(0x1A00, 2, true);
+    ASSERT_TRUE(WarteAuf([] { return atMCSD[0].lAnzahlWiederholenDaSdoPdoTimeout.load() >= 2; }, 10000)) << Spur();
+    EXPECT_EQ(Knoten(), SK_PDO_MAPPING);
+    EXPECT_EQ(atMCSD[0].lSDOListenPosition, 2);
+    Sk().SdoKeineAntwortSetzen(0x1A00, 2, false);
+    Bereit(f);
+    EXPECT_EQ(Fehlernummer.load(), 0);
+}
+
+TEST_F(SkarnavelAntrieb, DriveFaultWithFaultsInTheAxisGoesToTheHistoryOnly) {
+    const Familie f = Skarnavel();
+    Starten(f);
+    Einschalten(f);
+    bAntriebsfehlerInAchse = 1;
+    Sk().FehlerAusloesen(0x4310);
+    ASSERT_TRUE(WarteAufAntwort(SK_FEHLER, ANTW_STOERUNG)) << Spur();
+    EXPECT_EQ(atA[0].lKVLFehlerNummer.load(), 0x4310);
+    EXPECT_EQ(Fehlernummer.load(), 0);
+    int eintraege = 0;
+    for (int i = 0; i < HISTORIE_LAENGE; ++i) eintraege += FehlerHistorie[i].lFehlernummer == SKARNAVEL_FEHLERNUMMER;
+    EXPECT_EQ(eintraege, 1);
 }
 
 }  // namespace
