@@ -14,6 +14,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "sim/devices.h"
 
@@ -48,12 +49,27 @@ struct Cia402Persoenlichkeit {
     bool referenzBitNurMitStart = false;
     // Statusword bit 8 while a profile-position move is halted.
     bool haltBit8 = false;
+    // Statusword bit 14 while a profile-position move is halted.
+    bool haltBit14 = false;
+    // Controlword 0x0F leaves quick stop active for operation enabled.
+    bool quickStopZurueck = false;
+    // Controlword bit 13 while enabled sets the position to the target
+    // (statusword bit 8 while the bit stays set).
+    bool positionSetzenBit13 = false;
+    // Default PDOs: RPDO1 controlword and target, TPDO1 statusword and
+    // position; the limits 0x4E81:2 (speed) and 0x4E83:2 (acceleration x 1000).
+    bool vennaFluxObjekte = false;
+    uint32_t maxGeschwindigkeit = 0;
+    uint32_t maxBeschleunigung = 0;
 };
 
 Cia402Persoenlichkeit EposPersoenlichkeit(bool epos2);
 // Skarnavel (type 12): bus control by controlword bit 15, rpm at 4096
 // increments per revolution, the manufacturer status register.
 Cia402Persoenlichkeit SkarnavelPersoenlichkeit(std::string name = "SK4080C1", uint32_t hersteller = 154);
+// vennaFLUX (type 32): default PDOs, speed in increments per second, halt
+// with statusword bit 14, homing by setting the position with bit 13.
+Cia402Persoenlichkeit VennaFluxPersoenlichkeit(uint32_t hersteller = 453);
 
 class SimCia402Antriebssim : public SimCanGeraet {
 public:
@@ -85,10 +101,25 @@ public:
     void PositionSetzen(int32_t position);
     // Limit-switch bits of the manufacturer status register.
     void EndschalterSetzen(bool positiv, bool negativ);
+    // Every SDO download, in order (index, sub, value).
+    struct Geschrieben {
+        uint16_t index;
+        uint8_t sub;
+        uint32_t wert;
+    };
+    std::vector<Geschrieben> Downloads() const;
+    // Every controlword taken, with the target 0x607A at that moment.
+    struct Steuerung {
+        uint16_t controlword;
+        int32_t ziel;
+    };
+    std::vector<Steuerung> Controlwoerter() const;
+    void ProtokollLoeschen();
 
 protected:
     void BeimSchritt(uint64_t ms) override;
     void BeimReset(bool nurKommunikation) override;
+    void NachSdoSchreiben(uint16_t index, uint8_t sub) override;
 
 private:
     void ObjekteAnlegen();
@@ -116,4 +147,7 @@ private:
     int fehlerReaktionMs_ = 0;
     bool endschalterPositiv_ = false;
     bool endschalterNegativ_ = false;
+    bool positionGesetzt_ = false;
+    std::vector<Geschrieben> downloads_;
+    std::vector<Steuerung> controlwoerter_;
 };

@@ -353,7 +353,7 @@ std::unique_ptr<CanOpenSlave> GeraetErzeugen(const std::string& familie, std::st
         return std::make_unique<SimCia402Antriebssim>(id, SkarnavelPersoenlichkeit(name));
     }
     if (familie == "orbidyn") return std::make_unique<SimOrbiDyn>(id, mitZahl ? zahl : 313);
-    if (familie == "vennaflux") return std::make_unique<SimVennaFlux>(id);
+    if (familie == "vennaflux") return std::make_unique<SimCia402Antriebssim>(id, VennaFluxPersoenlichkeit());
     if (familie == "kinotar") return std::make_unique<SimKinoTarS2Antrieb>(id, mitZahl ? zahl : 8197);
     if (familie == "linmot-e1100") {
         return std::make_unique<SimLinMotE1100>(id, variante.empty() ? std::string_view("2861") : variante);

@@ -3,16 +3,12 @@
 #include "drives/cia402/modules.h"
 #include "drives/cia402/parsers.h"
 
-void vennaFLUX_TPDO1Empfangen(uint32_t, const tCanEmpfangsTelegramm*) {}
-void vennaFLUX_EmergencyEmpfangen(uint32_t, const tCanEmpfangsTelegramm*) {}
 void QJRT_TPDO1Empfangen(uint32_t, const tCanEmpfangsTelegramm*) {}
 
 // Drive module steps: until a module exists its axis gets no answer.
 // orbiDYN: drives/cia402/orbidyn.cpp; RQ3/RQ8: drives/cia402/rq3.cpp;
-// Skarnavel: drives/cia402/skarnavel.cpp.
-void vennaFLUX_Zustandsmaschine(tMCSD&, AchsData&) {}
+// Skarnavel: drives/cia402/skarnavel.cpp; vennaFLUX: drives/cia402/vennaflux.cpp.
 void QJRT_Zustandsmaschine(tMCSD&, AchsData&) {}
 
 // Answer supervisions: until a module exists nothing is supervised.
-int32_t vennaFLUX_PruefeSyncAntwort(tMCSD&, int) { return 0; }
 int32_t QJRT_PruefePdoTimeout(tMCSD&, int) { return 0; }

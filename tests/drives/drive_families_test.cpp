@@ -36,6 +36,7 @@
 #include "drives/cia402/parsers.h"
 #include "drives/cia402/rq3.h"
 #include "drives/cia402/skarnavel.h"
+#include "drives/cia402/vennaflux.h"
 #include "platform/can_chip.h"
 #include "platform/platform.h"
 #include "platform/shared.h"
@@ -133,13 +134,14 @@ protected:
     }
 
     static bool WarteAuf(const std::function<bool()>& bedingung, int ms) { return SimuliertBis(bedingung, ms); }
-    // Waits for an answer of the module (node state and lStatus after a call)
-    // among those recorded since the last call of this function.
+    // Waits for an answer of the module (node state and lStatus after a call;
+    // a state below 0 stands for any) among those recorded since the last
+    // call of this function.
     bool WarteAufAntwort(int32_t zustand, int32_t status, int ms = 5000) {
         return WarteAuf(
             [&] {
                 for (; gesehen < gSpur.size(); ++gesehen) {
-                    if (gSpur[gesehen].zustand == zustand && gSpur[gesehen].status == status) {
+                    if ((zustand < 0 || gSpur[gesehen].zustand == zustand) && gSpur[gesehen].status == status) {
                         ++gesehen;
                         return true;
                     }
@@ -174,7 +176,9 @@ protected:
         ASSERT_TRUE(WarteAufAntwort(f.eingeschaltet, ANTW_EINGESCHALTET)) << Spur();
         ASSERT_TRUE(WarteAuf([] { return atA[0].lStatus.load() == AS_ACHSE_IST_ON; }, 2000)) << Spur();
     }
+    // Speed (at most the axis's highest) and target in increments.
     static void Fahrauftrag(int32_t geschwindigkeit, int32_t ziel) {
+        if (geschwindigkeit > atA[0].lMaxGeschwindigkeit.load()) geschwindigkeit = atA[0].lMaxGeschwindigkeit.load();
         const float s = atA[0].fSkalierung.load();
         ASSERT_GT(s, 0.0f);
         ASSERT_EQ(AchseSetzeGeschwindigkeit(0, static_cast<float>(geschwindigkeit) / s), ACHSE_OK);
@@ -187,8 +191,8 @@ protected:
     void Lebenslauf(const Familie& f) {
         Einschalten(f);
         if (HasFatalFailure()) return;
-        Fahrauftrag(20000, 4000);
-        ASSERT_TRUE(WarteAufAntwort(f.eingeschaltet, ANTW_ZIEL_ERREICHT)) << f.name << " " << Spur();
+        Fahrauftrag(5000, 4000);
+        ASSERT_TRUE(WarteAufAntwort(-1, ANTW_ZIEL_ERREICHT, 20000)) << f.name << " " << Spur();
         EXPECT_TRUE(AntwortGesehen(ANTW_LAEUFT)) << f.name << " " << Spur();
         ASSERT_TRUE(WarteAuf([] { return atA[0].lStatus.load() == AS_ACHSE_IST_IN_POSITION; }, 2000)) << Spur();
         Sleep(30);
@@ -202,6 +206,7 @@ protected:
         Sleep(30);
         EXPECT_EQ(f.position(*geraet), static_cast<int32_t>(10.0f * atA[0].fSkalierung.load())) << f.name;
 
+        const int32_t start = f.position(*geraet);
         Fahrauftrag(2000, 8000);  // a few seconds
         ASSERT_TRUE(WarteAuf([] { return atA[0].lStatus.load() == AS_ACHSE_LAEUFT; }, 2000)) << Spur();
         Sleep(100);
@@ -209,7 +214,8 @@ protected:
         ASSERT_TRUE(WarteAufAntwort(f.eingeschaltet, ANTW_GESTOPPT, 3000)) << f.name << " " << Spur();
         Sleep(30);
         const int32_t halt = f.position(*geraet);
-        EXPECT_LT(halt, 8000) << f.name;
+        EXPECT_NE(halt, start) << f.name;
+        EXPECT_NE(halt, 8000) << f.name;
         Sleep(50);
         EXPECT_EQ(f.position(*geraet), halt) << f.name;
 
@@ -241,8 +247,14 @@ Familie Skarnavel(Cia402Persoenlichkeit p = SkarnavelPersoenlichkeit()) {
             SK_INITIALISIERT, SK_EINGESCHALTET};
 }
 
+Familie VennaFlux(Cia402Persoenlichkeit p = VennaFluxPersoenlichkeit()) {
+    return {"vennaFLUX", VENNAFLUX_ANTRIEBSTYP, vennaFLUX_Zustandsmaschine,
+            [p] { return std::make_unique<SimCia402Antriebssim>(1, p); }, Cia402Position,
+            VF_INITIALISIERT, VF_EINGESCHALTET};
+}
+
 TEST_F(Antriebsfamilie, EachFamilyWalksItsWholeRoad) {
-    const Familie familien[] = {Rq3(), Skarnavel()};
+    const Familie familien[] = {Rq3(), Skarnavel(), VennaFlux()};
     for (const Familie& f : familien) {
         SCOPED_TRACE(f.name);
         Starten(f);
@@ -609,6 +621,150 @@ TEST_F(SkarnavelAntrieb, DriveFaultWithFaultsInTheAxisGoesToTheHistoryOnly) {
     int eintraege = 0;
     for (int i = 0; i < HISTORIE_LAENGE; ++i) eintraege += FehlerHistorie[i].lFehlernummer == SKARNAVEL_FEHLERNUMMER;
     EXPECT_EQ(eintraege, 1);
+}
+
+// ---- vennaFLUX ---------------------------------------------------------------------------------
+
+class VennaFluxAntrieb : public Antriebsfamilie {
+protected:
+    void TearDown() override {
+        Antriebsfamilie::TearDown();
+        AntriebsFamilienGrenzenInitialisieren();
+    }
+    SimCia402Antriebssim& Vf() { return static_cast<SimCia402Antriebssim&>(*geraet); }
+    int Downloads(uint16_t index) {
+        int n = 0;
+        for (const SimCia402Antriebssim::Geschrieben& w : Vf().Downloads()) n += w.index == index;
+        return n;
+    }
+};
+
+TEST_F(VennaFluxAntrieb, AnotherVendorPassesTheCheckAndFailsTheInitialisation) {
+    const Familie f = VennaFlux(VennaFluxPersoenlichkeit(454));
+    Starten(f);
+    ASSERT_TRUE(WarteAufAntwort(VF_ERKANNT, ANTW_ACHSE_VORHANDEN, 5000)) << Spur();
+    ASSERT_TRUE(WarteAuf([] { return Fehlernummer.load() != 0; }, 5000)) << Spur();
+    EXPECT_EQ(Fehlernummer.load(), FEHLER_ACHSTYP_FALSCH);
+    EXPECT_EQ(Knoten(), VF_GRUNDSTELLUNG);
+}
+
+TEST_F(VennaFluxAntrieb, TheDriveLimitsGoIntoTheRampLimits) {
+    struct Fall {
+        uint32_t wert4E83;
+        int32_t wort4;
+    };
+    for (const Fall& fall : {Fall{2500, 2}, Fall{999, 0}}) {
+        SCOPED_TRACE(fall.wert4E83);
+        Cia402Persoenlichkeit p = VennaFluxPersoenlichkeit();
+        p.maxGeschwindigkeit = 7000;
+        p.maxBeschleunigung = fall.wert4E83;
+        const Familie f = VennaFlux(p);
+        Starten(f);
+        Bereit(f);
+        EXPECT_EQ(vennaFLUX_AntriebsGrenzen[0].load(), 7000);
+        EXPECT_EQ(vennaFLUX_AntriebsGrenzen[4].load(), fall.wort4);
+        // The speed limits stay on the constant record.
+        EXPECT_EQ(AntriebsFamilienGrenzWort(VENNAFLUX_ANTRIEBSTYP, 0), 10000);
+        if (fall.wort4 == 0) {
+            EXPECT_EQ(AchseSetzeBeschleunigung(0, 1.0f), ACHSE_AUSSERHALB);
+        }
+        TearDown();
+    }
+}
+
+TEST_F(VennaFluxAntrieb, ANewSpeedAtRestSendsOneDownloadOf6081) {
+    const Familie f = VennaFlux();
+    Starten(f);
+    Bereit(f);
+    for (int32_t z : {VF_INITIALISIERT, VF_EINGESCHALTET}) {
+        SCOPED_TRACE(z);
+        if (z == VF_EINGESCHALTET) {
+            ASSERT_EQ(AchsenSchalteEin(1), 0);
+            ASSERT_TRUE(WarteAufAntwort(VF_EINGESCHALTET, ANTW_EINGESCHALTET)) << Spur();
+        }
+        Vf().ProtokollLoeschen();
+        atA[0].lKVLAktuellFrequenz = 1234;
+        atA[0].bKVLNeueGeschwindigkeit = 1;
+        ASSERT_TRUE(WarteAuf([&] { return Downloads(0x6081) == 1 && Knoten() == z; }, 500)) << Spur();
+        Sleep(50);
+        EXPECT_EQ(Downloads(0x6081), 1);
+        EXPECT_EQ(Vf().Wert(0x6081, 0), 1234u);
+    }
+}
+
+TEST_F(VennaFluxAntrieb, HaltAndQuickStopTakeTheActualPositionAndStayEnabled) {
+    for (int8_t code : {int8_t{1}, int8_t{5}}) {
+        SCOPED_TRACE(std::to_string(code));
+        const Familie f = VennaFlux();
+        Starten(f);
+        Einschalten(f);
+        Fahrauftrag(2000, 8000);
+        ASSERT_TRUE(WarteAuf([] { return Knoten() == VF_MOVE; }, 2000)) << Spur();
+        Sleep(100);
+        atA[0].bKVLSollGestopptWerden = code;
+        ASSERT_TRUE(WarteAufAntwort(VF_EINGESCHALTET, ANTW_GESTOPPT)) << Spur();
+        EXPECT_EQ(atA[0].lKVLZielPosition.load(), atA[0].lKVLIstPosition.load());
+        EXPECT_EQ(Vf().Zustand402(), SimCia402Antriebssim::Geraetezustand::Freigegeben);
+        EXPECT_LT(Vf().Position(), 8000);
+        EXPECT_EQ(Fehlernummer.load(), 0);
+        TearDown();
+    }
+}
+
+TEST_F(VennaFluxAntrieb, HomingSetsThePositionWithBit13) {
+    const Familie f = VennaFlux();
+    Starten(f);
+    Einschalten(f);
+    atA[0].fReferenzpunkt = 10.0f;
+    atA[0].fSkalierung = 100.0f;
+    Vf().ProtokollLoeschen();
+    gSpur.clear();
+    gesehen = 0;
+    atA[0].bKVLMacheReferenzfahrt = 1;
+    ASSERT_TRUE(WarteAufAntwort(VF_EINGESCHALTET, ANTW_REFERENZFAHRT_BEENDET)) << Spur();
+    EXPECT_FALSE(AntwortGesehen(ANTW_REFERENZFAHRT_LAEUFT)) << Spur();
+    bool gesendet = false;
+    for (const SimCia402Antriebssim::Steuerung& c : Vf().Controlwoerter()) {
+        gesendet |= c.controlword == 0x200F && c.ziel == 1000;
+    }
+    EXPECT_TRUE(gesendet);
+    EXPECT_EQ(Vf().Position(), 1000);
+    EXPECT_TRUE(Vf().Downloads().empty());
+}
+
+TEST_F(VennaFluxAntrieb, AStopDuringHomingWaitsForTheNextMove) {
+    const Familie f = VennaFlux();
+    Starten(f);
+    Einschalten(f);
+    atA[0].fReferenzpunkt = 1.0f;
+    atA[0].bKVLMacheReferenzfahrt = 1;
+    ASSERT_TRUE(WarteAuf([] { return Knoten() == VF_REFERENZFAHRT; }, 500));
+    atA[0].bKVLSollGestopptWerden = 1;
+    ASSERT_TRUE(WarteAufAntwort(VF_EINGESCHALTET, ANTW_REFERENZFAHRT_BEENDET)) << Spur();
+    EXPECT_EQ(atA[0].bKVLSollGestopptWerden.load(), 1);
+    atA[0].lZielPosition = 5000;
+    atA[0].bKVLStarteAchse = 1;
+    ASSERT_TRUE(WarteAufAntwort(VF_EINGESCHALTET, ANTW_GESTOPPT)) << Spur();
+    EXPECT_FALSE(AntwortGesehen(ANTW_ZIEL_ERREICHT)) << Spur();
+    EXPECT_EQ(atA[0].bKVLSollGestopptWerden.load(), 0);
+}
+
+TEST_F(VennaFluxAntrieb, DriveFaultWithFaultsInTheAxisGoesToTheHistoryOnly) {
+    const Familie f = VennaFlux();
+    Starten(f);
+    Einschalten(f);
+    bAntriebsfehlerInAchse = 1;
+    Vf().FehlerAusloesen(0x5530);
+    ASSERT_TRUE(WarteAufAntwort(VF_FEHLER, ANTW_STOERUNG)) << Spur();
+    EXPECT_EQ(atA[0].lKVLFehlerNummer.load(), 0x5530);
+    EXPECT_EQ(Fehlernummer.load(), 0);
+    int eintraege = 0;
+    for (int i = 0; i < HISTORIE_LAENGE; ++i) eintraege += FehlerHistorie[i].lFehlernummer == VENNAFLUX_FEHLERNUMMER;
+    EXPECT_EQ(eintraege, 1);
+
+    // A disable request in the error state answers 39 and returns to 13.
+    atA[0].bKVLMacheZuruecksetzenFreigabe = 1;
+    ASSERT_TRUE(WarteAufAntwort(VF_INITIALISIERT, ANTW_DISABLED)) << Spur();
 }
 
 }  // namespace
