@@ -20,6 +20,13 @@ std::atomic<uint16_t> wAusgewaehlteAchse{0};
 uint32_t SysOpAusgewaehlteAchse() { return wAusgewaehlteAchse.load(); }
 // The skip flag that an A move sets when its armed start condition fails.
 uint8_t SysOpAchsStartUebersprungen(int32_t achse) { return atA[achse].bEingangsStopAusgeloest.load(); }
+// The travel range the QJRT module read from the drive (0x2016 the upper,
+// 0x2017 the lower end), times the axis's scale.
+float SysOpQjrtObjektWert(int32_t achse, uint16_t objekt) {
+    const AchsData& a = atA[achse];
+    const int32_t wert = objekt == 0x2016 ? a.lKvlVerfahrBereichMax.load() : a.lKvlVerfahrBereichMin.load();
+    return static_cast<float>(wert) * a.fSkalierung.load();
+}
 
 // ---- values of subsystems that are not built yet ------------------------------------------------
 
@@ -29,7 +36,6 @@ uint8_t SysOpCanServerAktiv(int32_t) { return 0; }
 uint8_t SysOpManuellReferenziert(int32_t) { return 0; }
 int32_t SysOpManuellDemandPosition(int32_t) { return 0; }
 float SysOpManuellIstPosition(int32_t) { return 0.0f; }
-float SysOpQjrtObjektWert(int32_t, uint16_t) { return 0.0f; }
 uint32_t SysOpS2ParameterZugriff(int32_t) { return 0; }
 uint32_t SysOpModbusClientThread(int32_t) { return 0; }
 uint8_t SysOpHuellkurvenErgebnis(int32_t, int32_t) { return 0; }

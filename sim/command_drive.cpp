@@ -1,5 +1,6 @@
-// Simulated command-code drive: every RPDO1 is a command; the drive answers
-// the command first with an acknowledge and later with a done in its TPDO1.
+// Simulated command-code drive: every RPDO1 is a command. The RQ3/RQ8
+// personality answers a command first with an acknowledge and later with a
+// done in its TPDO1; the QJRT one reports its status word on every SYNC.
 // Motion model: once per millisecond the position moves toward the target by
 // the commanded speed (increments per second / 1000) and ends exactly on it.
 #include <cmath>
@@ -28,14 +29,46 @@ enum : uint8_t {
     C_RESET = 11,
 };
 
+constexpr uint32_t HERSTELLER_QJRT = 728;
+constexpr uint16_t HEARTBEAT_QJRT_MS = 500;
+constexpr uint16_t OBJ_QJRT_BEFEHL = 0x2102;  // :1 code, :2 zero
+constexpr uint16_t OBJ_QJRT_STATUS = 0x2103;  // :1 status word
+constexpr uint16_t QJRT_FAHREN = 84;
+constexpr uint32_t QJRT_REFERENZ_ABFRAGEN = 3;
+
 uint32_t PdoEintrag(uint16_t index, uint8_t sub, uint8_t bits) {
     return static_cast<uint32_t>(index) << 16 | static_cast<uint32_t>(sub) << 8 | bits;
 }
 
 }  // namespace
 
-SimBefehlsAntrieb::SimBefehlsAntrieb(uint8_t knotenId, std::string_view name)
-    : SimCanGeraet(knotenId, std::string(name)) {
+SimBefehlsAntrieb::SimBefehlsAntrieb(uint8_t knotenId, std::string_view name, bool qjrt)
+    : SimCanGeraet(knotenId, std::string(name)), qjrt_(qjrt) {
+    if (qjrt_) {
+        IdentitaetSetzen(SIM_GERAETETYP_SERVO, name, HERSTELLER_QJRT, 0x0034, 1, 0, "HW1", "V1");
+        HeartbeatStandardSetzen(HEARTBEAT_QJRT_MS);
+        ObjektAnlegen(OBJ_BEFEHL, 1, Zugriff::LesenSchreiben, 4, 0, true);
+        ObjektAnlegen(OBJ_QJRT_BEFEHL, 1, Zugriff::LesenSchreiben, 2, 0, true);
+        ObjektAnlegen(OBJ_QJRT_BEFEHL, 2, Zugriff::LesenSchreiben, 2, 0, true);
+        ObjektAnlegen(OBJ_QJRT_STATUS, 1, Zugriff::NurLesen, 2, 0x0005, true);
+        ObjektAnlegen(OBJ_ANTWORT, 1, Zugriff::NurLesen, 4, 0, true);
+        for (uint16_t index : {0x2003, 0x2004, 0x2028}) ObjektAnlegen(index, 0, Zugriff::LesenSchreiben, 4, 0);
+        ObjektAnlegen(0x2016, 0, Zugriff::LesenSchreiben, 4, 50000);
+        ObjektAnlegen(0x2017, 0, Zugriff::LesenSchreiben, 4, 100);
+        ObjektAnlegen(0x2020, 0, Zugriff::NurLesen, 4, 3000);
+        ObjektAnlegen(0x2021, 0, Zugriff::NurLesen, 4, 3000);
+        for (uint16_t index : {0x2005, 0x2006, 0x2010, 0x2011, 0x2012, 0x202C, 0x204F}) {
+            ObjektAnlegen(index, 0, Zugriff::LesenSchreiben, 2, 0);
+        }
+        PdoStandard(true, 1,
+                    {PdoEintrag(OBJ_QJRT_BEFEHL, 1, 16), PdoEintrag(OBJ_QJRT_BEFEHL, 2, 16),
+                     PdoEintrag(OBJ_BEFEHL, 1, 32)});
+        PdoStandard(false, 1,
+                    {PdoEintrag(OBJ_QJRT_STATUS, 1, 16), PdoEintrag(0x0006, 0, 16), PdoEintrag(OBJ_ANTWORT, 1, 32)});
+        AbbildungFestSetzen(true);
+        Einschalten();
+        return;
+    }
     IdentitaetSetzen(SIM_GERAETETYP_RQ, name, 0, 0, 1, 0, "HW1", "V1");
     ObjektAnlegen(OBJ_BEFEHL, 1, Zugriff::LesenSchreiben, 4, 0, true);
     ObjektAnlegen(OBJ_BEFEHL, 2, Zugriff::LesenSchreiben, 3, 0, true);
@@ -76,6 +109,54 @@ void SimBefehlsAntrieb::FehlerAusloesen(uint16_t code) {
     referenzMs_ = 0;
     EmcySenden(code, 0x01);
     StatusSchreiben();
+}
+
+void SimBefehlsAntrieb::StatusBitsSetzen(uint16_t bits, bool gesetzt) {
+    Sperre lock(SimBus().Mutex());
+    statusBits_ = gesetzt ? static_cast<uint16_t>(statusBits_ | bits) : static_cast<uint16_t>(statusBits_ & ~bits);
+    StatusSchreiben();
+}
+
+void SimBefehlsAntrieb::ReferenzNieFertigSetzen(bool nie) {
+    Sperre lock(SimBus().Mutex());
+    referenzNieFertig_ = nie;
+}
+
+uint32_t SimBefehlsAntrieb::ReferenzAbfragen() const {
+    Sperre lock(SimBus().Mutex());
+    return referenzAbfragenGesamt_;
+}
+
+uint32_t SimBefehlsAntrieb::BeimSdoLesen(uint16_t index, uint8_t sub) {
+    if (qjrt_ && index == 0x204F && sub == 0) ++referenzAbfragenGesamt_;
+    if (qjrt_ && index == 0x204F && sub == 0 && Wert(0x204F, 0) != 0 && !referenzNieFertig_) {
+        if (referenzAbfragen_ > 0) --referenzAbfragen_;
+        if (referenzAbfragen_ == 0) {
+            WertSetzen(0x204F, 0, 0);
+            position_ = static_cast<double>(static_cast<int32_t>(Wert(0x2003, 0)));
+            StatusSchreiben();
+        }
+    }
+    return 0;
+}
+
+void SimBefehlsAntrieb::QjrtBefehl(const uint8_t* d) {
+    const uint16_t code = static_cast<uint16_t>(d[0] | d[1] << 8);
+    const int32_t ziel = static_cast<int32_t>(static_cast<uint32_t>(d[4] | d[5] << 8 | d[6] << 16) |
+                                              static_cast<uint32_t>(d[7]) << 24);
+    befehle_.push_back({ziel, 0, static_cast<uint8_t>(code)});
+    if (code == QJRT_FAHREN) {
+        angehalten_ = false;
+        if ((statusBits_ & 0xF480) != 0) return;
+        ziel_ = ziel;
+        // 0x2012 in rpm at 4096 increments per revolution, at least 1000 increments per second.
+        const double proSekunde = static_cast<double>(Wert(0x2012, 0)) * 4096.0 / 60.0;
+        geschwindigkeit_ = (proSekunde < 1000.0 ? 1000.0 : proSekunde) / 1000.0;
+        bewegt_ = position_ != ziel_;
+    } else {
+        bewegt_ = false;
+        angehalten_ = true;
+    }
 }
 
 void SimBefehlsAntrieb::FehlerBleibtSetzen(bool bleibt) {
@@ -126,10 +207,16 @@ bool SimBefehlsAntrieb::BeimTelegramm(const CanTelegramm& t) {
 
 void SimBefehlsAntrieb::NachSdoSchreiben(uint16_t index, uint8_t sub) {
     downloads_.push_back({index, sub, static_cast<uint32_t>(Wert(index, sub))});
+    if (qjrt_ && index == 0x204F && Wert(0x204F, 0) != 0) referenzAbfragen_ = QJRT_REFERENZ_ABFRAGEN;
 }
 
 void SimBefehlsAntrieb::BeimRpdo(int nummer, const uint8_t* d, uint8_t laenge) {
     if (nummer != 1 || laenge < 8) return;
+    if (qjrt_) {
+        QjrtBefehl(d);
+        StatusSchreiben();
+        return;
+    }
     const int32_t ziel = static_cast<int32_t>(static_cast<uint32_t>(d[0] | d[1] << 8 | d[2] << 16) |
                                               static_cast<uint32_t>(d[3]) << 24);
     int32_t v = d[4] | d[5] << 8 | d[6] << 16;
@@ -196,6 +283,7 @@ bool SimBefehlsAntrieb::Erledigt() const {
 }
 
 void SimBefehlsAntrieb::BeiSync(uint8_t) {
+    if (qjrt_) return;
     if (quittungFaellig_) {
         quittungFaellig_ = false;
         quittung_ = true;
@@ -224,6 +312,13 @@ void SimBefehlsAntrieb::BeimSchritt(uint64_t) {
 }
 
 void SimBefehlsAntrieb::StatusSchreiben() {
+    if (qjrt_) {
+        const uint32_t status = (bewegt_ ? 0x0040u : 0x0001u) | (angehalten_ ? 0x0002u : 0) |
+                                (bewegt_ ? 0 : 0x0004u) | statusBits_;
+        WertSetzen(OBJ_QJRT_STATUS, 1, status);
+        WertSetzen(OBJ_ANTWORT, 1, static_cast<uint32_t>(static_cast<int32_t>(std::lround(position_))));
+        return;
+    }
     const uint32_t status = (quittung_ ? 0x02u : 0) | (fertig_ ? 0x04u : 0) | (referenziert_ ? 0x08u : 0) |
                             (endschalterNegativ_ ? 0x10u : 0) | (endschalterPositiv_ ? 0x20u : 0) |
                             (fehler_ ? 0x80u : 0);

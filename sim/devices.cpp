@@ -18,14 +18,12 @@ namespace {
 constexpr uint32_t HERSTELLER_EPOS = 251;
 constexpr uint32_t HERSTELLER_VENNAFLUX = 453;
 constexpr uint32_t HERSTELLER_KINOTAR = 228;
-constexpr uint32_t HERSTELLER_QJRT = 728;
 constexpr uint32_t HERSTELLER_PNOZ = 393;
 constexpr uint32_t HERSTELLER_DTM425 = 0x0069666D;
 
 constexpr uint16_t HEARTBEAT_KOPPLER_MS = 400;
 constexpr uint16_t HEARTBEAT_PNOZ_MS = 402;
 constexpr uint16_t HEARTBEAT_DTM_MS = 450;
-constexpr uint16_t HEARTBEAT_QJRT_MS = 500;
 
 // Special terminals answer on node id + 48.
 constexpr uint32_t SONDERKLEMME_VERSATZ = 48;
@@ -83,11 +81,7 @@ SimKinoTarS2::SimKinoTarS2(uint8_t knotenId, uint32_t produkt, uint32_t seriennu
 
 // SimRq: the command-code drive of sim/command_drive.cpp.
 
-SimQjrt::SimQjrt(uint8_t knotenId) : SimCanGeraet(knotenId, "QJRT") {
-    IdentitaetSetzen(SIM_GERAETETYP_SERVO, "QJRT", HERSTELLER_QJRT, 0x0034, 1, 0, "HW1", "V1");
-    HeartbeatStandardSetzen(HEARTBEAT_QJRT_MS);
-    Einschalten();
-}
+// SimQjrt: the command-code drive of sim/command_drive.cpp.
 
 // ---- I/O couplers --------------------------------------------------------------------------------
 

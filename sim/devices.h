@@ -207,9 +207,22 @@ public:
 // referenced, 0x10 / 0x20 negative / positive limit switch, 0x80 fault).
 // The acknowledge comes with the first SYNC after the command, the done at
 // a later SYNC, so that the two are seen in separate frames.
+//
+// The QJRT personality: RPDO1 code u16 (84 move to the target, 0 halt), two
+// zero bytes, target i32; TPDO1 status u16 (bit 0 move complete, bit 1
+// halted by command 0, bit 2 ready, bit 6 moving, the fault bits 7, 10, 12
+// to 15 on demand), two unused bytes, position i32; speed 0x2012 in rpm at
+// 4096 increments per revolution; homing by 0x204F := 1, which reads 1 for a
+// few polls and then 0 with the position at 0x2003; heartbeat 500 ms.
 class SimBefehlsAntrieb : public SimCanGeraet {
 public:
-    SimBefehlsAntrieb(uint8_t knotenId, std::string_view name);
+    SimBefehlsAntrieb(uint8_t knotenId, std::string_view name, bool qjrt = false);
+    // QJRT: status bits set (or cleared) from now on, e.g. the fault bits.
+    void StatusBitsSetzen(uint16_t bits, bool gesetzt);
+    // QJRT: 0x204F keeps reading 1 (the homing never ends).
+    void ReferenzNieFertigSetzen(bool nie);
+    // QJRT: uploads of 0x204F answered so far.
+    uint32_t ReferenzAbfragen() const;
     int32_t Position() const;
     void PositionSetzen(int32_t position);
     bool Freigegeben() const;
@@ -245,8 +258,10 @@ protected:
     void BeiSync(uint8_t zaehler) override;
     void BeimSchritt(uint64_t ms) override;
     bool BeimTelegramm(const CanTelegramm& telegramm) override;
+    uint32_t BeimSdoLesen(uint16_t index, uint8_t sub) override;
 
 private:
+    void QjrtBefehl(const uint8_t* daten);
     bool Erledigt() const;
     void StatusSchreiben();
     std::vector<Befehl> befehle_;
@@ -268,6 +283,12 @@ private:
     bool endschalterNegativ_ = false;
     bool syncIgnorieren_ = false;
     bool zusammen_ = false;
+    bool qjrt_ = false;
+    bool angehalten_ = false;
+    uint16_t statusBits_ = 0;
+    bool referenzNieFertig_ = false;
+    uint32_t referenzAbfragen_ = 0;
+    uint32_t referenzAbfragenGesamt_ = 0;
 };
 
 // RQ3 / RQ8 command drives (types 30, 31): vendor 0, name "RQ3-24", "RQ3-80"
@@ -285,10 +306,11 @@ public:
     explicit SimRq8(uint8_t knotenId) : SimRq(knotenId, "RQ8-80") {}
 };
 
-// QJRT (type 34): vendor 728; heartbeat 500 ms.
-class SimQjrt : public SimCanGeraet {
+// QJRT (type 34): vendor 728; heartbeat 500 ms; the command-code drive's
+// QJRT personality.
+class SimQjrt : public SimBefehlsAntrieb {
 public:
-    explicit SimQjrt(uint8_t knotenId);
+    explicit SimQjrt(uint8_t knotenId) : SimBefehlsAntrieb(knotenId, "QJRT", true) {}
 };
 
 // ---- I/O couplers -------------------------------------------------------------------------------

@@ -30,11 +30,13 @@
 #include "core/history.h"
 #include "core/operating_state.h"
 #include "core/texts.h"
+#include "interpreter/system_operands.h"
 #include "drives/cia402/frame.h"
 #include "drives/cia402/modules.h"
 #include "drives/cia402/node_states.h"
 #include "drives/cia402/parsers.h"
 #include "drives/cia402/rq3.h"
+#include "drives/cia402/qjrt.h"
 #include "drives/cia402/skarnavel.h"
 #include "drives/cia402/vennaflux.h"
 #include "platform/can_chip.h"
@@ -253,8 +255,13 @@ Familie VennaFlux(Cia402Persoenlichkeit p = VennaFluxPersoenlichkeit()) {
             VF_INITIALISIERT, VF_EINGESCHALTET};
 }
 
+Familie Qjrt() {
+    return {"QJRT", QJRT_ANTRIEBSTYP, QJRT_Zustandsmaschine, [] { return std::make_unique<SimQjrt>(1); },
+            BefehlsPosition, QJ_INITIALISIERT, QJ_EINGESCHALTET};
+}
+
 TEST_F(Antriebsfamilie, EachFamilyWalksItsWholeRoad) {
-    const Familie familien[] = {Rq3(), Skarnavel(), VennaFlux()};
+    const Familie familien[] = {Rq3(), Skarnavel(), VennaFlux(), Qjrt()};
     for (const Familie& f : familien) {
         SCOPED_TRACE(f.name);
         Starten(f);
@@ -765,6 +772,161 @@ TEST_F(VennaFluxAntrieb, DriveFaultWithFaultsInTheAxisGoesToTheHistoryOnly) {
     // A disable request in the error state answers 39 and returns to 13.
     atA[0].bKVLMacheZuruecksetzenFreigabe = 1;
     ASSERT_TRUE(WarteAufAntwort(VF_INITIALISIERT, ANTW_DISABLED)) << Spur();
+}
+
+// ---- QJRT ------------------------------------------------------------------------------------------
+
+class QjrtAntrieb : public Antriebsfamilie {
+protected:
+    void TearDown() override {
+        Antriebsfamilie::TearDown();
+        Speichere(AllgParameter[0], 0);
+    }
+    SimBefehlsAntrieb& Qj() { return static_cast<SimBefehlsAntrieb&>(*geraet); }
+};
+
+TEST_F(QjrtAntrieb, RisingStatusBitsBecomeDriveCodes) {
+    struct Fall {
+        uint16_t alt;
+        uint16_t neu;
+        uint8_t fehler;
+        uint16_t code;
+    };
+    const Fall faelle[] = {
+        {0x0000, 0x1400, 1, 0xFF03},  // bit 10 is tested after bit 12
+        {0x1400, 0x1400, 0, 0x0000},  // bits that stay set raise nothing new
+        {0x0000, 0x8000, 1, 0xFF07},  {0x0000, 0x0080, 1, 0xFF02}, {0x0000, 0x4000, 1, 0xFF06},
+        {0x0000, 0x2080, 1, 0xFF05},  // bit 13 is tested last
+        {0x1000, 0x5000, 1, 0xFF06},  {0x0041, 0x0045, 0, 0x0000},
+    };
+    AchsData& a = atA[0];
+    for (const Fall& f : faelle) {
+        a.sKVLStatusAlt = f.alt;
+        a.bKVLFehler = 0;
+        a.cErrorcode = 0;
+        tCanEmpfangsTelegramm t{};
+        t.acDaten[0] = static_cast<uint8_t>(f.neu);
+        t.acDaten[1] = static_cast<uint8_t>(f.neu >> 8);
+        t.acDaten[4] = 0x10;
+        QJRT_TPDO1Empfangen(0, &t);
+        const std::string fall = std::to_string(f.alt) + "->" + std::to_string(f.neu);
+        EXPECT_EQ(a.bKVLFehler.load(), f.fehler) << fall;
+        EXPECT_EQ(a.cErrorcode.load(), f.code) << fall;
+        EXPECT_EQ(a.sKVLStatus.load(), f.neu) << fall;
+        EXPECT_EQ(a.sKVLStatusAlt.load(), f.neu) << fall;
+        EXPECT_EQ(a.lKVLIstPosition.load(), 0x10) << fall;
+    }
+}
+
+TEST_F(QjrtAntrieb, ARisingBit15ReportsFF07) {
+    const Familie f = Qjrt();
+    Starten(f);
+    Einschalten(f);
+    Speichere(AllgParameter[0], 1);
+    Qj().StatusBitsSetzen(0x8000, true);
+    ASSERT_TRUE(WarteAufAntwort(QJ_FEHLER, ANTW_STOERUNG)) << Spur();
+    EXPECT_EQ(Fehlernummer.load(), QJRT_FEHLERNUMMER);
+    EXPECT_EQ(atA[0].cErrorcode.load(), 0xFF07);
+    char text[256];
+    HoleFehlermeldungstext(text, sizeof(text));
+    EXPECT_EQ(std::string(text), "A1 : FF07hex - negative Breichsgrenze erreicht");
+}
+
+TEST_F(QjrtAntrieb, AMoveAnswers18AfterTwoPositionFrames) {
+    const Familie f = Qjrt();
+    Starten(f);
+    Einschalten(f);
+    // A move to where the drive stands: status bit 0 stays set throughout.
+    atA[0].lZielPosition = Qj().Position();
+    uint32_t syncBeimBefehl = 0;
+    uint32_t syncBei18 = 0;
+    atA[0].bKVLStarteAchse = 1;
+    ASSERT_TRUE(WarteAuf(
+        [&] {
+            if (syncBeimBefehl == 0 && Knoten() == QJ_MOVE && Sub() == 1) syncBeimBefehl = Qj().AnzahlSync();
+            if (syncBei18 == 0 && AntwortGesehen(ANTW_LAEUFT)) syncBei18 = Qj().AnzahlSync();
+            return AntwortGesehen(ANTW_ZIEL_ERREICHT);
+        },
+        2000))
+        << Spur();
+    ASSERT_NE(syncBeimBefehl, 0u);
+    EXPECT_GE(syncBei18 - syncBeimBefehl, 2u);
+    EXPECT_EQ(Qj().Befehle().back().code, QJRT_KOMMANDO_FAHREN);
+}
+
+TEST_F(QjrtAntrieb, HomingPollsAtMost1000Times) {
+    const Familie f = Qjrt();
+    Starten(f);
+    Einschalten(f);
+    Qj().ReferenzNieFertigSetzen(true);
+    atA[0].bKVLMacheReferenzfahrt = 1;
+    ASSERT_TRUE(WarteAuf([] { return Knoten() == QJ_SDO_FEHLER; }, 30000)) << Spur();
+    EXPECT_EQ(Qj().ReferenzAbfragen(), static_cast<uint32_t>(QJRT_REFERENZ_ABFRAGEN));
+    EXPECT_TRUE(AntwortGesehen(ANTW_STOERUNG)) << Spur();
+}
+
+TEST_F(QjrtAntrieb, HomingEndsWith33AndReadsTheRangeAgain) {
+    const Familie f = Qjrt();
+    Starten(f);
+    Einschalten(f);
+    atA[0].fReferenzpunkt = 2.0f;
+    atA[0].bKVLMacheReferenzfahrt = 1;
+    ASSERT_TRUE(WarteAufAntwort(QJ_EINGESCHALTET, ANTW_REFERENZFAHRT_BEENDET)) << Spur();
+    EXPECT_FALSE(AntwortGesehen(ANTW_REFERENZFAHRT_LAEUFT));
+    const int32_t home = static_cast<int32_t>(2.0f * atA[0].fSkalierung.load());
+    EXPECT_EQ(static_cast<int32_t>(Qj().Wert(0x2003, 0)), home);
+    EXPECT_EQ(Qj().Position(), home);
+    // The homing list set the range to 101200 / 1200; the read-out follows.
+    ASSERT_TRUE(WarteAuf([] { return Knoten() == QJ_EINGESCHALTET && atA[0].lKVLObjekt2021.load() != 0; }, 1000));
+    ASSERT_TRUE(WarteAuf([] { return atA[0].lKvlVerfahrBereichMin.load() == 1200; }, 1000)) << Spur();
+    EXPECT_EQ(atA[0].lKvlVerfahrBereichMax.load(), 101200);
+}
+
+TEST_F(QjrtAntrieb, AMissingHeartbeatRaises378OnceAndTheNodeGoesOn) {
+    const Familie f = Qjrt();
+    Starten(f);
+    Einschalten(f);
+    Qj().HeartbeatAnhalten(true);
+    ASSERT_TRUE(WarteAuf([] { return Fehlernummer.load() == QJRT_FEHLER_HEARTBEAT; }, 5000)) << Spur();
+    EXPECT_EQ(Knoten(), QJ_EINGESCHALTET);
+    EXPECT_EQ(atMCSD[0].lStatusBei_CAN_ERROR_HEARTBEAT_TIME_OUT.load(), static_cast<uint32_t>(QJ_EINGESCHALTET));
+    Sleep(3000);
+    int eintraege = 0;
+    for (int i = 0; i < HISTORIE_LAENGE; ++i) eintraege += FehlerHistorie[i].lFehlernummer == QJRT_FEHLER_HEARTBEAT;
+    EXPECT_EQ(eintraege, 1);
+    EXPECT_EQ(Knoten(), QJ_EINGESCHALTET);
+}
+
+TEST_F(QjrtAntrieb, TheTravelRangeShowsDividedInTheAxisAndMultipliedInTheRegisters) {
+    const Familie f = Qjrt();
+    Starten(f);
+    Bereit(f);
+    const float s = atA[0].fSkalierung.load();
+    ASSERT_GT(s, 0.0f);
+    EXPECT_EQ(atA[0].lKvlVerfahrBereichMax.load(), 50000);
+    EXPECT_EQ(atA[0].lKvlVerfahrBereichMin.load(), 100);
+    EXPECT_EQ(atA[0].lKVLObjekt2020.load(), 3000);
+    EXPECT_FLOAT_EQ(HoleAntriebsParameterBlock(0)->fP[18], 3000.0f);
+    float r150 = 0.0f;
+    float r130 = 0.0f;
+    ASSERT_EQ(LeseSystemRRegister(150, &r150), 0);
+    ASSERT_EQ(LeseSystemRRegister(130, &r130), 0);
+    EXPECT_FLOAT_EQ(r150, 50000.0f * s);
+    EXPECT_FLOAT_EQ(r130, 100.0f * s);
+}
+
+TEST_F(QjrtAntrieb, DriveFaultWithFaultsInTheAxisGoesToTheHistoryOnly) {
+    const Familie f = Qjrt();
+    Starten(f);
+    Einschalten(f);
+    bAntriebsfehlerInAchse = 1;
+    Qj().StatusBitsSetzen(0x0080, true);
+    ASSERT_TRUE(WarteAufAntwort(QJ_FEHLER, ANTW_STOERUNG)) << Spur();
+    EXPECT_EQ(atA[0].lKVLFehlerNummer.load(), 0xFF02);
+    EXPECT_EQ(Fehlernummer.load(), 0);
+    int eintraege = 0;
+    for (int i = 0; i < HISTORIE_LAENGE; ++i) eintraege += FehlerHistorie[i].lFehlernummer == QJRT_FEHLERNUMMER;
+    EXPECT_EQ(eintraege, 1);
 }
 
 }  // namespace
