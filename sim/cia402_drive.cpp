@@ -367,7 +367,10 @@ void SimCia402Antriebssim::StatusSchreiben() {
     } else {
         if (quittung_) sw |= 0x1000;
         if (p_.haltBit8 && (cwAlt_ & CW_HALT) != 0 && !bewegt_) sw |= 0x0100;
-        if (p_.haltBit14 && (cwAlt_ & CW_HALT) != 0 && !bewegt_) sw |= 0x4000;
+        if (p_.haltBit14 && !bewegt_ && ((cwAlt_ & CW_HALT) != 0 || (haltBit14Gesetzt_ && p_.haltBit14Bleibt))) {
+            sw |= 0x4000;
+            haltBit14Gesetzt_ = true;
+        }
         if (positionGesetzt_) sw |= 0x0100;
     }
     if (p_.herstellerStatus) {

@@ -49,8 +49,11 @@ struct Cia402Persoenlichkeit {
     bool referenzBitNurMitStart = false;
     // Statusword bit 8 while a profile-position move is halted.
     bool haltBit8 = false;
-    // Statusword bit 14 while a profile-position move is halted.
+    // Statusword bit 14 while a profile-position move is halted; with
+    // haltBit14Bleibt it stays set after the halt is released (a drive that
+    // does not follow).
     bool haltBit14 = false;
+    bool haltBit14Bleibt = false;
     // Controlword 0x0F leaves quick stop active for operation enabled.
     bool quickStopZurueck = false;
     // Controlword bit 13 while enabled sets the position to the target
@@ -148,6 +151,7 @@ private:
     bool endschalterPositiv_ = false;
     bool endschalterNegativ_ = false;
     bool positionGesetzt_ = false;
+    bool haltBit14Gesetzt_ = false;
     std::vector<Geschrieben> downloads_;
     std::vector<Steuerung> controlwoerter_;
 };

@@ -718,6 +718,21 @@ TEST_F(VennaFluxAntrieb, HaltAndQuickStopTakeTheActualPositionAndStayEnabled) {
     }
 }
 
+// A drive that does not follow in the second half of a halt: the
+// handshake's time-out is a communication time-out, not an SDO abort.
+TEST_F(VennaFluxAntrieb, AHaltThatTheDriveDoesNotFollowEndsWith310) {
+    Cia402Persoenlichkeit p = VennaFluxPersoenlichkeit();
+    p.haltBit14Bleibt = true;
+    const Familie f = VennaFlux(p);
+    Starten(f);
+    Einschalten(f);
+    Fahrauftrag(2000, 8000);
+    ASSERT_TRUE(WarteAuf([] { return Knoten() == VF_MOVE; }, 2000)) << Spur();
+    atA[0].bKVLSollGestopptWerden = 1;
+    ASSERT_TRUE(WarteAufAntwort(VF_KOMM_TIMEOUT, ANTW_STOERUNG)) << Spur();
+    EXPECT_EQ(Fehlernummer.load(), FEHLER_KOMMUNIKATION_TIMEOUT);
+}
+
 TEST_F(VennaFluxAntrieb, HomingSetsThePositionWithBit13) {
     const Familie f = VennaFlux();
     Starten(f);
@@ -816,6 +831,24 @@ TEST_F(QjrtAntrieb, RisingStatusBitsBecomeDriveCodes) {
         EXPECT_EQ(a.sKVLStatusAlt.load(), f.neu) << fall;
         EXPECT_EQ(a.lKVLIstPosition.load(), 0x10) << fall;
     }
+}
+
+// Without encoder increments the speed in rpm cannot be computed: the list
+// sends the previous value.
+TEST_F(QjrtAntrieb, TheParameterListKeepsTheSpeedWithoutEncoderIncrements) {
+    tMCSD& k = atMCSD[0];
+    AchsData& a = atA[0];
+    a.lGeschwindigkeit = 4096;
+    a.lKVLAktuellFrequenz = 77;
+    a.lInkrementeProUmdrehung = 0;
+    QJRT_LadeAntriebsParameter(k, a);
+    EXPECT_EQ(a.lKVLAktuellFrequenz.load(), 77);
+    ASSERT_EQ(k.lSDOListenAnzahl, 2);
+    EXPECT_EQ(k.atSDOListe[1].wIndex, 0x2012);
+    EXPECT_EQ(k.atSDOListe[1].lWert, 77u);
+    a.lInkrementeProUmdrehung = 2048;
+    QJRT_LadeAntriebsParameter(k, a);
+    EXPECT_EQ(a.lKVLAktuellFrequenz.load(), 120);
 }
 
 TEST_F(QjrtAntrieb, ARisingBit15ReportsFF07) {
