@@ -12,6 +12,14 @@ namespace {
 
 using Sperre = std::lock_guard<std::recursive_mutex>;
 constexpr uint32_t REFERENZFAHRT_MS = 20;
+// Entries kept by the command and download logs (the oldest go first).
+constexpr size_t PROTOKOLL_MAX = 4096;
+
+template <typename T>
+void Protokollieren(std::vector<T>& log, const T& eintrag) {
+    if (log.size() >= PROTOKOLL_MAX) log.erase(log.begin());
+    log.push_back(eintrag);
+}
 
 // Objects behind the fixed PDO mappings.
 constexpr uint16_t OBJ_BEFEHL = 0x2100;   // :1 target, :2 speed (24 bits), :3 code
@@ -144,7 +152,7 @@ void SimBefehlsAntrieb::QjrtBefehl(const uint8_t* d) {
     const uint16_t code = static_cast<uint16_t>(d[0] | d[1] << 8);
     const int32_t ziel = static_cast<int32_t>(static_cast<uint32_t>(d[4] | d[5] << 8 | d[6] << 16) |
                                               static_cast<uint32_t>(d[7]) << 24);
-    befehle_.push_back({ziel, 0, static_cast<uint8_t>(code)});
+    Protokollieren(befehle_, Befehl{ziel, 0, static_cast<uint8_t>(code)});
     if (code == QJRT_FAHREN) {
         angehalten_ = false;
         if ((statusBits_ & 0xF480) != 0) return;
@@ -206,7 +214,7 @@ bool SimBefehlsAntrieb::BeimTelegramm(const CanTelegramm& t) {
 }
 
 void SimBefehlsAntrieb::NachSdoSchreiben(uint16_t index, uint8_t sub) {
-    downloads_.push_back({index, sub, static_cast<uint32_t>(Wert(index, sub))});
+    Protokollieren(downloads_, Geschrieben{index, sub, static_cast<uint32_t>(Wert(index, sub))});
     if (qjrt_ && index == 0x204F && Wert(0x204F, 0) != 0) referenzAbfragen_ = QJRT_REFERENZ_ABFRAGEN;
 }
 
@@ -222,7 +230,7 @@ void SimBefehlsAntrieb::BeimRpdo(int nummer, const uint8_t* d, uint8_t laenge) {
     int32_t v = d[4] | d[5] << 8 | d[6] << 16;
     if ((v & 0x800000) != 0) v -= 0x1000000;
     const uint8_t code = d[7];
-    befehle_.push_back({ziel, v, code});
+    Protokollieren(befehle_, Befehl{ziel, v, code});
     code_ = code;
     quittung_ = false;
     fertig_ = false;
