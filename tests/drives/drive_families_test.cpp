@@ -771,6 +771,19 @@ TEST_F(VennaFluxAntrieb, AStopDuringHomingWaitsForTheNextMove) {
     EXPECT_EQ(atA[0].bKVLSollGestopptWerden.load(), 0);
 }
 
+TEST_F(VennaFluxAntrieb, DriveFaultRaises380WithTheCodeInItsOwnText) {
+    const Familie f = VennaFlux();
+    Starten(f);
+    Einschalten(f);
+    Vf().FehlerAusloesen(0x5530);
+    ASSERT_TRUE(WarteAufAntwort(VF_FEHLER, ANTW_STOERUNG)) << Spur();
+    EXPECT_EQ(Fehlernummer.load(), VENNAFLUX_FEHLERNUMMER);
+    EXPECT_EQ(atA[0].cErrorcode.load(), 0x5530);
+    char text[256];
+    HoleFehlermeldungstext(text, sizeof(text));
+    EXPECT_EQ(std::string(text), "CAN-Axis 1 error : 5530(hex)");
+}
+
 TEST_F(VennaFluxAntrieb, DriveFaultWithFaultsInTheAxisGoesToTheHistoryOnly) {
     const Familie f = VennaFlux();
     Starten(f);
