@@ -586,6 +586,23 @@ TEST_F(SkarnavelAntrieb, SetHomeSends34AndDoesNotMove) {
     EXPECT_EQ(Sk().Position(), home);
 }
 
+TEST_F(SkarnavelAntrieb, AHomingRunWithAnOffsetMovesToTheHomePosition) {
+    const Familie f = Skarnavel();
+    Starten(f);
+    Einschalten(f);
+    atA[0].lReferenzOffset = 50;
+    atA[0].lReferenzpunkt = 300;
+    atA[0].lReferenzfahrtMethode = 35;
+    Sk().ProtokollLoeschen();
+    atA[0].bKVLMacheReferenzfahrt = 1;
+    ASSERT_TRUE(WarteAufAntwort(SK_EINGESCHALTET, ANTW_REFERENZFAHRT_BEENDET, 10000)) << Spur();
+    EXPECT_EQ(Sk().Wert(0x6098, 0), 35u);
+    EXPECT_EQ(static_cast<int32_t>(Sk().Wert(0x607C, 0)), 50 - 300);
+    Sleep(30);
+    EXPECT_EQ(Sk().Position(), 300);
+    EXPECT_NE(atA[0].bKVLReferenziert.load(), 0);
+}
+
 TEST_F(SkarnavelAntrieb, QuickStopCodesLeaveTheNodeInitialised) {
     for (int8_t code : {int8_t{3}, int8_t{5}, int8_t{7}}) {
         SCOPED_TRACE(std::to_string(code));
@@ -697,6 +714,23 @@ TEST_F(VennaFluxAntrieb, ANewSpeedAtRestSendsOneDownloadOf6081) {
         EXPECT_EQ(Downloads(0x6081), 1);
         EXPECT_EQ(Vf().Wert(0x6081, 0), 1234u);
     }
+}
+
+TEST_F(VennaFluxAntrieb, NewRampsDuringAMoveLeaveASpeedForAfterTheMove) {
+    const Familie f = VennaFlux();
+    Starten(f);
+    Einschalten(f);
+    Fahrauftrag(2000, 1000);
+    ASSERT_TRUE(WarteAuf([] { return Knoten() == VF_MOVE; }, 2000)) << Spur();
+    Vf().ProtokollLoeschen();
+    atA[0].bKVLNeueRampenBeimFahren = 1;
+    ASSERT_TRUE(WarteAuf([&] { return Downloads(0x6084) == 1 && Knoten() == VF_MOVE; }, 500)) << Spur();
+    EXPECT_EQ(Downloads(0x6083), 1);
+    EXPECT_EQ(Downloads(0x6081), 0);
+    EXPECT_EQ(atA[0].bKVLNeueGeschwindigkeit.load(), 1);
+    ASSERT_TRUE(WarteAufAntwort(-1, ANTW_ZIEL_ERREICHT, 5000)) << Spur();
+    ASSERT_TRUE(WarteAuf([&] { return Downloads(0x6081) == 1; }, 500)) << Spur();
+    EXPECT_EQ(atA[0].bKVLNeueGeschwindigkeit.load(), 0);
 }
 
 TEST_F(VennaFluxAntrieb, HaltAndQuickStopTakeTheActualPositionAndStayEnabled) {
