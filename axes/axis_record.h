@@ -279,6 +279,9 @@ struct AchsData {
     std::atomic<int32_t> lKvlVerfahrBereichMin;   // travel range in increments
     std::atomic<int32_t> lKvlVerfahrBereichMax;
     std::atomic<int32_t> DrehzahlProMinuteLinkslaufMax;  // maximum speed in reverse, from the drive
+    std::atomic<int32_t> lKVLObjekt2004;          // QJRT: object 0x2004 as read during homing
+    std::atomic<int32_t> lKVLObjekt2020;          // QJRT: objects 0x2020 and 0x2021 read with the travel range
+    std::atomic<int32_t> lKVLObjekt2021;
     std::atomic<uint32_t> lPositionsFenster;      // working word of the CiA-402 modules (drive's position window)
     std::atomic<int8_t> bKVLParameterGeaendert;   // the PC tool wrote an axis parameter
 

@@ -145,6 +145,10 @@ int32_t RampeSetzen(int achse, float rampe, RampenArt art) {
     bool hatFamilie = false;
     int32_t maximum = AntriebsFamilienGrenzWort(typ, 4, &hatFamilie);
     int32_t minimum = AntriebsFamilienGrenzWort(typ, 5);
+    if (typ == 32) {  // the limits the vennaFLUX drive reported
+        maximum = AntriebsFamilienGrenzenKopie32[4].load();
+        minimum = AntriebsFamilienGrenzenKopie32[5].load();
+    }
     if (!hatFamilie) {  // types without a drive module: the common limits
         maximum = 8388607;
         minimum = 1;

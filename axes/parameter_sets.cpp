@@ -359,7 +359,7 @@ int32_t AntriebsFamilienGrenzWort(int32_t typ, int wort, bool* hatFamilie) {
     const int32_t* satz = AntriebsFamilienGrenzen(typ);
     if (hatFamilie != nullptr) *hatFamilie = satz != nullptr;
     if (satz == nullptr || wort < 0 || wort >= 7) return 0;
-    return typ == 32 ? AntriebsFamilienGrenzenKopie32[wort].load() : satz[wort];
+    return satz[wort];
 }
 
 // ---- table look-ups --------------------------------------------------------------------------

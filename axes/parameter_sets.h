@@ -18,15 +18,16 @@ void AntriebsFamilienGrenzenInitialisieren();
 
 // Word `wort` (0..6) of the limits record of the drive family of `typ`
 // (AntriebsFamilienGrenzen: 0 highest and 1 lowest speed, 2 start-stop speed,
-// 3 highest start-stop speed, 4 highest and 5 lowest ramp value); for type 32
-// the working copy. `hatFamilie` := false (and 0) for a type without family.
+// 3 highest start-stop speed, 4 highest and 5 lowest ramp value), always the
+// constant record. `hatFamilie` := false (and 0) for a type without family.
 int32_t AntriebsFamilienGrenzWort(int32_t typ, int wort, bool* hatFamilie = nullptr);
 // The constant limits record of the drive family of `typ` (7 words), null for
 // a type without family (13, 14, 26, anything outside 11..34). Parameter
 // application reads these, never the working copy.
 const int32_t* AntriebsFamilienGrenzen(int32_t typ);
-// The working copy of the type-32 record; its drive module updates words 0
-// and 4 from the drive.
+// The working copy of the type-32 record (the drive's own limits): its drive
+// module updates words 0 and 4 from the drive at every initialisation; only
+// the ramp services read it (words 4 and 5).
 extern std::atomic<int32_t> AntriebsFamilienGrenzenKopie32[7];
 
 // ---- tables ----------------------------------------------------------------------------------

@@ -24,14 +24,19 @@ uint32_t SysOpAusgewaehlteAchse() { return wAusgewaehlteAchse.load(); }
 uint8_t SysOpAchsStartUebersprungen(int32_t achse) { return atA[achse].bEingangsStopAusgeloest.load(); }
 uint32_t SysOpS2ParameterZugriff(int32_t wort) { return kinoTARS2_PcDiagnoseWort(wort); }
 uint8_t SysOpCanServerAktiv(int32_t kontext) { return static_cast<uint8_t>(CanServerIstAktiv(kontext)); }
+// The travel range the QJRT module read from the drive (0x2016 the upper,
+// 0x2017 the lower end), times the axis's scale.
+float SysOpQjrtObjektWert(int32_t achse, uint16_t objekt) {
+    const AchsData& a = atA[achse];
+    const int32_t wert = objekt == 0x2016 ? a.lKvlVerfahrBereichMax.load() : a.lKvlVerfahrBereichMin.load();
+    return static_cast<float>(wert) * a.fSkalierung.load();
+}
 
 // ---- values of subsystems that are not built yet ------------------------------------------------
-
 
 uint8_t SysOpManuellReferenziert(int32_t) { return 0; }
 int32_t SysOpManuellDemandPosition(int32_t) { return 0; }
 float SysOpManuellIstPosition(int32_t) { return 0.0f; }
-float SysOpQjrtObjektWert(int32_t, uint16_t) { return 0.0f; }
 
 // ---- helpers ----------------------------------------------------------------------------------------
 

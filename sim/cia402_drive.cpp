@@ -16,6 +16,9 @@ constexpr uint16_t CW_NEUER_SOLLWERT = 0x0010;
 constexpr uint16_t CW_FEHLER_RESET = 0x0080;
 constexpr uint16_t CW_HALT = 0x0100;
 
+// Entries kept by the download and controlword logs (the oldest go first).
+constexpr size_t PROTOKOLL_MAX = 4096;
+
 }  // namespace
 
 Cia402Persoenlichkeit EposPersoenlichkeit(bool epos2) {
@@ -32,6 +35,47 @@ Cia402Persoenlichkeit EposPersoenlichkeit(bool epos2) {
     p.homePositionAus2081 = true;
     p.quickStopBleibt = true;
     p.remoteImmer = true;
+    return p;
+}
+
+Cia402Persoenlichkeit SkarnavelPersoenlichkeit(std::string name, uint32_t hersteller) {
+    Cia402Persoenlichkeit p;
+    p.name = std::move(name);
+    p.hersteller = hersteller;
+    p.produkt = 0x4080;
+    p.softwareVersion = "V1.42";
+    p.heartbeatMs = 0;
+    p.faktorZaehler = 1.0;
+    p.faktorNenner = 60.0;
+    p.geberPulse = 4096;
+    p.quickStopBleibt = true;
+    p.remoteImmer = false;
+    p.remoteMitBit15 = true;
+    p.herstellerStatus = true;
+    p.trennzeit = 20u << 16;
+    p.referenzBitNurMitStart = true;
+    p.haltBit8 = true;
+    return p;
+}
+
+Cia402Persoenlichkeit VennaFluxPersoenlichkeit(uint32_t hersteller) {
+    Cia402Persoenlichkeit p;
+    p.name = "vennaFLUX";
+    p.hersteller = hersteller;
+    p.produkt = 0x0F1C;
+    p.softwareVersion = "V2.0";
+    p.heartbeatMs = 0;
+    p.faktorZaehler = 1.0;
+    p.faktorNenner = 1.0;
+    p.geberPulse = 1;
+    p.quickStopBleibt = true;
+    p.remoteImmer = false;
+    p.haltBit14 = true;
+    p.quickStopZurueck = true;
+    p.positionSetzenBit13 = true;
+    p.vennaFluxObjekte = true;
+    p.maxGeschwindigkeit = 50000;
+    p.maxBeschleunigung = 2500;
     return p;
 }
 
@@ -76,6 +120,52 @@ void SimCia402Antriebssim::ObjekteAnlegen() {
     ObjektAnlegen(0x2071, 1, Zugriff::NurLesen, 2, 0, true);
     ObjektAnlegen(0x2078, 0, Zugriff::NurLesen, 1, 1, false);
     ObjektAnlegen(0x2078, 1, Zugriff::LesenSchreiben, 2, 0, true);
+    if (p_.herstellerStatus) {
+        ObjektAnlegen(0x1002, 0, Zugriff::NurLesen, 4, 0, true);
+        ObjektAnlegen(0x6510, 0, Zugriff::NurLesen, 1, 5, false);
+        ObjektAnlegen(0x6510, 5, Zugriff::NurLesen, 4, p_.trennzeit, false);
+        ObjektAnlegen(0x607F, 0, Zugriff::LesenSchreiben, 4, 0, false);
+    }
+    if (p_.vennaFluxObjekte) {
+        ObjektAnlegen(0x4E81, 0, Zugriff::NurLesen, 1, 2, false);
+        ObjektAnlegen(0x4E81, 2, Zugriff::NurLesen, 4, p_.maxGeschwindigkeit, false);
+        ObjektAnlegen(0x4E83, 0, Zugriff::NurLesen, 1, 2, false);
+        ObjektAnlegen(0x4E83, 2, Zugriff::NurLesen, 4, p_.maxBeschleunigung, false);
+        ObjektAnlegen(0x607B, 0, Zugriff::NurLesen, 1, 2, false);
+        ObjektAnlegen(0x607B, 1, Zugriff::LesenSchreiben, 4, 0, false);
+        ObjektAnlegen(0x607B, 2, Zugriff::LesenSchreiben, 4, 0, false);
+        PdoStandard(true, 1, {0x60400010, 0x607A0020});
+        PdoStandard(false, 1, {0x60410010, 0x60640020}, 1);
+        AbbildungFestSetzen(true);
+    }
+}
+
+std::vector<SimCia402Antriebssim::Geschrieben> SimCia402Antriebssim::Downloads() const {
+    Sperre lock(SimBus().Mutex());
+    return downloads_;
+}
+
+std::vector<SimCia402Antriebssim::Steuerung> SimCia402Antriebssim::Controlwoerter() const {
+    Sperre lock(SimBus().Mutex());
+    return controlwoerter_;
+}
+
+void SimCia402Antriebssim::ProtokollLoeschen() {
+    Sperre lock(SimBus().Mutex());
+    downloads_.clear();
+    controlwoerter_.clear();
+}
+
+void SimCia402Antriebssim::NachSdoSchreiben(uint16_t index, uint8_t sub) {
+    if (downloads_.size() >= PROTOKOLL_MAX) downloads_.erase(downloads_.begin());
+    downloads_.push_back({index, sub, static_cast<uint32_t>(Wert(index, sub))});
+}
+
+void SimCia402Antriebssim::EndschalterSetzen(bool positiv, bool negativ) {
+    Sperre lock(SimBus().Mutex());
+    endschalterPositiv_ = positiv;
+    endschalterNegativ_ = negativ;
+    StatusSchreiben();
 }
 
 // ---- observation and injection --------------------------------------------------------------
@@ -149,6 +239,10 @@ int32_t SimCia402Antriebssim::HomePosition() const {
 void SimCia402Antriebssim::Steuern(uint16_t cw) {
     const bool steigend = (cw & CW_NEUER_SOLLWERT) != 0 && (cwAlt_ & CW_NEUER_SOLLWERT) == 0;
     const bool resetFlanke = (cw & CW_FEHLER_RESET) != 0 && (cwAlt_ & CW_FEHLER_RESET) == 0;
+    if (cw != cwAlt_ || controlwoerter_.empty()) {
+        if (controlwoerter_.size() >= PROTOKOLL_MAX) controlwoerter_.erase(controlwoerter_.begin());
+        controlwoerter_.push_back({cw, static_cast<int32_t>(Wert(0x607A, 0))});
+    }
     cwAlt_ = cw;
 
     using Z = Geraetezustand;
@@ -178,15 +272,25 @@ void SimCia402Antriebssim::Steuern(uint16_t cw) {
         if (zustand_ == Z::Bereit || zustand_ == Z::Freigegeben) zustand_ = Z::Eingeschaltet;
     } else if ((cw & 0x008F) == 0x000F) {  // enable operation (from ready to switch on through switched on)
         if (zustand_ == Z::Eingeschaltet || zustand_ == Z::Bereit) zustand_ = Z::Freigegeben;
+        if (zustand_ == Z::SchnellhaltAktiv && p_.quickStopZurueck) zustand_ = Z::Freigegeben;
     }
     if (zustand_ != Z::Freigegeben) {
         bewegt_ = false;
         referenzLaeuft_ = false;
     }
 
-    const uint8_t modus = static_cast<uint8_t>(Wert(0x6060, 0));
+    const uint8_t modus = p_.vennaFluxObjekte ? MODUS_PP : static_cast<uint8_t>(Wert(0x6060, 0));
     if ((cw & CW_NEUER_SOLLWERT) == 0) quittung_ = false;
+    positionGesetzt_ = false;
     if (zustand_ != Z::Freigegeben) return;
+    if (p_.positionSetzenBit13 && (cw & 0x2000) != 0) {
+        position_ = static_cast<double>(static_cast<int32_t>(Wert(0x607A, 0)));
+        ziel_ = position_;
+        bewegt_ = false;
+        zielErreicht_ = true;
+        positionGesetzt_ = true;
+        return;
+    }
     if (modus == MODUS_PP && steigend) {
         ziel_ = static_cast<double>(static_cast<int32_t>(Wert(0x607A, 0)));
         geschwindigkeit_ = InkrementeProSekunde(static_cast<uint32_t>(Wert(0x6081, 0)));
@@ -254,14 +358,25 @@ void SimCia402Antriebssim::StatusSchreiben() {
         case Z::Fehler: sw = 0x0008; break;
     }
     if (spannung_) sw |= 0x0010;
-    if (p_.remoteImmer) sw |= 0x0200;
+    if (p_.remoteImmer || (p_.remoteMitBit15 && (cwAlt_ & 0x8000) != 0)) sw |= 0x0200;
     const uint8_t modus = static_cast<uint8_t>(Wert(0x6060, 0));
     if (zielErreicht_ && !bewegt_) sw |= 0x0400;
     if (modus == MODUS_HOMING) {
-        if (referenzErreicht_) sw |= 0x1000;
+        if (referenzErreicht_ && (!p_.referenzBitNurMitStart || (cwAlt_ & CW_NEUER_SOLLWERT) != 0)) sw |= 0x1000;
         if (referenzGehalten_) sw |= 0x0100;
-    } else if (quittung_) {
-        sw |= 0x1000;
+    } else {
+        if (quittung_) sw |= 0x1000;
+        if (p_.haltBit8 && (cwAlt_ & CW_HALT) != 0 && !bewegt_) sw |= 0x0100;
+        if (p_.haltBit14 && !bewegt_ && ((cwAlt_ & CW_HALT) != 0 || (haltBit14Gesetzt_ && p_.haltBit14Bleibt))) {
+            sw |= 0x4000;
+            haltBit14Gesetzt_ = true;
+        }
+        if (positionGesetzt_) sw |= 0x0100;
+    }
+    if (p_.herstellerStatus) {
+        const uint32_t hs = (endschalterPositiv_ ? 0x0010u : 0) | (endschalterNegativ_ ? 0x0020u : 0) |
+                            (bewegt_ ? 0 : 0x0100u) | (referenzErreicht_ ? 0x8000u : 0);
+        WertSetzen(0x1002, 0, hs);
     }
     if (schleppfehler_) sw |= 0x2000;
     WertSetzen(0x6041, 0, sw);

@@ -14,6 +14,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "sim/devices.h"
 
@@ -37,9 +38,41 @@ struct Cia402Persoenlichkeit {
     // voltage is disabled); otherwise it goes to "switch on disabled".
     bool quickStopBleibt = true;
     bool remoteImmer = true;     // statusword bit 9
+    // Statusword bit 9 only while the last controlword had bit 15 (bus control).
+    bool remoteMitBit15 = false;
+    // Manufacturer status register 0x1002 (bit 4 positive, bit 5 negative
+    // limit switch, bit 8 standstill, bit 15 referenced) and 0x6510:5, whose
+    // upper 16 bits hold the wait between switched on and operation enabled.
+    bool herstellerStatus = false;
+    uint32_t trennzeit = 0;
+    // Homing attained (bit 12) only while controlword bit 4 stays set.
+    bool referenzBitNurMitStart = false;
+    // Statusword bit 8 while a profile-position move is halted.
+    bool haltBit8 = false;
+    // Statusword bit 14 while a profile-position move is halted; with
+    // haltBit14Bleibt it stays set after the halt is released (a drive that
+    // does not follow).
+    bool haltBit14 = false;
+    bool haltBit14Bleibt = false;
+    // Controlword 0x0F leaves quick stop active for operation enabled.
+    bool quickStopZurueck = false;
+    // Controlword bit 13 while enabled sets the position to the target
+    // (statusword bit 8 while the bit stays set).
+    bool positionSetzenBit13 = false;
+    // Default PDOs: RPDO1 controlword and target, TPDO1 statusword and
+    // position; the limits 0x4E81:2 (speed) and 0x4E83:2 (acceleration x 1000).
+    bool vennaFluxObjekte = false;
+    uint32_t maxGeschwindigkeit = 0;
+    uint32_t maxBeschleunigung = 0;
 };
 
 Cia402Persoenlichkeit EposPersoenlichkeit(bool epos2);
+// Skarnavel (type 12): bus control by controlword bit 15, rpm at 4096
+// increments per revolution, the manufacturer status register.
+Cia402Persoenlichkeit SkarnavelPersoenlichkeit(std::string name = "SK4080C1", uint32_t hersteller = 154);
+// vennaFLUX (type 32): default PDOs, speed in increments per second, halt
+// with statusword bit 14, homing by setting the position with bit 13.
+Cia402Persoenlichkeit VennaFluxPersoenlichkeit(uint32_t hersteller = 453);
 
 class SimCia402Antriebssim : public SimCanGeraet {
 public:
@@ -69,10 +102,27 @@ public:
     // Position of the home switch for homing methods other than 34/35.
     void ReferenzSchalterSetzen(int32_t position);
     void PositionSetzen(int32_t position);
+    // Limit-switch bits of the manufacturer status register.
+    void EndschalterSetzen(bool positiv, bool negativ);
+    // Every SDO download, in order (index, sub, value).
+    struct Geschrieben {
+        uint16_t index;
+        uint8_t sub;
+        uint32_t wert;
+    };
+    std::vector<Geschrieben> Downloads() const;
+    // Every controlword taken, with the target 0x607A at that moment.
+    struct Steuerung {
+        uint16_t controlword;
+        int32_t ziel;
+    };
+    std::vector<Steuerung> Controlwoerter() const;
+    void ProtokollLoeschen();
 
 protected:
     void BeimSchritt(uint64_t ms) override;
     void BeimReset(bool nurKommunikation) override;
+    void NachSdoSchreiben(uint16_t index, uint8_t sub) override;
 
 private:
     void ObjekteAnlegen();
@@ -98,4 +148,10 @@ private:
     bool spannung_ = true;
     int32_t referenzSchalter_ = 0;
     int fehlerReaktionMs_ = 0;
+    bool endschalterPositiv_ = false;
+    bool endschalterNegativ_ = false;
+    bool positionGesetzt_ = false;
+    bool haltBit14Gesetzt_ = false;
+    std::vector<Geschrieben> downloads_;
+    std::vector<Steuerung> controlwoerter_;
 };

@@ -18,12 +18,10 @@ namespace {
 constexpr uint32_t HERSTELLER_EPOS = 251;
 constexpr uint32_t HERSTELLER_VENNAFLUX = 453;
 constexpr uint32_t HERSTELLER_KINOTAR = 228;
-constexpr uint32_t HERSTELLER_QJRT = 728;
 constexpr uint32_t HERSTELLER_PNOZ = 393;
 
 constexpr uint16_t HEARTBEAT_KOPPLER_MS = 400;
 constexpr uint16_t HEARTBEAT_PNOZ_MS = 402;
-constexpr uint16_t HEARTBEAT_QJRT_MS = 500;
 
 // Special terminals answer on node id + 48.
 constexpr uint32_t SONDERKLEMME_VERSATZ = 48;
@@ -79,16 +77,9 @@ SimKinoTarS2::SimKinoTarS2(uint8_t knotenId, uint32_t produkt, uint32_t seriennu
 
 // SimLinMot: sim/linmot_drive.cpp.
 
-SimRq::SimRq(uint8_t knotenId, std::string_view name) : SimCanGeraet(knotenId, std::string(name)) {
-    IdentitaetSetzen(SIM_GERAETETYP_RQ, name, 0, 0, 1, 0, "HW1", "V1");
-    Einschalten();
-}
+// SimRq: the command-code drive of sim/command_drive.cpp.
 
-SimQjrt::SimQjrt(uint8_t knotenId) : SimCanGeraet(knotenId, "QJRT") {
-    IdentitaetSetzen(SIM_GERAETETYP_SERVO, "QJRT", HERSTELLER_QJRT, 0x0034, 1, 0, "HW1", "V1");
-    HeartbeatStandardSetzen(HEARTBEAT_QJRT_MS);
-    Einschalten();
-}
+// SimQjrt: the command-code drive of sim/command_drive.cpp.
 
 // ---- I/O couplers --------------------------------------------------------------------------------
 
@@ -345,7 +336,8 @@ std::unique_ptr<CanOpenSlave> GeraetErzeugen(const std::string& familie, std::st
     if (familie == "epos") return std::make_unique<SimCia402Antriebssim>(id, EposPersoenlichkeit(false));
     if (familie == "epos2") return std::make_unique<SimCia402Antriebssim>(id, EposPersoenlichkeit(true));
     if (familie == "skarnavel") {
-        return std::make_unique<SimSkarnavel>(id, variante.empty() ? std::string_view("SK4080C1") : variante);
+        return std::make_unique<SimCia402Antriebssim>(
+            id, SkarnavelPersoenlichkeit(variante.empty() ? std::string("SK4080C1") : std::string(variante)));
     }
     if (familie.rfind("sk", 0) == 0) {
         // "sk4080c1" or "sk4080c1/24" names the drive directly.
@@ -353,10 +345,10 @@ std::unique_ptr<CanOpenSlave> GeraetErzeugen(const std::string& familie, std::st
         std::transform(name.begin(), name.end(), name.begin(),
                        [](char c) { return static_cast<char>(std::toupper(static_cast<unsigned char>(c))); });
         if (!variante.empty()) name += "/" + std::string(variante);
-        return std::make_unique<SimSkarnavel>(id, name);
+        return std::make_unique<SimCia402Antriebssim>(id, SkarnavelPersoenlichkeit(name));
     }
     if (familie == "orbidyn") return std::make_unique<SimOrbiDyn>(id, mitZahl ? zahl : 313);
-    if (familie == "vennaflux") return std::make_unique<SimVennaFlux>(id);
+    if (familie == "vennaflux") return std::make_unique<SimCia402Antriebssim>(id, VennaFluxPersoenlichkeit());
     if (familie == "kinotar") return std::make_unique<SimKinoTarS2Antrieb>(id, mitZahl ? zahl : 8197);
     if (familie == "linmot-e1100") {
         return std::make_unique<SimLinMotE1100>(id, variante.empty() ? std::string_view("2861") : variante);

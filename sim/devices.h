@@ -198,11 +198,104 @@ public:
     explicit SimLinMotB1100(uint8_t knotenId) : SimLinMot(knotenId, "8371") {}
 };
 
+// A command-code drive (sim/command_drive.cpp): every RPDO1 is a command
+// with a target, and the drive answers in its TPDO1 (fixed mappings). The
+// RQ3/RQ8 personality: RPDO1 target i32, speed 24 bits, code (0 clear,
+// 1 move, 4 stop, 5 quick stop, 6 homing, 7 enable, 8 disable, 9 position :=
+// target, 11 fault reset); TPDO1 position i32, two unused bytes, the code
+// being executed and a status byte (0x02 acknowledged, 0x04 done, 0x08
+// referenced, 0x10 / 0x20 negative / positive limit switch, 0x80 fault).
+// The acknowledge comes with the first SYNC after the command, the done at
+// a later SYNC, so that the two are seen in separate frames.
+//
+// The QJRT personality: RPDO1 code u16 (84 move to the target, 0 halt), two
+// zero bytes, target i32; TPDO1 status u16 (bit 0 move complete, bit 1
+// halted by command 0, bit 2 ready, bit 6 moving, the fault bits 7, 10, 12
+// to 15 on demand), two unused bytes, position i32; speed 0x2012 in rpm at
+// 4096 increments per revolution; homing by 0x204F := 1, which reads 1 for a
+// few polls and then 0 with the position at 0x2003; heartbeat 500 ms.
+class SimBefehlsAntrieb : public SimCanGeraet {
+public:
+    SimBefehlsAntrieb(uint8_t knotenId, std::string_view name, bool qjrt = false);
+    // QJRT: status bits set (or cleared) from now on, e.g. the fault bits.
+    void StatusBitsSetzen(uint16_t bits, bool gesetzt);
+    // QJRT: 0x204F keeps reading 1 (the homing never ends).
+    void ReferenzNieFertigSetzen(bool nie);
+    // QJRT: uploads of 0x204F answered so far.
+    uint32_t ReferenzAbfragen() const;
+    int32_t Position() const;
+    void PositionSetzen(int32_t position);
+    bool Freigegeben() const;
+    // Drive fault: status bit 0x80, EMCY and 0x1003:1 with the code; a move stops.
+    void FehlerAusloesen(uint16_t code);
+    // The fault stays after a fault reset (code 11 is acknowledged, never done).
+    void FehlerBleibtSetzen(bool bleibt);
+    void EndschalterSetzen(bool positiv, bool negativ);
+    // SYNC frames are ignored: the TPDO1 stays away.
+    void SyncIgnorieren(bool ignorieren);
+    // Acknowledge and done in the same frame.
+    void QuittungMitFertigSetzen(bool zusammen);
+    // Commands received (RPDO1), in order.
+    struct Befehl {
+        int32_t ziel;
+        int32_t geschwindigkeit;
+        uint8_t code;
+    };
+    std::vector<Befehl> Befehle() const;
+    void BefehleLoeschen();
+    // Every SDO download, in order (index, sub, value).
+    struct Geschrieben {
+        uint16_t index;
+        uint8_t sub;
+        uint32_t wert;
+    };
+    std::vector<Geschrieben> Downloads() const;
+    void DownloadsLoeschen();
+
+protected:
+    void BeimRpdo(int nummer, const uint8_t* daten, uint8_t laenge) override;
+    void NachSdoSchreiben(uint16_t index, uint8_t sub) override;
+    void BeiSync(uint8_t zaehler) override;
+    void BeimSchritt(uint64_t ms) override;
+    bool BeimTelegramm(const CanTelegramm& telegramm) override;
+    uint32_t BeimSdoLesen(uint16_t index, uint8_t sub) override;
+
+private:
+    void QjrtBefehl(const uint8_t* daten);
+    bool Erledigt() const;
+    void StatusSchreiben();
+    std::vector<Befehl> befehle_;
+    std::vector<Geschrieben> downloads_;
+    double position_ = 0;
+    int32_t ziel_ = 0;
+    double geschwindigkeit_ = 0;  // increments per ms
+    uint8_t code_ = 0;
+    bool quittungFaellig_ = false;
+    bool quittung_ = false;
+    bool fertig_ = false;
+    bool frei_ = false;
+    bool fehler_ = false;
+    bool fehlerBleibt_ = false;
+    bool bewegt_ = false;
+    bool referenziert_ = false;
+    uint32_t referenzMs_ = 0;
+    bool endschalterPositiv_ = false;
+    bool endschalterNegativ_ = false;
+    bool syncIgnorieren_ = false;
+    bool zusammen_ = false;
+    bool qjrt_ = false;
+    bool angehalten_ = false;
+    uint16_t statusBits_ = 0;
+    bool referenzNieFertig_ = false;
+    uint32_t referenzAbfragen_ = 0;
+    uint32_t referenzAbfragenGesamt_ = 0;
+};
+
 // RQ3 / RQ8 command drives (types 30, 31): vendor 0, name "RQ3-24", "RQ3-80"
 // or "RQ8-80".
-class SimRq : public SimCanGeraet {
+class SimRq : public SimBefehlsAntrieb {
 public:
-    SimRq(uint8_t knotenId, std::string_view name);
+    SimRq(uint8_t knotenId, std::string_view name) : SimBefehlsAntrieb(knotenId, name) {}
 };
 class SimRq3 : public SimRq {
 public:
@@ -213,10 +306,11 @@ public:
     explicit SimRq8(uint8_t knotenId) : SimRq(knotenId, "RQ8-80") {}
 };
 
-// QJRT (type 34): vendor 728; heartbeat 500 ms.
-class SimQjrt : public SimCanGeraet {
+// QJRT (type 34): vendor 728; heartbeat 500 ms; the command-code drive's
+// QJRT personality.
+class SimQjrt : public SimBefehlsAntrieb {
 public:
-    explicit SimQjrt(uint8_t knotenId);
+    explicit SimQjrt(uint8_t knotenId) : SimBefehlsAntrieb(knotenId, "QJRT", true) {}
 };
 
 // ---- I/O couplers -------------------------------------------------------------------------------

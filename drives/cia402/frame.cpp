@@ -100,19 +100,21 @@ int AntriebIdentifizieren(tMCSD& k, AchsData& a) {
             }
         case ID_NAME: {
             // The name: expedited or segmented; at most 59 characters are kept.
-            char name[KNOTEN_TEXT_LAENGE] = {};
+            // A segmented upload fills its target over several calls, so the
+            // target is the record's own name field.
             uint32_t laenge = 0;
-            const int r = CanSdoHochladen(k, 0x1008, 0, reinterpret_cast<uint8_t*>(name), KNOTEN_TEXT_LAENGE - 1,
-                                          &laenge, ANTRIEB_SDO_ZEITLIMIT);
+            const int r = CanSdoHochladen(k, 0x1008, 0, reinterpret_cast<uint8_t*>(k.acDeviceName),
+                                          KNOTEN_TEXT_LAENGE - 1, &laenge, ANTRIEB_SDO_ZEITLIMIT);
             if (r == SDO_WARTEN) return ANTRIEB_SEQUENZ_LAEUFT;
-            std::memset(k.acDeviceName, 0, sizeof(k.acDeviceName));
             if (r == SDO_ERFOLG) {
                 const uint32_t n = laenge < KNOTEN_TEXT_LAENGE - 1 ? laenge : KNOTEN_TEXT_LAENGE - 1;
-                std::memcpy(k.acDeviceName, name, n);
+                std::memset(k.acDeviceName + n, 0, sizeof(k.acDeviceName) - n);
                 k.lSDOSubStep = ID_1018_SENDEN;
             } else if (r == SDO_ZEITUEBERSCHREITUNG) {
+                std::memset(k.acDeviceName, 0, sizeof(k.acDeviceName));
                 k.lSDOSubStep = ID_1018_SENDEN;  // no name, but the vendor is still read
             } else {
+                std::memset(k.acDeviceName, 0, sizeof(k.acDeviceName));
                 IdentifikationBeenden(k, a);
                 return ANTRIEB_SEQUENZ_FERTIG;
             }

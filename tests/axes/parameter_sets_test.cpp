@@ -214,9 +214,11 @@ TEST_F(ParameterSaetze, ComputedSpeedAndRampLimits) {
     EXPECT_FLOAT_EQ(AchsParameterMin(0, 3), 0.001f);  // 1 / 1000
     EXPECT_FLOAT_EQ(AchsParameterMax(0, 5), 100.0f);  // 100 x 1000 / 1000
     EXPECT_FLOAT_EQ(AchsParameterMax(0, 65), 100.0f);
-    // The type-32 working copy, updated from the drive, decides.
+    // The type-32 working copy, updated from the drive, is for the ramp
+    // services only: the parameter limits stay on the constant record.
     AntriebsFamilienGrenzenKopie32[0] = 20000;
-    EXPECT_FLOAT_EQ(AchsParameterMax(0, 0), 20.0f);
+    EXPECT_FLOAT_EQ(AchsParameterMax(0, 0), 10.0f);
+    AntriebsFamilienGrenzenInitialisieren();
 
     Achse(1, 17);
     P(1, 25) = 10000.0f;

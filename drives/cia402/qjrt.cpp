@@ -1,0 +1,782 @@
+// QJRT drive module (drive type 34).
+#include "drives/cia402/qjrt.h"
+
+#include "axes/axis_record.h"
+#include "can/node_record.h"
+#include "can/sdo.h"
+#include "can/supervision.h"
+#include "can/transmit.h"
+#include "core/battery_area.h"
+#include "core/config.h"
+#include "core/cycle_counters.h"
+#include "core/errors.h"
+#include "core/process_image.h"
+#include "drives/cia402/frame.h"
+#include "drives/cia402/modules.h"
+#include "drives/cia402/node_states.h"
+#include "drives/cia402/parsers.h"
+#include "platform/shared.h"
+
+// The QJRT states carry the same names as those of the command-code drives.
+#define QJ_NAME(nummer, name) #nummer " " #name,
+const char QJRT_ZustandsNamen[QJRT_ANZAHL_ZUSTANDSNAMEN][80] = {RQ3_ZUSTANDS_LISTE(QJ_NAME)};
+#undef QJ_NAME
+
+const char* QJRT_ZustandsName(int32_t zustand) {
+    return zustand >= 0 && zustand < QJRT_ANZAHL_ZUSTANDSNAMEN ? QJRT_ZustandsNamen[zustand] : nullptr;
+}
+
+#define QJ_E(index, sub, groesse, wert) {index, sub, 0, static_cast<uint32_t>(wert), groesse, 0, {}}
+const tSDOListenEintrag QJRT_InitTabelle[QJRT_ANZAHL_INIT] = {
+    QJ_E(0x1800, 2, 1, 1),
+    QJ_E(0x2010, 0, 2, 400),
+    QJ_E(0x2011, 0, 2, 400),
+    QJ_E(0x2005, 0, 2, 1000),
+};
+#undef QJ_E
+
+namespace {
+
+// Status word bits.
+constexpr uint16_t ST_FERTIG = 0x0001;
+constexpr uint16_t ST_SCHNELLHALT = 0x0002;
+constexpr uint16_t ST_BEREIT = 0x0004;
+constexpr uint16_t ST_FAEHRT = 0x0040;
+constexpr uint16_t ST_ZIEL_AUSSERHALB = 0x1000;
+
+// The fault bits in the order they are tested, with their drive codes.
+struct tFehlerBit {
+    uint16_t maske;
+    uint16_t code;
+};
+constexpr tFehlerBit FEHLER_BITS[] = {
+    {0x1000, 0xFF04}, {0x4000, 0xFF06}, {0x8000, 0xFF07}, {0x0080, 0xFF02}, {0x0400, 0xFF03}, {0x2000, 0xFF05},
+};
+
+constexpr int32_t BEFEHL_ZEITLIMIT = 1000;
+constexpr int AP_VERFAHRBEREICH_WORT = 18;  // word of the axis parameter set that gets 0x2020
+
+uint8_t KnotenId(const tMCSD& k) { return static_cast<uint8_t>(k.wKnotenId); }
+int32_t Zustand(const tMCSD& k) { return k.lAktionUndKommunikationStatus.load(); }
+int32_t Sub(const tMCSD& k) { return k.lSDOSubStep.load(); }
+void SubSetzen(tMCSD& k, int32_t s) { k.lSDOSubStep = s; }
+void Gehe(tMCSD& k, int32_t z) { AntriebZustand(k, z); }
+uint16_t St(const AchsData& a) { return a.sKVLStatus.load(); }
+bool Fehler(const AchsData& a) { return a.bKVLFehler.load() != 0; }
+bool Befehl(const AchsData& a, uint16_t kommando, int32_t ziel) {
+    return QJRT_SendeFahrbefehl(a.lKnotenIndex, ziel, kommando) == 0;
+}
+bool FrischePosition(AchsData& a) {
+    if (a.bKVLNeueIstPosition.load() == 0) return false;
+    a.bKVLNeueIstPosition = 0;
+    return true;
+}
+
+// Answer wait: true at the time-out; otherwise the timer is counted down.
+bool Abgelaufen(tMCSD& k) {
+    if (AntriebAntwortZeitAbgelaufen(k)) return true;
+    AntriebAntwortZeitZaehlen(k);
+    return false;
+}
+
+// One step of a list whose unanswered entries are sent again without limit.
+// `pause`: one call passes after each confirmed entry (sub-step 2).
+bool ListeSchritt(tMCSD& k, int32_t abbruchZustand, bool pause) {
+    if (pause && Sub(k) == 2) {
+        SubSetzen(k, 0);
+        return false;
+    }
+    const int32_t position = k.lSDOListenPosition;
+    switch (CanSdoListeBearbeiten(k)) {
+        case SDO_LISTE_FERTIG:
+            return true;
+        case SDO_LISTE_ABBRUCH:
+            Gehe(k, abbruchZustand);
+            return false;
+        case SDO_LISTE_ZEITUEBERSCHREITUNG:
+            k.lAnzahlWiederholenDaSdoPdoTimeout = k.lAnzahlWiederholenDaSdoPdoTimeout.load() + 1;
+            SubSetzen(k, 0);
+            return false;
+        default:
+            if (pause && k.lSDOListenPosition != position && k.lSDOListenPosition < k.lSDOListenAnzahl) {
+                SubSetzen(k, 2);
+            }
+            return false;
+    }
+}
+
+// One transfer (0x23 download of `groesse` bytes or 0x40 upload): 0 running,
+// 1 answer, 2 abort, 3 time-out.
+int Einzeln(tMCSD& k, uint8_t kommando, uint16_t index, uint32_t wert, uint8_t groesse, int32_t sende) {
+    if (Sub(k) == sende) {
+        CanSdoAnfrageLaden(k, kommando, index, 0, wert, groesse, ANTRIEB_SDO_ZEITLIMIT);
+        const int r = kommando == 0x23 ? CanSendeSdoSchreiben(k) : CanSendeSdoAnfrage(k);
+        if (r == 0) SubSetzen(k, sende + 1);
+        return 0;
+    }
+    switch (CanSdoWarten(k)) {
+        case SDO_WARTEN:
+            return 0;
+        case SDO_ERFOLG:
+            return 1;
+        case SDO_ABBRUCH:
+            return 2;
+        default:
+            return 3;
+    }
+}
+
+// The answer of an upload or download step: abort -> 25, time-out -> 27.
+bool Fertig(tMCSD& k, int r) {
+    if (r == 2) Gehe(k, QJ_SDO_FEHLER_ERKANNT);
+    if (r == 3) Gehe(k, QJ_KOMM_TIMEOUT_ERKANNT);
+    return r == 1;
+}
+
+// ---- intake ----------------------------------------------------------------------------------
+
+bool Nimm(std::atomic<uint8_t>& byte) {
+    if (byte.load() == 0) return false;
+    byte = 0;
+    return true;
+}
+
+void ZustandSichernUndGehe(tMCSD& k, int32_t zustand) {
+    k.lAktionUndKommunikationStatusGespeichert = Zustand(k);
+    Gehe(k, zustand);
+}
+
+bool NimmRuhe(tMCSD& k, AchsData& a, bool eingeschaltet) {
+    if (Nimm(a.bKVLNeueRampen)) {
+        QJRT_LeereSdoListe(k);
+        ZustandSichernUndGehe(k, QJ_NEUE_ACHSWERTE);
+    } else if (Nimm(a.bKVLNeueAchsparameter)) {
+        if (eingeschaltet) a.bKVLNeueRampenBeimFahren = 0;
+        QJRT_LadeAntriebsParameter(k, a);
+        ZustandSichernUndGehe(k, QJ_NEUE_ACHSWERTE);
+    } else if (Nimm(a.bKVLParameterUebertragen)) {
+        ZustandSichernUndGehe(k, QJ_LESE_VERFAHRBEREICH);
+    } else {
+        return false;
+    }
+    return true;
+}
+
+bool NimmPruefen(tMCSD& k, AchsData& a, int32_t gesichert) {
+    if (a.bKVLPruefeObSlaveDa.load() == 0) return false;
+    k.lSDOListenPosition = 0;
+    k.lAktionUndKommunikationStatusGespeichert = gesichert;
+    Gehe(k, QJ_PRUEFE_DEVICE_TYPE);
+    return true;
+}
+
+bool NimmIdentifizierenOderPruefen(tMCSD& k, AchsData& a) {
+    const int32_t z = Zustand(k);
+    if (a.bKVLStarteHoleSlaveDeviceType.load() != 0) {
+        k.lSchrittTimeout = 0;
+        k.lAktionUndKommunikationStatusGespeichert = z;
+        Gehe(k, QJ_HOLE_DEVICE_TYPE);
+        return true;
+    }
+    return NimmPruefen(k, a, z);
+}
+
+bool NimmReset(tMCSD& k, AchsData& a) {
+    if (!Nimm(a.bKVLMacheResetLeistungsteil)) return false;
+    Gehe(k, QJ_RESET_LEISTUNGSTEIL);
+    return true;
+}
+
+bool NimmAusOhneFreigabe(AchsData& a) {
+    const uint8_t aus = a.bKVLMacheZuruecksetzenFreigabe.load();
+    if (aus == 0) return false;
+    if (aus == 1 || aus == 2) a.lStatus = ANTW_DISABLED;
+    a.bKVLMacheZuruecksetzenFreigabe = 0;
+    return true;
+}
+
+void Annahme(tMCSD& k, AchsData& a) {
+    const int32_t z = Zustand(k);
+    switch (z) {
+        case QJ_GRUNDSTELLUNG:
+            NimmIdentifizierenOderPruefen(k, a);
+            break;
+        case QJ_ERKANNT:
+            if (NimmIdentifizierenOderPruefen(k, a)) break;
+            if (Nimm(a.bKVLStarteInitialisierung)) AntriebZustandMitSicherung(k, QJ_PREOPERATIONAL);
+            break;
+        case QJ_LESE_TRENNZEIT:
+            if (Nimm(a.bKVLParameterUebertragen)) ZustandSichernUndGehe(k, QJ_LESE_VERFAHRBEREICH);
+            break;
+        case QJ_INITIALISIERT:
+            if (a.bKVLMacheFreigabe.load() != 0) {
+                AntriebZustandMitSicherung(k, QJ_FREIGABE);
+            } else if (NimmAusOhneFreigabe(a) || NimmReset(k, a)) {
+            } else if (Nimm(a.bKVLStarteInitialisierung) || Nimm(a.bKVLPruefeObSlaveDa)) {
+            } else {
+                NimmRuhe(k, a, false);
+            }
+            break;
+        case QJ_FREIGABE:
+            if (a.bKVLMacheZuruecksetzenFreigabe.load() != 0) {
+                AntriebZustandMitSicherung(k, QJ_ZURUECKSETZEN_FREIGABE);
+            } else {
+                NimmReset(k, a);
+            }
+            break;
+        case QJ_EINGESCHALTET:
+            if (a.bKVLMacheZuruecksetzenFreigabe.load() != 0) {
+                AntriebZustandMitSicherung(k, QJ_ZURUECKSETZEN_FREIGABE);
+            } else if (NimmReset(k, a)) {
+            } else if (a.bKVLStarteAchse.load() != 0 || a.bKVLStarteGeladeneAchse.load() != 0) {
+                a.lKVLZielPosition = a.lZielPosition.load();
+                a.bKVLStarteAchse = 0;
+                a.bKVLStarteGeladeneAchse = 0;
+                a.bKVLNeueRampenBeimFahren = 0;
+                Gehe(k, QJ_MOVE);
+            } else if (a.bKVLMacheReferenzfahrt.load() != 0) {
+                a.bKVLMacheReferenzfahrt = 0;
+                QJRT_LadeReferenzfahrtParameter(k, a);
+                Gehe(k, QJ_LADE_REFERENZFAHRT);
+            } else {
+                NimmRuhe(k, a, true);
+            }
+            break;
+        case QJ_MOVE: {
+            const int8_t stopp = a.bKVLSollGestopptWerden.load();
+            if (stopp != 0) {
+                a.bKVLSollGestopptWerden = 0;
+                Gehe(k, stopp == 3 || stopp == 5 || stopp == 7 ? QJ_QUICKSTOPP : QJ_STOPPE_ACHSE);
+            } else if (Nimm(a.bKVLNeueAchsparameter)) {
+                QJRT_LadeAntriebsParameter(k, a);
+                k.lAktionUndKommunikationStatusGespeichert = z;
+                k.lAktionUndKommunikationStatus = QJ_NEUE_ACHSWERTE;
+            } else if (Nimm(a.bKVLNeueRampenBeimFahren)) {
+                k.lSDOSubStepAlt = Sub(k);
+                QJRT_LeereSdoListe(k);
+                k.lAktionUndKommunikationStatusGespeichert = z;
+                k.lAktionUndKommunikationStatus = QJ_NEUE_ACHSWERTE;
+                a.bKVLNeueGeschwindigkeit = 1;
+            }
+            break;
+        }
+        case QJ_SDO_TIMEOUT:
+        case QJ_SDO_FEHLER:
+        case QJ_KOMM_TIMEOUT:
+        case QJ_FEHLER:
+        case QJ_CW_TIMEOUT:
+        case QJ_SYNC_TIMEOUT:
+            if (NimmReset(k, a) || NimmAusOhneFreigabe(a)) {
+            } else if (Nimm(a.bKVLMacheFreigabe)) {
+                AntriebZustandMitSicherung(k, QJ_FEHLER_ERKANNT);
+            } else {
+                NimmPruefen(k, a, z);
+            }
+            break;
+        case QJ_INIT_SDO_FEHLER:
+            NimmPruefen(k, a, QJ_ERKANNT);
+            break;
+        case QJ_REMOTE_GESPERRT:
+            if (Nimm(a.bKVLMacheResetLeistungsteil)) {
+                a.lStatus = ANTW_RESET_LEISTUNGSTEIL_OK;
+            } else if (NimmAusOhneFreigabe(a)) {
+            } else if (a.bKVLMacheFreigabe.load() != 0) {
+                AntriebZustandMitSicherung(k, QJ_FREIGABE);
+            } else {
+                NimmPruefen(k, a, z);
+            }
+            break;
+        default:
+            break;
+    }
+}
+
+// ---- working states ----------------------------------------------------------------------------
+
+void Pruefen(tMCSD& k, AchsData& a) {
+    if (Sub(k) != 1) {
+        if (AntriebSdoLesenSenden(k, 0x1018, 1) == 0) SubSetzen(k, 1);
+        return;
+    }
+    switch (CanSdoWarten(k)) {
+        case SDO_WARTEN:
+            return;
+        case SDO_ERFOLG:
+            k.lVendorID = AntriebSdoAntwortWert(k);
+            if (k.lVendorID == QJRT_HERSTELLER) {
+                Gehe(k, QJ_ERKANNT);
+                a.lStatus = ANTW_ACHSE_VORHANDEN;
+                a.bKVLPruefeObSlaveDa = 0;
+            } else {
+                Gehe(k, QJ_GRUNDSTELLUNG);
+            }
+            return;
+        default:
+            Gehe(k, k.lAktionUndKommunikationStatusGespeichert.load());
+            return;
+    }
+}
+
+// A travel-range value in user units; without a scale the previous value stays.
+void InBenutzerEinheiten(std::atomic<float>& ziel, int32_t wert, float skalierung) {
+    if (skalierung != 0.0f) ziel = static_cast<float>(wert) / skalierung;
+}
+
+void VerfahrbereichLesen(tMCSD& k, AchsData& a) {
+    static constexpr uint16_t OBJEKTE[4] = {0x2016, 0x2017, 0x2020, 0x2021};
+    const int32_t schritt = Sub(k) / 2;
+    if (schritt < 0 || schritt > 3) {
+        SubSetzen(k, 0);
+        return;
+    }
+    const int r = Einzeln(k, 0x40, OBJEKTE[schritt], 0, 0, schritt * 2);
+    if (!Fertig(k, r)) return;
+    const int32_t wert = static_cast<int32_t>(AntriebSdoAntwortWert(k));
+    const float skalierung = a.fSkalierung.load();
+    switch (schritt) {
+        case 0:
+            a.lKvlVerfahrBereichMax = wert;
+            InBenutzerEinheiten(a.fMaxWegPositiv, wert, skalierung);
+            break;
+        case 1:
+            a.lKvlVerfahrBereichMin = wert;
+            InBenutzerEinheiten(a.fMaxWegNegativ, wert, skalierung);
+            break;
+        case 2:
+            a.lKVLObjekt2020 = wert;
+            if (AntriebsParameterBlock* p = HoleAntriebsParameterBlock(a.lAchsIndex)) {
+                Speichere(p->fP[AP_VERFAHRBEREICH_WORT], static_cast<float>(wert));
+            }
+            break;
+        default:
+            a.lKVLObjekt2021 = wert;
+            Gehe(k, k.lAktionUndKommunikationStatusGespeichert.load());
+            return;
+    }
+    SubSetzen(k, (schritt + 1) * 2);
+}
+
+void Freigabe(tMCSD& k, AchsData& a) {
+    switch (Sub(k)) {
+        case 0:
+            if (!Fehler(a)) {
+                SubSetzen(k, 3);
+            } else if (Befehl(a, QJRT_KOMMANDO_HALT, a.lZielPosition.load())) {
+                AntriebTimerSetzen(k, BEFEHL_ZEITLIMIT);
+                SubSetzen(k, 1);
+            }
+            break;
+        case 1:
+            if (Abgelaufen(k)) {
+                Gehe(k, QJ_FEHLER_ERKANNT);
+            } else if (!Fehler(a)) {
+                SubSetzen(k, 2);
+            }
+            break;
+        case 2:
+            if (Abgelaufen(k)) {
+                Gehe(k, QJ_KOMM_TIMEOUT_ERKANNT);
+            } else if ((St(a) & ST_BEREIT) != 0) {
+                SubSetzen(k, 3);
+            }
+            break;
+        case 3:
+            AntriebTimerSetzen(k, BEFEHL_ZEITLIMIT);
+            SubSetzen(k, 4);
+            break;
+        case 4:
+            SubSetzen(k, 5);
+            break;
+        case 5:
+            Gehe(k, QJ_EINGESCHALTET);
+            a.lStatus = a.bKVLMacheFreigabe.load() == 2 ? ANTW_MESSMODE_DEAKTIVIERT : ANTW_EINGESCHALTET;
+            a.bKVLMacheFreigabe = 0;
+            break;
+        default:
+            SubSetzen(k, 0);
+            break;
+    }
+}
+
+void Abschalten(tMCSD& k, AchsData& a) {
+    if (Sub(k) < 2) {
+        SubSetzen(k, Sub(k) < 0 ? 0 : Sub(k) + 1);
+        return;
+    }
+    const uint8_t wert = a.bKVLMacheZuruecksetzenFreigabe.load();
+    if (wert == 1) a.lStatus = ANTW_DISABLED;
+    if (wert == 2) a.lStatus = ANTW_MESSMODE_AKTIVIERT;
+    a.bKVLMacheZuruecksetzenFreigabe = 0;
+    Gehe(k, QJ_INITIALISIERT);
+}
+
+void Referenzfahrt(tMCSD& k, AchsData& a) {
+    switch (Sub(k)) {
+        case 0:
+            a.lReferenzpunkt = SaettigeZuInt32(a.fReferenzpunkt.load() * a.fSkalierung.load());
+            [[fallthrough]];
+        case 1:
+            if (Fertig(k, Einzeln(k, 0x23, 0x2003, static_cast<uint32_t>(a.lReferenzpunkt.load()), 4, 0))) {
+                SubSetzen(k, 2);
+            }
+            break;
+        case 2:
+        case 3:
+            if (Fertig(k, Einzeln(k, 0x40, 0x2004, 0, 0, 2))) {
+                a.lKVLObjekt2004 = static_cast<int32_t>(AntriebSdoAntwortWert(k));
+                SubSetzen(k, 4);
+            }
+            break;
+        case 4:
+        case 5:
+            if (Fertig(k, Einzeln(k, 0x23, 0x2004, static_cast<uint32_t>(a.lKVLObjekt2004.load()), 4, 4))) {
+                SubSetzen(k, 6);
+            }
+            break;
+        case 6:
+        case 7:
+            if (Fertig(k, Einzeln(k, 0x23, 0x204F, 1, 2, 6))) {
+                k.lAnzahlWiederholungen = QJRT_REFERENZ_ABFRAGEN;
+                SubSetzen(k, 8);
+            }
+            break;
+        case 8:
+        case 9:
+            if (!Fertig(k, Einzeln(k, 0x40, 0x204F, 0, 0, 8))) break;
+            if (k.acSDOAntwort[4] == 0) {
+                a.bKVLParameterUebertragen = 1;
+                Gehe(k, QJ_EINGESCHALTET);
+                a.lStatus = ANTW_REFERENZFAHRT_BEENDET;
+            } else if (--k.lAnzahlWiederholungen <= 0) {
+                Gehe(k, QJ_SDO_FEHLER_ERKANNT);
+            } else {
+                SubSetzen(k, 8);
+            }
+            break;
+        default:
+            SubSetzen(k, 0);
+            break;
+    }
+}
+
+void Fahren(tMCSD& k, AchsData& a) {
+    switch (Sub(k)) {
+        case 0:
+            if (Befehl(a, QJRT_KOMMANDO_FAHREN, a.lZielPosition.load())) {
+                a.bKVLNeueIstPosition = 0;
+                AntriebTimerSetzen(k, BEFEHL_ZEITLIMIT);
+                SubSetzen(k, 1);
+            }
+            break;
+        case 1:
+        case 2:
+            if (Abgelaufen(k)) {
+                Gehe(k, QJ_KOMM_TIMEOUT_ERKANNT);
+            } else if (FrischePosition(a)) {
+                SubSetzen(k, Sub(k) + 1);
+            }
+            break;
+        case 3:
+            if (Abgelaufen(k)) {
+                Gehe(k, QJ_KOMM_TIMEOUT_ERKANNT);
+            } else if ((St(a) & ST_ZIEL_AUSSERHALB) != 0) {
+                Gehe(k, QJ_FEHLER_ERKANNT);
+            } else if ((St(a) & (ST_FAEHRT | ST_FERTIG)) != 0) {
+                a.lStatus = ANTW_LAEUFT;
+                SubSetzen(k, 4);
+            }
+            break;
+        case 4:  // no time-out
+            if ((St(a) & ST_FERTIG) != 0) {
+                Gehe(k, QJ_EINGESCHALTET);
+                a.lStatus = ANTW_ZIEL_ERREICHT;
+            }
+            break;
+        default:
+            SubSetzen(k, 0);
+            break;
+    }
+}
+
+// Halt: command 0, the drive stops moving, then one fresh position frame.
+// A frame that does not come within the count ends with the communication
+// time-out, as the module's other waits do.
+void Anhalten(tMCSD& k, AchsData& a) {
+    switch (Sub(k)) {
+        case 1:
+            if (Abgelaufen(k)) {
+                Gehe(k, QJ_KOMM_TIMEOUT_ERKANNT);
+            } else if ((St(a) & ST_FAEHRT) == 0) {
+                a.bKVLNeueIstPosition = 0;
+                SubSetzen(k, 2);
+            }
+            break;
+        case 2:
+            if (Abgelaufen(k)) {
+                Gehe(k, QJ_KOMM_TIMEOUT_ERKANNT);
+            } else if (a.bKVLNeueIstPosition.load() != 0) {
+                Gehe(k, QJ_EINGESCHALTET);
+                a.lStatus = ANTW_GESTOPPT;
+            }
+            break;
+        default:
+            if (Befehl(a, QJRT_KOMMANDO_HALT, a.lZielPosition.load())) {
+                AntriebTimerSetzen(k, BEFEHL_ZEITLIMIT);
+                SubSetzen(k, 1);
+            }
+            break;
+    }
+}
+
+void Schnellhalt(tMCSD& k, AchsData& a) {
+    switch (Sub(k)) {
+        case 1:
+            if (Abgelaufen(k)) {
+                Gehe(k, QJ_KOMM_TIMEOUT_ERKANNT);
+            } else if ((St(a) & ST_SCHNELLHALT) != 0 && a.bKVLModesOfOperation.load() == 0) {
+                SubSetzen(k, 2);
+            }
+            break;
+        case 2:  // no time-out
+            if ((St(a) & ST_BEREIT) != 0 && a.bKVLNeueIstPosition.load() != 0) {
+                Gehe(k, QJ_EINGESCHALTET);
+                a.lStatus = ANTW_GESTOPPT;
+            }
+            break;
+        default:
+            if (Befehl(a, QJRT_KOMMANDO_HALT, a.lZielPosition.load())) {
+                AntriebTimerSetzen(k, BEFEHL_ZEITLIMIT);
+                SubSetzen(k, 1);
+            }
+            break;
+    }
+}
+
+void Ausfuehren(tMCSD& k, AchsData& a) {
+    switch (Zustand(k)) {
+        case QJ_HOLE_DEVICE_TYPE:
+            AntriebIdentifizieren(k, a);
+            break;
+        case QJ_PRUEFE_DEVICE_TYPE:
+            Pruefen(k, a);
+            break;
+        case QJ_PREOPERATIONAL:
+            if (CanSetEnterPreoperationalNode(KnotenId(k)) == 0) {
+                Gehe(k, QJ_WARTE_PREOPERATIONAL);
+                AntriebTimerSetzen(k, 100);
+            }
+            break;
+        case QJ_WARTE_PREOPERATIONAL:
+            if (AntriebVerzoegerungAbgelaufen(k)) {
+                QJRT_InitSdoTabelle(k);
+                k.lAktionUndKommunikationStatusGespeichert = QJ_WARTE_PREOPERATIONAL;
+                k.lAktionUndKommunikationStatus = QJ_PDO_MAPPING;
+            }
+            break;
+        case QJ_PDO_MAPPING:
+            if (ListeSchritt(k, QJ_INIT_SDO_FEHLER_ERKANNT, false)) Gehe(k, QJ_START_NODE);
+            break;
+        case QJ_START_NODE:
+            if (CanSetStartNode(KnotenId(k)) == 0) {
+                Gehe(k, QJ_WARTE_START_NODE);
+                AntriebTimerSetzen(k, 50);
+            }
+            break;
+        case QJ_WARTE_START_NODE:
+            if (AntriebVerzoegerungAbgelaufen(k)) {
+                Gehe(k, QJ_LESE_TRENNZEIT);
+                a.bKVLParameterUebertragen = 1;
+            }
+            break;
+        case QJ_LESE_TRENNZEIT:
+            if (a.cKVLSyncZaehler.load() == 0 && Befehl(a, QJRT_KOMMANDO_HALT, 0)) {
+                Gehe(k, QJ_INITIALISIERT);
+                a.lStatus = ANTW_INITIALISIERT;
+            }
+            break;
+        case QJ_LESE_VERFAHRBEREICH:
+            VerfahrbereichLesen(k, a);
+            break;
+        case QJ_FREIGABE:
+            Freigabe(k, a);
+            break;
+        case QJ_EINGESCHALTET:
+            if (Fehler(a)) Gehe(k, QJ_FEHLER_ERKANNT);
+            break;
+        case QJ_ZURUECKSETZEN_FREIGABE:
+            Abschalten(k, a);
+            break;
+        case QJ_LADE_REFERENZFAHRT:
+            if (ListeSchritt(k, QJ_SDO_FEHLER_ERKANNT, true)) Gehe(k, QJ_REFERENZFAHRT);
+            break;
+        case QJ_REFERENZFAHRT:
+            Referenzfahrt(k, a);
+            break;
+        case QJ_MOVE:
+            Fahren(k, a);
+            break;
+        case QJ_STOPPE_ACHSE:
+            Anhalten(k, a);
+            break;
+        case QJ_QUICKSTOPP:
+            Schnellhalt(k, a);
+            break;
+        case QJ_SDO_TIMEOUT_ERKANNT:
+            AntriebMeldeSdoTimeout(k, a);
+            Gehe(k, QJ_SDO_TIMEOUT);
+            break;
+        case QJ_SDO_FEHLER_ERKANNT:
+            AntriebMeldeSdoAbbruch(k, a);
+            Gehe(k, QJ_SDO_FEHLER);
+            break;
+        case QJ_INIT_SDO_FEHLER_ERKANNT:
+            AntriebMeldeSdoAbbruch(k, a);
+            Gehe(k, QJ_INIT_SDO_FEHLER);
+            break;
+        case QJ_KOMM_TIMEOUT_ERKANNT:
+            AntriebMeldeKommunikationTimeout(k, a);
+            Gehe(k, QJ_KOMM_TIMEOUT);
+            break;
+        case QJ_SYNC_TIMEOUT_ERKANNT:
+            AntriebMeldeSyncTimeout(k, a);
+            Gehe(k, QJ_SYNC_TIMEOUT);
+            break;
+        case QJ_FEHLER_ERKANNT:
+            // Command 0, sent once whatever the transmit path answers.
+            Befehl(a, QJRT_KOMMANDO_HALT, a.lZielPosition.load());
+            Gehe(k, QJ_MELDE_FEHLER);
+            break;
+        case QJ_MELDE_FEHLER:
+            AntriebMeldeAntriebsfehler(k, a, QJRT_FEHLERNUMMER, a.cErrorcode.load());
+            Gehe(k, QJ_FEHLER);
+            k.lAktionUndKommunikationStatusGespeichert = QJ_INITIALISIERT;
+            break;
+        case QJ_RESET_LEISTUNGSTEIL:
+            if (Sub(k) == 0) {
+                if (Befehl(a, QJRT_KOMMANDO_HALT, a.lZielPosition.load())) {
+                    AntriebTimerSetzen(k, BEFEHL_ZEITLIMIT);
+                    SubSetzen(k, 1);
+                }
+            } else {
+                a.bKVLFehler = 0;
+                a.cErrorcode = 0;
+                Gehe(k, QJ_INITIALISIERT);
+                a.lStatus = ANTW_RESET_LEISTUNGSTEIL_OK;
+            }
+            break;
+        case QJ_NEUE_ACHSWERTE:
+            if (ListeSchritt(k, QJ_SDO_FEHLER_ERKANNT, true)) {
+                k.lSDOSubStep = k.lSDOSubStepAlt;
+                k.lAktionUndKommunikationStatus = k.lAktionUndKommunikationStatusGespeichert.load();
+            }
+            break;
+        default:
+            break;
+    }
+}
+
+void Eintrag(tMCSD& k, int i, uint16_t index, int32_t wert, uint8_t groesse) {
+    k.atSDOListe[i] = SdoListenEintrag(index, 0, static_cast<uint32_t>(wert), groesse);
+}
+
+}  // namespace
+
+void QJRT_Zustandsmaschine(tMCSD& k, AchsData& a) {
+    KvlStatusHistorieEintragen(k, a);
+    Annahme(k, a);
+    const int32_t z = Zustand(k);
+    const bool fehlerWaehrendFahrt = Fehler(a) && (z == QJ_MOVE || z == QJ_STOPPE_ACHSE);
+    Ausfuehren(k, a);
+    // A drive fault during a motion: a state set by this call's sub-step
+    // takes the place of the fault state.
+    if (fehlerWaehrendFahrt && Zustand(k) == z) Gehe(k, QJ_FEHLER_ERKANNT);
+    KvlStatusHistorieEintragen(k, a);
+}
+
+// The heartbeat supervision: every heartbeat sets the node's mark to 2; the
+// third run after the last heartbeat raises 378 once; the node goes on.
+int32_t QJRT_PruefePdoTimeout(tMCSD& k, int) {
+    if (Zustand(k) < QJ_INITIALISIERT) return 0;
+    uint8_t wert = k.cHeartbeatEmpfangen.load();
+    while (wert != 0) {
+        if (k.cHeartbeatEmpfangen.compare_exchange_weak(wert, static_cast<uint8_t>(wert - 1))) return 0;
+    }
+    if (Fehlernummer.load() == QJRT_FEHLER_HEARTBEAT) return 0;
+    k.lTime_CAN_ERROR_HEARTBEAT_TIME_OUT = ZyklusZaehler.lZyklusTick.load();
+    k.lStatusBei_CAN_ERROR_HEARTBEAT_TIME_OUT = static_cast<uint32_t>(Zustand(k));
+    FehlerMitWertNummer(QJRT_FEHLER_HEARTBEAT, KnotenId(k));
+    SdoTraceSichern(k);
+    lFehlerKnoten = KnotenId(k);
+    return 0;
+}
+
+void QJRT_TPDO1Empfangen(uint32_t achse, const tCanEmpfangsTelegramm* t) {
+    AchsData* a = AntriebAchseVonIndex(achse);
+    if (a == nullptr || t == nullptr) return;
+    const uint8_t* d = t->acDaten;
+    tCanEmpfangsTelegramm position{};
+    for (int i = 0; i < 4; ++i) position.acDaten[i] = d[4 + i];
+    AntriebPositionEmpfangen(*a, position);
+    a->bKVLModesOfOperation = 0;
+    const uint16_t status = static_cast<uint16_t>(d[0] | d[1] << 8);
+    a->sKVLStatus = status;
+    const uint16_t alt = a->sKVLStatusAlt.load();
+    for (const tFehlerBit& b : FEHLER_BITS) {
+        if ((status & b.maske) != 0 && (alt & b.maske) == 0) {
+            a->bKVLFehler = 1;
+            a->cErrorcode = b.code;
+        }
+    }
+    a->sKVLStatusAlt = status;
+    a->bKVLEndschalterPositiv = 0;
+    a->bKVLEndschalterNegativ = 0;
+    a->bKVLAntriebReferenziert = 1;
+    const uint32_t wort = 256 + 4 * achse;
+    if (wort < static_cast<uint32_t>(ANZAHL_EA_WORTE)) Eingaenge[wort] = status;
+}
+
+int QJRT_SendeFahrbefehl(int32_t knotenIndex, int32_t ziel, uint16_t kommando) {
+    if (knotenIndex < 0) return 1;
+    const uint32_t z = static_cast<uint32_t>(ziel);
+    const uint8_t d[8] = {static_cast<uint8_t>(kommando), static_cast<uint8_t>(kommando >> 8), 0, 0,
+                          static_cast<uint8_t>(z),        static_cast<uint8_t>(z >> 8),
+                          static_cast<uint8_t>(z >> 16),  static_cast<uint8_t>(z >> 24)};
+    return AntriebRpdoSenden(static_cast<uint32_t>(knotenIndex), 0x200, d, 8);
+}
+
+// ---- list builders ------------------------------------------------------------------------------------
+
+int32_t QJRT_InitSdoTabelle(tMCSD& k) {
+    k.pSDOListe = QJRT_InitTabelle;
+    k.lSDOListenAnzahl = QJRT_ANZAHL_INIT;
+    k.lSDOSubStep = 0;
+    return 0;
+}
+
+int32_t QJRT_LadeReferenzfahrtParameter(tMCSD& k, AchsData& a) {
+    Eintrag(k, 0, 0x202C, a.bDrehrichtungUmkehr.load() != 0 ? 1 : 0, 2);
+    Eintrag(k, 1, 0x2004, 0, 4);
+    Eintrag(k, 2, 0x2028, 102400, 4);
+    Eintrag(k, 3, 0x2016, 101200, 4);
+    Eintrag(k, 4, 0x2017, 1200, 4);
+    Eintrag(k, 5, 0x2006, 2, 2);
+    CanSdoListeSetzen(k, k.atSDOListe, 6);
+    return 0;
+}
+
+int32_t QJRT_LadeAntriebsParameter(tMCSD& k, AchsData& a) {
+    const int32_t inkremente = a.lInkrementeProUmdrehung.load();
+    if (inkremente != 0) {
+        a.lKVLAktuellFrequenz =
+            SaettigeInt64ZuInt32(static_cast<int64_t>(a.lGeschwindigkeit.load()) * 60 / inkremente);
+    }
+    Eintrag(k, 0, 0x202C, a.bDrehrichtungUmkehr.load() != 0 ? 1 : 0, 2);
+    Eintrag(k, 1, 0x2012, a.lKVLAktuellFrequenz.load(), 2);
+    CanSdoListeSetzen(k, k.atSDOListe, 2);
+    return 0;
+}
+
+int32_t QJRT_LeereSdoListe(tMCSD& k) {
+    CanSdoListeSetzen(k, k.atSDOListe, 0);
+    return 0;
+}

@@ -1,0 +1,779 @@
+// RQ3 / RQ8 drive module (drive types 30 and 31).
+#include "drives/cia402/rq3.h"
+
+#include <cstring>
+
+#include "axes/axis_record.h"
+#include "can/node_record.h"
+#include "can/sdo.h"
+#include "can/transmit.h"
+#include "core/errors.h"
+#include "core/process_image.h"
+#include "drives/cia402/frame.h"
+#include "drives/cia402/modules.h"
+#include "drives/cia402/node_states.h"
+#include "drives/cia402/parsers.h"
+
+#define RQ3_E(index, sub, groesse, wert) {index, sub, 0, static_cast<uint32_t>(wert), groesse, 0, {}}
+const tSDOListenEintrag RQ3_KonfigurationsTabelle[RQ3_ANZAHL_KONFIGURATION] = {
+    RQ3_E(0x1800, 2, 1, 1),
+    RQ3_E(0x2000, 18, 4, 3),
+    RQ3_E(0x2000, 2, 4, 80000),
+    RQ3_E(0x2000, 1, 4, 800),
+};
+#undef RQ3_E
+
+const char* const RQ3_GeraeteNamen[RQ3_ANZAHL_GERAETENAMEN] = {"RQ3-24", "RQ3-80", "RQ8-80"};
+
+namespace {
+
+constexpr uint8_t PROFIL_TYP_LINEAR = 4;
+constexpr int32_t BEFEHL_ZEITLIMIT = 1000;
+constexpr int32_t STOPP_ZEITLIMIT = 5000;
+constexpr int8_t SYNC_GRENZE = 3;
+
+uint8_t KnotenId(const tMCSD& k) { return static_cast<uint8_t>(k.wKnotenId); }
+int32_t Zustand(const tMCSD& k) { return k.lAktionUndKommunikationStatus.load(); }
+int32_t Sub(const tMCSD& k) { return k.lSDOSubStep.load(); }
+void SubSetzen(tMCSD& k, int32_t s) { k.lSDOSubStep = s; }
+void Gehe(tMCSD& k, int32_t z) { AntriebZustand(k, z); }
+uint8_t Status(const AchsData& a) { return static_cast<uint8_t>(a.sKVLStatus.load()); }
+uint8_t Echo(const AchsData& a) { return a.bKVLModesOfOperation.load(); }
+
+// One RPDO1 with the given target and speed; on success the step timer is
+// set and the sub-step moves on.
+bool SendenMit(tMCSD& k, AchsData& a, uint8_t code, int32_t ziel, int32_t geschwindigkeit, int32_t weiter,
+               int32_t zeit = BEFEHL_ZEITLIMIT) {
+    if (RQ3_SendeFahrbefehl(a.lKnotenIndex, ziel, geschwindigkeit, code) != 0) return false;
+    AntriebTimerSetzen(k, zeit);
+    SubSetzen(k, weiter);
+    return true;
+}
+bool Senden(tMCSD& k, AchsData& a, uint8_t code, int32_t weiter, int32_t zeit = BEFEHL_ZEITLIMIT) {
+    return SendenMit(k, a, code, a.lZielPosition.load(), a.lGeschwindigkeit.load(), weiter, zeit);
+}
+
+// One wait stage: the timer is decremented first; when its value before was
+// below 1 the command has timed out (state 27). Otherwise true when the
+// condition holds.
+bool Stufe(tMCSD& k, bool bedingung) {
+    if (k.lSchrittTimeout-- < 1) {
+        Gehe(k, RQ3_KOMMUNIKATIONS_TIME_OUT_ERROR_ERKANNT);
+        return false;
+    }
+    return bedingung;
+}
+bool Quittiert(const AchsData& a, uint8_t code) { return Echo(a) == code && (Status(a) & RQ3_ST_QUITTUNG) != 0; }
+bool Fertig(const AchsData& a) { return (Status(a) & RQ3_ST_FERTIG) != 0; }
+
+bool ProfilPasst(const tMCSD& k) {
+    return k.wGeraeteProfilNummer == PROFIL_CIA402 && k.cGeraeteProfilType == PROFIL_TYP_LINEAR &&
+           k.cGeraeteProfilZusatz == 0;
+}
+
+bool NamePasst(const tMCSD& k) {
+    char name[sizeof(k.acDeviceName) + 1] = {};
+    std::memcpy(name, k.acDeviceName, sizeof(k.acDeviceName));
+    for (const char* n : RQ3_GeraeteNamen) {
+        if (std::strcmp(name, n) == 0) return true;
+    }
+    return false;
+}
+
+// Check (state 2): 0x1000 of profile 402, type byte 4 and a zero top byte.
+void Pruefen(tMCSD& k, AchsData& a) {
+    if (Sub(k) != 1) {
+        if (AntriebSdoLesenSenden(k, 0x1000, 0) == 0) SubSetzen(k, 1);
+        return;
+    }
+    switch (CanSdoWarten(k)) {
+        case SDO_WARTEN:
+            return;
+        case SDO_ERFOLG:
+            k.wGeraeteProfilNummer = static_cast<uint16_t>(k.acSDOAntwort[4] | k.acSDOAntwort[5] << 8);
+            k.cGeraeteProfilType = k.acSDOAntwort[6];
+            k.cGeraeteProfilZusatz = k.acSDOAntwort[7];
+            if (ProfilPasst(k)) {
+                Gehe(k, RQ3_ERKANNT);
+                a.lStatus = ANTW_ACHSE_VORHANDEN;
+                a.bKVLPruefeObSlaveDa = 0;
+            } else {
+                Gehe(k, RQ3_IST_IN_GRUNDSTELLUNG);
+            }
+            return;
+        default:
+            Gehe(k, k.lAktionUndKommunikationStatusGespeichert.load());
+            return;
+    }
+}
+
+// One step of a job list whose unanswered entries are sent again without
+// limit; an abort leads to `abbruchZustand`. True when the list is done.
+bool ListeSchritt(tMCSD& k, int32_t abbruchZustand) {
+    switch (CanSdoListeBearbeiten(k)) {
+        case SDO_LISTE_FERTIG:
+            return true;
+        case SDO_LISTE_ABBRUCH:
+            Gehe(k, abbruchZustand);
+            return false;
+        case SDO_LISTE_ZEITUEBERSCHREITUNG:
+            k.lAnzahlWiederholenDaSdoPdoTimeout = k.lAnzahlWiederholenDaSdoPdoTimeout.load() + 1;
+            SubSetzen(k, 0);
+            return false;
+        default:
+            return false;
+    }
+}
+
+// ---- intake ----------------------------------------------------------------------------------
+
+bool Nimm(std::atomic<uint8_t>& byte) {
+    if (byte.load() == 0) return false;
+    byte = 0;
+    return true;
+}
+
+void ListeBeginnen(tMCSD& k) {
+    k.lAktionUndKommunikationStatusGespeichert = Zustand(k);
+    k.lAktionUndKommunikationStatus = RQ3_UEBERTRAGE_NEUE_ACHSWERTE;
+}
+
+// The parameter requests of the states 13 and 15, in the order of the table.
+bool ParameterRuhe(tMCSD& k, AchsData& a, bool initialisiert) {
+    if (Nimm(a.bKVLNeueRampen)) {
+        RQ3_LadeRampe(k, a);
+    } else if (a.bKVLNeueAchsparameter.load() != 0) {
+        a.bKVLNeueAchsparameter = 0;
+        if (!initialisiert) a.bKVLNeueRampenBeimFahren = 0;
+        RQ3_LadeAchsParameter(k, a);
+    } else if (Nimm(a.bG143Anforderung)) {
+        RQ3_LadeSubindex72(0, k, a);
+    } else if (Nimm(a.bG142Anforderung)) {
+        RQ3_LadeSubindex72(1, k, a);
+    } else {
+        return false;
+    }
+    ListeBeginnen(k);
+    return true;
+}
+
+// The parameter requests of the states 20 and 41.
+void ParameterFahrt(tMCSD& k, AchsData& a) {
+    if (a.bKVLNeueAchsparameter.load() != 0) {
+        a.bKVLNeueAchsparameter = 0;
+        a.bKVLNeueRampenBeimFahren = 0;
+        RQ3_LadeAchsParameter(k, a);
+        ListeBeginnen(k);
+    } else if (a.bKVLNeueRampenBeimFahren.load() != 0) {
+        a.bKVLNeueRampenBeimFahren = 0;
+        k.lSDOSubStepAlt = Sub(k);
+        a.bKVLNeueGeschwindigkeit = 1;
+        RQ3_LadeRampe(k, a);
+        ListeBeginnen(k);
+    }
+}
+
+bool NimmIdentifizierenOderPruefen(tMCSD& k, AchsData& a) {
+    if (a.bKVLStarteHoleSlaveDeviceType.load() != 0) {
+        k.lSchrittTimeout = 0;
+        AntriebZustandMitSicherung(k, RQ3_HOLE_VOM_SLAVE_DEVICE_TYPE);
+        return true;
+    }
+    if (a.bKVLPruefeObSlaveDa.load() != 0) {
+        k.lSDOListenPosition = 0;
+        AntriebZustandMitSicherung(k, RQ3_PRUEFE_OB_DEVICE_TYPE_DA);
+        return true;
+    }
+    return false;
+}
+
+bool NimmReset(tMCSD& k, AchsData& a) {
+    if (!Nimm(a.bKVLMacheResetLeistungsteil)) return false;
+    Gehe(k, RQ3_MACHE_RESET_LEISTUNGSTEIL);
+    return true;
+}
+
+// A disable request where the drive is not enabled: 39 for 1 or 2, cleared.
+bool NimmAusOhneFreigabe(AchsData& a) {
+    const uint8_t aus = a.bKVLMacheZuruecksetzenFreigabe.load();
+    if (aus == 0) return false;
+    if (aus == 1 || aus == 2) a.lStatus = ANTW_DISABLED;
+    a.bKVLMacheZuruecksetzenFreigabe = 0;
+    return true;
+}
+
+void Annahme(tMCSD& k, AchsData& a) {
+    const int32_t z = Zustand(k);
+    switch (z) {
+        case RQ3_IST_IN_GRUNDSTELLUNG:
+            NimmIdentifizierenOderPruefen(k, a);
+            break;
+        case RQ3_ERKANNT:
+            if (NimmIdentifizierenOderPruefen(k, a)) break;
+            if (Nimm(a.bKVLStarteInitialisierung)) AntriebZustandMitSicherung(k, RQ3_SET_ENTER_PREOPERATIONAL_NODE);
+            break;
+        case RQ3_IST_INITIALISIERT:
+            if (a.bKVLMacheFreigabe.load() != 0) {
+                AntriebZustandMitSicherung(k, RQ3_MACHE_FREIGABE_DER_ACHSE);
+            } else if (NimmAusOhneFreigabe(a) || NimmReset(k, a)) {
+            } else if (Nimm(a.bKVLStarteInitialisierung) || Nimm(a.bKVLPruefeObSlaveDa)) {
+            } else {
+                ParameterRuhe(k, a, true);
+            }
+            break;
+        case RQ3_MACHE_FREIGABE_DER_ACHSE:
+            if (a.bKVLMacheZuruecksetzenFreigabe.load() != 0) {
+                AntriebZustandMitSicherung(k, RQ3_MACHE_ZURUECKSETZEN_FREIGABE_DER_ACHSE);
+            } else {
+                NimmReset(k, a);
+            }
+            break;
+        case RQ3_IST_EINGESCHALTET:
+            if (a.bKVLMacheZuruecksetzenFreigabe.load() != 0) {
+                AntriebZustandMitSicherung(k, RQ3_MACHE_ZURUECKSETZEN_FREIGABE_DER_ACHSE);
+            } else if (NimmReset(k, a)) {
+            } else if (a.bKVLStarteAchse.load() != 0 || a.bKVLStarteGeladeneAchse.load() != 0) {
+                a.lKVLZielPosition = a.lZielPosition.load();
+                a.bKVLStarteAchse = 0;
+                a.bKVLStarteGeladeneAchse = 0;
+                a.bKVLNeueRampenBeimFahren = 0;
+                Gehe(k, RQ3_MOVE_ACHSE);
+            } else if (a.bKVLMacheReferenzfahrt.load() != 0) {
+                if (a.bKVLMacheReferenzfahrt.load() == 2) {
+                    RQ3_LadeReferenzpunktSetzen(k, a);
+                } else {
+                    RQ3_LadeReferenzfahrtParameter(k, a);
+                }
+                a.bKVLMacheReferenzfahrt = 0;
+                Gehe(k, RQ3_LADE_PARAMETER_FUER_REFERENZFAHRT);
+            } else {
+                ParameterRuhe(k, a, false);
+            }
+            break;
+        case RQ3_MACHE_REFERENZFAHRT:
+            if (a.bKVLSollGestopptWerden.load() != 0) {
+                a.bKVLSollGestopptWerden = 0;
+                Gehe(k, RQ3_STOPPE_REFERENZFAHRT);
+            }
+            break;
+        case RQ3_MOVE_ACHSE: {
+            const int8_t stopp = a.bKVLSollGestopptWerden.load();
+            if (stopp != 0) {
+                a.bKVLSollGestopptWerden = 0;
+                const bool schnell = stopp == 3 || stopp == 5 || stopp == 7;
+                Gehe(k, schnell ? RQ3_QUICKSTOPP_ACHSE : RQ3_STOPPE_ACHSE);
+            } else {
+                ParameterFahrt(k, a);
+            }
+            break;
+        }
+        case RQ3_MOVE_ACHSE_POSITION_ERREICHT:
+            ParameterFahrt(k, a);
+            break;
+        case RQ3_SDO_KOMMUNIKATIONS_ERROR:
+        case RQ3_KOMMUNIKATIONS_TIME_OUT_ERROR:
+        case RQ3_FEHLER_LEISTUNGSTEIL:
+        case RQ3_TIME_OUT_BEI_SYNC_MESSAGE_ERKANNT:
+            if (NimmReset(k, a) || NimmAusOhneFreigabe(a)) {
+            } else if (Nimm(a.bKVLMacheFreigabe)) {
+                AntriebZustandMitSicherung(k, RQ3_FEHLER_LEISTUNGSTEIL_ERKANNT);
+            } else if (a.bKVLPruefeObSlaveDa.load() != 0) {
+                k.lSDOListenPosition = 0;
+                AntriebZustandMitSicherung(k, RQ3_PRUEFE_OB_DEVICE_TYPE_DA);
+            }
+            break;
+        case RQ3_INIT_SDO_KOMMUNIKATIONS_ERROR:
+            if (a.bKVLPruefeObSlaveDa.load() != 0) {
+                k.lSDOListenPosition = 0;
+                k.lAktionUndKommunikationStatusGespeichert = RQ3_ERKANNT;
+                Gehe(k, RQ3_PRUEFE_OB_DEVICE_TYPE_DA);
+            }
+            break;
+        default:
+            break;
+    }
+}
+
+// ---- working states ----------------------------------------------------------------------------
+
+void Freigabe(tMCSD& k, AchsData& a) {
+    switch (Sub(k)) {
+        case 0:
+            if (a.bKVLFehler.load() == 0) {
+                SubSetzen(k, 3);
+            } else {
+                Senden(k, a, RQ3_CODE_FEHLER_RESET, 1);
+            }
+            break;
+        case 1:
+            if (Stufe(k, Quittiert(a, RQ3_CODE_FEHLER_RESET))) SubSetzen(k, 2);
+            break;
+        case 2:
+            if (Stufe(k, Fertig(a))) SubSetzen(k, 3);
+            break;
+        case 3:
+            Senden(k, a, RQ3_CODE_FREIGABE, 4);
+            break;
+        case 4:
+            if (Stufe(k, Quittiert(a, RQ3_CODE_FREIGABE))) SubSetzen(k, 5);
+            break;
+        case 5:
+            if (Stufe(k, Fertig(a))) {
+                Gehe(k, RQ3_IST_EINGESCHALTET);
+                a.lStatus = a.bKVLMacheFreigabe.load() == 2 ? ANTW_MESSMODE_DEAKTIVIERT : ANTW_EINGESCHALTET;
+                a.bKVLMacheFreigabe = 0;
+            }
+            break;
+        default:
+            SubSetzen(k, 0);
+            break;
+    }
+}
+
+void Abschalten(tMCSD& k, AchsData& a) {
+    switch (Sub(k)) {
+        case 1:
+            if (Stufe(k, Quittiert(a, RQ3_CODE_SPERREN))) SubSetzen(k, 2);
+            break;
+        case 2:
+            if (Stufe(k, Fertig(a))) {
+                const uint8_t wert = a.bKVLMacheZuruecksetzenFreigabe.load();
+                if (wert == 1) a.lStatus = ANTW_DISABLED;
+                if (wert == 2) a.lStatus = ANTW_MESSMODE_AKTIVIERT;
+                a.bKVLMacheZuruecksetzenFreigabe = 0;
+                Gehe(k, RQ3_IST_INITIALISIERT);
+            }
+            break;
+        default:
+            Senden(k, a, RQ3_CODE_SPERREN, 1);
+            break;
+    }
+}
+
+void Referenzfahrt(tMCSD& k, AchsData& a) {
+    switch (Sub(k)) {
+        case 1:
+            if (Stufe(k, Quittiert(a, RQ3_CODE_REFERENZFAHRT))) SubSetzen(k, 2);
+            break;
+        case 2:  // no time-out: a homing run takes its time
+            if (Fertig(a)) {
+                const bool ohneVersatz = a.bKVLReferenzfahrtArt.load() == 2 || a.lReferenzOffset.load() == 0;
+                SubSetzen(k, ohneVersatz ? 11 : 6);
+            }
+            break;
+        case 6:
+            SendenMit(k, a, RQ3_CODE_FAHREN, a.lReferenzpunkt.load(), a.lKVLReferenzGeschwindigkeit2.load(), 7);
+            break;
+        case 7:
+            if (Stufe(k, Quittiert(a, RQ3_CODE_FAHREN))) SubSetzen(k, 8);
+            break;
+        case 8:  // no time-out
+            if (Fertig(a)) SubSetzen(k, 11);
+            break;
+        case 11:
+            SendenMit(k, a, RQ3_CODE_POSITION_SETZEN, a.lReferenzpunkt.load(), a.lGeschwindigkeit.load(), 12);
+            break;
+        case 12:
+            if (Stufe(k, Echo(a) == RQ3_CODE_POSITION_SETZEN &&
+                             (Status(a) & (RQ3_ST_QUITTUNG | RQ3_ST_FERTIG)) == (RQ3_ST_QUITTUNG | RQ3_ST_FERTIG))) {
+                SubSetzen(k, 5);
+            }
+            break;
+        case 5:
+            a.bKVLReferenziert = 1;
+            Gehe(k, RQ3_IST_EINGESCHALTET);
+            a.lStatus = ANTW_REFERENZFAHRT_BEENDET;
+            break;
+        default:
+            a.bKVLReferenziert = 0;
+            a.lStatus = ANTW_REFERENZFAHRT_LAEUFT;
+            Senden(k, a, RQ3_CODE_REFERENZFAHRT, 1);
+            break;
+    }
+}
+
+void ReferenzfahrtStoppen(tMCSD& k, AchsData& a) {
+    if (Sub(k) != 1) {
+        Senden(k, a, RQ3_CODE_STOPP, 1, STOPP_ZEITLIMIT);
+        return;
+    }
+    if (Stufe(k, Echo(a) == RQ3_CODE_STOPP)) {
+        a.sKVLStatus = 6;
+        a.lKVLAktuellFrequenz = a.lGeschwindigkeit.load();
+        Gehe(k, RQ3_IST_EINGESCHALTET);
+        a.lStatus = ANTW_REFERENZFAHRT_GESTOPPT;
+    }
+}
+
+void Fahren(tMCSD& k, AchsData& a) {
+    switch (Sub(k)) {
+        case 1:
+            if (Stufe(k, Quittiert(a, RQ3_CODE_FAHREN))) {
+                a.lStatus = ANTW_LAEUFT;
+                SubSetzen(k, 2);
+            }
+            break;
+        case 2:  // no time-out: the move takes its time
+            if (a.bKVLNeueGeschwindigkeit.load() != 0 &&
+                RQ3_SendeFahrbefehl(a.lKnotenIndex, a.lZielPosition.load(), a.lGeschwindigkeit.load(),
+                                    RQ3_CODE_FAHREN) == 0) {
+                a.bKVLNeueGeschwindigkeit = 0;
+            }
+            if (Fertig(a)) {
+                k.lAktionUndKommunikationStatus = RQ3_MOVE_ACHSE_POSITION_ERREICHT;
+                SubSetzen(k, 3);
+            }
+            break;
+        default:
+            Senden(k, a, RQ3_CODE_FAHREN, 1);
+            break;
+    }
+}
+
+void PositionErreicht(tMCSD& k, AchsData& a) {
+    switch (Sub(k)) {
+        case 4:
+            if (Stufe(k, Echo(a) == RQ3_CODE_LOESCHEN)) {
+                if (a.bKVLSollGestopptWerden.load() != 0) {
+                    a.bKVLSollGestopptWerden = 0;
+                    a.lStatus = ANTW_GESTOPPT;
+                } else {
+                    a.lStatus = ANTW_ZIEL_ERREICHT;
+                }
+                SubSetzen(k, 5);
+            }
+            break;
+        case 5:
+            if (a.bKVLSollGestopptWerden.load() != 0) {
+                a.bKVLSollGestopptWerden = 0;
+                a.lStatus = ANTW_GESTOPPT;
+            }
+            Gehe(k, RQ3_IST_EINGESCHALTET);
+            break;
+        default:  // 3 and any other value
+            Senden(k, a, RQ3_CODE_LOESCHEN, 4, STOPP_ZEITLIMIT);
+            break;
+    }
+}
+
+void Stoppen(tMCSD& k, AchsData& a, uint8_t code) {
+    switch (Sub(k)) {
+        case 1:
+            if (Stufe(k, Quittiert(a, code))) SubSetzen(k, 2);
+            break;
+        case 2:  // no time-out
+            if (Fertig(a) && a.bKVLNeueIstPosition.load() != 0) {
+                Gehe(k, RQ3_IST_EINGESCHALTET);
+                a.lStatus = ANTW_GESTOPPT;
+            }
+            break;
+        default:
+            Senden(k, a, code, 1);
+            break;
+    }
+}
+
+void FehlerCodeLesen(tMCSD& k, AchsData& a) {
+    if (Sub(k) != 1) {
+        if (AntriebSdoLesenSenden(k, 0x1003, 1) == 0) {
+            AntriebTimerSetzen(k, ANTRIEB_SDO_ZEITLIMIT);
+            SubSetzen(k, 1);
+        }
+        return;
+    }
+    const int r = CanSdoWarten(k);
+    if (r == SDO_WARTEN) return;
+    const uint16_t code =
+        r == SDO_ERFOLG ? static_cast<uint16_t>(k.acSDOAntwort[4] | k.acSDOAntwort[5] << 8) : uint16_t{0};
+    AntriebMeldeAntriebsfehler(k, a, RQ3_FEHLERNUMMER, code);
+    Gehe(k, RQ3_FEHLER_LEISTUNGSTEIL);
+    k.lAktionUndKommunikationStatusGespeichert = RQ3_IST_INITIALISIERT;
+}
+
+// Power-stage reset: code 11 with its acknowledge and done, then code 8.
+// When the done of code 11 does not come in time, a drive that still
+// reports its fault is read out and reported again; one whose fault has
+// cleared is disabled with code 8 as after a done.
+void ResetLeistungsteil(tMCSD& k, AchsData& a) {
+    switch (Sub(k)) {
+        case 1:
+            if (Stufe(k, Quittiert(a, RQ3_CODE_FEHLER_RESET))) SubSetzen(k, 2);
+            break;
+        case 2:
+            if (k.lSchrittTimeout-- < 1) {
+                if ((Status(a) & RQ3_ST_FEHLER) != 0) {
+                    Gehe(k, RQ3_FEHLER_LEISTUNGSTEIL_ERKANNT);
+                } else {
+                    SubSetzen(k, 3);
+                }
+            } else if (Fertig(a)) {
+                SubSetzen(k, 3);
+            }
+            break;
+        case 3:
+            Senden(k, a, RQ3_CODE_SPERREN, 4);
+            break;
+        case 4:
+            if (Stufe(k, Echo(a) == RQ3_CODE_SPERREN &&
+                             (Status(a) & (RQ3_ST_QUITTUNG | RQ3_ST_FERTIG)) == (RQ3_ST_QUITTUNG | RQ3_ST_FERTIG))) {
+                a.lStatus = ANTW_RESET_LEISTUNGSTEIL_OK;
+                Gehe(k, RQ3_IST_INITIALISIERT);
+            }
+            break;
+        default:
+            Senden(k, a, RQ3_CODE_FEHLER_RESET, 1);
+            break;
+    }
+}
+
+void Ausfuehren(tMCSD& k, AchsData& a) {
+    switch (Zustand(k)) {
+        case RQ3_HOLE_VOM_SLAVE_DEVICE_TYPE:
+            AntriebIdentifizieren(k, a);
+            break;
+        case RQ3_PRUEFE_OB_DEVICE_TYPE_DA:
+            Pruefen(k, a);
+            break;
+        case RQ3_SET_ENTER_PREOPERATIONAL_NODE:
+            if (!ProfilPasst(k) || !NamePasst(k)) {
+                AntriebMeldeFalscherTyp(k);
+                Gehe(k, RQ3_IST_IN_GRUNDSTELLUNG);
+            } else if (CanSetEnterPreoperationalNode(KnotenId(k)) == 0) {
+                Gehe(k, RQ3_WARTEZEIT_NACH_SET_ENTER_PREOPERATIONAL_NODE);
+                AntriebTimerSetzen(k, 100);
+            }
+            break;
+        case RQ3_WARTEZEIT_NACH_SET_ENTER_PREOPERATIONAL_NODE:
+            if (AntriebVerzoegerungAbgelaufen(k)) {
+                RQ3_InitSdoTabelle(k);
+                k.lAktionUndKommunikationStatusGespeichert = RQ3_WARTEZEIT_NACH_SET_ENTER_PREOPERATIONAL_NODE;
+                k.lAktionUndKommunikationStatus = RQ3_SET_PDO_MAPPING;
+            }
+            break;
+        case RQ3_SET_PDO_MAPPING:
+            if (ListeSchritt(k, RQ3_INIT_DO_KOMMUNIKATIONS_ERROR_ERKANNT)) Gehe(k, RQ3_SET_START_NODE);
+            break;
+        case RQ3_SET_START_NODE:
+            if (CanSetStartNode(KnotenId(k)) == 0) {
+                Gehe(k, RQ3_WARTEZEIT_NACH_SET_START_NODE);
+                AntriebTimerSetzen(k, 50);
+            }
+            break;
+        case RQ3_WARTEZEIT_NACH_SET_START_NODE:
+            if (AntriebVerzoegerungAbgelaufen(k)) Gehe(k, RQ3_LESE_DRIVE_DATA_TRENNZEIT);
+            break;
+        case RQ3_LESE_DRIVE_DATA_TRENNZEIT:
+            if (a.cKVLSyncZaehler.load() == 0 &&
+                RQ3_SendeFahrbefehl(a.lKnotenIndex, a.lZielPosition.load(), a.lGeschwindigkeit.load(),
+                                    RQ3_CODE_SPERREN) == 0) {
+                Gehe(k, RQ3_IST_INITIALISIERT);
+                a.lStatus = ANTW_INITIALISIERT;
+            }
+            break;
+        case RQ3_MACHE_FREIGABE_DER_ACHSE:
+            Freigabe(k, a);
+            break;
+        case RQ3_IST_EINGESCHALTET:
+            if (a.bKVLFehler.load() != 0) Gehe(k, RQ3_FEHLER_LEISTUNGSTEIL_ERKANNT);
+            break;
+        case RQ3_MACHE_ZURUECKSETZEN_FREIGABE_DER_ACHSE:
+            Abschalten(k, a);
+            break;
+        case RQ3_LADE_PARAMETER_FUER_REFERENZFAHRT:
+            if (Sub(k) == 0 && k.lSDOListenPosition < k.lSDOListenAnzahl) a.lStatus = ANTW_REFERENZFAHRT_LAEUFT;
+            if (ListeSchritt(k, RQ3_SDO_KOMMUNIKATIONS_ERROR_ERKANNT)) Gehe(k, RQ3_MACHE_REFERENZFAHRT);
+            break;
+        case RQ3_MACHE_REFERENZFAHRT:
+            Referenzfahrt(k, a);
+            break;
+        case RQ3_STOPPE_REFERENZFAHRT:
+            ReferenzfahrtStoppen(k, a);
+            break;
+        case RQ3_MOVE_ACHSE:
+            Fahren(k, a);
+            break;
+        case RQ3_MOVE_ACHSE_POSITION_ERREICHT:
+            PositionErreicht(k, a);
+            break;
+        case RQ3_STOPPE_ACHSE:
+            Stoppen(k, a, RQ3_CODE_STOPP);
+            break;
+        case RQ3_QUICKSTOPP_ACHSE:
+            Stoppen(k, a, RQ3_CODE_SCHNELLHALT);
+            break;
+        case RQ3_SDO_KOMMUNIKATIONS_ERROR_ERKANNT:
+            AntriebMeldeSdoAbbruch(k, a);
+            Gehe(k, RQ3_SDO_KOMMUNIKATIONS_ERROR);
+            break;
+        case RQ3_INIT_DO_KOMMUNIKATIONS_ERROR_ERKANNT:
+            AntriebMeldeSdoAbbruch(k, a);
+            Gehe(k, RQ3_INIT_SDO_KOMMUNIKATIONS_ERROR);
+            break;
+        case RQ3_KOMMUNIKATIONS_TIME_OUT_ERROR_ERKANNT:
+            AntriebMeldeKommunikationTimeout(k, a);
+            Gehe(k, RQ3_KOMMUNIKATIONS_TIME_OUT_ERROR);
+            break;
+        case RQ3_TIME_OUT_BEI_SYNC_MESSAGE:
+            AntriebMeldeSyncTimeout(k, a);
+            Gehe(k, RQ3_TIME_OUT_BEI_SYNC_MESSAGE_ERKANNT);
+            break;
+        case RQ3_FEHLER_LEISTUNGSTEIL_ERKANNT:
+            // Quick stop, sent once whatever the transmit path answers.
+            RQ3_SendeFahrbefehl(a.lKnotenIndex, a.lZielPosition.load(), a.lGeschwindigkeit.load(),
+                                RQ3_CODE_SCHNELLHALT);
+            Gehe(k, RQ3_LEISTUNGSTEIL_HOLE_ERROR_CODE);
+            break;
+        case RQ3_LEISTUNGSTEIL_HOLE_ERROR_CODE:
+            FehlerCodeLesen(k, a);
+            break;
+        case RQ3_MACHE_RESET_LEISTUNGSTEIL:
+            ResetLeistungsteil(k, a);
+            break;
+        case RQ3_UEBERTRAGE_NEUE_ACHSWERTE:
+            if (ListeSchritt(k, RQ3_SDO_KOMMUNIKATIONS_ERROR_ERKANNT)) {
+                k.lSDOSubStep = k.lSDOSubStepAlt;
+                k.lAktionUndKommunikationStatus = k.lAktionUndKommunikationStatusGespeichert.load();
+            }
+            break;
+        default:
+            break;
+    }
+}
+
+void Eintrag(tMCSD& k, int i, uint8_t sub, int32_t wert) {
+    k.atSDOListe[i] = SdoListenEintrag(0x2000, sub, static_cast<uint32_t>(wert), 4);
+}
+
+int32_t Produkt(float a, float b) { return SaettigeZuInt32(static_cast<double>(a * b)); }
+
+}  // namespace
+
+void RQ3_Zustandsmaschine(tMCSD& k, AchsData& a) {
+    // The history compares before the work of the call (after the intake,
+    // so that a request taken shows as its own entry) and after it.
+    Annahme(k, a);
+    KvlStatusHistoriePruefen(k, a);
+    const int32_t z = Zustand(k);
+    const bool fehlerWaehrendFahrt =
+        a.bKVLFehler.load() != 0 && (z == RQ3_MACHE_REFERENZFAHRT || z == RQ3_STOPPE_REFERENZFAHRT ||
+                                     z == RQ3_MOVE_ACHSE || z == RQ3_STOPPE_ACHSE || z == RQ3_MOVE_ACHSE_POSITION_ERREICHT);
+    Ausfuehren(k, a);
+    // A drive fault during a motion: the sub-step of this call has run; a
+    // state it set (time-out, completion) takes the place of the fault state.
+    if (fehlerWaehrendFahrt && Zustand(k) == z) Gehe(k, RQ3_FEHLER_LEISTUNGSTEIL_ERKANNT);
+    KvlStatusHistoriePruefen(k, a);
+}
+
+int32_t RQ3_PruefeSyncAntwort(tMCSD& k, int achse) {
+    AchsData* a = AntriebAchseVonIndex(static_cast<uint32_t>(achse));
+    if (a == nullptr) return 0;
+    static constexpr int32_t AUSNAHMEN[] = {RQ3_TIME_OUT_BEI_SYNC_MESSAGE_ERKANNT,
+                                            RQ3_INIT_DO_KOMMUNIKATIONS_ERROR_ERKANNT,
+                                            RQ3_INIT_SDO_KOMMUNIKATIONS_ERROR};
+    AntriebPruefeSyncAntwort(k, *a, SYNC_GRENZE, AUSNAHMEN, 3, RQ3_TIME_OUT_BEI_SYNC_MESSAGE);
+    return 0;
+}
+
+void RQ3_EmergencyEmpfangen(uint32_t achse, const tCanEmpfangsTelegramm* t) {
+    AchsData* a = AntriebAchseVonIndex(achse);
+    if (a == nullptr || t == nullptr) return;
+    AntriebEmcyEmpfangen(*a, *t);
+}
+
+void RQ3_TPDO1Empfangen(uint32_t achse, const tCanEmpfangsTelegramm* t) {
+    AchsData* a = AntriebAchseVonIndex(achse);
+    if (a == nullptr || t == nullptr) return;
+    AntriebPositionEmpfangen(*a, *t);
+    const uint8_t status = t->acDaten[7];
+    a->bKVLModesOfOperation = t->acDaten[6];
+    a->sKVLStatus = status;
+    a->bKVLFehler = static_cast<uint8_t>(status & RQ3_ST_FEHLER);
+    a->bKVLEndschalterPositiv = static_cast<uint8_t>(status & RQ3_ST_ENDSCHALTER_POS);
+    a->bKVLEndschalterNegativ = static_cast<uint8_t>(status & RQ3_ST_ENDSCHALTER_NEG);
+    a->bKVLAntriebReferenziert = static_cast<uint8_t>(status & RQ3_ST_REFERENZIERT);
+    const uint32_t wort = 256 + 4 * achse;
+    if (wort < static_cast<uint32_t>(ANZAHL_EA_WORTE)) {
+        Eingaenge[wort] = static_cast<uint16_t>((Eingaenge[wort].load() & 0xFF00) | status);
+    }
+}
+
+int RQ3_SendeFahrbefehl(int32_t knotenIndex, int32_t ziel, int32_t geschwindigkeit, uint8_t code) {
+    if (knotenIndex < 0) return 1;
+    const uint32_t z = static_cast<uint32_t>(ziel);
+    const uint32_t v = static_cast<uint32_t>(geschwindigkeit);
+    const uint8_t d[8] = {static_cast<uint8_t>(z),      static_cast<uint8_t>(z >> 8), static_cast<uint8_t>(z >> 16),
+                          static_cast<uint8_t>(z >> 24), static_cast<uint8_t>(v),      static_cast<uint8_t>(v >> 8),
+                          static_cast<uint8_t>(v >> 16), code};
+    return AntriebRpdoSenden(static_cast<uint32_t>(knotenIndex), 0x200, d, 8);
+}
+
+// ---- list builders ------------------------------------------------------------------------------------
+
+int32_t RQ3_InitSdoTabelle(tMCSD& k) {
+    k.pSDOListe = RQ3_KonfigurationsTabelle;
+    k.lSDOListenAnzahl = RQ3_ANZAHL_KONFIGURATION;
+    k.lSDOSubStep = 0;
+    return 0;
+}
+
+int32_t RQ3_LadeReferenzfahrtParameter(tMCSD& k, AchsData& a) {
+    a.lReferenzpunkt = Produkt(a.fReferenzpunkt.load(), a.fSkalierung.load());
+    Eintrag(k, 0, 11, a.lReferenzfahrtMethode.load());
+    Eintrag(k, 1, 65, SaettigeInt64ZuInt32(static_cast<int64_t>(a.lReferenzpunkt.load()) - a.lReferenzOffset.load()));
+    CanSdoListeSetzen(k, k.atSDOListe, 2);
+    return 0;
+}
+
+int32_t RQ3_LadeReferenzpunktSetzen(tMCSD& k, AchsData& a) {
+    a.lReferenzpunkt = Produkt(a.fReferenzpunkt.load(), a.fSkalierung.load());
+    Eintrag(k, 0, 11, 35);
+    Eintrag(k, 1, 65, a.lReferenzpunkt.load());
+    CanSdoListeSetzen(k, k.atSDOListe, 2);
+    return 0;
+}
+
+int32_t RQ3_LadeAchsParameter(tMCSD& k, AchsData& a) {
+    // Axis parameters 9 and 10 are kept in the axis record as integers.
+    const int32_t p9 = SaettigeZuInt32(static_cast<double>(a.lAchsParameter9Kopie.load()) * 707.0);
+    const int32_t p10 = SaettigeZuInt32(static_cast<double>(a.lAchsParameter10Kopie.load()) * 707.0);
+    a.lReferenzpunkt = Produkt(a.fReferenzpunkt.load(), a.fSkalierung.load());
+    const struct {
+        uint8_t sub;
+        int32_t wert;
+    } werte[RQ3_ANZAHL_ACHSPARAMETER] = {
+        {1, a.lStartStopGeschwindigkeit.load()},
+        {2, Produkt(a.fVerfahrGeschwindigkeit.load(), a.fSkalierung.load())},
+        {7, p10},
+        {8, p9},
+        {9, p9},
+        {16, a.lInkrementeProUmdrehung.load()},
+        {12, a.lKVLReferenzGeschwindigkeit1.load()},
+        {13, a.lKVLReferenzGeschwindigkeit2.load()},
+        {5, a.lKVLBeschleunigung.load()},
+        {17, a.lKVLNotVerzoegerung.load()},
+        {3, a.bProfilTyp.load()},
+        {67, static_cast<int8_t>(a.cAchsParameter24.load())},
+        {68, a.lAchsParameter14.load()},
+        {69, a.cAchsParameter30.load()},
+        {64, a.bDrehrichtungUmkehr.load()},
+        {66, a.cEndschalterOption.load()},
+        {18, a.bEndschalterPolaritaet.load() != 0 ? 0 : 3},
+        {65, a.lReferenzpunkt.load()},
+        {72, 0},
+    };
+    for (int i = 0; i < RQ3_ANZAHL_ACHSPARAMETER; ++i) Eintrag(k, i, werte[i].sub, werte[i].wert);
+    CanSdoListeSetzen(k, k.atSDOListe, RQ3_ANZAHL_ACHSPARAMETER);
+    return 0;
+}
+
+int32_t RQ3_LadeRampe(tMCSD& k, AchsData& a) {
+    Eintrag(k, 0, 5, a.lKVLBeschleunigung.load());
+    CanSdoListeSetzen(k, k.atSDOListe, 1);
+    return 0;
+}
+
+int32_t RQ3_LadeSubindex72(int32_t wert, tMCSD& k, AchsData&) {
+    Eintrag(k, 0, 72, wert);
+    CanSdoListeSetzen(k, k.atSDOListe, 1);
+    return 0;
+}

@@ -1,0 +1,1056 @@
+// Skarnavel drive module (drive type 12).
+#include "drives/cia402/skarnavel.h"
+
+#include <cstring>
+
+#include "axes/axis_record.h"
+#include "can/node_record.h"
+#include "can/sdo.h"
+#include "can/transmit.h"
+#include "core/errors.h"
+#include "drives/cia402/frame.h"
+#include "drives/cia402/modules.h"
+#include "drives/cia402/node_states.h"
+#include "drives/cia402/parsers.h"
+
+// The Skarnavel states carry the same names as those of the command-code
+// drives.
+#define SK_NAME(nummer, name) #nummer " " #name,
+const char Skarnavel_ZustandsNamen[SKARNAVEL_ANZAHL_ZUSTANDSNAMEN][80] = {RQ3_ZUSTANDS_LISTE(SK_NAME)};
+#undef SK_NAME
+
+const char* Skarnavel_ZustandsName(int32_t zustand) {
+    return zustand >= 0 && zustand < SKARNAVEL_ANZAHL_ZUSTANDSNAMEN ? Skarnavel_ZustandsNamen[zustand] : nullptr;
+}
+
+const char* const Skarnavel_Geraetenamen[SKARNAVEL_ANZAHL_GERAETENAMEN] = {
+    "SK4080C1", "SK4090C1", "SK4080C1/24", "SK4090C1/24", "SK2100C1", "SK2110C1", "SK2500C1",
+    "SK2510C1", "SK4110C1", "SK4200C1", "SK4210C1", "SK2200C1", "SK2210C1",
+};
+
+#define SK_E(index, sub, groesse, wert) {index, sub, 0, static_cast<uint32_t>(wert), groesse, 0, {}}
+const tSDOListenEintrag Skarnavel_MappingTabelle[SKARNAVEL_ANZAHL_MAPPING] = {
+    SK_E(0x1A00, 0, 1, 0),          SK_E(0x1A00, 1, 4, 0x60410010), SK_E(0x1A00, 2, 4, 0x10020020),
+    SK_E(0x1A00, 3, 4, 0x60610008), SK_E(0x1A00, 4, 4, 0x10010008), SK_E(0x1A00, 0, 1, 4),
+    SK_E(0x1800, 2, 1, 0xFF),       SK_E(0x1A01, 0, 1, 0),          SK_E(0x1A01, 1, 4, 0x60630020),
+    SK_E(0x1A01, 0, 1, 1),          SK_E(0x1801, 2, 1, 1),          SK_E(0x1A02, 0, 1, 0),
+    SK_E(0x1600, 0, 1, 0),          SK_E(0x1600, 1, 4, 0x60400010), SK_E(0x1600, 2, 4, 0x60600008),
+    SK_E(0x1600, 0, 1, 2),          SK_E(0x1601, 0, 1, 0),          SK_E(0x1601, 1, 4, 0x607A0020),
+    SK_E(0x1601, 2, 4, 0x60810020), SK_E(0x1601, 0, 1, 2),          SK_E(0x6040, 0, 2, 0x8006),
+    SK_E(0x1017, 0, 2, 0),
+};
+#undef SK_E
+
+namespace {
+
+constexpr uint8_t MODUS_PP = 1;
+constexpr uint8_t MODUS_HOMING = 6;
+constexpr int8_t SYNC_GRENZE = 3;
+constexpr int32_t QUICKSTOPP_ZEITLIMIT = 1000;
+
+uint8_t KnotenId(const tMCSD& k) { return static_cast<uint8_t>(k.wKnotenId); }
+int32_t Zustand(const tMCSD& k) { return k.lAktionUndKommunikationStatus.load(); }
+int32_t Sub(const tMCSD& k) { return k.lSDOSubStep.load(); }
+void SubSetzen(tMCSD& k, int32_t s) { k.lSDOSubStep = s; }
+void Gehe(tMCSD& k, int32_t z) { AntriebZustand(k, z); }
+uint16_t Sw(const AchsData& a) { return a.sKVLStatus.load(); }
+bool Fehler(const AchsData& a) { return a.bKVLFehler.load() != 0; }
+uint8_t Anzeige(const AchsData& a) { return a.bKVLModesOfOperation.load(); }
+bool Cw(const AchsData& a, uint16_t cw, uint8_t modus = MODUS_PP) {
+    return Skarnavel_SendeControlword(a.lKnotenIndex, cw, modus) == 0;
+}
+bool Fahrauftrag(const AchsData& a) { return Skarnavel_SendeFahrauftrag(a) == 0; }
+bool FrischePosition(const AchsData& a) { return a.bKVLNeueIstPosition.load() != 0; }
+
+// 4096 increments per motor revolution.
+int32_t Drehzahl(int32_t inkrementeProSekunde) {
+    return SaettigeInt64ZuInt32(static_cast<int64_t>(inkrementeProSekunde) * 60 / 4096);
+}
+int32_t Beschleunigung(const AchsData& a) {
+    return SaettigeZuInt32(a.fBeschleunigung.load() * a.fSkalierung.load() * 60.0f / 4096.0f);
+}
+
+// Answer wait: true at the time-out; otherwise the timer is counted down.
+bool Abgelaufen(tMCSD& k) {
+    if (AntriebAntwortZeitAbgelaufen(k)) return true;
+    AntriebAntwortZeitZaehlen(k);
+    return false;
+}
+
+// One step of a job list: an unanswered entry is sent again without limit.
+bool ListeSchritt(tMCSD& k, int32_t abbruchZustand) {
+    switch (CanSdoListeBearbeiten(k)) {
+        case SDO_LISTE_FERTIG:
+            return true;
+        case SDO_LISTE_ABBRUCH:
+            Gehe(k, abbruchZustand);
+            return false;
+        case SDO_LISTE_ZEITUEBERSCHREITUNG:
+            k.lAnzahlWiederholenDaSdoPdoTimeout = k.lAnzahlWiederholenDaSdoPdoTimeout.load() + 1;
+            SubSetzen(k, 0);
+            return false;
+        default:
+            return false;
+    }
+}
+
+// One upload: 0 running, 1 answer, 2 abort, 3 time-out.
+int Lesen(tMCSD& k, uint16_t index, uint8_t sub, int32_t sende, int32_t warte) {
+    if (Sub(k) == sende) {
+        if (AntriebSdoLesenSenden(k, index, sub) == 0) SubSetzen(k, warte);
+        return 0;
+    }
+    switch (CanSdoWarten(k)) {
+        case SDO_WARTEN:
+            return 0;
+        case SDO_ERFOLG:
+            return 1;
+        case SDO_ABBRUCH:
+            return 2;
+        default:
+            return 3;
+    }
+}
+
+bool NamePasst(const tMCSD& k) {
+    char name[sizeof(k.acDeviceName) + 1] = {};
+    std::memcpy(name, k.acDeviceName, sizeof(k.acDeviceName));
+    for (const char* n : Skarnavel_Geraetenamen) {
+        if (std::strcmp(name, n) == 0) return true;
+    }
+    return false;
+}
+
+// ---- intake ----------------------------------------------------------------------------------
+
+bool Nimm(std::atomic<uint8_t>& byte) {
+    if (byte.load() == 0) return false;
+    byte = 0;
+    return true;
+}
+
+void ListeBeginnen(tMCSD& k) {
+    k.lAktionUndKommunikationStatusGespeichert = Zustand(k);
+    k.lAktionUndKommunikationStatus = SK_NEUE_ACHSWERTE;
+}
+
+bool NimmRampenOderParameter(tMCSD& k, AchsData& a, bool auchBeimFahren) {
+    if (Nimm(a.bKVLNeueRampen)) {
+        Skarnavel_LadeBeschleunigungen(k, a);
+    } else if (Nimm(a.bKVLNeueAchsparameter)) {
+        if (auchBeimFahren) a.bKVLNeueRampenBeimFahren = 0;
+        Skarnavel_LadeAntriebsParameter(k, a);
+    } else {
+        return false;
+    }
+    ListeBeginnen(k);
+    return true;
+}
+
+void ParameterFahrt(tMCSD& k, AchsData& a) {
+    if (Nimm(a.bKVLNeueAchsparameter)) {
+        a.bKVLNeueRampenBeimFahren = 0;
+        Skarnavel_LadeAntriebsParameter(k, a);
+        ListeBeginnen(k);
+    } else if (Nimm(a.bKVLNeueRampenBeimFahren)) {
+        k.lSDOSubStepAlt = Sub(k);
+        Skarnavel_LadeBeschleunigungen(k, a);
+        ListeBeginnen(k);
+        a.bKVLNeueGeschwindigkeit = 1;
+    }
+}
+
+bool NimmIdentifizierenOderPruefen(tMCSD& k, AchsData& a, int32_t gesichert) {
+    if (a.bKVLStarteHoleSlaveDeviceType.load() != 0) {
+        k.lSchrittTimeout = 0;
+        k.lAktionUndKommunikationStatusGespeichert = gesichert;
+        Gehe(k, SK_HOLE_DEVICE_TYPE);
+        return true;
+    }
+    return false;
+}
+
+bool NimmPruefen(tMCSD& k, AchsData& a, int32_t gesichert) {
+    if (a.bKVLPruefeObSlaveDa.load() == 0) return false;
+    k.lSDOListenPosition = 0;
+    k.lAktionUndKommunikationStatusGespeichert = gesichert;
+    Gehe(k, SK_PRUEFE_DEVICE_TYPE);
+    return true;
+}
+
+bool NimmReset(tMCSD& k, AchsData& a) {
+    if (!Nimm(a.bKVLMacheResetLeistungsteil)) return false;
+    Gehe(k, SK_RESET_LEISTUNGSTEIL);
+    return true;
+}
+
+bool NimmAusOhneFreigabe(AchsData& a) {
+    const uint8_t aus = a.bKVLMacheZuruecksetzenFreigabe.load();
+    if (aus == 0) return false;
+    if (aus == 1 || aus == 2) a.lStatus = ANTW_DISABLED;
+    a.bKVLMacheZuruecksetzenFreigabe = 0;
+    return true;
+}
+
+void Annahme(tMCSD& k, AchsData& a) {
+    const int32_t z = Zustand(k);
+    switch (z) {
+        case SK_GRUNDSTELLUNG:
+            if (!NimmIdentifizierenOderPruefen(k, a, z)) NimmPruefen(k, a, z);
+            break;
+        case SK_ERKANNT:
+            if (NimmIdentifizierenOderPruefen(k, a, z) || NimmPruefen(k, a, z)) break;
+            if (Nimm(a.bKVLStarteInitialisierung)) AntriebZustandMitSicherung(k, SK_PREOPERATIONAL);
+            break;
+        case SK_INITIALISIERT:
+            if (a.bKVLMacheFreigabe.load() != 0) {
+                AntriebZustandMitSicherung(k, SK_FREIGABE);
+            } else if (NimmAusOhneFreigabe(a) || NimmReset(k, a)) {
+            } else if (Nimm(a.bKVLStarteInitialisierung) || Nimm(a.bKVLPruefeObSlaveDa)) {
+            } else {
+                NimmRampenOderParameter(k, a, false);
+            }
+            break;
+        case SK_FREIGABE:
+            if (a.bKVLMacheZuruecksetzenFreigabe.load() != 0) {
+                AntriebZustandMitSicherung(k, SK_ZURUECKSETZEN_FREIGABE);
+            } else {
+                NimmReset(k, a);
+            }
+            break;
+        case SK_EINGESCHALTET:
+            if (a.bKVLMacheZuruecksetzenFreigabe.load() != 0) {
+                AntriebZustandMitSicherung(k, SK_ZURUECKSETZEN_FREIGABE);
+            } else if (NimmReset(k, a)) {
+            } else if (a.bKVLStarteAchse.load() != 0 || a.bKVLStarteGeladeneAchse.load() != 0) {
+                a.lKVLZielPosition = a.lZielPosition.load();
+                a.bKVLStarteAchse = 0;
+                a.bKVLStarteGeladeneAchse = 0;
+                a.bKVLNeueRampenBeimFahren = 0;
+                Gehe(k, SK_MOVE);
+            } else if (a.bKVLMacheReferenzfahrt.load() != 0) {
+                if (a.bKVLMacheReferenzfahrt.load() == 2) {
+                    Skarnavel_LadeReferenzpunktSetzen(k, a);
+                } else {
+                    Skarnavel_LadeReferenzfahrtParameter(k, a);
+                }
+                a.bKVLMacheReferenzfahrt = 0;
+                Gehe(k, SK_LADE_REFERENZFAHRT);
+            } else {
+                NimmRampenOderParameter(k, a, true);
+            }
+            break;
+        case SK_REFERENZFAHRT:
+            if (a.bKVLSollGestopptWerden.load() != 0) {
+                a.bKVLSollGestopptWerden = 0;
+                Gehe(k, SK_STOPPE_REFERENZFAHRT);
+            }
+            break;
+        case SK_MOVE: {
+            const int8_t stopp = a.bKVLSollGestopptWerden.load();
+            if (stopp != 0) {
+                a.bKVLSollGestopptWerden = 0;
+                Gehe(k, stopp == 3 || stopp == 5 || stopp == 7 ? SK_QUICKSTOPP : SK_STOPPE_ACHSE);
+            } else {
+                ParameterFahrt(k, a);
+            }
+            break;
+        }
+        case SK_POSITION_ERREICHT:
+            ParameterFahrt(k, a);
+            break;
+        case SK_SDO_TIMEOUT:
+        case SK_SDO_FEHLER:
+        case SK_KOMM_TIMEOUT:
+        case SK_FEHLER:
+        case SK_CW_TIMEOUT:
+        case SK_SYNC_TIMEOUT:
+            if (NimmReset(k, a) || NimmAusOhneFreigabe(a)) {
+            } else if (Nimm(a.bKVLMacheFreigabe)) {
+                AntriebZustandMitSicherung(k, SK_FEHLER_ERKANNT);
+            } else {
+                NimmPruefen(k, a, z);
+            }
+            break;
+        case SK_INIT_SDO_FEHLER:
+            NimmPruefen(k, a, SK_ERKANNT);
+            break;
+        case SK_REMOTE_GESPERRT:
+            if (Nimm(a.bKVLMacheResetLeistungsteil)) {
+                a.lStatus = ANTW_RESET_LEISTUNGSTEIL_OK;
+            } else if (NimmAusOhneFreigabe(a)) {
+            } else if (a.bKVLMacheFreigabe.load() != 0) {
+                AntriebZustandMitSicherung(k, SK_FREIGABE);
+            } else {
+                NimmPruefen(k, a, z);
+            }
+            break;
+        default:
+            break;
+    }
+}
+
+// ---- working states ----------------------------------------------------------------------------
+
+void FreigabeAbbrechen(tMCSD& k, AchsData& a) {
+    a.bKVLMacheFreigabe = 0;
+    Gehe(k, SK_FEHLER_ERKANNT);
+}
+
+// The count of a handshake step ran out: with the voltage present the drive
+// is at fault, otherwise the handshake starts again.
+void FreigabeNeu(tMCSD& k, AchsData& a) {
+    if ((Sw(a) & 0x0010) != 0) {
+        FreigabeAbbrechen(k, a);
+    } else {
+        SubSetzen(k, 2);
+    }
+}
+
+void Freigabe(tMCSD& k, AchsData& a) {
+    switch (Sub(k)) {
+        case 0:
+        case 1: {
+            const int r = Lesen(k, 0x6067, 0, 0, 1);
+            if (r == 1) {
+                a.lPositionsFenster = AntriebSdoAntwortWert(k);
+                SubSetzen(k, 2);
+            } else if (r == 2) {
+                Gehe(k, SK_INIT_SDO_FEHLER_ERKANNT);
+            } else if (r == 3) {
+                Gehe(k, SK_SDO_TIMEOUT_ERKANNT);
+            }
+            break;
+        }
+        case 2:
+            a.sKVLStatus = 0;
+            if (Cw(a, 0x8000, 0)) {
+                AntriebTimerSetzen(k, 100);
+                SubSetzen(k, 3);
+            }
+            break;
+        case 3:
+            if (AntriebAntwortZeitAbgelaufen(k)) {
+                a.bKVLMacheFreigabe = 0;
+                Gehe(k, SK_REMOTE_GESPERRT_ERKANNT);
+            } else if ((Sw(a) & 0x0200) != 0) {
+                SubSetzen(k, (Sw(a) & 0x0008) != 0 ? 4 : 8);
+            } else {
+                AntriebAntwortZeitZaehlen(k);
+            }
+            break;
+        case 4:
+            if (Cw(a, 0x8086)) {
+                AntriebTimerSetzen(k, 100);
+                SubSetzen(k, 5);
+            }
+            break;
+        case 5:
+            if ((Sw(a) & 0x024F) == 0x0240) {
+                SubSetzen(k, 7);
+            } else if (Abgelaufen(k)) {
+                SubSetzen(k, 6);
+            }
+            break;
+        case 6:
+            if (Cw(a, 0x0006)) FreigabeAbbrechen(k, a);
+            break;
+        case 7:
+            if (Cw(a, 0x8006)) SubSetzen(k, 8);
+            break;
+        case 9:
+            if (Fehler(a) || (Sw(a) & 0x0008) != 0) {
+                FreigabeAbbrechen(k, a);
+            } else if ((Sw(a) & 0x006F) == 0x0021) {
+                SubSetzen(k, 10);
+            } else if (AntriebVerzoegerungAbgelaufen(k)) {
+                FreigabeNeu(k, a);
+            }
+            break;
+        case 10:
+            if (Cw(a, 0x8007)) {
+                AntriebTimerSetzen(k, 100);
+                SubSetzen(k, 11);
+            }
+            break;
+        case 11:
+            if ((Sw(a) & 0x002B) == 0x0023) {
+                AntriebTimerSetzen(k, static_cast<int32_t>(a.lKVLTrennzeit.load()) + 10);
+                SubSetzen(k, 12);
+            } else if (Fehler(a)) {
+                FreigabeAbbrechen(k, a);
+            } else if (AntriebVerzoegerungAbgelaufen(k)) {
+                FreigabeNeu(k, a);
+            }
+            break;
+        case 12:
+            if (AntriebVerzoegerungAbgelaufen(k) && Cw(a, 0x800F)) {
+                AntriebTimerSetzen(k, 1000);
+                SubSetzen(k, 13);
+            }
+            break;
+        case 13:  // no time-out
+            if ((Sw(a) & 0x002F) == 0x0027 && Cw(a, 0x800F)) {
+                AntriebTimerSetzen(k, 5);
+                SubSetzen(k, 14);
+            }
+            break;
+        case 14:
+            if (Fehler(a)) {
+                FreigabeAbbrechen(k, a);
+            } else if (AntriebVerzoegerungAbgelaufen(k)) {
+                Gehe(k, SK_EINGESCHALTET);
+                a.lStatus = a.bKVLMacheFreigabe.load() == 2 ? ANTW_MESSMODE_DEAKTIVIERT : ANTW_EINGESCHALTET;
+                a.bKVLMacheFreigabe = 0;
+            }
+            break;
+        default:  // 8 and any other value
+            if (Cw(a, 0x8006)) {
+                AntriebTimerSetzen(k, 100);
+                SubSetzen(k, 9);
+            }
+            break;
+    }
+}
+
+void Abschalten(tMCSD& k, AchsData& a) {
+    switch (Sub(k)) {
+        case 2:
+            if (AntriebAntwortZeitAbgelaufen(k)) {
+                Gehe(k, SK_KOMM_TIMEOUT_ERKANNT);
+            } else if ((Sw(a) & 0x006F) == 0x0023 && Cw(a, 0x8006)) {
+                AntriebTimerSetzen(k, 1000);
+                SubSetzen(k, 3);
+            } else {
+                AntriebAntwortZeitZaehlen(k);
+            }
+            break;
+        case 3:
+            if (AntriebAntwortZeitAbgelaufen(k)) {
+                Gehe(k, SK_KOMM_TIMEOUT_ERKANNT);
+            } else if ((Sw(a) & 0x006F) == 0x0021) {
+                SubSetzen(k, 4);
+            } else if (Fehler(a)) {
+                Gehe(k, SK_FEHLER_ERKANNT);
+            } else {
+                AntriebAntwortZeitZaehlen(k);
+            }
+            break;
+        case 4:
+            if (Cw(a, 0x0006)) {
+                const uint8_t wert = a.bKVLMacheZuruecksetzenFreigabe.load();
+                if (wert == 1) a.lStatus = ANTW_DISABLED;
+                if (wert == 2) a.lStatus = ANTW_MESSMODE_AKTIVIERT;
+                a.bKVLMacheZuruecksetzenFreigabe = 0;
+                Gehe(k, SK_INITIALISIERT);
+            }
+            break;
+        default:
+            if (Cw(a, 0x8007)) {
+                AntriebTimerSetzen(k, 1000);
+                SubSetzen(k, 2);
+            }
+            break;
+    }
+}
+
+void ReferenzfahrtEnde(tMCSD& k, AchsData& a, int32_t antwort) {
+    a.lKVLAktuellFrequenz = Drehzahl(a.lGeschwindigkeit.load());
+    Gehe(k, SK_EINGESCHALTET);
+    a.lStatus = antwort;
+}
+
+void Referenzfahrt(tMCSD& k, AchsData& a) {
+    switch (Sub(k)) {
+        case 14:
+            if (Abgelaufen(k)) {
+                Gehe(k, SK_KOMM_TIMEOUT_ERKANNT);
+            } else if (Anzeige(a) == MODUS_HOMING) {
+                SubSetzen(k, 0);
+            }
+            break;
+        case 0:
+            if (Cw(a, 0x800F, MODUS_HOMING)) {
+                a.lStatus = ANTW_REFERENZFAHRT_LAEUFT;
+                AntriebTimerSetzen(k, 1000);
+                SubSetzen(k, 1);
+            }
+            break;
+        case 1:
+            if (Abgelaufen(k)) {
+                Gehe(k, SK_KOMM_TIMEOUT_ERKANNT);
+            } else if ((Sw(a) & 0x002F) == 0x0027) {
+                SubSetzen(k, 2);
+            }
+            break;
+        case 2:
+            if (Cw(a, 0x803F, MODUS_HOMING)) SubSetzen(k, 4);
+            break;
+        case 4:
+            if ((Sw(a) & 0x1400) == 0x1400) SubSetzen(k, 5);
+            break;
+        case 5:
+            a.bKVLReferenziert = 1;
+            if (Cw(a, 0x800F, MODUS_HOMING)) SubSetzen(k, 6);
+            break;
+        case 6:
+            if ((Sw(a) & 0x1000) == 0) SubSetzen(k, 7);
+            break;
+        case 7:
+            if (Cw(a, 0x8007)) {
+                AntriebTimerSetzen(k, 1000);
+                SubSetzen(k, 9);
+            }
+            break;
+        case 9:
+            if (Abgelaufen(k)) {
+                Gehe(k, SK_KOMM_TIMEOUT_ERKANNT);
+            } else if ((Sw(a) & 0x002B) == 0x0023 && Anzeige(a) == MODUS_PP) {
+                if (a.bKVLReferenzfahrtArt.load() == 2 || a.lReferenzOffset.load() == 0) {
+                    SubSetzen(k, 8);
+                } else {
+                    a.lKVLZielPosition = a.lReferenzpunkt.load();
+                    a.lKVLAktuellFrequenz = a.lKVLReferenzGeschwindigkeit2.load();
+                    if (Fahrauftrag(a)) SubSetzen(k, 10);
+                }
+            }
+            break;
+        case 10:
+            if (Cw(a, 0x803F)) SubSetzen(k, 11);
+            break;
+        case 11:
+            if ((Sw(a) & 0x1027) == 0x1027) SubSetzen(k, 12);
+            break;
+        case 12:
+            if ((Sw(a) & 0x0427) == 0x0427) SubSetzen(k, 8);
+            break;
+        case 8:
+            if (Cw(a, 0x800F)) {
+                a.bKVLReferenziert = 1;
+                a.bKVLAntriebReferenziert = 1;
+                ReferenzfahrtEnde(k, a, ANTW_REFERENZFAHRT_BEENDET);
+            }
+            break;
+        default:  // 13 and any other value
+            a.bKVLReferenziert = 0;
+            a.lStatus = ANTW_REFERENZFAHRT_LAEUFT;
+            if (Anzeige(a) == MODUS_HOMING) {
+                SubSetzen(k, 0);
+            } else if (Cw(a, 0x8007, MODUS_HOMING)) {
+                AntriebTimerSetzen(k, 1000);
+                SubSetzen(k, 14);
+            }
+            break;
+    }
+}
+
+void ReferenzfahrtStoppen(tMCSD& k, AchsData& a) {
+    switch (Sub(k)) {
+        case 1:
+            if ((Sw(a) & 0x0500) == 0x0500) SubSetzen(k, 2);
+            break;
+        case 2:
+            if (Cw(a, 0x800F, MODUS_HOMING)) SubSetzen(k, 3);
+            break;
+        case 3:
+            if ((Sw(a) & 0x0100) == 0) SubSetzen(k, 4);
+            break;
+        case 4:
+            if (Cw(a, 0x8007, MODUS_HOMING)) ReferenzfahrtEnde(k, a, ANTW_REFERENZFAHRT_GESTOPPT);
+            break;
+        default:
+            if (Cw(a, 0x811F, MODUS_HOMING)) SubSetzen(k, 1);
+            break;
+    }
+}
+
+bool Freigegeben(const AchsData& a) { return (Sw(a) & 0x002F) == 0x0027; }
+
+void Fahren(tMCSD& k, AchsData& a) {
+    switch (Sub(k)) {
+        case 0:
+            if (Anzeige(a) == MODUS_PP) {
+                if (Fahrauftrag(a)) SubSetzen(k, 3);
+            } else if (Cw(a, 0x8007)) {
+                AntriebTimerSetzen(k, 1000);
+                SubSetzen(k, 1);
+            }
+            break;
+        case 1:
+            if (Abgelaufen(k)) {
+                Gehe(k, SK_KOMM_TIMEOUT_ERKANNT);
+            } else if (Anzeige(a) == MODUS_PP) {
+                SubSetzen(k, 2);
+            }
+            break;
+        case 2:
+            if (Fahrauftrag(a)) SubSetzen(k, Freigegeben(a) ? 5 : 3);
+            break;
+        case 3:
+            if (Freigegeben(a)) {
+                SubSetzen(k, 5);
+            } else if (Cw(a, 0x800F)) {
+                SubSetzen(k, 4);
+            }
+            break;
+        case 4:  // no time-out
+            if (Freigegeben(a)) SubSetzen(k, 5);
+            break;
+        case 5:
+            if (Cw(a, 0x803F)) {
+                AntriebTimerSetzen(k, 100);
+                SubSetzen(k, 6);
+            }
+            break;
+        case 6:
+            if ((Sw(a) & 0x1027) == 0x1027) {
+                a.lStatus = ANTW_LAEUFT;
+                SubSetzen(k, 7);
+            } else if (AntriebAntwortZeitAbgelaufen(k)) {
+                if (Cw(a, 0x800F)) {
+                    ++k.lAnzahlWiederholungen;
+                    SubSetzen(k, 2);
+                }
+            } else {
+                AntriebAntwortZeitZaehlen(k);
+            }
+            break;
+        case 7:
+            if ((Sw(a) & 0x0427) == 0x0427) {
+                k.lAktionUndKommunikationStatus = SK_POSITION_ERREICHT;
+                SubSetzen(k, 0);
+            } else if (Nimm(a.bKVLNeueGeschwindigkeit)) {
+                SubSetzen(k, 8);
+            }
+            break;
+        case 8:
+            if (Fahrauftrag(a)) SubSetzen(k, 9);
+            break;
+        case 9:
+            if (Cw(a, 0x802F)) SubSetzen(k, 10);
+            break;
+        case 10:
+            if ((Sw(a) & 0x1000) == 0) SubSetzen(k, 11);
+            break;
+        case 11:
+            if (Cw(a, 0x803F)) SubSetzen(k, 12);
+            break;
+        case 12:
+            if ((Sw(a) & 0x1027) == 0x1027) SubSetzen(k, 7);
+            break;
+        default:
+            SubSetzen(k, 0);
+            break;
+    }
+}
+
+void PositionErreicht(tMCSD& k, AchsData& a) {
+    switch (Sub(k)) {
+        case 1:
+            if ((Sw(a) & 0x1000) == 0) {
+                if (a.bKVLSollGestopptWerden.load() != 0) {
+                    a.bKVLSollGestopptWerden = 0;
+                    a.lStatus = ANTW_GESTOPPT;
+                } else {
+                    a.lStatus = ANTW_ZIEL_ERREICHT;
+                }
+                SubSetzen(k, 2);
+            }
+            break;
+        case 2:
+            if (a.bKVLSollGestopptWerden.load() != 0) {
+                a.bKVLSollGestopptWerden = 0;
+                a.lStatus = ANTW_GESTOPPT;
+            }
+            Gehe(k, SK_EINGESCHALTET);
+            break;
+        default:
+            if (Cw(a, 0x800F)) SubSetzen(k, 1);
+            break;
+    }
+}
+
+// Halt: every step waits for a fresh position frame; no time-out.
+void Anhalten(tMCSD& k, AchsData& a) {
+    const bool bit8 = a.bKVLHerstellerStatusBit8.load() != 0;
+    switch (Sub(k)) {
+        case 1:
+            if (bit8 && FrischePosition(a) && (Sw(a) & 0x0100) != 0) SubSetzen(k, 2);
+            break;
+        case 2:
+            if (Cw(a, 0x8007)) SubSetzen(k, 3);
+            break;
+        case 3:
+            if ((Sw(a) & 0x002F) == 0x0023) {
+                a.bKVLNeueIstPosition = 0;
+                SubSetzen(k, 4);
+            }
+            break;
+        case 4:
+            if (bit8 && FrischePosition(a)) SubSetzen(k, 5);
+            break;
+        case 5:
+            if (Cw(a, 0x800F)) {
+                a.bKVLNeueIstPosition = 0;
+                SubSetzen(k, 6);
+            }
+            break;
+        case 6:
+            if ((Sw(a) & 0x1000) == 0 && FrischePosition(a)) {
+                a.bKVLNeueIstPosition = 0;
+                SubSetzen(k, 7);
+            }
+            break;
+        case 7:
+            if (FrischePosition(a)) {
+                Gehe(k, SK_EINGESCHALTET);
+                a.lStatus = ANTW_GESTOPPT;
+            }
+            break;
+        default:
+            if (Cw(a, 0x813F)) {
+                a.bKVLNeueIstPosition = 0;
+                SubSetzen(k, 1);
+            }
+            break;
+    }
+}
+
+// Quick stop: waits until the drive shows quick stop active or switch on
+// disabled, then releases it with bus control off. A fault during the wait
+// is read out; a drive that never gets there ends with the communication
+// time-out.
+void SchnellhaltWarten(tMCSD& k, AchsData& a) {
+    const uint16_t sw = Sw(a);
+    if ((sw & 0x0008) != 0 || Fehler(a)) {
+        Gehe(k, SK_FEHLER_ERKANNT);
+    } else if ((sw & 0x006F) == 0x0007 || (sw & 0x004F) == 0x0040) {
+        if (Cw(a, 0x0006)) {
+            Gehe(k, SK_INITIALISIERT);
+            a.lStatus = ANTW_GESTOPPT;
+        }
+    } else if (Abgelaufen(k)) {
+        Gehe(k, SK_KOMM_TIMEOUT_ERKANNT);
+    }
+}
+
+void ResetLeistungsteil(tMCSD& k, AchsData& a) {
+    switch (Sub(k)) {
+        case 0:
+            if (Cw(a, 0x0000)) SubSetzen(k, 1);
+            break;
+        case 1:
+            if (Cw(a, 0x8006)) {
+                AntriebTimerSetzen(k, 50);
+                SubSetzen(k, 2);
+            }
+            break;
+        case 3:
+            if (Abgelaufen(k) || (Sw(a) & 0x0008) == 0) SubSetzen(k, 4);
+            break;
+        case 4:
+            if (Cw(a, 0x8006)) SubSetzen(k, 5);
+            break;
+        case 5:
+            if (Cw(a, 0x0006)) {
+                a.lStatus = ANTW_RESET_LEISTUNGSTEIL_OK;
+                Gehe(k, SK_INITIALISIERT);
+            }
+            break;
+        default:  // 2 and any other value
+            if (AntriebVerzoegerungAbgelaufen(k) && Cw(a, 0x8086)) {
+                AntriebTimerSetzen(k, 1000);
+                SubSetzen(k, 3);
+            }
+            break;
+    }
+}
+
+void FehlerCodeLesen(tMCSD& k, AchsData& a) {
+    if (Sub(k) != 1) {
+        if (AntriebSdoLesenSenden(k, 0x1003, 1) == 0) {
+            AntriebTimerSetzen(k, ANTRIEB_SDO_ZEITLIMIT);
+            SubSetzen(k, 1);
+        }
+        return;
+    }
+    const int r = CanSdoWarten(k);
+    if (r == SDO_WARTEN) return;
+    uint16_t code = r == SDO_ERFOLG ? static_cast<uint16_t>(k.acSDOAntwort[4] | k.acSDOAntwort[5] << 8) : 0;
+    if (code == SKARNAVEL_CODE_ENDSCHALTER) {
+        if (a.bKVLEndschalterPositiv.load() != 0) code = SKARNAVEL_CODE_ENDSCHALTER_POS;
+        if (a.bKVLEndschalterNegativ.load() != 0) code = SKARNAVEL_CODE_ENDSCHALTER_NEG;
+    }
+    AntriebMeldeAntriebsfehler(k, a, SKARNAVEL_FEHLERNUMMER, code);
+    Gehe(k, SK_FEHLER);
+    k.lAktionUndKommunikationStatusGespeichert = SK_INITIALISIERT;
+}
+
+void Konfiguriert(tMCSD& k, AchsData& a) {
+    const int r = Lesen(k, 0x6510, 5, 0, 1);
+    if (r == 0) return;
+    if (r == 3) {
+        Gehe(k, SK_INIT_SDO_FEHLER_ERKANNT);
+        return;
+    }
+    a.lKVLTrennzeit = r == 1 ? static_cast<uint32_t>(k.acSDOAntwort[6] | k.acSDOAntwort[7] << 8) : 0u;
+    a.cKVLSyncZaehler = 0;
+    Gehe(k, SK_LESE_TRENNZEIT);
+}
+
+void Ausfuehren(tMCSD& k, AchsData& a) {
+    switch (Zustand(k)) {
+        case SK_HOLE_DEVICE_TYPE:
+            AntriebIdentifizieren(k, a);
+            break;
+        case SK_PRUEFE_DEVICE_TYPE:
+            AntriebPruefen(k, a, SK_ERKANNT);
+            break;
+        case SK_PREOPERATIONAL:
+            if (k.wGeraeteProfilNummer != PROFIL_CIA402 || k.cGeraeteProfilType != PROFIL_TYP_SERVO ||
+                !NamePasst(k)) {
+                AntriebMeldeFalscherTyp(k);
+                Gehe(k, SK_GRUNDSTELLUNG);
+            } else if (CanSetEnterPreoperationalNode(KnotenId(k)) == 0) {
+                Gehe(k, SK_WARTE_PREOPERATIONAL);
+                AntriebTimerSetzen(k, 100);
+            }
+            break;
+        case SK_WARTE_PREOPERATIONAL:
+            if (AntriebVerzoegerungAbgelaufen(k)) {
+                Skarnavel_InitSdoTabelle(k);
+                k.lAktionUndKommunikationStatusGespeichert = SK_WARTE_PREOPERATIONAL;
+                k.lAktionUndKommunikationStatus = SK_PDO_MAPPING;
+            }
+            break;
+        case SK_PDO_MAPPING:
+            if (ListeSchritt(k, SK_INIT_SDO_FEHLER_ERKANNT)) Gehe(k, SK_START_NODE);
+            break;
+        case SK_START_NODE:
+            if (CanSetStartNode(KnotenId(k)) == 0) {
+                Gehe(k, SK_WARTE_START_NODE);
+                AntriebTimerSetzen(k, 50);
+            }
+            break;
+        case SK_WARTE_START_NODE:
+            if (AntriebVerzoegerungAbgelaufen(k)) Gehe(k, SK_KONFIGURIERT);
+            break;
+        case SK_KONFIGURIERT:
+            Konfiguriert(k, a);
+            break;
+        case SK_LESE_TRENNZEIT:
+            if (a.cKVLSyncZaehler.load() == 0 && Cw(a, 0x0006)) {
+                Gehe(k, SK_INITIALISIERT);
+                a.lStatus = ANTW_INITIALISIERT;
+            }
+            break;
+        case SK_FREIGABE:
+            Freigabe(k, a);
+            break;
+        case SK_EINGESCHALTET:
+            if (Fehler(a)) Gehe(k, SK_FEHLER_ERKANNT);
+            break;
+        case SK_ZURUECKSETZEN_FREIGABE:
+            Abschalten(k, a);
+            break;
+        case SK_LADE_REFERENZFAHRT:
+            if (Sub(k) == 0 && k.lSDOListenPosition < k.lSDOListenAnzahl) a.lStatus = ANTW_REFERENZFAHRT_LAEUFT;
+            if (ListeSchritt(k, SK_SDO_FEHLER_ERKANNT)) {
+                Gehe(k, SK_REFERENZFAHRT);
+                SubSetzen(k, 13);
+            }
+            break;
+        case SK_REFERENZFAHRT:
+            Referenzfahrt(k, a);
+            break;
+        case SK_STOPPE_REFERENZFAHRT:
+            ReferenzfahrtStoppen(k, a);
+            break;
+        case SK_MOVE:
+            Fahren(k, a);
+            break;
+        case SK_POSITION_ERREICHT:
+            PositionErreicht(k, a);
+            break;
+        case SK_STOPPE_ACHSE:
+            Anhalten(k, a);
+            break;
+        case SK_SDO_TIMEOUT_ERKANNT:
+            AntriebMeldeSdoTimeout(k, a);
+            Gehe(k, SK_SDO_TIMEOUT);
+            break;
+        case SK_SDO_FEHLER_ERKANNT:
+            AntriebMeldeSdoAbbruch(k, a);
+            Gehe(k, SK_SDO_FEHLER);
+            break;
+        case SK_INIT_SDO_FEHLER_ERKANNT:
+            AntriebMeldeSdoAbbruch(k, a);
+            Gehe(k, SK_INIT_SDO_FEHLER);
+            break;
+        case SK_KOMM_TIMEOUT_ERKANNT:
+            AntriebMeldeKommunikationTimeout(k, a);
+            Gehe(k, SK_KOMM_TIMEOUT);
+            break;
+        case SK_SYNC_TIMEOUT_ERKANNT:
+            AntriebMeldeSyncTimeout(k, a);
+            Gehe(k, SK_SYNC_TIMEOUT);
+            break;
+        case SK_FEHLER_ERKANNT:
+            if (Cw(a, 0x8006, 0)) Gehe(k, SK_FEHLER_NO_REMOTE);
+            break;
+        case SK_FEHLER_NO_REMOTE:
+            if (Cw(a, 0x0006, 0)) {
+                a.bKVLReferenziert = 0;
+                Gehe(k, SK_HOLE_ERROR_CODE);
+            }
+            break;
+        case SK_HOLE_ERROR_CODE:
+            FehlerCodeLesen(k, a);
+            break;
+        case SK_RESET_LEISTUNGSTEIL:
+            ResetLeistungsteil(k, a);
+            break;
+        case SK_NEUE_ACHSWERTE:
+            if (ListeSchritt(k, SK_SDO_FEHLER_ERKANNT)) {
+                k.lSDOSubStep = k.lSDOSubStepAlt;
+                k.lAktionUndKommunikationStatus = k.lAktionUndKommunikationStatusGespeichert.load();
+            }
+            break;
+        case SK_REMOTE_GESPERRT_ERKANNT:
+            if (Cw(a, 0x0006)) {
+                a.bKVLMacheFreigabe = 0;
+                AntriebMeldeAntriebsfehler(k, a, SKARNAVEL_FEHLERNUMMER, SKARNAVEL_CODE_KEIN_REMOTE);
+                Gehe(k, SK_FEHLER);
+                k.lAktionUndKommunikationStatusGespeichert = SK_INITIALISIERT;
+            }
+            break;
+        case SK_QUICKSTOPP:
+            if (Cw(a, 0x800B)) {
+                AntriebTimerSetzen(k, QUICKSTOPP_ZEITLIMIT);
+                Gehe(k, SK_QUICKSTOPP_WARTE);
+            }
+            break;
+        case SK_QUICKSTOPP_WARTE:
+            SchnellhaltWarten(k, a);
+            break;
+        default:
+            break;
+    }
+}
+
+void Eintrag(tMCSD& k, int i, uint16_t index, uint8_t sub, int32_t wert, uint8_t groesse) {
+    k.atSDOListe[i] = SdoListenEintrag(index, sub, static_cast<uint32_t>(wert), groesse);
+}
+
+}  // namespace
+
+void Skarnavel_Zustandsmaschine(tMCSD& k, AchsData& a) {
+    Annahme(k, a);
+    const int32_t z = Zustand(k);
+    const bool fehlerWaehrendFahrt =
+        Fehler(a) && (z == SK_REFERENZFAHRT || z == SK_STOPPE_REFERENZFAHRT || z == SK_MOVE ||
+                      z == SK_STOPPE_ACHSE || z == SK_POSITION_ERREICHT);
+    Ausfuehren(k, a);
+    // A drive fault during a motion: the sub-step of this call has run; a
+    // state it set takes the place of the fault state.
+    if (fehlerWaehrendFahrt && Zustand(k) == z) Gehe(k, SK_FEHLER_ERKANNT);
+}
+
+int32_t Skarnavel_PruefeSyncAntwort(tMCSD& k, int achse) {
+    AchsData* a = AntriebAchseVonIndex(static_cast<uint32_t>(achse));
+    if (a == nullptr) return 0;
+    static constexpr int32_t AUSNAHMEN[] = {SK_SYNC_TIMEOUT, SK_INIT_SDO_FEHLER_ERKANNT, SK_INIT_SDO_FEHLER};
+    AntriebPruefeSyncAntwort(k, *a, SYNC_GRENZE, AUSNAHMEN, 3, SK_SYNC_TIMEOUT_ERKANNT);
+    return 0;
+}
+
+void Skarnavel_TPDO1Empfangen(uint32_t achse, const tCanEmpfangsTelegramm* t) {
+    AchsData* a = AntriebAchseVonIndex(achse);
+    if (a == nullptr || t == nullptr) return;
+    const uint8_t* d = t->acDaten;
+    a->sKVLStatus = static_cast<uint16_t>(d[0] | d[1] << 8);
+    a->bKVLModesOfOperation = d[6];
+    a->bKVLInPosition = static_cast<uint8_t>(d[1] & 0x04);
+    a->bKVLFehler = static_cast<uint8_t>(d[0] & 0x08);
+    a->bKVLEndschalterPositiv = static_cast<uint8_t>(d[2] & 0x10);
+    a->bKVLEndschalterNegativ = static_cast<uint8_t>(d[2] & 0x20);
+    a->bKVLAntriebReferenziert = static_cast<uint8_t>(d[3] & 0x80);
+    a->bKVLHerstellerStatusBit8 = static_cast<uint8_t>(d[3] & 0x01);
+}
+
+void Skarnavel_TPDO2Empfangen(uint32_t achse, const tCanEmpfangsTelegramm* t) {
+    AchsData* a = AntriebAchseVonIndex(achse);
+    if (a == nullptr || t == nullptr) return;
+    AntriebPositionEmpfangen(*a, *t);
+}
+
+void Skarnavel_EmergencyEmpfangen(uint32_t achse, const tCanEmpfangsTelegramm* t) {
+    AchsData* a = AntriebAchseVonIndex(achse);
+    if (a == nullptr || t == nullptr) return;
+    AntriebEmcyEmpfangen(*a, *t);
+}
+
+int Skarnavel_SendeControlword(int32_t knotenIndex, uint16_t controlword, uint8_t modus) {
+    if (knotenIndex < 0) return 1;
+    const uint8_t d[3] = {static_cast<uint8_t>(controlword), static_cast<uint8_t>(controlword >> 8), modus};
+    return AntriebRpdoSenden(static_cast<uint32_t>(knotenIndex), 0x200, d, 3);
+}
+
+int Skarnavel_SendeFahrauftrag(const AchsData& a) {
+    if (a.lKnotenIndex < 0) return 1;
+    uint8_t d[8];
+    const uint32_t z = static_cast<uint32_t>(a.lKVLZielPosition.load());
+    const uint32_t v = static_cast<uint32_t>(a.lKVLAktuellFrequenz.load());
+    for (int i = 0; i < 4; ++i) {
+        d[i] = static_cast<uint8_t>(z >> (8 * i));
+        d[4 + i] = static_cast<uint8_t>(v >> (8 * i));
+    }
+    return AntriebRpdoSenden(static_cast<uint32_t>(a.lKnotenIndex), 0x300, d, 8);
+}
+
+// ---- list builders ------------------------------------------------------------------------------------
+
+int32_t Skarnavel_InitSdoTabelle(tMCSD& k) {
+    k.pSDOListe = Skarnavel_MappingTabelle;
+    k.lSDOListenAnzahl = SKARNAVEL_ANZAHL_MAPPING;
+    k.lSDOSubStep = 0;
+    return 0;
+}
+
+int32_t Skarnavel_LadeReferenzfahrtParameter(tMCSD& k, AchsData& a) {
+    Eintrag(k, 0, 0x6098, 0, a.lReferenzfahrtMethode.load(), 1);
+    Eintrag(k, 1, 0x607C, 0,
+            SaettigeInt64ZuInt32(static_cast<int64_t>(a.lReferenzOffset.load()) - a.lReferenzpunkt.load()), 4);
+    Eintrag(k, 2, 0x6099, 1, a.lKVLReferenzGeschwindigkeit1.load(), 4);
+    Eintrag(k, 3, 0x6099, 2, a.lKVLReferenzGeschwindigkeit2.load(), 4);
+    CanSdoListeSetzen(k, k.atSDOListe, 4);
+    return 0;
+}
+
+int32_t Skarnavel_LadeReferenzpunktSetzen(tMCSD& k, AchsData& a) {
+    const int32_t home = SaettigeZuInt32(a.fReferenzpunkt.load() * a.fSkalierung.load());
+    Eintrag(k, 0, 0x6098, 0, 34, 1);
+    Eintrag(k, 1, 0x607C, 0, home == INT32_MIN ? INT32_MAX : -home, 4);
+    CanSdoListeSetzen(k, k.atSDOListe, 2);
+    return 0;
+}
+
+int32_t Skarnavel_LadeBeschleunigungen(tMCSD& k, AchsData& a) {
+    const int32_t b = Beschleunigung(a);
+    Eintrag(k, 0, 0x6083, 0, b, 4);
+    Eintrag(k, 1, 0x6084, 0, b, 4);
+    CanSdoListeSetzen(k, k.atSDOListe, 2);
+    return 0;
+}
+
+int32_t Skarnavel_LadeAntriebsParameter(tMCSD& k, AchsData& a) {
+    const int32_t b = Beschleunigung(a);
+    Eintrag(k, 0, 0x6083, 0, b, 4);
+    Eintrag(k, 1, 0x6084, 0, b, 4);
+    Eintrag(k, 2, 0x6086, 0, a.bProfilTyp.load(), 2);
+    Eintrag(k, 3, 0x607F, 0, Drehzahl(a.lMaxGeschwindigkeit.load()), 4);
+    Eintrag(k, 4, 0x607D, 1, -8388601, 4);
+    Eintrag(k, 5, 0x607D, 2, 8388601, 4);
+    CanSdoListeSetzen(k, k.atSDOListe, 6);
+    return 0;
+}

@@ -1,0 +1,850 @@
+// vennaFLUX drive module (drive type 32).
+#include "drives/cia402/vennaflux.h"
+
+#include "axes/axis_record.h"
+#include "can/node_record.h"
+#include "can/sdo.h"
+#include "can/transmit.h"
+#include "core/errors.h"
+#include "core/process_image.h"
+#include "drives/cia402/frame.h"
+#include "drives/cia402/modules.h"
+#include "drives/cia402/node_states.h"
+#include "drives/cia402/parsers.h"
+
+// The vennaFLUX states carry the same names as those of the command-code
+// drives.
+#define VF_NAME(nummer, name) #nummer " " #name,
+const char vennaFLUX_ZustandsNamen[VENNAFLUX_ANZAHL_ZUSTANDSNAMEN][80] = {RQ3_ZUSTANDS_LISTE(VF_NAME)};
+#undef VF_NAME
+
+const char* vennaFLUX_ZustandsName(int32_t zustand) {
+    return zustand >= 0 && zustand < VENNAFLUX_ANZAHL_ZUSTANDSNAMEN ? vennaFLUX_ZustandsNamen[zustand] : nullptr;
+}
+
+#define VF_E(index, sub, groesse, wert) {index, sub, 0, static_cast<uint32_t>(wert), groesse, 0, {}}
+const tSDOListenEintrag vennaFLUX_InitTabelle[VENNAFLUX_ANZAHL_INIT] = {
+    VF_E(0x1800, 2, 1, 1), VF_E(0x1800, 3, 2, 0), VF_E(0x6040, 0, 2, 0x8006), VF_E(0x607B, 1, 4, 0),
+    VF_E(0x607B, 2, 4, 0), VF_E(0x607D, 1, 4, 0), VF_E(0x607D, 2, 4, 0),
+};
+#undef VF_E
+
+namespace {
+
+constexpr int8_t SYNC_GRENZE = 3;
+
+uint8_t KnotenId(const tMCSD& k) { return static_cast<uint8_t>(k.wKnotenId); }
+int32_t Zustand(const tMCSD& k) { return k.lAktionUndKommunikationStatus.load(); }
+int32_t Sub(const tMCSD& k) { return k.lSDOSubStep.load(); }
+void SubSetzen(tMCSD& k, int32_t s) { k.lSDOSubStep = s; }
+void Gehe(tMCSD& k, int32_t z) { AntriebZustand(k, z); }
+uint16_t Sw(const AchsData& a) { return a.sKVLStatus.load(); }
+bool Fehler(const AchsData& a) { return a.bKVLFehler.load() != 0; }
+
+bool Cw(AchsData& a, uint16_t cw) {
+    a.lKVLControlwort = cw;
+    return vennaFLUX_SendeRPDO1(a) == 0;
+}
+
+// Answer wait: true at the time-out; otherwise the timer is counted down.
+bool Abgelaufen(tMCSD& k) {
+    if (AntriebAntwortZeitAbgelaufen(k)) return true;
+    AntriebAntwortZeitZaehlen(k);
+    return false;
+}
+
+// One step of a job list: time-out -> `zeitZustand`, abort -> `abbruchZustand`.
+bool ListeSchritt(tMCSD& k, int32_t zeitZustand, int32_t abbruchZustand) {
+    switch (CanSdoListeBearbeiten(k)) {
+        case SDO_LISTE_FERTIG:
+            return true;
+        case SDO_LISTE_ABBRUCH:
+            Gehe(k, abbruchZustand);
+            return false;
+        case SDO_LISTE_ZEITUEBERSCHREITUNG:
+            Gehe(k, zeitZustand);
+            return false;
+        default:
+            return false;
+    }
+}
+
+// One 4-byte transfer (0x23 download, 0x40 upload): 0 running, 1 answer,
+// 2 abort, 3 time-out.
+int Einzeln(tMCSD& k, uint8_t kommando, uint16_t index, uint8_t sub, uint32_t wert, int32_t sende, int32_t warte) {
+    if (Sub(k) == sende) {
+        CanSdoAnfrageLaden(k, kommando, index, sub, wert, 4, ANTRIEB_SDO_ZEITLIMIT);
+        const int r = kommando == 0x23 ? CanSendeSdoSchreiben(k) : CanSendeSdoAnfrage(k);
+        if (r == 0) SubSetzen(k, warte);
+        return 0;
+    }
+    switch (CanSdoWarten(k)) {
+        case SDO_WARTEN:
+            return 0;
+        case SDO_ERFOLG:
+            return 1;
+        case SDO_ABBRUCH:
+            return 2;
+        default:
+            return 3;
+    }
+}
+
+// ---- intake ----------------------------------------------------------------------------------
+
+bool Nimm(std::atomic<uint8_t>& byte) {
+    if (byte.load() == 0) return false;
+    byte = 0;
+    return true;
+}
+
+void ListeBeginnen(tMCSD& k, int32_t zustand) {
+    k.lAktionUndKommunikationStatusGespeichert = Zustand(k);
+    k.lAktionUndKommunikationStatus = zustand;
+    if (zustand == VF_GESCHWINDIGKEIT) SubSetzen(k, 0);
+}
+
+bool NimmRuhe(tMCSD& k, AchsData& a, bool eingeschaltet) {
+    if (Nimm(a.bKVLNeueRampen)) {
+        vennaFLUX_LadeBeschleunigungen(k, a);
+        ListeBeginnen(k, VF_NEUE_ACHSWERTE);
+    } else if (Nimm(a.bKVLNeueAchsparameter)) {
+        if (eingeschaltet) a.bKVLNeueRampenBeimFahren = 0;
+        vennaFLUX_LadeFahrparameter(k, a);
+        ListeBeginnen(k, VF_NEUE_ACHSWERTE);
+    } else if (Nimm(a.bKVLNeueGeschwindigkeit)) {
+        ListeBeginnen(k, VF_GESCHWINDIGKEIT);
+    } else {
+        return false;
+    }
+    return true;
+}
+
+void ParameterFahrt(tMCSD& k, AchsData& a) {
+    if (Nimm(a.bKVLNeueAchsparameter)) {
+        a.bKVLNeueRampenBeimFahren = 0;
+        vennaFLUX_LadeFahrparameter(k, a);
+        ListeBeginnen(k, VF_NEUE_ACHSWERTE);
+    } else if (Nimm(a.bKVLNeueRampenBeimFahren)) {
+        k.lSDOSubStepAlt = Sub(k);
+        vennaFLUX_LadeBeschleunigungen(k, a);
+        ListeBeginnen(k, VF_NEUE_ACHSWERTE);
+        a.bKVLNeueGeschwindigkeit = 1;
+    }
+}
+
+bool NimmPruefen(tMCSD& k, AchsData& a, int32_t gesichert) {
+    if (a.bKVLPruefeObSlaveDa.load() == 0) return false;
+    k.lSDOListenPosition = 0;
+    k.lAktionUndKommunikationStatusGespeichert = gesichert;
+    Gehe(k, VF_PRUEFE_DEVICE_TYPE);
+    return true;
+}
+
+bool NimmIdentifizierenOderPruefen(tMCSD& k, AchsData& a) {
+    const int32_t z = Zustand(k);
+    if (a.bKVLStarteHoleSlaveDeviceType.load() != 0) {
+        k.lSchrittTimeout = 0;
+        k.lAktionUndKommunikationStatusGespeichert = z;
+        Gehe(k, VF_HOLE_DEVICE_TYPE);
+        return true;
+    }
+    return NimmPruefen(k, a, z);
+}
+
+bool NimmReset(tMCSD& k, AchsData& a) {
+    if (!Nimm(a.bKVLMacheResetLeistungsteil)) return false;
+    Gehe(k, VF_RESET_LEISTUNGSTEIL);
+    return true;
+}
+
+bool NimmAusOhneFreigabe(AchsData& a) {
+    const uint8_t aus = a.bKVLMacheZuruecksetzenFreigabe.load();
+    if (aus == 0) return false;
+    if (aus == 1 || aus == 2) a.lStatus = ANTW_DISABLED;
+    a.bKVLMacheZuruecksetzenFreigabe = 0;
+    return true;
+}
+
+void Annahme(tMCSD& k, AchsData& a) {
+    const int32_t z = Zustand(k);
+    switch (z) {
+        case VF_GRUNDSTELLUNG:
+            NimmIdentifizierenOderPruefen(k, a);
+            break;
+        case VF_ERKANNT:
+            if (NimmIdentifizierenOderPruefen(k, a)) break;
+            if (Nimm(a.bKVLStarteInitialisierung)) AntriebZustandMitSicherung(k, VF_PREOPERATIONAL);
+            break;
+        case VF_INITIALISIERT:
+            if (a.bKVLMacheFreigabe.load() != 0) {
+                AntriebZustandMitSicherung(k, VF_FREIGABE);
+            } else if (NimmAusOhneFreigabe(a) || NimmReset(k, a)) {
+            } else if (Nimm(a.bKVLStarteInitialisierung) || Nimm(a.bKVLPruefeObSlaveDa)) {
+            } else {
+                NimmRuhe(k, a, false);
+            }
+            break;
+        case VF_FREIGABE:
+            if (a.bKVLMacheZuruecksetzenFreigabe.load() != 0) {
+                AntriebZustandMitSicherung(k, VF_ZURUECKSETZEN_FREIGABE);
+            } else {
+                NimmReset(k, a);
+            }
+            break;
+        case VF_EINGESCHALTET:
+            if (a.bKVLMacheZuruecksetzenFreigabe.load() != 0) {
+                AntriebZustandMitSicherung(k, VF_ZURUECKSETZEN_FREIGABE);
+            } else if (NimmReset(k, a)) {
+            } else if (a.bKVLStarteAchse.load() != 0 || a.bKVLStarteGeladeneAchse.load() != 0) {
+                a.lKVLZielPosition = a.lZielPosition.load();
+                a.bKVLStarteAchse = 0;
+                a.bKVLStarteGeladeneAchse = 0;
+                a.bKVLNeueRampenBeimFahren = 0;
+                Gehe(k, VF_FAHRT_STARTEN);
+            } else if (a.bKVLMacheReferenzfahrt.load() != 0) {
+                if (a.bKVLMacheReferenzfahrt.load() == 2) {
+                    vennaFLUX_SetzeReferenzpunktPosition(k, a);
+                } else {
+                    vennaFLUX_SetzeReferenzfahrtPosition(k, a);
+                }
+                a.bKVLMacheReferenzfahrt = 0;
+                Gehe(k, VF_REFERENZFAHRT);
+            } else {
+                NimmRuhe(k, a, true);
+            }
+            break;
+        case VF_MOVE: {
+            const int8_t stopp = a.bKVLSollGestopptWerden.load();
+            if (stopp != 0) {
+                a.bKVLSollGestopptWerden = 0;
+                Gehe(k, stopp == 3 || stopp == 5 || stopp == 7 ? VF_QUICKSTOPP : VF_STOPPE_ACHSE);
+            } else {
+                ParameterFahrt(k, a);
+            }
+            break;
+        }
+        case VF_POSITION_ERREICHT:
+            ParameterFahrt(k, a);
+            break;
+        case VF_SDO_TIMEOUT:
+        case VF_SDO_FEHLER:
+        case VF_KOMM_TIMEOUT:
+        case VF_FEHLER:
+        case VF_CW_TIMEOUT:
+        case VF_SYNC_TIMEOUT:
+            if (NimmReset(k, a)) {
+            } else if (NimmAusOhneFreigabe(a)) {
+                // The node leaves its error state: the drive is not enabled.
+                Gehe(k, VF_INITIALISIERT);
+            } else if (Nimm(a.bKVLMacheFreigabe)) {
+                AntriebZustandMitSicherung(k, VF_FEHLER_ERKANNT);
+            } else {
+                NimmPruefen(k, a, z);
+            }
+            break;
+        case VF_INIT_SDO_FEHLER:
+            NimmPruefen(k, a, VF_ERKANNT);
+            break;
+        case VF_REMOTE_GESPERRT:
+            if (Nimm(a.bKVLMacheResetLeistungsteil)) {
+                a.lStatus = ANTW_RESET_LEISTUNGSTEIL_OK;
+            } else if (NimmAusOhneFreigabe(a)) {
+            } else if (a.bKVLMacheFreigabe.load() != 0) {
+                AntriebZustandMitSicherung(k, VF_FREIGABE);
+            } else {
+                NimmPruefen(k, a, z);
+            }
+            break;
+        default:
+            break;
+    }
+}
+
+// ---- working states ----------------------------------------------------------------------------
+
+void Pruefen(tMCSD& k, AchsData& a) {
+    if (Sub(k) != 1) {
+        if (AntriebSdoLesenSenden(k, 0x1000, 0) == 0) SubSetzen(k, 1);
+        return;
+    }
+    switch (CanSdoWarten(k)) {
+        case SDO_WARTEN:
+            return;
+        case SDO_ERFOLG:
+            k.wGeraeteProfilNummer = static_cast<uint16_t>(k.acSDOAntwort[4] | k.acSDOAntwort[5] << 8);
+            k.cGeraeteProfilType = k.acSDOAntwort[6];
+            k.cGeraeteProfilZusatz = k.acSDOAntwort[7];
+            if (k.wGeraeteProfilNummer == PROFIL_CIA402) {
+                Gehe(k, VF_ERKANNT);
+                a.lStatus = ANTW_ACHSE_VORHANDEN;
+                a.bKVLPruefeObSlaveDa = 0;
+            } else {
+                Gehe(k, VF_GRUNDSTELLUNG);
+            }
+            return;
+        default:
+            Gehe(k, k.lAktionUndKommunikationStatusGespeichert.load());
+            return;
+    }
+}
+
+void FreigabeAbbrechen(tMCSD& k, AchsData& a) {
+    a.bKVLMacheFreigabe = 0;
+    Gehe(k, VF_FEHLER_ERKANNT);
+}
+
+// A delay of the handshake ran out before its condition.
+void FreigabeNeu(tMCSD& k, AchsData& a) {
+    if ((Sw(a) & 0x0010) != 0) {
+        FreigabeAbbrechen(k, a);
+    } else {
+        SubSetzen(k, 0);
+    }
+}
+
+void Freigabe(tMCSD& k, AchsData& a) {
+    switch (Sub(k)) {
+        case 0:
+            if ((Sw(a) & 0x0008) == 0) {
+                SubSetzen(k, 4);
+            } else if (Cw(a, 0x86)) {
+                AntriebTimerSetzen(k, 100);
+                SubSetzen(k, 1);
+            }
+            break;
+        case 1:
+            if ((Sw(a) & 0x024F) == 0x0240) {
+                SubSetzen(k, 3);
+            } else if (Abgelaufen(k)) {
+                SubSetzen(k, 2);
+            }
+            break;
+        case 2:
+            if (Cw(a, 0x06)) FreigabeAbbrechen(k, a);
+            break;
+        case 3:
+            if (Cw(a, 0x06)) SubSetzen(k, 4);
+            break;
+        case 4:
+            if (Cw(a, 0x06)) {
+                AntriebTimerSetzen(k, 100);
+                SubSetzen(k, 5);
+            }
+            break;
+        case 5:
+            if (Fehler(a)) {
+                FreigabeAbbrechen(k, a);
+            } else if ((Sw(a) & 0x006F) == 0x0021) {
+                SubSetzen(k, 6);
+            } else if (AntriebVerzoegerungAbgelaufen(k)) {
+                FreigabeNeu(k, a);
+            }
+            break;
+        case 6:
+            if (Cw(a, 0x07)) {
+                AntriebTimerSetzen(k, 100);
+                SubSetzen(k, 7);
+            }
+            break;
+        case 7:
+            if (Fehler(a)) {
+                FreigabeAbbrechen(k, a);
+            } else if ((Sw(a) & 0x002B) == 0x0023) {
+                if (Cw(a, 0x0F)) {
+                    AntriebTimerSetzen(k, 500);
+                    SubSetzen(k, 8);
+                }
+            } else if (AntriebVerzoegerungAbgelaufen(k)) {
+                FreigabeNeu(k, a);
+            }
+            break;
+        case 8:
+            if (Fehler(a)) {
+                FreigabeAbbrechen(k, a);
+            } else if ((Sw(a) & 0x006F) == 0x0027) {
+                AntriebTimerSetzen(k, 10);
+                SubSetzen(k, 9);
+            } else if (AntriebVerzoegerungAbgelaufen(k)) {
+                FreigabeNeu(k, a);
+            }
+            break;
+        case 9:
+            if (Fehler(a)) {
+                FreigabeAbbrechen(k, a);
+            } else if (AntriebVerzoegerungAbgelaufen(k)) {
+                Gehe(k, VF_EINGESCHALTET);
+                a.lStatus = a.bKVLMacheFreigabe.load() == 2 ? ANTW_MESSMODE_DEAKTIVIERT : ANTW_EINGESCHALTET;
+                a.bKVLMacheFreigabe = 0;
+            }
+            break;
+        default:
+            SubSetzen(k, 0);
+            break;
+    }
+}
+
+void Abschalten(tMCSD& k, AchsData& a) {
+    switch (Sub(k)) {
+        case 1:
+            if (Fehler(a)) {
+                Gehe(k, VF_FEHLER_ERKANNT);
+            } else if ((Sw(a) & 0x0021) == 0x0021) {
+                SubSetzen(k, 2);
+            } else if (Abgelaufen(k)) {
+                Gehe(k, VF_KOMM_TIMEOUT_ERKANNT);
+            }
+            break;
+        case 2:
+            if (Cw(a, 0x06)) {
+                const uint8_t wert = a.bKVLMacheZuruecksetzenFreigabe.load();
+                if (wert == 1) a.lStatus = ANTW_DISABLED;
+                if (wert == 2) a.lStatus = ANTW_MESSMODE_AKTIVIERT;
+                a.bKVLMacheZuruecksetzenFreigabe = 0;
+                Gehe(k, VF_INITIALISIERT);
+            }
+            break;
+        default:
+            if (Cw(a, 0x06)) {
+                AntriebTimerSetzen(k, 1000);
+                SubSetzen(k, 1);
+            }
+            break;
+    }
+}
+
+void Referenzfahrt(tMCSD& k, AchsData& a) {
+    switch (Sub(k)) {
+        case 1:
+            if (Fehler(a)) {
+                Gehe(k, VF_FEHLER_ERKANNT);
+            } else if ((Sw(a) & 0x016F) == 0x0127) {
+                SubSetzen(k, 4);
+            } else if (Abgelaufen(k)) {
+                Gehe(k, VF_KOMM_TIMEOUT_ERKANNT);
+            }
+            break;
+        case 4:
+            if (Cw(a, 0x0F)) {
+                AntriebTimerSetzen(k, 1000);
+                SubSetzen(k, 5);
+            }
+            break;
+        case 5:
+            if (Fehler(a)) {
+                Gehe(k, VF_FEHLER_ERKANNT);
+            } else if ((Sw(a) & 0x006F) == 0x0027) {
+                Gehe(k, VF_EINGESCHALTET);
+                a.lStatus = ANTW_REFERENZFAHRT_BEENDET;
+            } else if (Abgelaufen(k)) {
+                Gehe(k, VF_KOMM_TIMEOUT_ERKANNT);
+            }
+            break;
+        default:
+            if (Cw(a, 0x200F)) {
+                AntriebTimerSetzen(k, 1000);
+                SubSetzen(k, 1);
+            }
+            break;
+    }
+}
+
+void FahrtStarten(tMCSD& k, AchsData& a) {
+    switch (Sub(k)) {
+        case 1:
+            if (Fehler(a)) {
+                Gehe(k, VF_FEHLER_ERKANNT);
+            } else if ((Sw(a) & 0x1027) == 0x1027) {
+                SubSetzen(k, 2);
+            } else if (Abgelaufen(k)) {
+                Gehe(k, VF_KOMM_TIMEOUT_ERKANNT);
+            }
+            break;
+        case 2:
+            if (Cw(a, 0x0F)) Gehe(k, VF_MOVE);
+            break;
+        default:
+            if (Cw(a, 0x1F)) {
+                a.lStatus = ANTW_LAEUFT;
+                AntriebTimerSetzen(k, 1000);
+                SubSetzen(k, 1);
+            }
+            break;
+    }
+}
+
+// Halt (0x10F) or quick stop (0x0B); both end by taking the actual position
+// as the new target with the drive enabled. A drive that does not follow
+// within the count of the second half ends with the communication time-out.
+void Anhalten(tMCSD& k, AchsData& a, bool schnell) {
+    if (Fehler(a) && Sub(k) >= 1) {
+        Gehe(k, VF_FEHLER_ERKANNT);
+        return;
+    }
+    switch (Sub(k)) {
+        case 1:
+            if (schnell ? (Sw(a) & 0x0427) == 0x0407 : (Sw(a) & 0x4027) == 0x4027) {
+                a.bKVLNeueIstPosition = 0;
+                SubSetzen(k, 2);
+            }
+            break;
+        case 2:
+            if (a.bKVLNeueIstPosition.load() != 0) {
+                a.lKVLZielPosition = a.lKVLIstPosition.load();
+                if (Cw(a, 0x0F)) {
+                    AntriebTimerSetzen(k, 500);
+                    SubSetzen(k, 3);
+                }
+            }
+            break;
+        case 3:
+            if (schnell ? (Sw(a) & 0x0027) == 0x0027 : (Sw(a) & 0x4027) == 0x0027) {
+                if (Cw(a, 0x1F)) {
+                    AntriebTimerSetzen(k, 500);
+                    SubSetzen(k, 4);
+                }
+            } else if (Abgelaufen(k)) {
+                Gehe(k, VF_KOMM_TIMEOUT_ERKANNT);
+            }
+            break;
+        case 4:
+            if ((Sw(a) & 0x1027) == 0x1027) {
+                if (Cw(a, 0x0F)) SubSetzen(k, 5);
+            } else if (Abgelaufen(k)) {
+                Gehe(k, VF_KOMM_TIMEOUT_ERKANNT);
+            }
+            break;
+        case 5:
+            if ((Sw(a) & 0x0427) == 0x0427) {
+                if (Cw(a, 0x0F)) {
+                    Gehe(k, VF_EINGESCHALTET);
+                    a.lStatus = ANTW_GESTOPPT;
+                }
+            } else if (Abgelaufen(k)) {
+                Gehe(k, VF_KOMM_TIMEOUT_ERKANNT);
+            }
+            break;
+        default:
+            if (Cw(a, schnell ? 0x0B : 0x10F)) {
+                AntriebTimerSetzen(k, 1000);
+                SubSetzen(k, 1);
+            }
+            break;
+    }
+}
+
+void ResetLeistungsteil(tMCSD& k, AchsData& a) {
+    switch (Sub(k)) {
+        case 0:
+            if (Cw(a, 0x06)) SubSetzen(k, 1);
+            break;
+        case 1:
+            if (Cw(a, 0x06)) {
+                AntriebTimerSetzen(k, 50);
+                SubSetzen(k, 2);
+            }
+            break;
+        case 2:
+            if (AntriebVerzoegerungAbgelaufen(k)) SubSetzen(k, 3);
+            break;
+        case 3:
+            if (Cw(a, 0x86)) {
+                AntriebTimerSetzen(k, 1000);
+                SubSetzen(k, 4);
+            }
+            break;
+        case 4:  // the step goes on at the end of the count in any case
+            if ((Sw(a) & 0x0008) == 0 || Abgelaufen(k)) SubSetzen(k, 5);
+            break;
+        case 5:
+            if (Cw(a, 0x06)) SubSetzen(k, 6);
+            break;
+        case 6:
+            if (Cw(a, 0x06)) {
+                a.lStatus = ANTW_RESET_LEISTUNGSTEIL_OK;
+                Gehe(k, VF_INITIALISIERT);
+            }
+            break;
+        default:
+            SubSetzen(k, 0);
+            break;
+    }
+}
+
+void FehlerCodeLesen(tMCSD& k, AchsData& a) {
+    if (Sub(k) != 1) {
+        if (AntriebSdoLesenSenden(k, 0x1003, 1) == 0) {
+            AntriebTimerSetzen(k, ANTRIEB_SDO_ZEITLIMIT);
+            SubSetzen(k, 1);
+        }
+        return;
+    }
+    const int r = CanSdoWarten(k);
+    if (r == SDO_WARTEN) return;
+    const uint16_t code =
+        r == SDO_ERFOLG ? static_cast<uint16_t>(k.acSDOAntwort[4] | k.acSDOAntwort[5] << 8) : uint16_t{0};
+    AntriebMeldeAntriebsfehler(k, a, VENNAFLUX_FEHLERNUMMER, code);
+    Gehe(k, VF_FEHLER);
+    k.lAktionUndKommunikationStatusGespeichert = VF_INITIALISIERT;
+}
+
+void GrenzenLesen(tMCSD& k) {
+    if (Sub(k) <= 1) {
+        const int r = Einzeln(k, 0x40, 0x4E81, 2, 0, 0, 1);
+        if (r == 1) {
+            vennaFLUX_AntriebsGrenzen[0] = static_cast<int32_t>(AntriebSdoAntwortWert(k));
+            SubSetzen(k, 2);
+        } else if (r == 2) {
+            Gehe(k, VF_SDO_FEHLER_ERKANNT);
+        } else if (r == 3) {
+            Gehe(k, VF_SDO_TIMEOUT_ERKANNT);
+        }
+        return;
+    }
+    const int r = Einzeln(k, 0x40, 0x4E83, 2, 0, 2, 3);
+    if (r == 1) {
+        vennaFLUX_AntriebsGrenzen[4] = static_cast<int32_t>(AntriebSdoAntwortWert(k) / 1000u);
+        Gehe(k, VF_LESE_TRENNZEIT);
+    } else if (r == 2) {
+        Gehe(k, VF_SDO_FEHLER_ERKANNT);
+    } else if (r == 3) {
+        Gehe(k, VF_SDO_TIMEOUT_ERKANNT);
+    }
+}
+
+void GeschwindigkeitSenden(tMCSD& k, AchsData& a) {
+    const int r = Einzeln(k, 0x23, 0x6081, 0, static_cast<uint32_t>(a.lKVLAktuellFrequenz.load()), 0, 1);
+    if (r == 1) {
+        k.lSDOSubStep = k.lSDOSubStepAlt;
+        k.lAktionUndKommunikationStatus = k.lAktionUndKommunikationStatusGespeichert.load();
+    } else if (r == 2) {
+        Gehe(k, VF_INIT_SDO_FEHLER_ERKANNT);
+    } else if (r == 3) {
+        k.lAnzahlWiederholenDaSdoPdoTimeout = k.lAnzahlWiederholenDaSdoPdoTimeout.load() + 1;
+        SubSetzen(k, 0);
+    }
+}
+
+void Ausfuehren(tMCSD& k, AchsData& a) {
+    switch (Zustand(k)) {
+        case VF_HOLE_DEVICE_TYPE:
+            AntriebIdentifizieren(k, a);
+            break;
+        case VF_PRUEFE_DEVICE_TYPE:
+            Pruefen(k, a);
+            break;
+        case VF_PREOPERATIONAL:
+            if (k.wGeraeteProfilNummer != PROFIL_CIA402 || k.lVendorID != VENNAFLUX_HERSTELLER) {
+                AntriebMeldeFalscherTyp(k);
+                Gehe(k, VF_GRUNDSTELLUNG);
+            } else if (CanSetEnterPreoperationalNode(KnotenId(k)) == 0) {
+                Gehe(k, VF_WARTE_PREOPERATIONAL);
+                AntriebTimerSetzen(k, 100);
+            }
+            break;
+        case VF_WARTE_PREOPERATIONAL:
+            if (AntriebVerzoegerungAbgelaufen(k)) {
+                vennaFLUX_LeereSdoListe(k);
+                Gehe(k, VF_LEERE_LISTE);
+            }
+            break;
+        case VF_LEERE_LISTE:
+            if (ListeSchritt(k, VF_SDO_TIMEOUT_ERKANNT, VF_SDO_FEHLER_ERKANNT)) {
+                vennaFLUX_InitSdoTabelle(k);
+                k.lAktionUndKommunikationStatusGespeichert = VF_LEERE_LISTE;
+                k.lAktionUndKommunikationStatus = VF_PDO_MAPPING;
+            }
+            break;
+        case VF_PDO_MAPPING:
+            if (ListeSchritt(k, VF_INIT_SDO_FEHLER_ERKANNT, VF_INIT_SDO_FEHLER_ERKANNT)) Gehe(k, VF_START_NODE);
+            break;
+        case VF_START_NODE:
+            if (CanSetStartNode(KnotenId(k)) == 0) {
+                Gehe(k, VF_WARTE_START_NODE);
+                AntriebTimerSetzen(k, 500);
+            }
+            break;
+        case VF_WARTE_START_NODE:
+            if (AntriebVerzoegerungAbgelaufen(k)) {
+                a.cKVLSyncZaehler = 0;
+                a.lKVLTrennzeit = 0;
+                Gehe(k, VF_LESE_GRENZEN);
+            }
+            break;
+        case VF_LESE_GRENZEN:
+            GrenzenLesen(k);
+            break;
+        case VF_LESE_TRENNZEIT:
+            if (a.cKVLSyncZaehler.load() == 0 && Cw(a, 0x06)) {
+                Gehe(k, VF_INITIALISIERT);
+                a.lStatus = ANTW_INITIALISIERT;
+            }
+            break;
+        case VF_FREIGABE:
+            Freigabe(k, a);
+            break;
+        case VF_EINGESCHALTET:
+            if (Fehler(a)) Gehe(k, VF_FEHLER_ERKANNT);
+            break;
+        case VF_ZURUECKSETZEN_FREIGABE:
+            Abschalten(k, a);
+            break;
+        case VF_REFERENZFAHRT:
+            Referenzfahrt(k, a);
+            break;
+        case VF_FAHRT_STARTEN:
+            FahrtStarten(k, a);
+            break;
+        case VF_MOVE:
+            if (Fehler(a)) {
+                Gehe(k, VF_FEHLER_ERKANNT);
+            } else if ((Sw(a) & 0x1427) == 0x0427) {
+                Gehe(k, VF_POSITION_ERREICHT);
+            }
+            break;
+        case VF_POSITION_ERREICHT:
+            a.lStatus = ANTW_ZIEL_ERREICHT;
+            Gehe(k, VF_EINGESCHALTET);
+            break;
+        case VF_STOPPE_ACHSE:
+            Anhalten(k, a, false);
+            break;
+        case VF_QUICKSTOPP:
+            Anhalten(k, a, true);
+            break;
+        case VF_SDO_TIMEOUT_ERKANNT:
+            AntriebMeldeSdoTimeout(k, a);
+            Gehe(k, VF_SDO_TIMEOUT);
+            break;
+        case VF_SDO_FEHLER_ERKANNT:
+            AntriebMeldeSdoAbbruch(k, a);
+            lFehlerAchse = KnotenId(k) - 1;
+            Gehe(k, VF_SDO_FEHLER);
+            break;
+        case VF_INIT_SDO_FEHLER_ERKANNT:
+            AntriebMeldeSdoAbbruch(k, a);
+            Gehe(k, VF_INIT_SDO_FEHLER);
+            break;
+        case VF_KOMM_TIMEOUT_ERKANNT:
+            AntriebMeldeKommunikationTimeout(k, a);
+            Gehe(k, VF_KOMM_TIMEOUT);
+            break;
+        case VF_SYNC_TIMEOUT_ERKANNT:
+            AntriebMeldeSyncTimeout(k, a);
+            Gehe(k, VF_SYNC_TIMEOUT);
+            break;
+        case VF_FEHLER_ERKANNT:
+            if (Cw(a, 0x06)) Gehe(k, VF_FEHLER_ZWEI);
+            break;
+        case VF_FEHLER_ZWEI:
+            if (Cw(a, 0x06)) Gehe(k, VF_HOLE_ERROR_CODE);
+            break;
+        case VF_HOLE_ERROR_CODE:
+            FehlerCodeLesen(k, a);
+            break;
+        case VF_RESET_LEISTUNGSTEIL:
+            ResetLeistungsteil(k, a);
+            break;
+        case VF_NEUE_ACHSWERTE:
+            if (ListeSchritt(k, VF_SDO_TIMEOUT_ERKANNT, VF_SDO_FEHLER_ERKANNT)) {
+                k.lSDOSubStep = k.lSDOSubStepAlt;
+                k.lAktionUndKommunikationStatus = k.lAktionUndKommunikationStatusGespeichert.load();
+            }
+            break;
+        case VF_GESCHWINDIGKEIT:
+            GeschwindigkeitSenden(k, a);
+            break;
+        default:
+            break;
+    }
+}
+
+void Eintrag(tMCSD& k, int i, uint16_t index, int32_t wert) {
+    k.atSDOListe[i] = SdoListenEintrag(index, 0, static_cast<uint32_t>(wert), 4);
+}
+
+}  // namespace
+
+void vennaFLUX_Zustandsmaschine(tMCSD& k, AchsData& a) {
+    Annahme(k, a);
+    Ausfuehren(k, a);
+}
+
+int32_t vennaFLUX_PruefeSyncAntwort(tMCSD& k, int achse) {
+    AchsData* a = AntriebAchseVonIndex(static_cast<uint32_t>(achse));
+    if (a == nullptr) return 0;
+    static constexpr int32_t AUSNAHMEN[] = {VF_SYNC_TIMEOUT, VF_INIT_SDO_FEHLER_ERKANNT, VF_INIT_SDO_FEHLER};
+    AntriebPruefeSyncAntwort(k, *a, SYNC_GRENZE, AUSNAHMEN, 3, VF_SYNC_TIMEOUT_ERKANNT);
+    return 0;
+}
+
+void vennaFLUX_TPDO1Empfangen(uint32_t achse, const tCanEmpfangsTelegramm* t) {
+    AchsData* a = AntriebAchseVonIndex(achse);
+    if (a == nullptr || t == nullptr) return;
+    const uint8_t* d = t->acDaten;
+    a->sKVLStatus = static_cast<uint16_t>(d[0] | d[1] << 8);
+    a->bKVLInPosition = static_cast<uint8_t>(d[1] & 0x04);
+    a->bKVLFehler = static_cast<uint8_t>(d[0] & 0x08);
+    a->bKVLAntriebReferenziert = 1;
+    a->bKVLEndschalterPositiv = 0;
+    a->bKVLEndschalterNegativ = 0;
+    tCanEmpfangsTelegramm position{};
+    for (int i = 0; i < 4; ++i) position.acDaten[i] = d[2 + i];
+    AntriebPositionEmpfangen(*a, position);
+    // The axis's first input byte gets the statusword's high byte, the second its low byte.
+    const uint32_t wort = 256 + 4 * achse;
+    if (wort < static_cast<uint32_t>(ANZAHL_EA_WORTE)) Eingaenge[wort] = static_cast<uint16_t>(d[1] | d[0] << 8);
+}
+
+void vennaFLUX_EmergencyEmpfangen(uint32_t achse, const tCanEmpfangsTelegramm* t) {
+    AchsData* a = AntriebAchseVonIndex(achse);
+    if (a == nullptr || t == nullptr) return;
+    AntriebEmcyEmpfangen(*a, *t);
+}
+
+int vennaFLUX_SendeRPDO1(const AchsData& a) {
+    if (a.lKnotenIndex < 0) return 1;
+    const uint32_t cw = a.lKVLControlwort.load();
+    const uint32_t z = static_cast<uint32_t>(a.lKVLZielPosition.load());
+    const uint8_t d[6] = {static_cast<uint8_t>(cw),      static_cast<uint8_t>(cw >> 8), static_cast<uint8_t>(z),
+                          static_cast<uint8_t>(z >> 8), static_cast<uint8_t>(z >> 16), static_cast<uint8_t>(z >> 24)};
+    return AntriebRpdoSenden(static_cast<uint32_t>(a.lKnotenIndex), 0x200, d, 6);
+}
+
+// ---- list builders ------------------------------------------------------------------------------------
+
+int32_t vennaFLUX_InitSdoTabelle(tMCSD& k) {
+    CanSdoListeSetzen(k, vennaFLUX_InitTabelle, VENNAFLUX_ANZAHL_INIT);
+    return 0;
+}
+
+int32_t vennaFLUX_LeereSdoListe(tMCSD& k) {
+    CanSdoListeSetzen(k, k.atSDOListe, 0);
+    return 0;
+}
+
+int32_t vennaFLUX_LadeBeschleunigungen(tMCSD& k, AchsData& a) {
+    Eintrag(k, 0, 0x6083, a.lKVLBeschleunigung.load());
+    Eintrag(k, 1, 0x6084, a.lKVLBeschleunigung.load());
+    CanSdoListeSetzen(k, k.atSDOListe, 2);
+    return 0;
+}
+
+int32_t vennaFLUX_LadeFahrparameter(tMCSD& k, AchsData& a) {
+    Eintrag(k, 0, 0x6083, a.lKVLBeschleunigung.load());
+    Eintrag(k, 1, 0x6084, a.lKVLBeschleunigung.load());
+    Eintrag(k, 2, 0x6085, a.lKVLNotVerzoegerung.load());
+    Eintrag(k, 3, 0x6081, a.lKVLAktuellFrequenz.load());
+    CanSdoListeSetzen(k, k.atSDOListe, 4);
+    return 0;
+}
+
+int32_t vennaFLUX_SetzeReferenzfahrtPosition(tMCSD&, AchsData& a) {
+    a.lReferenzpunkt = SaettigeZuInt32(a.fReferenzpunkt.load() * a.fSkalierung.load());
+    a.lKVLZielPosition = a.lReferenzpunkt.load();
+    return 0;
+}
+
+int32_t vennaFLUX_SetzeReferenzpunktPosition(tMCSD& k, AchsData& a) {
+    return vennaFLUX_SetzeReferenzfahrtPosition(k, a);
+}

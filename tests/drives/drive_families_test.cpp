@@ -1,0 +1,1012 @@
+// The command-code and CiA-402 drive families (RQ3/RQ8, Skarnavel,
+// vennaFLUX, QJRT) on node 1 of the simulated bus, driven by the control
+// cycle in basic mode through the axis layer's services and request bytes.
+// The module of the family is wrapped so that the test sees every answer it
+// writes (node state and lStatus after each call).
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "axes/axis_init.h"
+#include "axes/axis_record.h"
+#include "axes/axis_requests.h"
+#include "axes/axis_services.h"
+#include "axes/parameter_apply.h"
+#include "axes/parameter_sets.h"
+#include "axes/state_machine.h"
+#include "can/configuration.h"
+#include "can/driver.h"
+#include "can/node_cycle.h"
+#include "can/node_record.h"
+#include "can/routing.h"
+#include "can/transmit.h"
+#include "core/battery_area.h"
+#include "core/config.h"
+#include "core/errors.h"
+#include "core/history.h"
+#include "core/operating_state.h"
+#include "core/texts.h"
+#include "interpreter/system_operands.h"
+#include "drives/cia402/frame.h"
+#include "drives/cia402/modules.h"
+#include "drives/cia402/node_states.h"
+#include "drives/cia402/parsers.h"
+#include "drives/cia402/rq3.h"
+#include "drives/cia402/qjrt.h"
+#include "drives/cia402/skarnavel.h"
+#include "drives/cia402/vennaflux.h"
+#include "platform/can_chip.h"
+#include "platform/platform.h"
+#include "platform/shared.h"
+#include "runtime/cycle.h"
+#include "runtime/operating_mode.h"
+#include "runtime/runtime_init.h"
+#include "sim/cia402_drive.h"
+#include "sim/devices.h"
+#include "support/error_history_stand_in.h"
+#include "support/sim_wait.h"
+
+namespace {
+
+struct tSpur {
+    int32_t zustand;
+    int32_t status;
+};
+std::vector<tSpur> gSpur;
+std::atomic<AntriebsModul> gModul{nullptr};
+
+void Aufzeichnen(tMCSD& k, AchsData& a) {
+    const int32_t vorher = k.lAktionUndKommunikationStatus.load();
+    const int32_t statusVorher = a.lStatus.load();
+    gModul.load()(k, a);
+    const int32_t nachher = k.lAktionUndKommunikationStatus.load();
+    const int32_t status = a.lStatus.load();
+    if (gSpur.empty() || nachher != vorher || status != statusVorher) gSpur.push_back({nachher, status});
+}
+
+// One family: its drive type, module, simulated drive and state numbers.
+struct Familie {
+    const char* name;
+    int32_t typ;
+    AntriebsModul modul;
+    std::function<std::unique_ptr<CanOpenSlave>()> antrieb;
+    std::function<int32_t(const CanOpenSlave&)> position;
+    int32_t initialisiert;
+    int32_t eingeschaltet;
+};
+
+class Antriebsfamilie : public ::testing::Test {
+protected:
+    void Starten(const Familie& f) {
+        gSpur.clear();
+        gesehen = 0;
+        typ = f.typ;
+        alteBetriebsart = Betriebsart.load();
+        historie = std::make_unique<FehlerHistorieErsatz>();
+        bAntriebsfehlerInAchse = 0;
+        AutomatikAktiv = 0;
+        SlaveAktiv = 0;
+        FehlerZustandLoeschen();
+        std::memset(&Konfiguration, 0, sizeof(Konfiguration));
+        CanRoutingTabelleInitialisieren();
+        CanKnotenDatenInitialisieren();
+        InitAchsData(-1, 1);
+        tSystemkonfiguration& s = Systemkonfiguration;
+        Speichere(s.lAnzahlAchsen, 1u);
+        Speichere(s.AntriebsTypInKonfiguration[0], static_cast<uint32_t>(f.typ));
+        Speichere(s.bSyncFreigabe, 1);
+        Speichere(s.bCanProzessdaten, 0);
+        SimBus().Zuruecksetzen();
+        Can82527TransportSetzen(SimCanBusTransport());
+        Can82527Reset();
+        ASSERT_EQ(CanMasterStarten(), 0);
+        geraet = f.antrieb();
+        gModul = f.modul;
+        AntriebsModulRegistrieren(f.typ, Aufzeichnen);
+        UebernehmeAntriebstypen();
+        AchsParameterSatz(0);
+        CanKnotenKonfigurieren(1);
+        ASSERT_EQ(UebernehmeAchsParameter(0), UEBERNAHME_OK) << lAblaufFehlernummer.load();
+        Betriebsart = 1;
+        InitZyklusZaehler();
+        SimulationStarten(ZyklusDurchlauf);
+    }
+
+    void TearDown() override {
+        SimulationBeenden();
+        AntriebsModulRegistrieren(typ, nullptr);
+        geraet.reset();
+        CanTreiberZuruecksetzen();
+        SimBus().Zuruecksetzen();
+        Can82527Reset();
+        CanRoutingTabelleInitialisieren();
+        CanKnotenDatenInitialisieren();
+        InitAchsData(-1, 1);
+        std::memset(&Konfiguration, 0, sizeof(Konfiguration));
+        FehlerZustandLoeschen();
+        historie.reset();
+        bAntriebsfehlerInAchse = 0;
+        InitZyklusZaehler();
+        Betriebsart = alteBetriebsart;
+        gSpur.clear();
+    }
+
+    static bool WarteAuf(const std::function<bool()>& bedingung, int ms) { return SimuliertBis(bedingung, ms); }
+    // Waits for an answer of the module (node state and lStatus after a call;
+    // a state below 0 stands for any) among those recorded since the last
+    // call of this function.
+    bool WarteAufAntwort(int32_t zustand, int32_t status, int ms = 5000) {
+        return WarteAuf(
+            [&] {
+                for (; gesehen < gSpur.size(); ++gesehen) {
+                    if ((zustand < 0 || gSpur[gesehen].zustand == zustand) && gSpur[gesehen].status == status) {
+                        ++gesehen;
+                        return true;
+                    }
+                }
+                return false;
+            },
+            ms);
+    }
+    bool AntwortGesehen(int32_t status) const {
+        for (const tSpur& s : gSpur)
+            if (s.status == status) return true;
+        return false;
+    }
+    static std::string Spur() {
+        std::string t;
+        for (const tSpur& s : gSpur) t += std::to_string(s.zustand) + "/" + std::to_string(s.status) + " ";
+        return t;
+    }
+    static int32_t Knoten() { return atMCSD[0].lAktionUndKommunikationStatus.load(); }
+    static int32_t Sub() { return atMCSD[0].lSDOSubStep.load(); }
+
+    void Bereit(const Familie& f) {
+        ASSERT_TRUE(WarteAufAntwort(f.initialisiert, ANTW_INITIALISIERT, 20000))
+            << Spur() << " error " << Fehlernummer.load() << " name " << atMCSD[0].acDeviceName << " profile "
+            << atMCSD[0].wGeraeteProfilNummer << "/" << int(atMCSD[0].cGeraeteProfilType);
+        ASSERT_TRUE(WarteAuf([] { return atA[0].lStatus.load() == AS_IST_DISABLED; }, 3000)) << Spur();
+        ASSERT_TRUE(WarteAuf([&] { return Knoten() == f.initialisiert; }, 1000)) << Spur();
+    }
+    void Einschalten(const Familie& f) {
+        Bereit(f);
+        ASSERT_EQ(AchsenSchalteEin(1), 0);
+        ASSERT_TRUE(WarteAufAntwort(f.eingeschaltet, ANTW_EINGESCHALTET)) << Spur();
+        ASSERT_TRUE(WarteAuf([] { return atA[0].lStatus.load() == AS_ACHSE_IST_ON; }, 2000)) << Spur();
+    }
+    // Speed (at most the axis's highest) and target in increments.
+    static void Fahrauftrag(int32_t geschwindigkeit, int32_t ziel) {
+        if (geschwindigkeit > atA[0].lMaxGeschwindigkeit.load()) geschwindigkeit = atA[0].lMaxGeschwindigkeit.load();
+        const float s = atA[0].fSkalierung.load();
+        ASSERT_GT(s, 0.0f);
+        ASSERT_EQ(AchseSetzeGeschwindigkeit(0, static_cast<float>(geschwindigkeit) / s), ACHSE_OK);
+        ASSERT_EQ(AchseSetzeZielPosition(0, 1, 0, static_cast<float>(ziel) / s), ACHSE_OK);
+        ASSERT_EQ(atA[0].lZielPosition.load(), ziel);
+    }
+
+    // The whole road of a family: configured (6), enabled (11), a move (18,
+    // then 19 on the target), a stopped move (22), set home (33), disabled (39).
+    void Lebenslauf(const Familie& f) {
+        Einschalten(f);
+        if (HasFatalFailure()) return;
+        Fahrauftrag(5000, 4000);
+        ASSERT_TRUE(WarteAufAntwort(-1, ANTW_ZIEL_ERREICHT, 20000)) << f.name << " " << Spur();
+        EXPECT_TRUE(AntwortGesehen(ANTW_LAEUFT)) << f.name << " " << Spur();
+        ASSERT_TRUE(WarteAuf([] { return atA[0].lStatus.load() == AS_ACHSE_IST_IN_POSITION; }, 2000)) << Spur();
+        Sleep(30);
+        EXPECT_EQ(f.position(*geraet), 4000) << f.name;
+        EXPECT_EQ(atA[0].lKVLIstPosition.load(), 4000) << f.name;
+
+        atA[0].fReferenzpunkt = 10.0f;
+        atA[0].bSetzeReferenzpunkt = 1;
+        ASSERT_TRUE(WarteAufAntwort(f.eingeschaltet, ANTW_REFERENZFAHRT_BEENDET)) << f.name << " " << Spur();
+        ASSERT_TRUE(WarteAuf([] { return atA[0].lStatus.load() == AS_ACHSE_REFERENZFAHRT_FERTIG; }, 3000)) << Spur();
+        Sleep(30);
+        EXPECT_EQ(f.position(*geraet), static_cast<int32_t>(10.0f * atA[0].fSkalierung.load())) << f.name;
+
+        const int32_t start = f.position(*geraet);
+        Fahrauftrag(2000, 8000);  // a few seconds
+        ASSERT_TRUE(WarteAuf([] { return atA[0].lStatus.load() == AS_ACHSE_LAEUFT; }, 2000)) << Spur();
+        Sleep(100);
+        AchsenSetzeStopAnforderung(1, 1);
+        ASSERT_TRUE(WarteAufAntwort(f.eingeschaltet, ANTW_GESTOPPT, 3000)) << f.name << " " << Spur();
+        Sleep(30);
+        const int32_t halt = f.position(*geraet);
+        EXPECT_NE(halt, start) << f.name;
+        EXPECT_NE(halt, 8000) << f.name;
+        Sleep(50);
+        EXPECT_EQ(f.position(*geraet), halt) << f.name;
+
+        AchsenSchalteAus();
+        ASSERT_TRUE(WarteAufAntwort(f.initialisiert, ANTW_DISABLED)) << f.name << " " << Spur();
+        EXPECT_EQ(Fehlernummer.load(), 0) << f.name;
+    }
+
+    std::unique_ptr<FehlerHistorieErsatz> historie;
+    std::unique_ptr<CanOpenSlave> geraet;
+    int32_t typ = 0;
+    size_t gesehen = 0;
+    uint32_t alteBetriebsart = 0;
+};
+
+int32_t BefehlsPosition(const CanOpenSlave& g) { return static_cast<const SimBefehlsAntrieb&>(g).Position(); }
+
+Familie Rq3(std::string name = "RQ3-80", int32_t typ = 30) {
+    return {"RQ3", typ, RQ3_Zustandsmaschine,
+            [name] { return std::make_unique<SimRq3>(1, name); }, BefehlsPosition,
+            RQ3_IST_INITIALISIERT, RQ3_IST_EINGESCHALTET};
+}
+
+int32_t Cia402Position(const CanOpenSlave& g) { return static_cast<const SimCia402Antriebssim&>(g).Position(); }
+
+Familie Skarnavel(Cia402Persoenlichkeit p = SkarnavelPersoenlichkeit()) {
+    return {"Skarnavel", SKARNAVEL_ANTRIEBSTYP, Skarnavel_Zustandsmaschine,
+            [p] { return std::make_unique<SimCia402Antriebssim>(1, p); }, Cia402Position,
+            SK_INITIALISIERT, SK_EINGESCHALTET};
+}
+
+Familie VennaFlux(Cia402Persoenlichkeit p = VennaFluxPersoenlichkeit()) {
+    return {"vennaFLUX", VENNAFLUX_ANTRIEBSTYP, vennaFLUX_Zustandsmaschine,
+            [p] { return std::make_unique<SimCia402Antriebssim>(1, p); }, Cia402Position,
+            VF_INITIALISIERT, VF_EINGESCHALTET};
+}
+
+Familie Qjrt() {
+    return {"QJRT", QJRT_ANTRIEBSTYP, QJRT_Zustandsmaschine, [] { return std::make_unique<SimQjrt>(1); },
+            BefehlsPosition, QJ_INITIALISIERT, QJ_EINGESCHALTET};
+}
+
+TEST_F(Antriebsfamilie, EachFamilyWalksItsWholeRoad) {
+    const Familie familien[] = {Rq3(), Skarnavel(), VennaFlux(), Qjrt()};
+    for (const Familie& f : familien) {
+        SCOPED_TRACE(f.name);
+        Starten(f);
+        Lebenslauf(f);
+        TearDown();
+    }
+}
+
+// ---- RQ3 / RQ8 ---------------------------------------------------------------------------------
+
+class Rq3Antrieb : public Antriebsfamilie {
+protected:
+    SimBefehlsAntrieb& Rq() { return static_cast<SimBefehlsAntrieb&>(*geraet); }
+    std::vector<uint8_t> Codes() {
+        std::vector<uint8_t> c;
+        for (const SimBefehlsAntrieb::Befehl& b : Rq().Befehle()) c.push_back(b.code);
+        return c;
+    }
+};
+
+TEST_F(Rq3Antrieb, Rq324IsAcceptedForBothTypesAndRq880ForType30) {
+    struct Fall {
+        const char* name;
+        int32_t typ;
+    };
+    for (const Fall& fall : {Fall{"RQ3-24", 30}, Fall{"RQ3-24", 31}, Fall{"RQ8-80", 30}}) {
+        SCOPED_TRACE(std::string(fall.name) + " " + std::to_string(fall.typ));
+        const Familie f = Rq3(fall.name, fall.typ);
+        Starten(f);
+        Bereit(f);
+        EXPECT_EQ(Fehlernummer.load(), 0);
+        EXPECT_STREQ(atMCSD[0].acDeviceName, fall.name);
+        const std::vector<SimBefehlsAntrieb::Geschrieben> w = Rq().Downloads();
+        ASSERT_GE(w.size(), static_cast<size_t>(RQ3_ANZAHL_KONFIGURATION));
+        for (int i = 0; i < RQ3_ANZAHL_KONFIGURATION; ++i) {
+            EXPECT_EQ(w[i].index, RQ3_KonfigurationsTabelle[i].wIndex) << i;
+            EXPECT_EQ(w[i].sub, RQ3_KonfigurationsTabelle[i].cSubIndex) << i;
+            EXPECT_EQ(w[i].wert, RQ3_KonfigurationsTabelle[i].lWert) << i;
+        }
+        TearDown();
+    }
+}
+
+TEST_F(Rq3Antrieb, AServoProfileIsNotRecognised) {
+    const Familie f = Rq3();
+    Starten(f);
+    Rq().IdentitaetSetzen(0x00020192, "RQ3-80", 0, 0, 1, 0, "HW1", "V1");
+    Sleep(1500);
+    EXPECT_LE(Knoten(), RQ3_PRUEFE_OB_DEVICE_TYPE_DA);
+    EXPECT_NE(atA[0].lStatus.load(), ANTW_ACHSE_VORHANDEN);
+    EXPECT_NE(atA[0].bKVLPruefeObSlaveDa.load(), 0);  // the check repeats
+    EXPECT_EQ(Fehlernummer.load(), 0);
+}
+
+TEST_F(Rq3Antrieb, EnableWithTheFaultFlagResetsFirst) {
+    const Familie f = Rq3();
+    Starten(f);
+    Bereit(f);
+    Rq().FehlerAusloesen(0x4200);
+    ASSERT_TRUE(WarteAuf([] { return atA[0].bKVLFehler.load() != 0; }, 100));
+    Rq().BefehleLoeschen();
+    atA[0].bKVLMacheFreigabe = 1;
+    ASSERT_TRUE(WarteAufAntwort(RQ3_IST_EINGESCHALTET, ANTW_EINGESCHALTET)) << Spur();
+    EXPECT_EQ(Codes(), (std::vector<uint8_t>{RQ3_CODE_FEHLER_RESET, RQ3_CODE_FREIGABE}));
+    EXPECT_TRUE(Rq().Freigegeben());
+}
+
+TEST_F(Rq3Antrieb, StopValue5DuringAMoveSendsTheQuickStopCode) {
+    const Familie f = Rq3();
+    Starten(f);
+    Einschalten(f);
+    Fahrauftrag(2000, 8000);
+    ASSERT_TRUE(WarteAuf([] { return Knoten() == RQ3_MOVE_ACHSE && Sub() == 2; }, 2000)) << Spur();
+    Rq().BefehleLoeschen();
+    atA[0].bKVLSollGestopptWerden = 5;
+    ASSERT_TRUE(WarteAufAntwort(RQ3_IST_EINGESCHALTET, ANTW_GESTOPPT)) << Spur();
+    EXPECT_EQ(Codes(), (std::vector<uint8_t>{RQ3_CODE_SCHNELLHALT}));
+}
+
+TEST_F(Rq3Antrieb, AcknowledgeAndDoneTogetherStillTakeTwoCalls) {
+    const Familie f = Rq3();
+    Starten(f);
+    Bereit(f);
+    Rq().QuittungMitFertigSetzen(true);
+    atA[0].bKVLMacheFreigabe = 1;
+    // Stop the clock at the call that sees the acknowledge of code 7.
+    ASSERT_TRUE(WarteAuf([] { return Knoten() == RQ3_MACHE_FREIGABE_DER_ACHSE && Sub() == 5; }, 2000)) << Spur();
+    EXPECT_NE(atA[0].sKVLStatus.load() & RQ3_ST_FERTIG, 0);
+    Sleep(1);
+    EXPECT_EQ(Knoten(), RQ3_IST_EINGESCHALTET);
+}
+
+TEST_F(Rq3Antrieb, HomingWithoutOffsetGoesFromCode6StraightToCode9) {
+    const Familie f = Rq3();
+    Starten(f);
+    Einschalten(f);
+    atA[0].lReferenzOffset = 0;
+    atA[0].fReferenzpunkt = 2.0f;
+    Rq().BefehleLoeschen();
+    Rq().DownloadsLoeschen();
+    atA[0].bKVLMacheReferenzfahrt = 1;
+    ASSERT_TRUE(WarteAufAntwort(RQ3_IST_EINGESCHALTET, ANTW_REFERENZFAHRT_BEENDET)) << Spur();
+    EXPECT_EQ(Codes(), (std::vector<uint8_t>{RQ3_CODE_REFERENZFAHRT, RQ3_CODE_POSITION_SETZEN}));
+    const int32_t home = static_cast<int32_t>(2.0f * atA[0].fSkalierung.load());
+    EXPECT_EQ(Rq().Befehle().back().ziel, home);
+    const std::vector<SimBefehlsAntrieb::Geschrieben> w = Rq().Downloads();
+    ASSERT_EQ(w.size(), 2u);
+    EXPECT_EQ(w[0].sub, 11);
+    EXPECT_EQ(w[1].sub, 65);
+    EXPECT_EQ(static_cast<int32_t>(w[1].wert), home);
+    EXPECT_NE(atA[0].bKVLReferenziert.load(), 0);
+    EXPECT_EQ(Rq().Position(), home);
+}
+
+TEST_F(Rq3Antrieb, HistoryTakesTwoEntriesInACallThatTakesARequest) {
+    const Familie f = Rq3();
+    Starten(f);
+    Einschalten(f);
+    AchsData& a = atA[0];
+    // Without the switch the history is untouched.
+    a.bHistorieAktiv = 0;
+    for (tKvlStatusEintrag& e : a.KvlStatus) e.KvlStatus = -1;
+    a.bKVLNeueRampen = 1;
+    Sleep(1);
+    ASSERT_EQ(Knoten(), RQ3_UEBERTRAGE_NEUE_ACHSWERTE);
+    EXPECT_EQ(a.KvlStatus[0].KvlStatus.load(), -1);
+    ASSERT_TRUE(WarteAuf([] { return Knoten() == RQ3_IST_EINGESCHALTET; }, 500));
+    // With it: one call takes the request (a new state) and sends the first
+    // entry of its list (a new sub-step).
+    a.bHistorieAktiv = 1;
+    Sleep(1);
+    ASSERT_EQ(a.KvlStatus[0].KvlStatus.load(), RQ3_IST_EINGESCHALTET);
+    EXPECT_EQ(a.KvlStatus[1].KvlStatus.load(), -1);
+    a.bKVLNeueRampen = 1;
+    Sleep(1);
+    EXPECT_EQ(a.KvlStatus[0].KvlStatus.load(), RQ3_UEBERTRAGE_NEUE_ACHSWERTE);
+    EXPECT_EQ(a.KvlStatus[0].KvlSubStatus.load(), 1);
+    EXPECT_EQ(a.KvlStatus[1].KvlStatus.load(), RQ3_UEBERTRAGE_NEUE_ACHSWERTE);
+    EXPECT_EQ(a.KvlStatus[1].KvlSubStatus.load(), 0);
+    EXPECT_EQ(a.KvlStatus[2].KvlStatus.load(), RQ3_IST_EINGESCHALTET);
+}
+
+TEST_F(Rq3Antrieb, G142AndG143WriteSubindex72) {
+    const Familie f = Rq3();
+    Starten(f);
+    Bereit(f);
+    Rq().DownloadsLoeschen();
+    atA[0].bG142Anforderung = 1;
+    ASSERT_TRUE(WarteAuf([&] { return Rq().Downloads().size() == 1 && Knoten() == RQ3_IST_INITIALISIERT; }, 500));
+    atA[0].bG143Anforderung = 1;
+    ASSERT_TRUE(WarteAuf([&] { return Rq().Downloads().size() == 2 && Knoten() == RQ3_IST_INITIALISIERT; }, 500));
+    const std::vector<SimBefehlsAntrieb::Geschrieben> w = Rq().Downloads();
+    EXPECT_EQ(w[0].sub, 72);
+    EXPECT_EQ(w[0].wert, 1u);
+    EXPECT_EQ(w[1].sub, 72);
+    EXPECT_EQ(w[1].wert, 0u);
+}
+
+TEST_F(Rq3Antrieb, DriveFaultWithFaultsInTheAxisGoesToTheHistoryOnly) {
+    const Familie f = Rq3();
+    Starten(f);
+    Einschalten(f);
+    bAntriebsfehlerInAchse = 1;
+    Rq().FehlerAusloesen(0x8611);
+    ASSERT_TRUE(WarteAufAntwort(RQ3_FEHLER_LEISTUNGSTEIL, ANTW_STOERUNG)) << Spur();
+    EXPECT_EQ(atA[0].lKVLFehlerNummer.load(), 0x8611);
+    EXPECT_EQ(Fehlernummer.load(), 0);
+    int eintraege = 0;
+    for (int i = 0; i < HISTORIE_LAENGE; ++i) eintraege += FehlerHistorie[i].lFehlernummer == RQ3_FEHLERNUMMER;
+    EXPECT_EQ(eintraege, 1);
+}
+
+TEST_F(Rq3Antrieb, DriveFaultRaises377WithItsText) {
+    const Familie f = Rq3();
+    Starten(f);
+    Einschalten(f);
+    Rq().FehlerAusloesen(0x4200);
+    ASSERT_TRUE(WarteAufAntwort(RQ3_FEHLER_LEISTUNGSTEIL, ANTW_STOERUNG)) << Spur();
+    EXPECT_EQ(Fehlernummer.load(), RQ3_FEHLERNUMMER);
+    char text[256];
+    HoleFehlermeldungstext(text, sizeof(text));
+    EXPECT_EQ(std::string(text), "A1 : 4200hex - exess temperature device");
+}
+
+// A reset whose fault stays: code 11 is acknowledged but never done; at the
+// time-out the fault is read out and reported again instead of a success.
+TEST_F(Rq3Antrieb, ResetWithAPersistingFaultReportsTheFaultAgain) {
+    const Familie f = Rq3();
+    Starten(f);
+    Einschalten(f);
+    Rq().FehlerBleibtSetzen(true);
+    Rq().FehlerAusloesen(0x2300);
+    ASSERT_TRUE(WarteAufAntwort(RQ3_FEHLER_LEISTUNGSTEIL, ANTW_STOERUNG)) << Spur();
+    FehlerZustandLoeschen();
+    gSpur.clear();
+    gesehen = 0;
+    atA[0].bKVLMacheResetLeistungsteil = 1;
+    ASSERT_TRUE(WarteAufAntwort(RQ3_FEHLER_LEISTUNGSTEIL, ANTW_STOERUNG, 3000)) << Spur();
+    EXPECT_FALSE(AntwortGesehen(ANTW_RESET_LEISTUNGSTEIL_OK)) << Spur();
+    EXPECT_EQ(Fehlernummer.load(), RQ3_FEHLERNUMMER);
+
+    // Once the fault clears, the reset ends with code 8 and 78.
+    Rq().FehlerBleibtSetzen(false);
+    Rq().BefehleLoeschen();
+    atA[0].bKVLMacheResetLeistungsteil = 1;
+    ASSERT_TRUE(WarteAufAntwort(RQ3_IST_INITIALISIERT, ANTW_RESET_LEISTUNGSTEIL_OK, 3000)) << Spur();
+    EXPECT_EQ(Codes(), (std::vector<uint8_t>{RQ3_CODE_FEHLER_RESET, RQ3_CODE_SPERREN}));
+}
+
+TEST_F(Rq3Antrieb, MissingPositionFramesRaise305) {
+    const Familie f = Rq3();
+    Starten(f);
+    Einschalten(f);
+    Rq().SyncIgnorieren(true);
+    ASSERT_TRUE(WarteAuf([] { return Fehlernummer.load() == FEHLER_SYNC_TIMEOUT; }, 5000)) << Spur();
+    EXPECT_EQ(Knoten(), RQ3_TIME_OUT_BEI_SYNC_MESSAGE_ERKANNT);
+}
+
+// ---- Skarnavel ---------------------------------------------------------------------------------
+
+class SkarnavelAntrieb : public Antriebsfamilie {
+protected:
+    SimCia402Antriebssim& Sk() { return static_cast<SimCia402Antriebssim&>(*geraet); }
+};
+
+TEST_F(SkarnavelAntrieb, OnlyTheExactNamesAreAccepted) {
+    struct Fall {
+        const char* name;
+        bool angenommen;
+    };
+    for (const Fall& fall : {Fall{"SK4080C1/24", true}, Fall{"SK4080C1/25", false}, Fall{"sk4080c1/24", false},
+                             Fall{"SK4080C1/24x", false}}) {
+        SCOPED_TRACE(fall.name);
+        const Familie f = Skarnavel(SkarnavelPersoenlichkeit(fall.name));
+        Starten(f);
+        if (fall.angenommen) {
+            Bereit(f);
+            EXPECT_EQ(Fehlernummer.load(), 0);
+        } else {
+            ASSERT_TRUE(WarteAuf([] { return Fehlernummer.load() != 0; }, 5000)) << Spur();
+            EXPECT_EQ(Fehlernummer.load(), FEHLER_ACHSTYP_FALSCH);
+            EXPECT_EQ(Knoten(), SK_GRUNDSTELLUNG);
+        }
+        TearDown();
+    }
+}
+
+TEST_F(SkarnavelAntrieb, ACheckAnswerOfTypeByte4LeavesTheNodeIdle) {
+    const Familie f = Skarnavel();
+    Starten(f);
+    Sk().IdentitaetSetzen(0x00040192, "SK4080C1", 154, 0x4080, 1, 0, "HW1", "V1.42");
+    Sleep(1500);
+    EXPECT_LE(Knoten(), SK_PRUEFE_DEVICE_TYPE);
+    EXPECT_NE(atA[0].lStatus.load(), ANTW_ACHSE_VORHANDEN);
+    EXPECT_EQ(Fehlernummer.load(), 0);
+}
+
+TEST_F(SkarnavelAntrieb, NoRemoteControlEndsTheEnableWith327) {
+    Cia402Persoenlichkeit p = SkarnavelPersoenlichkeit();
+    p.remoteMitBit15 = false;
+    const Familie f = Skarnavel(p);
+    Starten(f);
+    Bereit(f);
+    atA[0].bKVLMacheFreigabe = 1;
+    ASSERT_TRUE(WarteAufAntwort(SK_FEHLER, ANTW_STOERUNG)) << Spur();
+    EXPECT_EQ(Fehlernummer.load(), SKARNAVEL_FEHLERNUMMER);
+    EXPECT_EQ(atA[0].cErrorcode.load(), SKARNAVEL_CODE_KEIN_REMOTE);
+    EXPECT_EQ(atA[0].bKVLMacheFreigabe.load(), 0);
+    char text[256];
+    HoleFehlermeldungstext(text, sizeof(text));
+    EXPECT_EQ(std::string(text), "A1 : 9003hex - no remote via CAN bus");
+}
+
+TEST_F(SkarnavelAntrieb, LimitSwitchQuickStopCodeIsRefinedByTheFlags) {
+    struct Fall {
+        bool positiv;
+        bool negativ;
+        uint16_t code;
+    };
+    for (const Fall& fall : {Fall{false, false, 0x9000}, Fall{true, false, 0x9001}, Fall{false, true, 0x9002},
+                             Fall{true, true, 0x9002}}) {
+        SCOPED_TRACE(std::to_string(fall.code));
+        const Familie f = Skarnavel();
+        Starten(f);
+        Einschalten(f);
+        Sk().EndschalterSetzen(fall.positiv, fall.negativ);
+        Sk().FehlerAusloesen(SKARNAVEL_CODE_ENDSCHALTER);
+        ASSERT_TRUE(WarteAufAntwort(SK_FEHLER, ANTW_STOERUNG)) << Spur();
+        EXPECT_EQ(atA[0].cErrorcode.load(), fall.code);
+        EXPECT_EQ(Fehlernummer.load(), SKARNAVEL_FEHLERNUMMER);
+        TearDown();
+    }
+}
+
+TEST_F(SkarnavelAntrieb, TheWaitBetweenSwitchedOnAndEnabledComesFrom6510Sub5) {
+    const Familie f = Skarnavel();
+    Starten(f);
+    Bereit(f);
+    EXPECT_EQ(atA[0].lKVLTrennzeit.load(), 20u);
+    TearDown();
+    Starten(f);
+    Sk().SdoAbortSetzen(0x6510, 5, SdoAbort::KEIN_OBJEKT);
+    Bereit(f);
+    EXPECT_EQ(atA[0].lKVLTrennzeit.load(), 0u);
+    EXPECT_EQ(Fehlernummer.load(), 0);
+}
+
+TEST_F(SkarnavelAntrieb, SetHomeSends34AndDoesNotMove) {
+    const Familie f = Skarnavel();
+    Starten(f);
+    Einschalten(f);
+    Sk().PositionSetzen(777);
+    const uint64_t ziel = Sk().Wert(0x607A, 0);
+    atA[0].fReferenzpunkt = 3.0f;
+    atA[0].bKVLMacheReferenzfahrt = 2;
+    ASSERT_TRUE(WarteAufAntwort(SK_EINGESCHALTET, ANTW_REFERENZFAHRT_BEENDET)) << Spur();
+    EXPECT_EQ(Sk().Wert(0x6098, 0), 34u);
+    EXPECT_EQ(Sk().Wert(0x607A, 0), ziel);
+    EXPECT_FALSE(AntwortGesehen(ANTW_LAEUFT));
+    const int32_t home = static_cast<int32_t>(3.0f * atA[0].fSkalierung.load());
+    EXPECT_EQ(static_cast<int32_t>(Sk().Wert(0x607C, 0)), -home);
+    EXPECT_EQ(Sk().Position(), home);
+}
+
+TEST_F(SkarnavelAntrieb, AHomingRunWithAnOffsetMovesToTheHomePosition) {
+    const Familie f = Skarnavel();
+    Starten(f);
+    Einschalten(f);
+    atA[0].lReferenzOffset = 50;
+    atA[0].lReferenzpunkt = 300;
+    atA[0].lReferenzfahrtMethode = 35;
+    Sk().ProtokollLoeschen();
+    atA[0].bKVLMacheReferenzfahrt = 1;
+    ASSERT_TRUE(WarteAufAntwort(SK_EINGESCHALTET, ANTW_REFERENZFAHRT_BEENDET, 10000)) << Spur();
+    EXPECT_EQ(Sk().Wert(0x6098, 0), 35u);
+    EXPECT_EQ(static_cast<int32_t>(Sk().Wert(0x607C, 0)), 50 - 300);
+    Sleep(30);
+    EXPECT_EQ(Sk().Position(), 300);
+    EXPECT_NE(atA[0].bKVLReferenziert.load(), 0);
+}
+
+TEST_F(SkarnavelAntrieb, QuickStopCodesLeaveTheNodeInitialised) {
+    for (int8_t code : {int8_t{3}, int8_t{5}, int8_t{7}}) {
+        SCOPED_TRACE(std::to_string(code));
+        const Familie f = Skarnavel();
+        Starten(f);
+        Einschalten(f);
+        atA[0].lKVLAktuellFrequenz = 30;  // rpm: 2048 increments per second
+        Fahrauftrag(2000, 8000);
+        ASSERT_TRUE(WarteAuf([] { return Knoten() == SK_MOVE && Sub() == 7; }, 2000)) << Spur();
+        atA[0].bKVLSollGestopptWerden = code;
+        ASSERT_TRUE(WarteAufAntwort(SK_INITIALISIERT, ANTW_GESTOPPT)) << Spur();
+        EXPECT_EQ(Sk().Zustand402(), SimCia402Antriebssim::Geraetezustand::SchnellhaltAktiv);
+        EXPECT_LT(Sk().Position(), 8000);
+        EXPECT_EQ(Fehlernummer.load(), 0);
+        TearDown();
+    }
+}
+
+TEST_F(SkarnavelAntrieb, AnUnansweredListEntryIsRepeatedWithoutError) {
+    const Familie f = Skarnavel();
+    Starten(f);
+    Sk().SdoKeineAntwortSetzen(0x1A00, 2, true);
+    ASSERT_TRUE(WarteAuf([] { return atMCSD[0].lAnzahlWiederholenDaSdoPdoTimeout.load() >= 2; }, 10000)) << Spur();
+    EXPECT_EQ(Knoten(), SK_PDO_MAPPING);
+    EXPECT_EQ(atMCSD[0].lSDOListenPosition, 2);
+    Sk().SdoKeineAntwortSetzen(0x1A00, 2, false);
+    Bereit(f);
+    EXPECT_EQ(Fehlernummer.load(), 0);
+}
+
+TEST_F(SkarnavelAntrieb, DriveFaultWithFaultsInTheAxisGoesToTheHistoryOnly) {
+    const Familie f = Skarnavel();
+    Starten(f);
+    Einschalten(f);
+    bAntriebsfehlerInAchse = 1;
+    Sk().FehlerAusloesen(0x4310);
+    ASSERT_TRUE(WarteAufAntwort(SK_FEHLER, ANTW_STOERUNG)) << Spur();
+    EXPECT_EQ(atA[0].lKVLFehlerNummer.load(), 0x4310);
+    EXPECT_EQ(Fehlernummer.load(), 0);
+    int eintraege = 0;
+    for (int i = 0; i < HISTORIE_LAENGE; ++i) eintraege += FehlerHistorie[i].lFehlernummer == SKARNAVEL_FEHLERNUMMER;
+    EXPECT_EQ(eintraege, 1);
+}
+
+// ---- vennaFLUX ---------------------------------------------------------------------------------
+
+class VennaFluxAntrieb : public Antriebsfamilie {
+protected:
+    void TearDown() override {
+        Antriebsfamilie::TearDown();
+        AntriebsFamilienGrenzenInitialisieren();
+    }
+    SimCia402Antriebssim& Vf() { return static_cast<SimCia402Antriebssim&>(*geraet); }
+    int Downloads(uint16_t index) {
+        int n = 0;
+        for (const SimCia402Antriebssim::Geschrieben& w : Vf().Downloads()) n += w.index == index;
+        return n;
+    }
+};
+
+TEST_F(VennaFluxAntrieb, AnotherVendorPassesTheCheckAndFailsTheInitialisation) {
+    const Familie f = VennaFlux(VennaFluxPersoenlichkeit(454));
+    Starten(f);
+    ASSERT_TRUE(WarteAufAntwort(VF_ERKANNT, ANTW_ACHSE_VORHANDEN, 5000)) << Spur();
+    ASSERT_TRUE(WarteAuf([] { return Fehlernummer.load() != 0; }, 5000)) << Spur();
+    EXPECT_EQ(Fehlernummer.load(), FEHLER_ACHSTYP_FALSCH);
+    EXPECT_EQ(Knoten(), VF_GRUNDSTELLUNG);
+}
+
+TEST_F(VennaFluxAntrieb, TheDriveLimitsGoIntoTheRampLimits) {
+    struct Fall {
+        uint32_t wert4E83;
+        int32_t wort4;
+    };
+    for (const Fall& fall : {Fall{2500, 2}, Fall{999, 0}}) {
+        SCOPED_TRACE(fall.wert4E83);
+        Cia402Persoenlichkeit p = VennaFluxPersoenlichkeit();
+        p.maxGeschwindigkeit = 7000;
+        p.maxBeschleunigung = fall.wert4E83;
+        const Familie f = VennaFlux(p);
+        Starten(f);
+        Bereit(f);
+        EXPECT_EQ(vennaFLUX_AntriebsGrenzen[0].load(), 7000);
+        EXPECT_EQ(vennaFLUX_AntriebsGrenzen[4].load(), fall.wort4);
+        // The speed limits stay on the constant record.
+        EXPECT_EQ(AntriebsFamilienGrenzWort(VENNAFLUX_ANTRIEBSTYP, 0), 10000);
+        if (fall.wort4 == 0) {
+            EXPECT_EQ(AchseSetzeBeschleunigung(0, 1.0f), ACHSE_AUSSERHALB);
+        }
+        TearDown();
+    }
+}
+
+TEST_F(VennaFluxAntrieb, ANewSpeedAtRestSendsOneDownloadOf6081) {
+    const Familie f = VennaFlux();
+    Starten(f);
+    Bereit(f);
+    for (int32_t z : {VF_INITIALISIERT, VF_EINGESCHALTET}) {
+        SCOPED_TRACE(z);
+        if (z == VF_EINGESCHALTET) {
+            ASSERT_EQ(AchsenSchalteEin(1), 0);
+            ASSERT_TRUE(WarteAufAntwort(VF_EINGESCHALTET, ANTW_EINGESCHALTET)) << Spur();
+        }
+        Vf().ProtokollLoeschen();
+        atA[0].lKVLAktuellFrequenz = 1234;
+        atA[0].bKVLNeueGeschwindigkeit = 1;
+        ASSERT_TRUE(WarteAuf([&] { return Downloads(0x6081) == 1 && Knoten() == z; }, 500)) << Spur();
+        Sleep(50);
+        EXPECT_EQ(Downloads(0x6081), 1);
+        EXPECT_EQ(Vf().Wert(0x6081, 0), 1234u);
+    }
+}
+
+TEST_F(VennaFluxAntrieb, NewRampsDuringAMoveLeaveASpeedForAfterTheMove) {
+    const Familie f = VennaFlux();
+    Starten(f);
+    Einschalten(f);
+    Fahrauftrag(2000, 1000);
+    ASSERT_TRUE(WarteAuf([] { return Knoten() == VF_MOVE; }, 2000)) << Spur();
+    Vf().ProtokollLoeschen();
+    atA[0].bKVLNeueRampenBeimFahren = 1;
+    ASSERT_TRUE(WarteAuf([&] { return Downloads(0x6084) == 1 && Knoten() == VF_MOVE; }, 500)) << Spur();
+    EXPECT_EQ(Downloads(0x6083), 1);
+    EXPECT_EQ(Downloads(0x6081), 0);
+    EXPECT_EQ(atA[0].bKVLNeueGeschwindigkeit.load(), 1);
+    ASSERT_TRUE(WarteAufAntwort(-1, ANTW_ZIEL_ERREICHT, 5000)) << Spur();
+    ASSERT_TRUE(WarteAuf([&] { return Downloads(0x6081) == 1; }, 500)) << Spur();
+    EXPECT_EQ(atA[0].bKVLNeueGeschwindigkeit.load(), 0);
+}
+
+TEST_F(VennaFluxAntrieb, HaltAndQuickStopTakeTheActualPositionAndStayEnabled) {
+    for (int8_t code : {int8_t{1}, int8_t{5}}) {
+        SCOPED_TRACE(std::to_string(code));
+        const Familie f = VennaFlux();
+        Starten(f);
+        Einschalten(f);
+        Fahrauftrag(2000, 8000);
+        ASSERT_TRUE(WarteAuf([] { return Knoten() == VF_MOVE; }, 2000)) << Spur();
+        Sleep(100);
+        atA[0].bKVLSollGestopptWerden = code;
+        ASSERT_TRUE(WarteAufAntwort(VF_EINGESCHALTET, ANTW_GESTOPPT)) << Spur();
+        EXPECT_EQ(atA[0].lKVLZielPosition.load(), atA[0].lKVLIstPosition.load());
+        EXPECT_EQ(Vf().Zustand402(), SimCia402Antriebssim::Geraetezustand::Freigegeben);
+        EXPECT_LT(Vf().Position(), 8000);
+        EXPECT_EQ(Fehlernummer.load(), 0);
+        TearDown();
+    }
+}
+
+// A drive that does not follow in the second half of a halt: the
+// handshake's time-out is a communication time-out, not an SDO abort.
+TEST_F(VennaFluxAntrieb, AHaltThatTheDriveDoesNotFollowEndsWith310) {
+    Cia402Persoenlichkeit p = VennaFluxPersoenlichkeit();
+    p.haltBit14Bleibt = true;
+    const Familie f = VennaFlux(p);
+    Starten(f);
+    Einschalten(f);
+    Fahrauftrag(2000, 8000);
+    ASSERT_TRUE(WarteAuf([] { return Knoten() == VF_MOVE; }, 2000)) << Spur();
+    atA[0].bKVLSollGestopptWerden = 1;
+    ASSERT_TRUE(WarteAufAntwort(VF_KOMM_TIMEOUT, ANTW_STOERUNG)) << Spur();
+    EXPECT_EQ(Fehlernummer.load(), FEHLER_KOMMUNIKATION_TIMEOUT);
+}
+
+TEST_F(VennaFluxAntrieb, HomingSetsThePositionWithBit13) {
+    const Familie f = VennaFlux();
+    Starten(f);
+    Einschalten(f);
+    atA[0].fReferenzpunkt = 10.0f;
+    atA[0].fSkalierung = 100.0f;
+    Vf().ProtokollLoeschen();
+    gSpur.clear();
+    gesehen = 0;
+    atA[0].bKVLMacheReferenzfahrt = 1;
+    ASSERT_TRUE(WarteAufAntwort(VF_EINGESCHALTET, ANTW_REFERENZFAHRT_BEENDET)) << Spur();
+    EXPECT_FALSE(AntwortGesehen(ANTW_REFERENZFAHRT_LAEUFT)) << Spur();
+    bool gesendet = false;
+    for (const SimCia402Antriebssim::Steuerung& c : Vf().Controlwoerter()) {
+        gesendet |= c.controlword == 0x200F && c.ziel == 1000;
+    }
+    EXPECT_TRUE(gesendet);
+    EXPECT_EQ(Vf().Position(), 1000);
+    EXPECT_TRUE(Vf().Downloads().empty());
+}
+
+TEST_F(VennaFluxAntrieb, AStopDuringHomingWaitsForTheNextMove) {
+    const Familie f = VennaFlux();
+    Starten(f);
+    Einschalten(f);
+    atA[0].fReferenzpunkt = 1.0f;
+    atA[0].bKVLMacheReferenzfahrt = 1;
+    ASSERT_TRUE(WarteAuf([] { return Knoten() == VF_REFERENZFAHRT; }, 500));
+    atA[0].bKVLSollGestopptWerden = 1;
+    ASSERT_TRUE(WarteAufAntwort(VF_EINGESCHALTET, ANTW_REFERENZFAHRT_BEENDET)) << Spur();
+    EXPECT_EQ(atA[0].bKVLSollGestopptWerden.load(), 1);
+    atA[0].lZielPosition = 5000;
+    atA[0].bKVLStarteAchse = 1;
+    ASSERT_TRUE(WarteAufAntwort(VF_EINGESCHALTET, ANTW_GESTOPPT)) << Spur();
+    EXPECT_FALSE(AntwortGesehen(ANTW_ZIEL_ERREICHT)) << Spur();
+    EXPECT_EQ(atA[0].bKVLSollGestopptWerden.load(), 0);
+}
+
+TEST_F(VennaFluxAntrieb, DriveFaultRaises380WithTheCodeInItsOwnText) {
+    const Familie f = VennaFlux();
+    Starten(f);
+    Einschalten(f);
+    Vf().FehlerAusloesen(0x5530);
+    ASSERT_TRUE(WarteAufAntwort(VF_FEHLER, ANTW_STOERUNG)) << Spur();
+    EXPECT_EQ(Fehlernummer.load(), VENNAFLUX_FEHLERNUMMER);
+    EXPECT_EQ(atA[0].cErrorcode.load(), 0x5530);
+    char text[256];
+    HoleFehlermeldungstext(text, sizeof(text));
+    EXPECT_EQ(std::string(text), "CAN-Axis 1 error : 5530(hex)");
+}
+
+TEST_F(VennaFluxAntrieb, DriveFaultWithFaultsInTheAxisGoesToTheHistoryOnly) {
+    const Familie f = VennaFlux();
+    Starten(f);
+    Einschalten(f);
+    bAntriebsfehlerInAchse = 1;
+    Vf().FehlerAusloesen(0x5530);
+    ASSERT_TRUE(WarteAufAntwort(VF_FEHLER, ANTW_STOERUNG)) << Spur();
+    EXPECT_EQ(atA[0].lKVLFehlerNummer.load(), 0x5530);
+    EXPECT_EQ(Fehlernummer.load(), 0);
+    int eintraege = 0;
+    for (int i = 0; i < HISTORIE_LAENGE; ++i) eintraege += FehlerHistorie[i].lFehlernummer == VENNAFLUX_FEHLERNUMMER;
+    EXPECT_EQ(eintraege, 1);
+
+    // A disable request in the error state answers 39 and returns to 13.
+    atA[0].bKVLMacheZuruecksetzenFreigabe = 1;
+    ASSERT_TRUE(WarteAufAntwort(VF_INITIALISIERT, ANTW_DISABLED)) << Spur();
+}
+
+// ---- QJRT ------------------------------------------------------------------------------------------
+
+class QjrtAntrieb : public Antriebsfamilie {
+protected:
+    void TearDown() override {
+        Antriebsfamilie::TearDown();
+        Speichere(AllgParameter[0], 0);
+    }
+    SimBefehlsAntrieb& Qj() { return static_cast<SimBefehlsAntrieb&>(*geraet); }
+};
+
+TEST_F(QjrtAntrieb, RisingStatusBitsBecomeDriveCodes) {
+    struct Fall {
+        uint16_t alt;
+        uint16_t neu;
+        uint8_t fehler;
+        uint16_t code;
+    };
+    const Fall faelle[] = {
+        {0x0000, 0x1400, 1, 0xFF03},  // bit 10 is tested after bit 12
+        {0x1400, 0x1400, 0, 0x0000},  // bits that stay set raise nothing new
+        {0x0000, 0x8000, 1, 0xFF07},  {0x0000, 0x0080, 1, 0xFF02}, {0x0000, 0x4000, 1, 0xFF06},
+        {0x0000, 0x2080, 1, 0xFF05},  // bit 13 is tested last
+        {0x1000, 0x5000, 1, 0xFF06},  {0x0041, 0x0045, 0, 0x0000},
+    };
+    AchsData& a = atA[0];
+    for (const Fall& f : faelle) {
+        a.sKVLStatusAlt = f.alt;
+        a.bKVLFehler = 0;
+        a.cErrorcode = 0;
+        tCanEmpfangsTelegramm t{};
+        t.acDaten[0] = static_cast<uint8_t>(f.neu);
+        t.acDaten[1] = static_cast<uint8_t>(f.neu >> 8);
+        t.acDaten[4] = 0x10;
+        QJRT_TPDO1Empfangen(0, &t);
+        const std::string fall = std::to_string(f.alt) + "->" + std::to_string(f.neu);
+        EXPECT_EQ(a.bKVLFehler.load(), f.fehler) << fall;
+        EXPECT_EQ(a.cErrorcode.load(), f.code) << fall;
+        EXPECT_EQ(a.sKVLStatus.load(), f.neu) << fall;
+        EXPECT_EQ(a.sKVLStatusAlt.load(), f.neu) << fall;
+        EXPECT_EQ(a.lKVLIstPosition.load(), 0x10) << fall;
+    }
+}
+
+// Without encoder increments the speed in rpm cannot be computed: the list
+// sends the previous value.
+TEST_F(QjrtAntrieb, TheParameterListKeepsTheSpeedWithoutEncoderIncrements) {
+    tMCSD& k = atMCSD[0];
+    AchsData& a = atA[0];
+    a.lGeschwindigkeit = 4096;
+    a.lKVLAktuellFrequenz = 77;
+    a.lInkrementeProUmdrehung = 0;
+    QJRT_LadeAntriebsParameter(k, a);
+    EXPECT_EQ(a.lKVLAktuellFrequenz.load(), 77);
+    ASSERT_EQ(k.lSDOListenAnzahl, 2);
+    EXPECT_EQ(k.atSDOListe[1].wIndex, 0x2012);
+    EXPECT_EQ(k.atSDOListe[1].lWert, 77u);
+    a.lInkrementeProUmdrehung = 2048;
+    QJRT_LadeAntriebsParameter(k, a);
+    EXPECT_EQ(a.lKVLAktuellFrequenz.load(), 120);
+}
+
+TEST_F(QjrtAntrieb, ARisingBit15ReportsFF07) {
+    const Familie f = Qjrt();
+    Starten(f);
+    Einschalten(f);
+    Speichere(AllgParameter[0], 1);
+    Qj().StatusBitsSetzen(0x8000, true);
+    ASSERT_TRUE(WarteAufAntwort(QJ_FEHLER, ANTW_STOERUNG)) << Spur();
+    EXPECT_EQ(Fehlernummer.load(), QJRT_FEHLERNUMMER);
+    EXPECT_EQ(atA[0].cErrorcode.load(), 0xFF07);
+    char text[256];
+    HoleFehlermeldungstext(text, sizeof(text));
+    EXPECT_EQ(std::string(text), "A1 : FF07hex - negative Breichsgrenze erreicht");
+}
+
+TEST_F(QjrtAntrieb, AMoveAnswers18AfterTwoPositionFrames) {
+    const Familie f = Qjrt();
+    Starten(f);
+    Einschalten(f);
+    // A move to where the drive stands: status bit 0 stays set throughout.
+    atA[0].lZielPosition = Qj().Position();
+    uint32_t syncBeimBefehl = 0;
+    uint32_t syncBei18 = 0;
+    atA[0].bKVLStarteAchse = 1;
+    ASSERT_TRUE(WarteAuf(
+        [&] {
+            if (syncBeimBefehl == 0 && Knoten() == QJ_MOVE && Sub() == 1) syncBeimBefehl = Qj().AnzahlSync();
+            if (syncBei18 == 0 && AntwortGesehen(ANTW_LAEUFT)) syncBei18 = Qj().AnzahlSync();
+            return AntwortGesehen(ANTW_ZIEL_ERREICHT);
+        },
+        2000))
+        << Spur();
+    ASSERT_NE(syncBeimBefehl, 0u);
+    EXPECT_GE(syncBei18 - syncBeimBefehl, 2u);
+    EXPECT_EQ(Qj().Befehle().back().code, QJRT_KOMMANDO_FAHREN);
+}
+
+TEST_F(QjrtAntrieb, HomingPollsAtMost1000Times) {
+    const Familie f = Qjrt();
+    Starten(f);
+    Einschalten(f);
+    Qj().ReferenzNieFertigSetzen(true);
+    atA[0].bKVLMacheReferenzfahrt = 1;
+    ASSERT_TRUE(WarteAuf([] { return Knoten() == QJ_SDO_FEHLER; }, 30000)) << Spur();
+    EXPECT_EQ(Qj().ReferenzAbfragen(), static_cast<uint32_t>(QJRT_REFERENZ_ABFRAGEN));
+    EXPECT_TRUE(AntwortGesehen(ANTW_STOERUNG)) << Spur();
+}
+
+TEST_F(QjrtAntrieb, HomingEndsWith33AndReadsTheRangeAgain) {
+    const Familie f = Qjrt();
+    Starten(f);
+    Einschalten(f);
+    atA[0].fReferenzpunkt = 2.0f;
+    atA[0].bKVLMacheReferenzfahrt = 1;
+    ASSERT_TRUE(WarteAufAntwort(QJ_EINGESCHALTET, ANTW_REFERENZFAHRT_BEENDET)) << Spur();
+    EXPECT_FALSE(AntwortGesehen(ANTW_REFERENZFAHRT_LAEUFT));
+    const int32_t home = static_cast<int32_t>(2.0f * atA[0].fSkalierung.load());
+    EXPECT_EQ(static_cast<int32_t>(Qj().Wert(0x2003, 0)), home);
+    EXPECT_EQ(Qj().Position(), home);
+    // The homing list set the range to 101200 / 1200; the read-out follows.
+    ASSERT_TRUE(WarteAuf([] { return Knoten() == QJ_EINGESCHALTET && atA[0].lKVLObjekt2021.load() != 0; }, 1000));
+    ASSERT_TRUE(WarteAuf([] { return atA[0].lKvlVerfahrBereichMin.load() == 1200; }, 1000)) << Spur();
+    EXPECT_EQ(atA[0].lKvlVerfahrBereichMax.load(), 101200);
+}
+
+TEST_F(QjrtAntrieb, AMissingHeartbeatRaises378OnceAndTheNodeGoesOn) {
+    const Familie f = Qjrt();
+    Starten(f);
+    Einschalten(f);
+    Qj().HeartbeatAnhalten(true);
+    ASSERT_TRUE(WarteAuf([] { return Fehlernummer.load() == QJRT_FEHLER_HEARTBEAT; }, 5000)) << Spur();
+    EXPECT_EQ(Knoten(), QJ_EINGESCHALTET);
+    EXPECT_EQ(atMCSD[0].lStatusBei_CAN_ERROR_HEARTBEAT_TIME_OUT.load(), static_cast<uint32_t>(QJ_EINGESCHALTET));
+    Sleep(3000);
+    int eintraege = 0;
+    for (int i = 0; i < HISTORIE_LAENGE; ++i) eintraege += FehlerHistorie[i].lFehlernummer == QJRT_FEHLER_HEARTBEAT;
+    EXPECT_EQ(eintraege, 1);
+    EXPECT_EQ(Knoten(), QJ_EINGESCHALTET);
+}
+
+TEST_F(QjrtAntrieb, TheTravelRangeShowsDividedInTheAxisAndMultipliedInTheRegisters) {
+    const Familie f = Qjrt();
+    Starten(f);
+    Bereit(f);
+    const float s = atA[0].fSkalierung.load();
+    ASSERT_GT(s, 0.0f);
+    EXPECT_EQ(atA[0].lKvlVerfahrBereichMax.load(), 50000);
+    EXPECT_EQ(atA[0].lKvlVerfahrBereichMin.load(), 100);
+    EXPECT_EQ(atA[0].lKVLObjekt2020.load(), 3000);
+    EXPECT_FLOAT_EQ(HoleAntriebsParameterBlock(0)->fP[18], 3000.0f);
+    float r150 = 0.0f;
+    float r130 = 0.0f;
+    ASSERT_EQ(LeseSystemRRegister(150, &r150), 0);
+    ASSERT_EQ(LeseSystemRRegister(130, &r130), 0);
+    EXPECT_FLOAT_EQ(r150, 50000.0f * s);
+    EXPECT_FLOAT_EQ(r130, 100.0f * s);
+}
+
+TEST_F(QjrtAntrieb, DriveFaultWithFaultsInTheAxisGoesToTheHistoryOnly) {
+    const Familie f = Qjrt();
+    Starten(f);
+    Einschalten(f);
+    bAntriebsfehlerInAchse = 1;
+    Qj().StatusBitsSetzen(0x0080, true);
+    ASSERT_TRUE(WarteAufAntwort(QJ_FEHLER, ANTW_STOERUNG)) << Spur();
+    EXPECT_EQ(atA[0].lKVLFehlerNummer.load(), 0xFF02);
+    EXPECT_EQ(Fehlernummer.load(), 0);
+    int eintraege = 0;
+    for (int i = 0; i < HISTORIE_LAENGE; ++i) eintraege += FehlerHistorie[i].lFehlernummer == QJRT_FEHLERNUMMER;
+    EXPECT_EQ(eintraege, 1);
+}
+
+}  // namespace
