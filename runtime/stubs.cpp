@@ -4,7 +4,6 @@
 // stays in a state whose work is missing.
 #include "core/main_window.h"
 #include "runtime/operating_mode.h"
-#include "runtime/slave_mode.h"
 
 // A program that cannot be started consumes its request and leaves the state.
 void StarteBegleitprogramm(int programm) {
@@ -25,13 +24,4 @@ void ManuelleBedienungFahreAchsen() {}
 
 void WINTVXManuell() { Betriebsart = 1; }
 
-void SlaveStartBearbeiten() { Betriebsart = 35; }
-
-void SlaveEndeBearbeiten() {
-    SlaveAktiv = 0;
-    Betriebsart = 1;
-    ZeigeBetriebsart();
-    ZeigeStatuszeile1(" ");
-    ZeigeStatuszeile2(" ");
-}
 
