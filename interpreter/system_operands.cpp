@@ -21,14 +21,16 @@ uint32_t SysOpAusgewaehlteAchse() { return wAusgewaehlteAchse.load(); }
 // The skip flag that an A move sets when its armed start condition fails.
 uint8_t SysOpAchsStartUebersprungen(int32_t achse) { return atA[achse].bEingangsStopAusgeloest.load(); }
 
+// The PC tool's manual mode: homed there, and its position snapshot.
+uint8_t SysOpManuellReferenziert(int32_t achse) { return atA[achse].bManuellReferenziert.load(); }
+int32_t SysOpManuellDemandPosition(int32_t achse) { return atA[achse].lManuellDemandPosition.load(); }
+float SysOpManuellIstPosition(int32_t achse) { return atA[achse].fManuellIstPosition.load(); }
+
 // ---- values of subsystems that are not built yet ------------------------------------------------
 
 uint8_t SysOpTextDateiLeseFlag(int32_t) { return 0; }
 uint8_t SysOpCanServerAktiv(int32_t) { return 0; }
 
-uint8_t SysOpManuellReferenziert(int32_t) { return 0; }
-int32_t SysOpManuellDemandPosition(int32_t) { return 0; }
-float SysOpManuellIstPosition(int32_t) { return 0.0f; }
 float SysOpQjrtObjektWert(int32_t, uint16_t) { return 0.0f; }
 uint32_t SysOpS2ParameterZugriff(int32_t) { return 0; }
 uint32_t SysOpModbusClientThread(int32_t) { return 0; }

@@ -22,6 +22,5 @@ void BegleitprogrammBearbeiten() {
 
 void ManuelleBedienungFahreAchsen() {}
 
-void WINTVXManuell() { Betriebsart = 1; }
 
 

@@ -3,7 +3,10 @@
 // cycle (ZyklusDurchlauf) runs once per simulated millisecond, and both Modbus
 // servers listen on ports of this process (see tests/modbus/units_fixture.h).
 #pragma once
+#include <algorithm>
+#include <atomic>
 #include <memory>
+#include <thread>
 
 #include "../modbus/units_fixture.h"
 #include "axes/axis_init.h"
@@ -36,12 +39,33 @@ protected:
     static constexpr float ENDLAGE_MIN = -50.0f;
     static constexpr float ENDLAGE_MAX = 50.0f;
 
+public:
     // The control cycle; the console's watchdog is fed as a live system
-    // console would.
+    // console would. While the clock is bound, each millisecond waits until a
+    // peer thread (a tool) has granted it (see Gewaehren).
+    static inline std::atomic<bool> gebunden{false};
+    static inline std::atomic<uint64_t> erlaubt{0};
+    static inline std::atomic<uint64_t> verbraucht{0};
     static void Takt() {
+        while (gebunden.load() && verbraucht.load() >= erlaubt.load()) std::this_thread::yield();
+        verbraucht.fetch_add(1);
         VaduvLebenszeichen = 1000;
         ZyklusDurchlauf();
     }
+    // From a peer thread: lets the bound clock run `ms` milliseconds and waits
+    // (at most 2 s of real time) until they have run.
+    static void Gewaehren(uint64_t ms) {
+        const uint64_t ziel = std::max(erlaubt.load(), verbraucht.load()) + ms;
+        erlaubt = ziel;
+        for (int i = 0; i < 200000 && verbraucht.load() < ziel; ++i) std::this_thread::yield();
+    }
+    static void Binden() {
+        erlaubt = verbraucht.load();
+        gebunden = true;
+    }
+    static void Loesen() { gebunden = false; }
+
+protected:
 
     void SetUp() override {
         ModbusEinheiten::SetUp();
@@ -103,6 +127,7 @@ protected:
     }
 
     void TearDown() override {
+        Loesen();
         SimulationBeenden();
         SlaveAktiv = 0;
         bAntriebsfehlerInAchse = 0;
