@@ -20,7 +20,6 @@ void BegleitprogrammBearbeiten() {
     ZeigeBetriebsart();
 }
 
-void ManuelleBedienungFahreAchsen() {}
 
 
 

@@ -1,5 +1,6 @@
 // A small machine for the operating-mode tests: axis 1 a simulated EPOS2 drive
-// on node 1 of the simulated bus, axes 2 and 3 virtual axes; the real control
+// on node 1 of the simulated bus, axes 2 and 3 virtual axes, axis 4 a
+// simulated LinMot E1100 (type 11) on node 4; the real control
 // cycle (ZyklusDurchlauf) runs once per simulated millisecond, and both Modbus
 // servers listen on ports of this process (see tests/modbus/units_fixture.h).
 #pragma once
@@ -30,12 +31,14 @@
 #include "runtime/runtime_init.h"
 #include "sim/can_bus.h"
 #include "sim/cia402_drive.h"
+#include "sim/devices.h"
 #include "support/sim_wait.h"
 
 class BetriebsartMaschine : public modbus_test::ModbusEinheiten {
 protected:
-    static constexpr int ANZAHL = 3;
-    static constexpr int EPOS = 0;  // axis 1
+    static constexpr int ANZAHL = 4;
+    static constexpr int EPOS = 0;     // axis 1
+    static constexpr int LINMOT = 3;   // axis 4
     static constexpr float ENDLAGE_MIN = -50.0f;
     static constexpr float ENDLAGE_MAX = 50.0f;
 
@@ -89,7 +92,9 @@ protected:
         Can82527Reset();
         ASSERT_EQ(CanMasterStarten(), 0);
         antrieb = std::make_unique<SimCia402Antriebssim>(1, EposPersoenlichkeit(true));
-        for (int a = 1; a < ANZAHL; ++a) {
+        Speichere(s.AntriebsTypInKonfiguration[LINMOT], 11u);
+        linmot = std::make_unique<SimLinMotE1100>(LINMOT + 1);
+        for (int a = 1; a < LINMOT; ++a) {
             atMCSD[a].lType = 15;
             Speichere(s.AntriebsTypInKonfiguration[a], 15u);
             atA[a].lAntriebstyp = 15;
@@ -132,6 +137,7 @@ protected:
         SlaveAktiv = 0;
         bAntriebsfehlerInAchse = 0;
         antrieb.reset();
+        linmot.reset();
         CanTreiberZuruecksetzen();
         SimBus().Zuruecksetzen();
         Can82527Reset();
@@ -167,4 +173,5 @@ protected:
     }
 
     std::unique_ptr<SimCia402Antriebssim> antrieb;
+    std::unique_ptr<SimLinMotE1100> linmot;
 };
