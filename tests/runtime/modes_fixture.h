@@ -6,6 +6,7 @@
 #pragma once
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <thread>
 
@@ -56,11 +57,12 @@ public:
         ZyklusDurchlauf();
     }
     // From a peer thread: lets the bound clock run `ms` milliseconds and waits
-    // (at most 2 s of real time) until they have run.
+    // (at most 60 s of real time) until they have run.
     static void Gewaehren(uint64_t ms) {
         const uint64_t ziel = std::max(erlaubt.load(), verbraucht.load()) + ms;
         erlaubt = ziel;
-        for (int i = 0; i < 200000 && verbraucht.load() < ziel; ++i) std::this_thread::yield();
+        const auto grenze = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (verbraucht.load() < ziel && std::chrono::steady_clock::now() < grenze) std::this_thread::yield();
     }
     static void Binden() {
         erlaubt = verbraucht.load();

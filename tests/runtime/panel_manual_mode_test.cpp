@@ -224,6 +224,15 @@ TEST_F(PanelManuell, SpeedKeysAndAxisSelectionAndAPageBelow10EndsTheMode) {
         EXPECT_TRUE(k.Taste(105, 1));
         EXPECT_TRUE(Bis([] { return wVaduvGeschwindigkeitsWahl.load() == 3; }, 10));
         EXPECT_EQ(fVaduvManuellGeschwindigkeit.load(), Lade(HoleAntriebsParameterBlock(2)->fP[1]));
+        // A selection of no axis (0, as before the listener ran): the keys
+        // move nothing.
+        wAusgewaehlteAchse = 0;
+        EXPECT_TRUE(k.Taste(109, 1));
+        Gewaehren(100);
+        for (int a = 0; a < ANZAHL; ++a) EXPECT_FALSE(Faehrt(a)) << a;
+        EXPECT_TRUE(k.Taste(109, 0));
+        EXPECT_TRUE(k.Fc6(149, 0, 3));
+        Gewaehren(5);
         // A page below 10: the axes off, basic mode.
         EXPECT_TRUE(k.Seite(5));
         EXPECT_TRUE(Bis([] { return Betriebsart.load() == 1; }, 100));
