@@ -101,6 +101,7 @@ constexpr int VIRTUELL = 2;  // axis 2, a virtual axis
 
 TEST_F(SlaveBetrieb, StartBySystemUnitAndSwitchOnAnswers30_40_50) {
     SlaveStarten();
+    atA[1].bHistorieAktiv = 1;
     Kommando(VIRTUELL, 3);
     ASSERT_TRUE(BisQuittung(VIRTUELL, 50));
     // 30 (accepted) and 40 (switching on) are written in the same pass.
@@ -109,6 +110,16 @@ TEST_F(SlaveBetrieb, StartBySystemUnitAndSwitchOnAnswers30_40_50) {
     EXPECT_EQ(Zustand(VIRTUELL), 3);
     EXPECT_EQ(DatenLesen(VIRTUELL, REG_ECHO, 1).at(0), 3);
     EXPECT_EQ(DatenLesen(VIRTUELL, REG_BEREIT, 1).at(0), 1);
+    // The short history, newest first: 3 (on), 2 (switching on), 1 (accepted);
+    // a state that an action sets is entered at the start of the next pass.
+    Sleep(2);
+    const AchsData& a = atA[1];
+    EXPECT_EQ(a.wSlaveZustandHistorie[0].load(), 3);
+    EXPECT_EQ(a.wSlaveZustandHistorie[1].load(), 2);
+    EXPECT_EQ(a.wSlaveZustandHistorie[2].load(), 1);
+    EXPECT_EQ(a.wSlaveKommandoHistorie[0].load(), 3);
+    EXPECT_GT(a.lSlaveZustandZeit[0].load(), a.lSlaveZustandZeit[1].load());
+    EXPECT_GE(a.lSlaveZustandZeit[1].load(), a.lSlaveZustandZeit[2].load());
 }
 
 TEST_F(SlaveBetrieb, AbsoluteMoveAnswers30_40_50AtTheTarget) {
