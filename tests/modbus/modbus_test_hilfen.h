@@ -143,13 +143,13 @@ inline int BelegteWorker() {
     return n;
 }
 
+// The selected axis of the panel as it was right after the servers started.
+inline uint16_t AusgewaehlteAchseNachStart = 0;
+
 // Starts both servers once per process. Ready once each listener has served a
 // request of a client that is no console (from 127.0.0.3) and the pool is idle
 // again, so no probe connection is still waiting in a listener's backlog when
 // the first test sets up its consoles.
-// The selected axis of the panel as it was right after the servers started.
-inline uint16_t AusgewaehlteAchseNachStart = 0;
-
 inline void ServerStarten() {
     static std::once_flag einmal;
     std::call_once(einmal, [] {
