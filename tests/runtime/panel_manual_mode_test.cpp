@@ -197,7 +197,8 @@ TEST_F(PanelManuell, TargetOutsideTheLimitsMovesNothingAndTheReleaseStillStops) 
         EXPECT_EQ(k.Frage(innen).size(), 12u);
         EXPECT_TRUE(k.Taste(111, 1));
         EXPECT_TRUE(Bis([] { return atA[EPOS].lStatus.load() == AS_ACHSE_IST_IN_POSITION; }, 20000));
-        EXPECT_NEAR(AchseHoleIstPosition(EPOS), 20.0f, 0.01f);
+        EXPECT_EQ(atA[EPOS].fZielPosition.load(), 20.0f);
+        EXPECT_NEAR(AchseHoleIstPosition(EPOS), 20.0f, 0.05f);  // within the in-position window
         EXPECT_TRUE(k.Taste(111, 0));
         EXPECT_TRUE(k.Seite(4));
         Gewaehren(50);

@@ -252,7 +252,7 @@ TEST_F(PcManuell, HomingSetsSystemMarker291AndTheSnapshotGivesRRegister110) {
         float r = 0.0f;
         EXPECT_EQ(LeseSystemRRegister(110, &r), 0);
         EXPECT_NEAR(r, AchseHoleIstPosition(0) - start, 1e-3f);
-        EXPECT_NEAR(r, 5.0f, 0.01f);
+        EXPECT_NEAR(r, 5.0f, 0.05f);  // within the in-position window
         EXPECT_EQ(w.Kommando(1, 0).roh, Quittung());
     });
 }
