@@ -13,6 +13,7 @@
 #include "drives/servo/modules.h"
 #include "interpreter/system_operands.h"
 #include "modes_fixture.h"
+#include "service/pc_protocol.h"
 
 namespace {
 
@@ -32,9 +33,12 @@ public:
         if (!TcpSenden(s_, anfrage.data(), static_cast<int32_t>(anfrage.size()))) return {};
         return Lesen(grenzeMs);
     }
+    // The clock stands still until the server has handed the request to the
+    // operating-mode thread (or answered it itself), however long the server
+    // thread takes in real time; then it runs until the reply is there.
     Antwort Lesen(int grenzeMs) {
         std::string roh;
-        for (int ms = 0; ms <= grenzeMs; ++ms) {
+        auto antwort = [&]() -> bool {
             char puffer[4096];
             for (;;) {
                 const int32_t n = TcpEmpfangen(s_, puffer, sizeof puffer, 0);
@@ -42,10 +46,22 @@ public:
                 roh.append(puffer, static_cast<size_t>(n));
             }
             const size_t etx = roh.find(pcclient::ETX, 1);
-            if (etx != std::string::npos && roh.size() >= etx + 4) return pcclient::Zerlegen(roh.substr(0, etx + 4));
-            // Give the server a moment of real time before the next millisecond.
+            return etx != std::string::npos && roh.size() >= etx + 4;
+        };
+        const auto grenze = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!antwort() && PcAuftrag.bNeuesKommando.load() == 0 && bPcManuellAnforderung.load() == 0 &&
+               std::chrono::steady_clock::now() < grenze)
             std::this_thread::sleep_for(std::chrono::microseconds(50));
+        // Once the reply is built the clock stands still again while the
+        // server sends it.
+        for (int ms = 0; ms <= grenzeMs;) {
+            if (antwort()) return pcclient::Zerlegen(roh.substr(0, roh.find(pcclient::ETX, 1) + 4));
+            if (PcEmpfangsZustand.bPcAntwortFertig.load() != 0 && std::chrono::steady_clock::now() < grenze) {
+                std::this_thread::sleep_for(std::chrono::microseconds(50));
+                continue;
+            }
             BetriebsartMaschine::Gewaehren(1);
+            ++ms;
         }
         return pcclient::Zerlegen(roh);
     }
