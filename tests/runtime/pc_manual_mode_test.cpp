@@ -321,3 +321,42 @@ TEST_F(PcManuell, CouplingChangeFrom2To7PassesKind34) {
 }
 
 }  // namespace
+
+namespace {
+
+// The gantry home transfer: the slave takes the master's position as its
+// home, once both have been homed here.
+TEST_F(PcManuell, GantryHomeTransferGivesTheSlaveTheMastersPosition) {
+    MitWerkzeug([](Werkzeug& w) {
+        Eintreten(w);
+        AchsData& m = atA[1];
+        AchsData& s = atA[2];
+        EXPECT_EQ(w.Kommando(19, VIRTUELL).roh, Code(20));  // no gantry master
+        m.bGantryMaster = 1;
+        s.bGantrySlave = 1;
+        m.pGantrySlave = &s;
+        EXPECT_EQ(w.Kommando(19, VIRTUELL).roh, Code(20));  // not homed here
+        for (AchsData* a : {&m, &s}) {
+            a->bManuellReferenziert = 1;
+            a->bReferenziert = 1;
+        }
+        m.lKVLIstPosition = 5000;
+        s.lKVLIstPosition = 4000;
+        s.lReferenzpunkt = 100;
+        const float skalierung = s.fSkalierung.load();
+        EXPECT_EQ(w.Kommando(19, VIRTUELL).roh, Quittung());
+        EXPECT_EQ(s.lReferenzpunkt.load(), 5000 - (4000 - 100));
+        EXPECT_FLOAT_EQ(s.fReferenzpunkt.load(), 1100.0f / skalierung);
+        EXPECT_FLOAT_EQ(Lade(HoleAntriebsParameterBlock(2)->fP[61]), 1100.0f / skalierung);
+        EXPECT_FLOAT_EQ(s.fReferenzSetzPosition.load(), 5000.0f / skalierung);
+        EXPECT_EQ(s.bSetzeReferenzpunkt.load(), 0);
+        EXPECT_EQ(m.bManuellReferenziert.load(), 0);
+        EXPECT_EQ(s.bManuellReferenziert.load(), 0);
+        m.bGantryMaster = 0;
+        s.bGantrySlave = 0;
+        m.pGantrySlave = nullptr;
+        EXPECT_EQ(w.Kommando(1, 0).roh, Quittung());
+    });
+}
+
+}  // namespace
