@@ -333,6 +333,10 @@ void Zuruecksetzen(AchsData& a, int index) {
     Null(a.cAblaufByte);
     Null(a.wHandModusWort);
     Null(a.lHandModusWort);
+    Null(a.bManuellReferenziert);
+    Null(a.lManuellDemandPosition);
+    Null(a.fManuellIstPosition);
+    Null(a.fReferenzSetzPosition);
     Null(a.sSBStatusArray);
     Null(a.lSBArrayStatZeitArray);
     Null(a.cS2Reserve);

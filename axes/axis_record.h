@@ -497,8 +497,20 @@ struct AchsData {
     std::atomic<uint16_t> wSlaveHilfsWort;
     std::atomic<uint32_t> lSlaveWert[3];
     std::atomic<int16_t> sSlaveStatus[6];
+    // The last 16 states of the slave automaton with the command word and the
+    // tick of each, newest first (recorded while bHistorieAktiv is set).
+    std::atomic<uint16_t> wSlaveKommandoHistorie[16];
+    std::atomic<uint16_t> wSlaveZustandHistorie[16];
+    std::atomic<uint32_t> lSlaveZustandZeit[16];
     tAchsHistorieEintrag AchsHistorie[20];        // slave-mode command history
     std::atomic<uint32_t> lAchsHistorieIndex;
+    // The PC tool's manual mode: homed by a homing run started there, the
+    // position snapshot (demand and actual position), and the position that
+    // the next set-home gives the axis.
+    std::atomic<uint8_t> bManuellReferenziert;
+    std::atomic<int32_t> lManuellDemandPosition;
+    std::atomic<float> fManuellIstPosition;
+    std::atomic<float> fReferenzSetzPosition;
     std::atomic<uint8_t> cS2Reserve;              // cleared at initialisation
     std::atomic<uint8_t> bSkalierungAusWahl;      // axis parameter 91: scale from parameter 96; ramps as floats
     std::atomic<uint8_t> cAchsParameter92;        // axis parameter 92 set

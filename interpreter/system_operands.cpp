@@ -32,11 +32,10 @@ float SysOpQjrtObjektWert(int32_t achse, uint16_t objekt) {
     return static_cast<float>(wert) * a.fSkalierung.load();
 }
 
-// ---- values of subsystems that are not built yet ------------------------------------------------
-
-uint8_t SysOpManuellReferenziert(int32_t) { return 0; }
-int32_t SysOpManuellDemandPosition(int32_t) { return 0; }
-float SysOpManuellIstPosition(int32_t) { return 0.0f; }
+// The PC tool's manual mode: homed there, and its position snapshot.
+uint8_t SysOpManuellReferenziert(int32_t achse) { return atA[achse].bManuellReferenziert.load(); }
+int32_t SysOpManuellDemandPosition(int32_t achse) { return atA[achse].lManuellDemandPosition.load(); }
+float SysOpManuellIstPosition(int32_t achse) { return atA[achse].fManuellIstPosition.load(); }
 
 // ---- helpers ----------------------------------------------------------------------------------------
 

@@ -9,6 +9,7 @@
 #include "core/console.h"
 #include "core/server_messages.h"
 #include "core/cycle_counters.h"
+#include "interpreter/system_operands.h"
 #include "modbus/modbus_frame.h"
 #include "modbus/servers.h"
 #include "platform/display.h"
@@ -151,6 +152,8 @@ tSocket KonsolenServerLauscherEinrichten(LauschSchritt& gemeldet) {
 }
 
 uint32_t ThreadVaduvModbusServer(void*) {
+    // The panel's manual mode starts with axis 1 selected.
+    wAusgewaehlteAchse = 1;
     LauschSchritt gemeldet = LauschSchritt::Keiner;
     tSocket lauscher = KonsolenServerLauscherEinrichten(gemeldet);
     bool acceptGemeldet = false;

@@ -10,6 +10,7 @@
 #include "can/node_record.h"
 #include "core/config.h"
 #include "core/console.h"
+#include "core/cycle_counters.h"
 #include "core/errors.h"
 #include "core/config.h"
 #include "core/history.h"
@@ -424,8 +425,11 @@ void EintragName(char* ziel, size_t groesse, const tCanKnotenEintrag& e) {
 
 // ---- dispatcher -----------------------------------------------------------------------------------
 
+std::atomic<uint32_t> lAntwortZeitPc{0};
+
 void PcBefehlAuswerten() {
     PcEmpfangsZustand.bAuftragNeu = 0;
+    lAntwortZeitPc = static_cast<uint32_t>(ZyklusZaehler.lZaehler10ms.load());
     // The frame always lies in the receive area; its end comes from the server.
     const char* anfang = acPcEmpfang;
     const char* ende = PcEmpfangsZustand.pEnde;

@@ -92,6 +92,9 @@ struct tPcAuftrag {
     char acPcText[PC_TEXT_MAX + 1];         // metadata text of class 1 subcommand 9, always terminated
 };
 extern tPcAuftrag PcAuftrag;
+// The 10-ms counter at the tool's last request (set by the dispatcher for
+// every request; the PC tool's manual mode ends after 20 s without one).
+extern std::atomic<uint32_t> lAntwortZeitPc;
 
 // ---- receive state ---------------------------------------------------------------------------------
 struct tPcEmpfangsZustand {

@@ -52,6 +52,7 @@ const std::vector<Bereich> BEHALTEN = {
     FELD(wStartEingangMaske),      FELD(wAusEingangMaske),         FELD(wEinEingangMaske),
     FELD(wSlaveKommando),          FELD(wSlaveHilfsWort),          FELD(lSlaveWert),
     FELD(sSlaveStatus),            FELD(AchsHistorie),             FELD(lAchsHistorieIndex),
+    FELD(wSlaveKommandoHistorie),  FELD(wSlaveZustandHistorie),    FELD(lSlaveZustandZeit),
     FELD(KvlStatus),               FELD(bAnalogEingangZyklisch),   FELD(lDigitalAusgangMaske),
     FELD(lAchsIndex),              FELD(lKnotenIndex),             FELD(bProfilTyp),
 };
@@ -141,7 +142,8 @@ const std::vector<Bereich> GENULLT = {
     FELD(bSperreCode689), FELD(atRS232UnitsListe), FELD(lAnzahlRS232Units), FELD(bKVLNeueRS232Units),
     FELD(bKVLRS232UnitsStandard), FELD(lPositionsBereichMin), FELD(lPositionsBereichMax),
     FELD(wRundachsModus), FELD(sAchsParameter85), FELD(bInPositionsFensterPruefen), FELD(cAblaufByte),
-    FELD(wHandModusWort), FELD(lHandModusWort), FELD(sSBStatusArray), FELD(lSBArrayStatZeitArray),
+    FELD(wHandModusWort), FELD(lHandModusWort), FELD(bManuellReferenziert), FELD(lManuellDemandPosition),
+    FELD(fManuellIstPosition), FELD(fReferenzSetzPosition), FELD(sSBStatusArray), FELD(lSBArrayStatZeitArray),
     FELD(cS2Reserve), FELD(cAchsParameter92), FELD(fS2Parameter97), FELD(fS2Parameter98),
     FELD(sKVLStatusKopie), FELD(bKVLInterlockKopie), FELD(bKVLReglerfreigabeMoeglichKopie),
     FELD(bTPDO4Empfangen), FELD(AnalogInput0), FELD(TorqueActualValue),

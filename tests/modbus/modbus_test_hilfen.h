@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "interpreter/system_operands.h"
 #include "modbus/modbus_frame.h"
 #include "modbus/servers.h"
 #include "platform/platform.h"
@@ -142,6 +143,9 @@ inline int BelegteWorker() {
     return n;
 }
 
+// The selected axis of the panel as it was right after the servers started.
+inline uint16_t AusgewaehlteAchseNachStart = 0;
+
 // Starts both servers once per process. Ready once each listener has served a
 // request of a client that is no console (from 127.0.0.3) and the pool is idle
 // again, so no probe connection is still waiting in a listener's backlog when
@@ -163,6 +167,7 @@ inline void ServerStarten() {
             }
         }
         Warten([] { return BelegteWorker() == 0; });
+        AusgewaehlteAchseNachStart = wAusgewaehlteAchse.load();
     });
 }
 
