@@ -189,6 +189,12 @@ extern std::atomic<uint8_t> Neuinitialisierung;
 constexpr const char* REGISTRY_SCHLUESSEL = "SOFTWARE\\Varnholt\\TORVEX";
 constexpr const char* SOFTWARE_VERSION = "6.25";
 constexpr const char* KONFIGURATIONS_DATEINAME = "TvxKonfiguration.cfg";
+// System error of a deferred save that failed (value: the platform's error
+// code). Raised once until a save succeeds again; the save is retried at
+// every 100-ms step meanwhile.
+constexpr int32_t FEHLER_KONFIGURATION_NICHT_GESPEICHERT = 9003;
+extern std::atomic<uint8_t> bKonfigSpeicherFehler;       // the failure has been raised
+extern std::atomic<int32_t> lKonfigSpeicherFehlerCode;  // error code of the last failed save
 
 // ---- services ---------------------------------------------------------------------
 

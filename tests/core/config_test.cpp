@@ -2,7 +2,9 @@
 // start-up, against real files and the registry file in a data folder.
 #include <gtest/gtest.h>
 
+#include <linux/capability.h>
 #include <signal.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -109,6 +111,7 @@ protected:
         Cp3AnteileZuruecksetzen();
         std::memset(&Konfiguration, 0, sizeof Konfiguration);
         KonfigSpeicherZaehler.store(0);
+        bKonfigSpeicherFehler.store(0);
         Neuinitialisierung.store(0);
         Fehlernummer.store(0);
         ZyklusZaehler.Betriebssekunden.store(0);
@@ -263,6 +266,57 @@ TEST_F(KonfigurationTest, SaveThatCannotCreateTheFileReturnsOne) {
     std::strcpy(wcProduktPfad, PRODUKT);
     EXPECT_EQ(SpeichereKonfiguration(), 0);
     EXPECT_EQ(DateiInhalt(), BlockBytes());
+}
+
+// Root writes into read-only folders; the calling thread gives up that
+// override while a test needs a folder it cannot write (capabilities are per
+// thread). True when the folder's rights now hold for this thread.
+bool RechteBeachten(bool an) {
+    if (geteuid() != 0) return true;
+    __user_cap_header_struct kopf{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct daten[2]{};
+    if (syscall(SYS_capget, &kopf, daten) != 0) return false;
+    const uint32_t bits = (1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH);
+    daten[0].effective = an ? (daten[0].effective & ~bits) : (daten[0].effective | bits);
+    return syscall(SYS_capset, &kopf, daten) == 0;
+}
+
+// A deferred save into a read-only folder raises 9003 once with the reason,
+// keeps the changed block and tries at every step; once the folder is
+// writable again the next step saves, and a restart loads the new value.
+TEST_F(KonfigurationTest, AFailedSaveRaises9003AndIsRetriedUntilItLands) {
+    VersionEintragen("6.25");
+    ASSERT_EQ(SpeichereKonfiguration(), 0);
+    const Bytes alt = DateiInhalt();
+    const std::filesystem::path produkt = LinuxPfad(PRODUKT);
+    Konfiguration.AllgParameter[12] = 4711;
+    KonfigSpeicherZaehler.store(2);
+    std::filesystem::permissions(produkt, std::filesystem::perms(0555));
+    ASSERT_TRUE(RechteBeachten(true));
+    KonfigurationSpeichernSchritt();
+    KonfigurationSpeichernSchritt();  // the save fails
+    EXPECT_EQ(Fehlernummer.load(), FEHLER_KONFIGURATION_NICHT_GESPEICHERT);
+    EXPECT_STREQ(Fehlermeldungstext, "configuration file not saved, error 13");  // EACCES
+    Fehlernummer.store(0);
+    for (int schritt = 0; schritt < 5; ++schritt) KonfigurationSpeichernSchritt();
+    EXPECT_EQ(Fehlernummer.load(), 0);  // raised once, not at every try
+    EXPECT_EQ(KonfigSpeicherZaehler.load(), 1);  // the next step tries again
+    EXPECT_EQ(Konfiguration.AllgParameter[12], 4711);
+    EXPECT_EQ(DateiInhalt(), alt);
+
+    ASSERT_TRUE(RechteBeachten(false));
+    std::filesystem::permissions(produkt, std::filesystem::perms(0755));
+    KonfigurationSpeichernSchritt();
+    EXPECT_EQ(KonfigSpeicherZaehler.load(), 0);
+    EXPECT_EQ(bKonfigSpeicherFehler.load(), 0);
+    EXPECT_EQ(DateiInhalt(), BlockBytes());
+
+    // Restart: the value comes from the file.
+    std::memset(&Konfiguration, 0, sizeof Konfiguration);
+    RegistryVergessen();
+    PruefeVersionUndLadeKonfiguration();
+    EXPECT_EQ(Neuinitialisierung.load(), 0);
+    EXPECT_EQ(Konfiguration.AllgParameter[12], 4711);
 }
 
 // Ten changes within one second, each restarting the one-second countdown,
