@@ -167,7 +167,7 @@ void SendenBearbeiten(int port, tSeriellHandle h) {
         if (static_cast<uint32_t>(r) < n) break;  // the queue is full: the rest waits
     }
     // The queue's state is published before the bytes count as taken, so a
-    // send-done query never sees them neither in the ring nor in the queue.
+    // send-done query finds them in the ring or in the queue until they left.
     if (geschrieben || k.lWarteschlange.load() != 0) k.lWarteschlange.store(b.SendeWarteschlange(h));
     k.lVerarbeitet.store(verarbeitet, std::memory_order_release);
 }
@@ -390,7 +390,9 @@ void SerielleStatusAlleLoeschen() {
     }
 }
 
-int32_t SerielleSendenUebergeben(int port, const void* daten, uint32_t n) {
+namespace {
+// The hand-over; `ende` gets the ring position behind the bytes handed over.
+int32_t Uebergeben(int port, const void* daten, uint32_t n, uint32_t* ende) {
     if (!PortOffen(port)) {
         SystemFehler(207, port + 1, 0);
         return 207;
@@ -416,7 +418,14 @@ int32_t SerielleSendenUebergeben(int port, const void* daten, uint32_t n) {
     for (uint32_t i = 0; i < n; ++i) k.acPuffer[(eingestellt + i) % SENDE_PUFFER].store(p[i], std::memory_order_relaxed);
     k.lEingestellt.store(eingestellt + n, std::memory_order_release);
     k.bBelegt.store(0, std::memory_order_release);
+    *ende = eingestellt + n;
     return 0;
+}
+}  // namespace
+
+int32_t SerielleSendenUebergeben(int port, const void* daten, uint32_t n) {
+    uint32_t ende = 0;
+    return Uebergeben(port, daten, n, &ende);
 }
 
 int32_t SerielleSchnittstelleSenden(int port, const void* daten, uint32_t n) {
@@ -428,21 +437,17 @@ int32_t SerielleSchnittstelleSenden(int port, const void* daten, uint32_t n) {
     int32_t r = SER_SENDEN_BESETZT;
     uint32_t ende = 0;
     for (;;) {
-        r = SerielleSendenUebergeben(port, daten, n);
+        r = Uebergeben(port, daten, n, &ende);
         if (r != SER_SENDEN_BESETZT) break;
         if (MonotonNs() > frist) break;
         Sleep(1);
     }
-    if (r == 0) {
-        // The end of these bytes in the ring: this send is done once the port
-        // thread has taken it.
-        ende = atSendeKanal[port].lEingestellt.load(std::memory_order_acquire);
-    } else if (r == SER_SENDEN_BESETZT) {
-        SystemFehler(208, port + 1, SER_FEHLER_PUFFER_VOLL);
+    if (r == SER_SENDEN_BESETZT) {
+        SystemFehler(208, port + 1, SER_FEHLER_ZEIT);
         return 208;
-    } else {
-        return r;
     }
+    if (r != 0) return r;
+    // This send is done once the port thread has taken its bytes.
     tSendeKanal& k = atSendeKanal[port];
     while (static_cast<int32_t>(ende - k.lVerarbeitet.load(std::memory_order_acquire)) > 0) {
         if (MonotonNs() > frist || !PortOffen(port)) {
