@@ -174,6 +174,10 @@ int SpeichereKonfiguration() {
     // file whole instead of a truncated one.
     if (DateiAtomarSchreiben(KonfigurationsPfad(), KonfigurationsPuffer, KONFIGURATIONS_GROESSE) == 0) return 0;
     lKonfigSpeicherFehlerCode.store(errno != 0 ? errno : EIO);
+    // Whoever asked for this save, the deferred save tries again at its next
+    // step (a change pending meanwhile keeps its own countdown).
+    int32_t null = 0;
+    KonfigSpeicherZaehler.compare_exchange_strong(null, 1);
     return 1;
 }
 
@@ -186,11 +190,8 @@ void KonfigurationSpeichernSchritt() {
         bKonfigSpeicherFehler.store(0);
         return;
     }
-    // The changed block stays in memory and the next step tries again (a
-    // change made meanwhile keeps its own countdown). The operator learns of
-    // the failure once, not at every try.
-    int32_t null = 0;
-    KonfigSpeicherZaehler.compare_exchange_strong(null, 1);
+    // The changed block stays in memory and the next step tries again. The
+    // operator learns of the failure once, not at every try.
     if (bKonfigSpeicherFehler.exchange(1) == 0) {
         lFehlerAblauf.store(-1);
         FehlerMitWertNummer(FEHLER_KONFIGURATION_NICHT_GESPEICHERT, lKonfigSpeicherFehlerCode.load());

@@ -198,7 +198,8 @@ extern std::atomic<int32_t> lKonfigSpeicherFehlerCode;  // error code of the las
 
 // ---- services ---------------------------------------------------------------------
 
-// 0 = written, 1 = the file could not be written.
+// 0 = written, 1 = the file could not be written (the deferred save then
+// tries again at its next step).
 int SpeichereKonfiguration();
 // 0, 9000 (no file), 9001 (too short), 9002 (other version), or 9001 also for a
 // file whose fields are out of range (it is rejected whole).

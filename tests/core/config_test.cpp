@@ -266,6 +266,7 @@ TEST_F(KonfigurationTest, TextSlotsAreTerminatedOnLoad) {
 TEST_F(KonfigurationTest, SaveThatCannotCreateTheFileReturnsOne) {
     std::strcpy(wcProduktPfad, "FlashDrv\\FEHLT\\");
     EXPECT_EQ(SpeichereKonfiguration(), 1);
+    EXPECT_EQ(KonfigSpeicherZaehler.load(), 1) << "the deferred save tries again";
     std::strcpy(wcProduktPfad, PRODUKT);
     EXPECT_EQ(SpeichereKonfiguration(), 0);
     EXPECT_EQ(DateiInhalt(), BlockBytes());
