@@ -1,6 +1,7 @@
 // The serial ports and the serial report channel (see serial.h).
 #include "channels/serial.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -25,6 +26,29 @@ std::atomic<bool> bLeserLaeuft[SER_PORTS];
 // Passes of each reader's loop: a closing port waits until the reader has
 // left the pass that may still use the old handle.
 std::atomic<uint32_t> leserRunde[SER_PORTS];
+
+// The send side of a port. Senders never call the port: they copy their bytes
+// into the port's ring and the port's own thread writes them out, so a send
+// from the control cycle neither waits nor makes a system call. Senders take
+// turns through bBelegt (a sender that finds it taken tries again later);
+// the port thread is the only reader.
+constexpr uint32_t SENDE_PUFFER = 4096;
+struct tSendeKanal {
+    std::atomic<uint8_t> bBelegt{0};
+    std::atomic<uint32_t> lEingestellt{0};  // bytes handed over since the start (wraps)
+    std::atomic<uint32_t> lVerarbeitet{0};  // bytes the port thread has written or dropped
+    std::atomic<uint32_t> lWarteschlange{0};  // bytes in the output queue at the thread's last look
+    std::atomic<int32_t> lFehler{0};  // error code of a failed write not yet reported to a sender
+    std::atomic<uint64_t> lEinstellAuftrag{0};  // line codes a program asked for, applied by the thread
+    std::atomic<uint8_t> acPuffer[SENDE_PUFFER]{};
+};
+tSendeKanal atSendeKanal[SER_PORTS];
+constexpr uint64_t EINSTELL_GUELTIG = uint64_t{1} << 63;
+
+// Error codes of 208 that no write reported: the ring was full, or the port
+// thread did not take the bytes in time.
+constexpr int32_t SER_FEHLER_PUFFER_VOLL = EAGAIN;
+constexpr int32_t SER_FEHLER_ZEIT = ETIMEDOUT;
 
 tComPortEinstellungen& Com() { return Systemkonfiguration.ComPortEinstellungen; }
 
@@ -82,7 +106,7 @@ void Anhaengen(tSerielleSchnittStelle& s, const char* daten, int32_t n) {
 void Ereignis(int port, tSeriellHandle h) {
     tSerielleSchnittStelle& s = SerielleSchnittStelle[port];
     tSeriellBackend& b = SeriellBackend();
-    const uint32_t maske = b.WarteEreignis(h, 20);
+    const uint32_t maske = b.WarteEreignis(h, 2);
     if (maske == 0) return;
     s.lAnzahlWaitCommEvent.fetch_add(1);
     if (maske == SER_EV_RXCHAR) {
@@ -108,12 +132,65 @@ void Ereignis(int port, tSeriellHandle h) {
     }
 }
 
+// Applies line codes a program asked for (before the bytes it sent after them).
+void EinstellAuftragBearbeiten(int port) {
+    const uint64_t a = atSendeKanal[port].lEinstellAuftrag.exchange(0);
+    if ((a & EINSTELL_GUELTIG) == 0) return;
+    (void)SerielleSchnittstelleParametrieren(port, static_cast<uint32_t>((a >> 32) & 0xFFFF),
+                                             static_cast<uint32_t>((a >> 16) & 0xFFFF), static_cast<uint32_t>(a & 0xFFFF));
+}
+
+// Writes what the output queue takes of the bytes handed over. A failed write
+// drops the bytes waiting, raises 208 and is left for the next sender.
+void SendenBearbeiten(int port, tSeriellHandle h) {
+    tSendeKanal& k = atSendeKanal[port];
+    tSeriellBackend& b = SeriellBackend();
+    const uint32_t eingestellt = k.lEingestellt.load(std::memory_order_acquire);
+    uint32_t verarbeitet = k.lVerarbeitet.load(std::memory_order_relaxed);
+    bool geschrieben = false;
+    while (verarbeitet != eingestellt) {
+        uint8_t stueck[256];
+        const uint32_t offen = eingestellt - verarbeitet;
+        const uint32_t n = offen < sizeof stueck ? offen : static_cast<uint32_t>(sizeof stueck);
+        for (uint32_t i = 0; i < n; ++i)
+            stueck[i] = k.acPuffer[(verarbeitet + i) % SENDE_PUFFER].load(std::memory_order_relaxed);
+        const int32_t r = b.Schreiben(h, stueck, n);
+        if (r < 0) {
+            const int32_t fehler = SeriellLetzterFehler();
+            k.lFehler.store(fehler != 0 ? fehler : 5);
+            k.lVerarbeitet.store(eingestellt, std::memory_order_release);
+            SystemFehler(208, port + 1, fehler);
+            return;
+        }
+        geschrieben = geschrieben || r > 0;
+        verarbeitet += static_cast<uint32_t>(r);
+        if (static_cast<uint32_t>(r) < n) break;  // the queue is full: the rest waits
+    }
+    // The queue's state is published before the bytes count as taken, so a
+    // send-done query finds them in the ring or in the queue until they left.
+    if (geschrieben || k.lWarteschlange.load() != 0) k.lWarteschlange.store(b.SendeWarteschlange(h));
+    k.lVerarbeitet.store(verarbeitet, std::memory_order_release);
+}
+
+// Drops what waits to be sent (the port closes).
+void SendenVerwerfen(int port) {
+    tSendeKanal& k = atSendeKanal[port];
+    k.lVerarbeitet.store(k.lEingestellt.load(std::memory_order_acquire), std::memory_order_release);
+    k.lWarteschlange.store(0);
+    k.lFehler.store(0);
+    k.lEinstellAuftrag.store(0);
+}
+
 uint32_t ThreadSerielleSchnittstelle(void* argument) {
     const int port = static_cast<int>(reinterpret_cast<intptr_t>(argument));
     tSerielleSchnittStelle& s = SerielleSchnittStelle[port];
     while (s.lLeseThreadBeenden.load() == 0) {
         const int32_t h = ahComPort[port].load();
-        if (Lade(Com().lZustand[port]) != 0 && h >= 0) Ereignis(port, h);
+        if (Lade(Com().lZustand[port]) != 0 && h >= 0) {
+            EinstellAuftragBearbeiten(port);
+            SendenBearbeiten(port, h);
+            Ereignis(port, h);
+        }
         leserRunde[port].fetch_add(1);
         Sleep(1);
     }
@@ -265,7 +342,9 @@ int32_t SerielleParameterSetzen(int port, uint32_t baud, uint32_t format, uint32
     s.bEmpfangEndeErreicht.store(0);
     s.bOeffnenByte.store(0);
     if (Lade(Com().lZustand[port]) != 4) return 602;
-    (void)SerielleSchnittstelleParametrieren(port, baud, format, handshake);
+    // The port thread applies the codes (a failure raises 209 there).
+    atSendeKanal[port].lEinstellAuftrag.store(EINSTELL_GUELTIG | (uint64_t{baud & 0xFFFF} << 32) |
+                                              (uint64_t{format & 0xFFFF} << 16) | (handshake & 0xFFFF));
     return 0;
 }
 
@@ -311,16 +390,73 @@ void SerielleStatusAlleLoeschen() {
     }
 }
 
+namespace {
+// The hand-over; `ende` gets the ring position behind the bytes handed over.
+int32_t Uebergeben(int port, const void* daten, uint32_t n, uint32_t* ende) {
+    if (!PortOffen(port)) {
+        SystemFehler(207, port + 1, 0);
+        return 207;
+    }
+    tSendeKanal& k = atSendeKanal[port];
+    uint8_t frei = 0;
+    if (!k.bBelegt.compare_exchange_strong(frei, 1, std::memory_order_acquire)) return SER_SENDEN_BESETZT;
+    // A failed write is reported to the next sender (its system error was
+    // raised when it failed); this sender's bytes are not sent.
+    const int32_t fehler = k.lFehler.exchange(0);
+    if (fehler != 0) {
+        k.bBelegt.store(0, std::memory_order_release);
+        return 208;
+    }
+    const uint32_t eingestellt = k.lEingestellt.load(std::memory_order_relaxed);
+    const uint32_t belegt = eingestellt - k.lVerarbeitet.load(std::memory_order_acquire);
+    if (n > SENDE_PUFFER - belegt) {
+        k.bBelegt.store(0, std::memory_order_release);
+        SystemFehler(208, port + 1, SER_FEHLER_PUFFER_VOLL);
+        return 208;
+    }
+    const auto* p = static_cast<const uint8_t*>(daten);
+    for (uint32_t i = 0; i < n; ++i) k.acPuffer[(eingestellt + i) % SENDE_PUFFER].store(p[i], std::memory_order_relaxed);
+    k.lEingestellt.store(eingestellt + n, std::memory_order_release);
+    k.bBelegt.store(0, std::memory_order_release);
+    *ende = eingestellt + n;
+    return 0;
+}
+}  // namespace
+
+int32_t SerielleSendenUebergeben(int port, const void* daten, uint32_t n) {
+    uint32_t ende = 0;
+    return Uebergeben(port, daten, n, &ende);
+}
+
 int32_t SerielleSchnittstelleSenden(int port, const void* daten, uint32_t n) {
     if (!PortOffen(port)) {
         SystemFehler(207, port + 1, 0);
         return 207;
     }
-    if (!SeriellBackend().Schreiben(ahComPort[port].load(), daten, n)) {
-        SystemFehler(208, port + 1, SeriellLetzterFehler());
+    const int64_t frist = MonotonNs() + 2'000'000'000;
+    int32_t r = SER_SENDEN_BESETZT;
+    uint32_t ende = 0;
+    for (;;) {
+        r = Uebergeben(port, daten, n, &ende);
+        if (r != SER_SENDEN_BESETZT) break;
+        if (MonotonNs() > frist) break;
+        Sleep(1);
+    }
+    if (r == SER_SENDEN_BESETZT) {
+        SystemFehler(208, port + 1, SER_FEHLER_ZEIT);
         return 208;
     }
-    return 0;
+    if (r != 0) return r;
+    // This send is done once the port thread has taken its bytes.
+    tSendeKanal& k = atSendeKanal[port];
+    while (static_cast<int32_t>(ende - k.lVerarbeitet.load(std::memory_order_acquire)) > 0) {
+        if (MonotonNs() > frist || !PortOffen(port)) {
+            SystemFehler(208, port + 1, SER_FEHLER_ZEIT);
+            return 208;
+        }
+        Sleep(1);
+    }
+    return k.lFehler.exchange(0) != 0 ? 208 : 0;
 }
 
 int32_t SerielleZeichenSenden(int port, uint8_t zeichen) { return SerielleSchnittstelleSenden(port, &zeichen, 1); }
@@ -334,9 +470,11 @@ int32_t SerielleSendenFertig(int port) {
         SystemFehler(207, port + 1, 0);
         return 0;
     }
-    uint32_t tx = 0;
-    (void)SeriellBackend().FehlerHolen(ahComPort[port].load(), nullptr, &tx);
-    return tx == 0 ? 1 : 0;
+    tSendeKanal& k = atSendeKanal[port];
+    if (k.lFehler.exchange(0) != 0) return 208;
+    const uint32_t eingestellt = k.lEingestellt.load(std::memory_order_acquire);
+    if (k.lVerarbeitet.load(std::memory_order_acquire) != eingestellt) return 0;
+    return k.lWarteschlange.load() == 0 ? 1 : 0;
 }
 
 int32_t SerielleEmpfangStatus(int port) {
@@ -381,6 +519,7 @@ void SerielleSchnittstellenSchliessen() {
             while (leserRunde[p].load() - runde < 2) Sleep(1);
         }
         if (h >= 0) SeriellBackend().Schliessen(h);
+        SendenVerwerfen(p);
     }
     Speichere(Systemkonfiguration.lAnzahlComPorts, 0);
 }

@@ -44,13 +44,30 @@ const char* SeriellerPortName(int port);
 int32_t SerielleSchnittstellenOeffnenAlle(bool reinit);
 int32_t SerielleSchnittstelleParametrieren(int port, uint32_t baud, uint32_t format, uint32_t handshake);
 int32_t SerielleParameterUebernehmen(int port);
+// Resets the end rule and hands the codes to the port's thread, which applies
+// them before it writes the bytes sent after them (a failure raises 209 there).
 int32_t SerielleParameterSetzen(int port, uint32_t baud, uint32_t format, uint32_t handshake);
 int32_t SerielleEmpfangLoeschen(int port);
 int32_t SerielleEndeKennungSetzen(int port, int32_t art, int32_t anzahl, int8_t zeichen);
 void SerielleStatusAlleLoeschen();
+// Sending. The port's own thread writes; senders hand their bytes over
+// through a fixed ring per port and never call the port themselves.
+// SerielleSendenUebergeben never waits (the control cycle's way): 0 handed
+// over; 207 the port is not open; 208 the ring has no room for the n bytes,
+// or an earlier write on this port failed (its 208 was raised when it
+// failed; it is reported to one sender, whose bytes are then not sent);
+// SER_SENDEN_BESETZT another sender is handing over right now: try again.
+constexpr int32_t SER_SENDEN_BESETZT = -1;
+int32_t SerielleSendenUebergeben(int port, const void* daten, uint32_t n);
+// Hands over and waits until the port thread has written the bytes, with the
+// result of that write (0, 207 or 208). For threads that may wait (report
+// channel, PC server), never for the control cycle.
 int32_t SerielleSchnittstelleSenden(int port, const void* daten, uint32_t n);
 int32_t SerielleZeichenSenden(int port, uint8_t zeichen);
 int32_t SerielleTextSenden(int port, const char* text);
+// 1 when everything handed over has been written and has left the output
+// queue, 0 while bytes wait; 208 when a write failed (reported once, as for
+// the senders). Reads only what the port thread published; never waits.
 int32_t SerielleSendenFertig(int port);
 int32_t SerielleEmpfangStatus(int port);
 // dest holds 81 bytes; LesenN takes n (bounded to 80) bytes whatever arrived.

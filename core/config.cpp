@@ -2,6 +2,7 @@
 // the version check of the start-up and the registry values of the product.
 #include "core/config.h"
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -29,6 +30,8 @@ tAntriebsparamterInfoData (&AntriebsparamterInfoData)[ANZAHL_ACHSEN] = Konfigura
 std::atomic<int32_t> KonfigSpeicherZaehler{0};
 char acSeriennummer[256];
 std::atomic<uint8_t> Neuinitialisierung{0};
+std::atomic<uint8_t> bKonfigSpeicherFehler{0};
+std::atomic<int32_t> lKonfigSpeicherFehlerCode{0};
 
 namespace {
 
@@ -169,14 +172,30 @@ int SpeichereKonfiguration() {
     BlockLesen(KonfigurationsPuffer);
     // Temporary file, sync, rename: a crash or a full disk leaves the previous
     // file whole instead of a truncated one.
-    return DateiAtomarSchreiben(KonfigurationsPfad(), KonfigurationsPuffer, KONFIGURATIONS_GROESSE) == 0 ? 0 : 1;
+    if (DateiAtomarSchreiben(KonfigurationsPfad(), KonfigurationsPuffer, KONFIGURATIONS_GROESSE) == 0) return 0;
+    lKonfigSpeicherFehlerCode.store(errno != 0 ? errno : EIO);
+    // Whoever asked for this save, the deferred save tries again at its next
+    // step (a change pending meanwhile keeps its own countdown).
+    int32_t null = 0;
+    KonfigSpeicherZaehler.compare_exchange_strong(null, 1);
+    return 1;
 }
 
 void KonfigurationSpeichernSchritt() {
     int32_t alt = KonfigSpeicherZaehler.load();
     while (alt > 0 && !KonfigSpeicherZaehler.compare_exchange_weak(alt, alt - 1)) {
     }
-    if (alt == 1) SpeichereKonfiguration();  // a failed save waits for the next change
+    if (alt != 1) return;
+    if (SpeichereKonfiguration() == 0) {
+        bKonfigSpeicherFehler.store(0);
+        return;
+    }
+    // The changed block stays in memory and the next step tries again. The
+    // operator learns of the failure once, not at every try.
+    if (bKonfigSpeicherFehler.exchange(1) == 0) {
+        lFehlerAblauf.store(-1);
+        FehlerMitWertNummer(FEHLER_KONFIGURATION_NICHT_GESPEICHERT, lKonfigSpeicherFehlerCode.load());
+    }
 }
 
 uint32_t ThreadKonfigurationSpeichern(void*) {

@@ -189,10 +189,17 @@ extern std::atomic<uint8_t> Neuinitialisierung;
 constexpr const char* REGISTRY_SCHLUESSEL = "SOFTWARE\\Varnholt\\TORVEX";
 constexpr const char* SOFTWARE_VERSION = "6.25";
 constexpr const char* KONFIGURATIONS_DATEINAME = "TvxKonfiguration.cfg";
+// System error of a deferred save that failed (value: the platform's error
+// code). Raised once until a save succeeds again; the save is retried at
+// every 100-ms step meanwhile.
+constexpr int32_t FEHLER_KONFIGURATION_NICHT_GESPEICHERT = 9003;
+extern std::atomic<uint8_t> bKonfigSpeicherFehler;       // the failure has been raised
+extern std::atomic<int32_t> lKonfigSpeicherFehlerCode;  // error code of the last failed save
 
 // ---- services ---------------------------------------------------------------------
 
-// 0 = written, 1 = the file could not be written.
+// 0 = written, 1 = the file could not be written (the deferred save then
+// tries again at its next step).
 int SpeichereKonfiguration();
 // 0, 9000 (no file), 9001 (too short), 9002 (other version), or 9001 also for a
 // file whose fields are out of range (it is rejected whole).

@@ -908,7 +908,7 @@ const TextSatzZweisprachig GantryFehlerTexte[] = {
 };
 static_assert(std::size(GantryFehlerTexte) == ANZAHL_GANTRY_FEHLER_TEXTE);
 
-// errors 9000..9002 (configuration file load)
+// errors 9000..9004 (configuration file load and save, backup before a new init)
 const TextSatzZweisprachig KonfigurationsDateiTexte[] = {
     /* 9000 */ {0, "Konfigurationsdatei nicht vorhanden --> Neuinitialisieren",
         "configuration file not available --> new init"},
@@ -916,6 +916,10 @@ const TextSatzZweisprachig KonfigurationsDateiTexte[] = {
         "configuration too less characters --> new init"},
     /* 9002 */ {0, "Konfigurationsdatei von anderer TVX-Version --> Neuinitialisieren",
         "configuration wrong tvx version --> new init"},
+    /* 9003 */ {0, "Konfigurationsdatei nicht gespeichert, Fehler %d",
+        "configuration file not saved, error %d"},
+    /* 9004 */ {0, "Neuinitialisierung: Dateien gesichert in BACKUP-%08d-%06d",
+        "new init: files saved in BACKUP-%08d-%06d"},
 };
 static_assert(std::size(KonfigurationsDateiTexte) == ANZAHL_KONFIGURATIONS_DATEI_TEXTE);
 

@@ -38,14 +38,18 @@ int32_t Sprungweite(const uint16_t* b) {
     return static_cast<int32_t>(static_cast<uint32_t>(b[4]) | (static_cast<uint32_t>(b[5]) << 16));
 }
 
-// Sends n bytes on the slot's channel: the record's length, or 0 after an error.
+// Sends n bytes on the slot's channel: the record's length, or 0 after an
+// error or to try again.
 int32_t Senden(const uint16_t* b, const void* daten, uint32_t n) {
     const int port = Port();
     if (port < 0) {
         SetzeAblaufFehlerInline(FEHLER_KANAL_NICHT_INITIALISIERT);
         return 0;
     }
-    const int32_t r = SerielleSchnittstelleSenden(port, daten, n);
+    // The bytes go to the port's thread; while another sender hands over
+    // the statement tries again in the next step.
+    const int32_t r = SerielleSendenUebergeben(port, daten, n);
+    if (r == SER_SENDEN_BESETZT) return 0;
     if (r != 0) {
         SetzeAblaufFehlerInline(r);
         return 0;
@@ -101,7 +105,12 @@ int32_t Exec236_SER_WarteSendepufferLeer(const uint16_t* b) {
         SetzeAblaufFehlerInline(FEHLER_KANAL_NICHT_INITIALISIERT);
         return 0;
     }
-    return SerielleSendenFertig(port) == 1 ? b[1] : 0;
+    const int32_t fertig = SerielleSendenFertig(port);
+    if (fertig > 1) {
+        SetzeAblaufFehlerInline(fertig);  // a write failed
+        return 0;
+    }
+    return fertig == 1 ? b[1] : 0;
 }
 
 int32_t Exec237_G512_ZeichenSendenN(const uint16_t* b) {

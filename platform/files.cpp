@@ -262,6 +262,37 @@ bool OrdnerAnlegen(const std::string& panelPfad) {
     return IstOrdner(pfad);
 }
 
+namespace {
+int OrdnerSynchronisieren(const std::string& ordner) {
+    const int fd = open(ordner.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return -1;
+    const int r = fsync(fd);
+    const int fehler = errno;
+    close(fd);
+    if (r != 0 && fehler != EINVAL) {
+        errno = fehler;
+        return -1;
+    }
+    return 0;
+}
+}  // namespace
+
+int DateiVerschieben(const std::string& vonPanelPfad, const std::string& nachPanelPfad) {
+    const std::string von = LinuxPfad(vonPanelPfad);
+    const std::string nach = LinuxPfad(nachPanelPfad);
+    if (rename(von.c_str(), nach.c_str()) != 0) {
+        if (errno != EXDEV) return -1;
+        struct stat st {};
+        if (stat(von.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return -1;
+        std::vector<uint8_t> inhalt(static_cast<size_t>(st.st_size));
+        if (DateiLesen(vonPanelPfad, inhalt.data(), inhalt.size()) != static_cast<long>(inhalt.size())) return -1;
+        if (DateiAtomarSchreiben(nachPanelPfad, inhalt.data(), inhalt.size()) != 0) return -1;
+        if (unlink(von.c_str()) != 0) return -1;
+    }
+    if (OrdnerSynchronisieren(OrdnerVon(nach)) != 0) return -1;
+    return OrdnerSynchronisieren(OrdnerVon(von));
+}
+
 bool DateiLoeschen(const std::string& panelPfad) { return unlink(LinuxPfad(panelPfad).c_str()) == 0; }
 
 bool DateiVorhanden(const std::string& panelPfad) {

@@ -63,6 +63,11 @@ long DateiLesen(const std::string& panelPfad, void* puffer, size_t max);
 int DateiAtomarSchreiben(const std::string& panelPfad, const void* daten, size_t laenge);
 // Creates one folder (its parent must exist); true when it exists afterwards.
 bool OrdnerAnlegen(const std::string& panelPfad);
+// Moves a file to another name (replacing a file there) and makes the move
+// durable in both folders. Across file systems it is copied (atomically) and
+// the original removed. Returns 0, or -1 with errno set and the file left
+// where it was.
+int DateiVerschieben(const std::string& vonPanelPfad, const std::string& nachPanelPfad);
 bool DateiLoeschen(const std::string& panelPfad);
 // True when the name exists and is not a folder.
 bool DateiVorhanden(const std::string& panelPfad);

@@ -192,6 +192,8 @@ void RegistrySchluesselAnlegen(const std::string& schluessel) {
     FindenOderAnlegen(r, schluessel);
 }
 
+const char* RegistryDatei() { return DATEI; }
+
 long RegistrySichern() {
     Registry& r = R();
     std::lock_guard<std::mutex> lock(r.mutex);

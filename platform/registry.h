@@ -28,3 +28,5 @@ void RegistrySchluesselAnlegen(const std::string& schluessel);
 long RegistrySichern();
 // Forgets what was read (tests that change the data folder).
 void RegistryVergessen();
+// The registry file's panel path (relative to the data folder).
+const char* RegistryDatei();

@@ -180,7 +180,7 @@ int32_t tTermiosBackend::Lesen(tSeriellHandle h, void* ziel, uint32_t n) {
     }
 }
 
-bool tTermiosBackend::Schreiben(tSeriellHandle h, const void* daten, uint32_t n) {
+int32_t tTermiosBackend::Schreiben(tSeriellHandle h, const void* daten, uint32_t n) {
     const auto* p = static_cast<const uint8_t*>(daten);
     uint32_t geschrieben = 0;
     while (geschrieben < n) {
@@ -191,20 +191,23 @@ bool tTermiosBackend::Schreiben(tSeriellHandle h, const void* daten, uint32_t n)
         }
         if (r < 0 && errno == EINTR) continue;
         if (r < 0 && errno == EAGAIN) {
-            // The output queue is full. The write runs in the control cycle,
-            // which never waits: whatever the line can take at once has been
-            // queued, the rest is a failed send.
+            // The output queue is full: what it took is written, the rest waits.
             pollfd q{};
             q.fd = h;
             q.events = POLLOUT;
             if (::poll(&q, 1, 0) > 0 && (q.revents & POLLOUT) != 0) continue;
-            Fehler(EAGAIN);
-            return false;
+            break;
         }
         Fehler(r < 0 ? errno : EIO);
-        return false;
+        return -1;
     }
-    return true;
+    return static_cast<int32_t>(geschrieben);
+}
+
+uint32_t tTermiosBackend::SendeWarteschlange(tSeriellHandle h) {
+    int tx = 0;
+    if (::ioctl(h, TIOCOUTQ, &tx) != 0) tx = 0;
+    return tx > 0 ? static_cast<uint32_t>(tx) : 0;
 }
 
 void tTermiosBackend::Schliessen(tSeriellHandle h) {
@@ -214,6 +217,7 @@ void tTermiosBackend::Schliessen(tSeriellHandle h) {
 // ---- test backend ----------------------------------------------------------------
 
 tSeriellHandle tSeriellTestBackend::Oeffnen(const char* name) {
+    Aufruf();
     const tSeriellHandle h = tTermiosBackend::Oeffnen(name);
     const int n = PortNummer(name);
     if (n >= 0 && n < MAX / 16) letzterHandle_[n].store(h + 1);
@@ -237,6 +241,7 @@ void tSeriellTestBackend::FehlerEinspeisen(tSeriellHandle h, uint32_t maske, uin
 }
 
 uint32_t tSeriellTestBackend::WarteEreignis(tSeriellHandle h, int32_t timeoutMs) {
+    Aufruf();
     if (h >= 0 && h < MAX) {
         const uint32_t m = maske_[h].exchange(0);
         if (m != 0) return m;
@@ -245,12 +250,14 @@ uint32_t tSeriellTestBackend::WarteEreignis(tSeriellHandle h, int32_t timeoutMs)
 }
 
 uint32_t tSeriellTestBackend::FehlerHolen(tSeriellHandle h, uint32_t* rxAnzahl, uint32_t* txAnzahl) {
+    Aufruf();
     const uint32_t echt = tTermiosBackend::FehlerHolen(h, rxAnzahl, txAnzahl);
     if (h >= 0 && h < MAX) return echt | fehler_[h].exchange(0);
     return echt;
 }
 
 bool tSeriellTestBackend::Einstellen(tSeriellHandle h, const tSeriellEinstellung& e) {
+    Aufruf();
     if (h >= 0 && h < MAX)
         verlangt_[h].store((uint64_t{e.lBaud} << 32) | (uint64_t{e.cDatenbits} << 24) | (uint64_t{e.cParitaet} << 16) |
                            (uint64_t{e.cStoppbits} << 8) | e.cDtr);
@@ -271,12 +278,39 @@ tSeriellEinstellung tSeriellTestBackend::Verlangt(tSeriellHandle h) const {
 
 void tSeriellTestBackend::SchreibfehlerSetzen(bool an) { schreibfehler_.store(an); }
 
-bool tSeriellTestBackend::Schreiben(tSeriellHandle h, const void* daten, uint32_t n) {
+void tSeriellTestBackend::ThreadBeobachten() {
+    beobachteteAufrufe_.store(0);
+    beobachtet_.store(static_cast<int32_t>(::gettid()));
+}
+
+uint32_t tSeriellTestBackend::AufrufeDesBeobachtetenThreads() const { return beobachteteAufrufe_.load(); }
+
+void tSeriellTestBackend::Aufruf() {
+    if (beobachtet_.load() == static_cast<int32_t>(::gettid())) beobachteteAufrufe_.fetch_add(1);
+}
+
+int32_t tSeriellTestBackend::Schreiben(tSeriellHandle h, const void* daten, uint32_t n) {
+    Aufruf();
     if (schreibfehler_.load()) {
         Fehler(EIO);
-        return false;
+        return -1;
     }
     return tTermiosBackend::Schreiben(h, daten, n);
+}
+
+int32_t tSeriellTestBackend::Lesen(tSeriellHandle h, void* ziel, uint32_t n) {
+    Aufruf();
+    return tTermiosBackend::Lesen(h, ziel, n);
+}
+
+uint32_t tSeriellTestBackend::SendeWarteschlange(tSeriellHandle h) {
+    Aufruf();
+    return tTermiosBackend::SendeWarteschlange(h);
+}
+
+void tSeriellTestBackend::Schliessen(tSeriellHandle h) {
+    Aufruf();
+    tTermiosBackend::Schliessen(h);
 }
 
 // ---- pseudo-terminals for tests ------------------------------------------------------

@@ -50,9 +50,12 @@ public:
     virtual uint32_t FehlerHolen(tSeriellHandle h, uint32_t* rxAnzahl, uint32_t* txAnzahl) = 0;
     // Reads up to n bytes that have arrived: the count, or -1 on an error.
     virtual int32_t Lesen(tSeriellHandle h, void* ziel, uint32_t n) = 0;
-    // Writes all n bytes (partial writes are continued) without waiting for
-    // room in the output queue. False on an error or a full queue.
-    virtual bool Schreiben(tSeriellHandle h, const void* daten, uint32_t n) = 0;
+    // Writes what the output queue takes of the n bytes without waiting for
+    // room (partial writes are continued while room is left): the count
+    // written, 0 when the queue is full, -1 on an error.
+    virtual int32_t Schreiben(tSeriellHandle h, const void* daten, uint32_t n) = 0;
+    // Bytes still waiting in the output queue.
+    virtual uint32_t SendeWarteschlange(tSeriellHandle h) = 0;
     virtual void Schliessen(tSeriellHandle h) = 0;
 };
 
@@ -64,7 +67,8 @@ public:
     uint32_t WarteEreignis(tSeriellHandle h, int32_t timeoutMs) override;
     uint32_t FehlerHolen(tSeriellHandle h, uint32_t* rxAnzahl, uint32_t* txAnzahl) override;
     int32_t Lesen(tSeriellHandle h, void* ziel, uint32_t n) override;
-    bool Schreiben(tSeriellHandle h, const void* daten, uint32_t n) override;
+    int32_t Schreiben(tSeriellHandle h, const void* daten, uint32_t n) override;
+    uint32_t SendeWarteschlange(tSeriellHandle h) override;
     void Schliessen(tSeriellHandle h) override;
 };
 
@@ -107,7 +111,14 @@ public:
     tSeriellEinstellung Verlangt(tSeriellHandle h) const;
     // Makes Schreiben fail (as a broken line would).
     void SchreibfehlerSetzen(bool an);
-    bool Schreiben(tSeriellHandle h, const void* daten, uint32_t n) override;
+    int32_t Schreiben(tSeriellHandle h, const void* daten, uint32_t n) override;
+    int32_t Lesen(tSeriellHandle h, void* ziel, uint32_t n) override;
+    uint32_t SendeWarteschlange(tSeriellHandle h) override;
+    void Schliessen(tSeriellHandle h) override;
+    // Counts from now on every call of this backend made by the calling
+    // thread (a thread that must leave the ports to their own threads).
+    void ThreadBeobachten();
+    uint32_t AufrufeDesBeobachtetenThreads() const;
 
 private:
     // Per file descriptor (below 256): the pending mask and error word.
@@ -117,4 +128,7 @@ private:
     std::atomic<int32_t> letzterHandle_[MAX / 16]{};  // by port number 0..15
     std::atomic<bool> schreibfehler_{false};
     std::atomic<uint64_t> verlangt_[MAX]{};
+    std::atomic<int32_t> beobachtet_{0};
+    std::atomic<uint32_t> beobachteteAufrufe_{0};
+    void Aufruf();
 };

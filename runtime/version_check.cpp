@@ -11,6 +11,7 @@
 #include "platform/registry.h"
 #include "platform/shared.h"
 #include "runtime/runtime_init.h"
+#include "runtime/start_backup.h"
 
 namespace {
 
@@ -58,6 +59,10 @@ void PruefeVersionUndLadeKonfiguration() {
             Fehlernummer.store(code);
             AblaufFehlertextBearbeiten();
             Fehlernummer.store(0);
+            // The files the re-initialisation deletes go to a backup first;
+            // the registry file went with them, its values stay.
+            SicherungMelden(DateienVorNeuinitialisierungSichern());
+            RegFlush(REGISTRY_SCHLUESSEL);
             LoescheSystemkonfiguration();
             Neuinitialisierung.store(1);
         }
@@ -65,6 +70,10 @@ void PruefeVersionUndLadeKonfiguration() {
     }
     // A missing value is taken like another version, so that the next start
     // finds this version and loads the file saved by the re-initialisation.
+    // The backup is made before the registry is written; its history entry
+    // follows the clear of the histories.
+    const tSicherung sicherung = DateienVorNeuinitialisierungSichern();
     NeueVersionUebernehmen(ergebnis == REG_NICHT_GEFUNDEN);
+    SicherungMelden(sicherung);
 }
 

@@ -178,6 +178,32 @@ TEST_F(SeriellTest, SendingAndItsErrors) {
     EXPECT_EQ(SerielleEmpfangStatus(-2), 0);
 }
 
+// Senders hand over without waiting: while the peer reads nothing the port's
+// output queue and then its send ring fill up, and the hand-over that no
+// longer fits fails with 208 at once; once the peer reads, sending goes on.
+TEST_F(SeriellTest, AFullSendRingFailsTheHandOverWith208) {
+    ASSERT_EQ(SerielleSchnittstellenOeffnenAlle(false), 0);
+    const std::string block(80, 'z');
+    int32_t r = 0;
+    size_t uebergeben = 0;
+    for (int i = 0; i < 100000 && r == 0; ++i) {
+        r = SerielleSendenUebergeben(1, block.data(), static_cast<uint32_t>(block.size()));
+        if (r == SER_SENDEN_BESETZT) r = 0;
+        if (r == 0) uebergeben += block.size();
+    }
+    EXPECT_EQ(r, 208);
+    EXPECT_EQ(Fehlernummer.load(), 208);
+    EXPECT_NE(std::strstr(Fehlermeldungstext, "COM2"), nullptr) << Fehlermeldungstext;
+    EXPECT_EQ(SerielleSendenFertig(1), 0);
+    // Everything handed over arrives, in order.
+    const std::string an = ptys.Empfangen(1, uebergeben);
+    EXPECT_EQ(an.size(), uebergeben);
+    EXPECT_EQ(an.find_first_not_of('z'), std::string::npos);
+    EXPECT_TRUE(Abwarten([] { return SerielleSendenFertig(1) == 1; }));
+    EXPECT_EQ(SerielleTextSenden(1, "ok"), 0);
+    EXPECT_EQ(ptys.Empfangen(1, 2), "ok");
+}
+
 TEST_F(SeriellTest, ReadNIsBoundedToTheBuffer) {
     ASSERT_EQ(SerielleSchnittstellenOeffnenAlle(false), 0);
     ASSERT_EQ(SerielleEndeKennungSetzen(0, 1, 3, 0), 0);

@@ -2,7 +2,9 @@
 // start-up, against real files and the registry file in a data folder.
 #include <gtest/gtest.h>
 
+#include <linux/capability.h>
 #include <signal.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -20,9 +22,12 @@
 #include "core/console.h"
 #include "runtime/cycle.h"
 #include "core/errors.h"
+#include "core/history.h"
+#include "core/main_window.h"
 #include "runtime/startup.h"
 #include "platform/cp3api.h"
 #include "platform/files.h"
+#include "platform/platform.h"
 #include "platform/registry.h"
 #include "platform/shared.h"
 #include "support/temp_data_folder.h"
@@ -109,6 +114,7 @@ protected:
         Cp3AnteileZuruecksetzen();
         std::memset(&Konfiguration, 0, sizeof Konfiguration);
         KonfigSpeicherZaehler.store(0);
+        bKonfigSpeicherFehler.store(0);
         Neuinitialisierung.store(0);
         Fehlernummer.store(0);
         ZyklusZaehler.Betriebssekunden.store(0);
@@ -260,9 +266,61 @@ TEST_F(KonfigurationTest, TextSlotsAreTerminatedOnLoad) {
 TEST_F(KonfigurationTest, SaveThatCannotCreateTheFileReturnsOne) {
     std::strcpy(wcProduktPfad, "FlashDrv\\FEHLT\\");
     EXPECT_EQ(SpeichereKonfiguration(), 1);
+    EXPECT_EQ(KonfigSpeicherZaehler.load(), 1) << "the deferred save tries again";
     std::strcpy(wcProduktPfad, PRODUKT);
     EXPECT_EQ(SpeichereKonfiguration(), 0);
     EXPECT_EQ(DateiInhalt(), BlockBytes());
+}
+
+// Root writes into read-only folders; the calling thread gives up that
+// override while a test needs a folder it cannot write (capabilities are per
+// thread). True when the folder's rights now hold for this thread.
+bool RechteBeachten(bool an) {
+    if (geteuid() != 0) return true;
+    __user_cap_header_struct kopf{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct daten[2]{};
+    if (syscall(SYS_capget, &kopf, daten) != 0) return false;
+    const uint32_t bits = (1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH);
+    daten[0].effective = an ? (daten[0].effective & ~bits) : (daten[0].effective | bits);
+    return syscall(SYS_capset, &kopf, daten) == 0;
+}
+
+// A deferred save into a read-only folder raises 9003 once with the reason,
+// keeps the changed block and tries at every step; once the folder is
+// writable again the next step saves, and a restart loads the new value.
+TEST_F(KonfigurationTest, AFailedSaveRaises9003AndIsRetriedUntilItLands) {
+    VersionEintragen("6.25");
+    ASSERT_EQ(SpeichereKonfiguration(), 0);
+    const Bytes alt = DateiInhalt();
+    const std::filesystem::path produkt = LinuxPfad(PRODUKT);
+    Konfiguration.AllgParameter[12] = 4711;
+    KonfigSpeicherZaehler.store(2);
+    std::filesystem::permissions(produkt, std::filesystem::perms(0555));
+    ASSERT_TRUE(RechteBeachten(true));
+    KonfigurationSpeichernSchritt();
+    KonfigurationSpeichernSchritt();  // the save fails
+    EXPECT_EQ(Fehlernummer.load(), FEHLER_KONFIGURATION_NICHT_GESPEICHERT);
+    EXPECT_STREQ(Fehlermeldungstext, "configuration file not saved, error 13");  // EACCES
+    Fehlernummer.store(0);
+    for (int schritt = 0; schritt < 5; ++schritt) KonfigurationSpeichernSchritt();
+    EXPECT_EQ(Fehlernummer.load(), 0);  // raised once, not at every try
+    EXPECT_EQ(KonfigSpeicherZaehler.load(), 1);  // the next step tries again
+    EXPECT_EQ(Konfiguration.AllgParameter[12], 4711);
+    EXPECT_EQ(DateiInhalt(), alt);
+
+    ASSERT_TRUE(RechteBeachten(false));
+    std::filesystem::permissions(produkt, std::filesystem::perms(0755));
+    KonfigurationSpeichernSchritt();
+    EXPECT_EQ(KonfigSpeicherZaehler.load(), 0);
+    EXPECT_EQ(bKonfigSpeicherFehler.load(), 0);
+    EXPECT_EQ(DateiInhalt(), BlockBytes());
+
+    // Restart: the value comes from the file.
+    std::memset(&Konfiguration, 0, sizeof Konfiguration);
+    RegistryVergessen();
+    PruefeVersionUndLadeKonfiguration();
+    EXPECT_EQ(Neuinitialisierung.load(), 0);
+    EXPECT_EQ(Konfiguration.AllgParameter[12], 4711);
 }
 
 // Ten changes within one second, each restarting the one-second countdown,
@@ -381,18 +439,25 @@ TEST_F(KonfigurationTest, OtherVersionClearsAndDoesNotReadTheFile) {
     EXPECT_EQ(Konfiguration.AllgParameter[5], 0);  // the file was not read
     EXPECT_EQ(*pBetriebssekundenGespeichert, 0u);
     EXPECT_EQ(ZyklusZaehler.Betriebssekunden.load(), 0u);
-    EXPECT_EQ(*pFehlerHistorieIndex, 0);
+    // The cleared error history holds only the entry of the backup, which
+    // took the old file.
+    EXPECT_EQ(*pFehlerHistorieIndex, 1);
+    EXPECT_EQ(FehlerHistorie[0].lFehlernummer, 9004);
     EXPECT_EQ(*pMeldungsHistorieIndex, 0);
-    for (int i = 0; i < HISTORIE_LAENGE; ++i) {
-        EXPECT_EQ(FehlerHistorie[i].lFehlernummer, 0) << i;
-        EXPECT_EQ(MeldungsHistorie[i].lMeldungsnummer, 0) << i;
-    }
+    for (int i = 1; i < HISTORIE_LAENGE; ++i) EXPECT_EQ(FehlerHistorie[i].lFehlernummer, 0) << i;
+    for (int i = 0; i < HISTORIE_LAENGE; ++i) EXPECT_EQ(MeldungsHistorie[i].lMeldungsnummer, 0) << i;
+    EXPECT_FALSE(DateiDa());
 
-    // The next start finds this version and loads.
-    VersionEintragen("6.25");
+    // The next start finds this version and loads the file the
+    // re-initialisation saved.
+    Konfiguration.AllgParameter[5] = 99;
+    ASSERT_EQ(SpeichereKonfiguration(), 0);
+    const Bytes gespeichert = BlockBytes();
+    std::memset(&Konfiguration, 0, sizeof Konfiguration);
+    RegistryVergessen();
     PruefeVersionUndLadeKonfiguration();
     EXPECT_EQ(Neuinitialisierung.load(), 0);
-    EXPECT_EQ(BlockBytes(), AlsBytes(muster));
+    EXPECT_EQ(BlockBytes(), gespeichert);
 }
 
 // A first start on a new data folder: no registry at all.
@@ -410,12 +475,13 @@ TEST_F(KonfigurationTest, MissingVersionIsTakenAsANewVersion) {
     EXPECT_EQ(Konfiguration.AllgParameter[5], 0);
     EXPECT_EQ(ZyklusZaehler.Betriebssekunden.load(), 0u);
     EXPECT_EQ(*pBetriebssekundenGespeichert, 0u);
-    // One whole entry 110 in a cleared error history.
-    EXPECT_EQ(*pFehlerHistorieIndex, 1);
+    // One whole entry 110 in a cleared error history, then the backup's.
+    EXPECT_EQ(*pFehlerHistorieIndex, 2);
     EXPECT_EQ(FehlerHistorie[0].lFehlernummer, 110);
     EXPECT_EQ(FehlerHistorie[0].lWert1, 0);
     EXPECT_EQ(FehlerHistorie[0].lBetriebssekunden, 0u);
-    for (int i = 1; i < HISTORIE_LAENGE; ++i) EXPECT_EQ(FehlerHistorie[i].lFehlernummer, 0) << i;
+    EXPECT_EQ(FehlerHistorie[1].lFehlernummer, 9004);
+    for (int i = 2; i < HISTORIE_LAENGE; ++i) EXPECT_EQ(FehlerHistorie[i].lFehlernummer, 0) << i;
     EXPECT_EQ(*pMeldungsHistorieIndex, 0);
 
     // The re-initialisation saves the configuration; the next start loads it.
@@ -428,6 +494,78 @@ TEST_F(KonfigurationTest, MissingVersionIsTakenAsANewVersion) {
     EXPECT_EQ(Neuinitialisierung.load(), 0);
     EXPECT_EQ(Konfiguration.AllgParameter[5], 1234);
     EXPECT_EQ(BlockBytes(), gespeichert);
+}
+
+// A re-initialisation that the start decides on first moves the files it
+// would delete or overwrite into a dated backup folder, each below the name
+// of the folder it came from, and the error history names the folder. A
+// fresh data folder has nothing to keep and gets no backup.
+TEST_F(KonfigurationTest, TheStartsReinitialisationFirstMovesTheFilesIntoABackup) {
+    const SYSTEMTIME zeit{2026, 12, 6, 12, 10, 45, 0, 0};
+    LokaleZeitFestlegen(&zeit);
+    char programme[sizeof wcProgrammePfad], metadaten[sizeof wcMetadatenPfad];
+    std::memcpy(programme, wcProgrammePfad, sizeof programme);
+    std::memcpy(metadaten, wcMetadatenPfad, sizeof metadaten);
+    const std::string sicherung = "FlashDrv/TORVEX/BACKUP-20261212-104500/";
+    const struct {
+        const char* name;
+        const char* registry;  // text of registry.ini
+        bool konfigurationKurz;
+        bool dateien;
+    } faelle[] = {
+        {"other version", "[SOFTWARE\\Varnholt\\TORVEX]\nVersion=5.10\nSeriennummer=42\n", false, true},
+        {"damaged registry", "[SOFTWARE\\Varn\xE8olt\\TORVEX]\nVer\x01ion=6.25\n", false, true},
+        {"rejected configuration", "[SOFTWARE\\Varnholt\\TORVEX]\nVersion=6.25\nSeriennummer=42\n", true, true},
+        {"fresh data folder", "[SOFTWARE\\Varnholt\\TORVEX]\n", false, false},
+    };
+    for (const auto& f : faelle) {
+        SCOPED_TRACE(f.name);
+        std::filesystem::remove_all(LinuxPfad("FlashDrv\\TORVEX"));
+        std::filesystem::create_directories(LinuxPfad("FlashDrv\\TORVEX\\PROGRAMME"));
+        std::filesystem::create_directories(LinuxPfad("FlashDrv\\TORVEX\\PROGRAMMEMETADATEN"));
+        std::strcpy(wcProgrammePfad, "FlashDrv\\TORVEX\\PROGRAMME\\");
+        std::strcpy(wcMetadatenPfad, "FlashDrv\\TORVEX\\PROGRAMMEMETADATEN\\");
+        std::ofstream(ordner + "/registry.ini", std::ios::binary) << f.registry;
+        RegistryVergessen();
+        ASSERT_EQ(InitSpeicher(), 1);
+        AltenStandHerstellen();
+        MusterBlock(muster, 3);
+        Bytes konfiguration = AlsBytes(muster);
+        if (f.konfigurationKurz) konfiguration.resize(1000);
+        if (f.dateien) {
+            DateiSchreiben(konfiguration);
+            std::ofstream(LinuxPfad("FlashDrv\\TORVEX\\PROGRAMME\\MAIN.ZNC")) << "N1:=1\rEND\r";
+            std::ofstream(LinuxPfad("FlashDrv\\TORVEX\\PROGRAMMEMETADATEN\\MAIN.ZNC.meta")) << "meta";
+        }
+
+        PruefeVersionUndLadeKonfiguration();
+        EXPECT_EQ(Neuinitialisierung.load(), 1);
+        const bool angelegt = std::filesystem::exists(LinuxPfad(sicherung));
+        EXPECT_EQ(angelegt, f.dateien);
+        // The registry file is written afresh with this version, its values kept.
+        EXPECT_EQ(RegistryVersion(), "6.25");
+        if (!f.dateien) continue;
+        std::ifstream programm(LinuxPfad(sicherung + "PROGRAMME/MAIN.ZNC"));
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(programm), {}), "N1:=1\rEND\r");
+        EXPECT_TRUE(std::filesystem::exists(LinuxPfad(sicherung + "PROGRAMMEMETADATEN/MAIN.ZNC.meta")));
+        std::ifstream alteKonfiguration(LinuxPfad(sicherung + "TvxKonfiguration.cfg"), std::ios::binary);
+        EXPECT_TRUE(Bytes(std::istreambuf_iterator<char>(alteKonfiguration), {}) == konfiguration);
+        std::ifstream alteRegistry(LinuxPfad(sicherung + "registry.ini"), std::ios::binary);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(alteRegistry), {}), f.registry);
+        EXPECT_TRUE(std::filesystem::is_empty(LinuxPfad("FlashDrv\\TORVEX\\PROGRAMME")));
+        EXPECT_TRUE(std::filesystem::is_empty(LinuxPfad("FlashDrv\\TORVEX\\PROGRAMMEMETADATEN")));
+        EXPECT_FALSE(DateiDa());
+        // The last history entry names the folder.
+        const FehlerHistorieEintrag e = HoleFehlerHistorieEintrag(1);
+        EXPECT_EQ(e.lFehlernummer, 9004);
+        char text[256];
+        FormatiereFehlerEintrag(text, sizeof text, e);
+        EXPECT_NE(std::strstr(text, "BACKUP-20261212-104500"), nullptr) << text;
+        std::filesystem::remove_all(LinuxPfad(sicherung));
+    }
+    LokaleZeitFestlegen(nullptr);
+    std::memcpy(wcProgrammePfad, programme, sizeof programme);
+    std::memcpy(wcMetadatenPfad, metadaten, sizeof metadaten);
 }
 
 TEST_F(KonfigurationTest, ConsoleAddressesFromGeneralParameters) {

@@ -69,6 +69,8 @@ TEST_F(SerielleBefehle, SendAndReceiveALine) {
     EXPECT_EQ(e.cParitaet, SER_PARITAET_KEINE);
     EXPECT_EQ(e.cStoppbits, SER_STOPP_EINS);
     EXPECT_EQ(NRegister[0], 0);  // waiting for the answer
+    // The peer answers once the program has armed the reception.
+    ASSERT_TRUE(SchrittBis([] { return SerielleSchnittStelle[0].lEmpfangEndeKennungsArt.load() == 2; }));
     ptys.Senden(0, "WORLD\r");
     ASSERT_TRUE(SchrittBis([] { return NRegister[0] != 0; }));
     EXPECT_EQ(NRegister[0], 1);
@@ -80,9 +82,39 @@ TEST_F(SerielleBefehle, ALineErrorJumpsToTheLabel) {
     Laden("G500.1.6.1.0\rG511.HELLO\rG531.S1 ERR\rN1:=1\rEND\r$ERR\rN1:=2\rEND\r");
     Schritte(4);
     EXPECT_EQ(ptys.Empfangen(0, 7), "HELLO\r\n");
+    ASSERT_TRUE(SchrittBis([] { return SerielleSchnittStelle[0].lEmpfangEndeKennungsArt.load() == 2; }));
     ptys.backend.FehlerEinspeisen(SeriellerPortHandle(0), SER_EV_ERR, SER_CE_FRAME);
     ASSERT_TRUE(SchrittBis([] { return NRegister[0] != 0; }));
     EXPECT_EQ(NRegister[0], 2);
+}
+
+TEST_F(SerielleBefehle, TheStepLeavesThePortToItsThread) {
+    // Open with codes, send, wait for the send: the stepping thread makes no
+    // port call; the port's own thread configures and writes.
+    Laden("G500.1.7.3.0\rG511.HELLO\rG521.N1.5\rN2:=1\rEND\r");
+    NRegister[0] = 42;
+    ptys.backend.ThreadBeobachten();
+    ASSERT_TRUE(SchrittBis([] { return NRegister[1] != 0; }));
+    EXPECT_EQ(lAblaufFehlernummer.load(), 0);
+    EXPECT_EQ(ptys.Empfangen(0, 14), "HELLO\r\n   42\r\n");
+    EXPECT_EQ(ptys.backend.AufrufeDesBeobachtetenThreads(), 0u);
+    const tSeriellEinstellung e = ptys.backend.Verlangt(SeriellerPortHandle(0));
+    EXPECT_EQ(e.lBaud, 19200u);
+    EXPECT_EQ(e.cDatenbits, 7);
+    EXPECT_EQ(e.cParitaet, SER_PARITAET_GERADE);
+}
+
+TEST_F(SerielleBefehle, AFailedWriteStopsTheSequenceWith208) {
+    ptys.backend.SchreibfehlerSetzen(true);
+    Laden("G500.1\rG511.HELLO\rN2:=1\rEND\r");
+    ASSERT_TRUE(SchrittBis([] { return lAblaufFehlernummer.load() != 0; }));
+    EXPECT_EQ(lAblaufFehlernummer.load(), 208);
+    EXPECT_EQ(Fehlernummer.load(), 208);
+    EXPECT_EQ(NRegister[1], 0);
+    ptys.backend.SchreibfehlerSetzen(false);
+    // Reported once: the port sends again.
+    EXPECT_EQ(SerielleTextSenden(0, "OK"), 0);
+    EXPECT_EQ(ptys.Empfangen(0, 2), "OK");
 }
 
 TEST_F(SerielleBefehle, SendFormats) {

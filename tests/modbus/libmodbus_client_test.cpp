@@ -25,7 +25,7 @@ class LibmodbusClient : public ::testing::Test {
 protected:
     void SetUp() override {
         ServerStarten();
-        ASSERT_TRUE(Warten([] { return BelegteWorker() == 0; }));
+        ASSERT_TRUE(Warten(PoolFrei));
         Betriebsart = 1;
         Fehlernummer = 0;
         lAblaufFehlernummer = 0;

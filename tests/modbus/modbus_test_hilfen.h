@@ -146,6 +146,17 @@ inline int BelegteWorker() {
 // The selected axis of the panel as it was right after the servers started.
 inline uint16_t AusgewaehlteAchseNachStart = 0;
 
+// Connections a listener has handed to a worker that has not taken them yet
+// (its thread may not have run since): they count as soon as it does.
+inline int WartendeUebergaben() {
+    int n = 0;
+    for (const tTCPModbusThreadServer& s : TCPModbusThreadServerArrayData) n += s.bNeueVerbindung.load() != 0 ? 1 : 0;
+    return n;
+}
+
+// No pooled connection is served or waits for its worker.
+inline bool PoolFrei() { return BelegteWorker() == 0 && WartendeUebergaben() == 0; }
+
 // Starts both servers once per process. Ready once each listener has served a
 // request of a client that is no console (from 127.0.0.3) and the pool is idle
 // again, so no probe connection is still waiting in a listener's backlog when
@@ -166,9 +177,23 @@ inline void ServerStarten() {
                 Sleep(10);
             }
         }
-        Warten([] { return BelegteWorker() == 0; });
+        Warten(PoolFrei);
         AusgewaehlteAchseNachStart = wAusgewaehlteAchse.load();
     });
+}
+
+// Waits until no connection of an earlier test can still reach a worker and
+// count: a listener takes its connections in order, so once a probe through
+// each has been answered every connection made before it has been handed
+// over; then every worker has to end its connection. False when a probe gets
+// no answer or the pool does not come free.
+inline bool ServerOhneAltlasten() {
+    if (!Warten(PoolFrei)) return false;
+    for (uint16_t port : {DatenPort(), KonsolenPort()}) {
+        Client probe(port, LOOPBACK_3);
+        if (probe.Frage(Anfrage(99, 3, 0, 1)).size() != 11u) return false;
+    }
+    return Warten(PoolFrei);
 }
 
 }  // namespace modbus_test

@@ -20,8 +20,17 @@ class ModbusServer : public ::testing::Test {
 protected:
     void SetUp() override {
         ServerStarten();
-        // Connections of an earlier test have ended.
-        ASSERT_TRUE(Warten([] { return BelegteWorker() == 0 && bVaduvSystemkonsoleVerbunden.load() == 0; }));
+        // Connections of an earlier test have ended, also those still on
+        // their way to a worker (they would count after the reset below).
+        ASSERT_TRUE(Warten([] { return bVaduvSystemkonsoleVerbunden.load() == 0; }));
+        KonsolenZuruecksetzen();
+        ASSERT_TRUE(ServerOhneAltlasten());
+        KonsolenZuruecksetzen();
+        Fehlernummer = 0;
+        Betriebsart = 1;
+    }
+    // No console address known; every record's fields and counts cleared.
+    static void KonsolenZuruecksetzen() {
         for (tBedienkonsole& k : BedienkonsoleData) {
             k.lIpAdresse = 0;
             k.wAbbildBildNummer = 0;
@@ -30,8 +39,6 @@ protected:
             k.cKonsolenFlag = 0;
             k.lAnzahlZugriff = 0;
         }
-        Fehlernummer = 0;
-        Betriebsart = 1;
     }
     void TearDown() override {
         Fehlernummer = 0;
@@ -161,7 +168,7 @@ TEST_F(ModbusServer, AClientThatDisconnectsOrStallsMidRequestFreesItsWorker) {
         Client weg(DatenPort());
         ASSERT_TRUE(weg.Senden(Bytes{0, 1, 0, 0, 0}));
     }
-    EXPECT_TRUE(Warten([] { return BelegteWorker() == 0; }));
+    EXPECT_TRUE(Warten(PoolFrei));
 
     Client stockt(DatenPort());
     ASSERT_TRUE(stockt.Senden(Bytes{0, 1, 0, 0, 0, 6, 99}));
@@ -170,7 +177,7 @@ TEST_F(ModbusServer, AClientThatDisconnectsOrStallsMidRequestFreesItsWorker) {
     const Bytes a = stockt.Antwort(MODBUS_REST_WARTEZEIT_MS + 3000);
     EXPECT_EQ(Hex(a), "00 01 00 00 00 03 63 80 01");
     EXPECT_TRUE(stockt.Geschlossen());
-    EXPECT_TRUE(Warten([] { return BelegteWorker() == 0; }));
+    EXPECT_TRUE(Warten(PoolFrei));
 }
 
 TEST_F(ModbusServer, EachRequestCountsInTheConsoleRecordOfItsConnection) {
@@ -237,7 +244,9 @@ TEST_F(ModbusServer, AFloodOfGarbageNeverCrashesTheServer) {
     Client danach(DatenPort());
     EXPECT_EQ(danach.Frage(Anfrage(99, 3, 0, 1)).size(), 11u);
     TcpAufwecken(c.Socket());
-    EXPECT_TRUE(Warten([] { return BelegteWorker() == 1; }, 10000));
+    // The flood's worker may only now take its connection: it ends it, the
+    // second client's stays.
+    EXPECT_TRUE(Warten([] { return BelegteWorker() == 1 && WartendeUebergaben() == 0; }, 10000));
 }
 
 // ---- console server ---------------------------------------------------------------------------

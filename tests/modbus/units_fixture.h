@@ -37,14 +37,14 @@ protected:
     void SetUp() override {
         InterpreterTest::SetUp();
         ServerStarten();
-        ASSERT_TRUE(EchtWarten([] { return BelegteWorker() == 0 && bVaduvSystemkonsoleVerbunden.load() == 0; }));
+        ASSERT_TRUE(EchtWarten([] { return PoolFrei() && bVaduvSystemkonsoleVerbunden.load() == 0; }));
         Betriebsart = 1;
         ProzessabbildLoeschen();
     }
     void TearDown() override {
         // A system-console connection of the test must be gone before the next
         // test opens one (a second one would be refused).
-        EXPECT_TRUE(EchtWarten([] { return BelegteWorker() == 0 && bVaduvSystemkonsoleVerbunden.load() == 0; }));
+        EXPECT_TRUE(EchtWarten([] { return PoolFrei() && bVaduvSystemkonsoleVerbunden.load() == 0; }));
         Betriebsart = 0;
         ProzessabbildLoeschen();
         InterpreterTest::TearDown();

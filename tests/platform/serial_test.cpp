@@ -52,7 +52,7 @@ TEST(SeriellPlattform, APseudoTerminalCarriesBytesBothWays) {
     // A long write arrives whole.
     std::string lang(3000, 'q');
     lang += "\r\n";
-    ASSERT_TRUE(b.Schreiben(h, lang.data(), static_cast<uint32_t>(lang.size())));
+    ASSERT_EQ(b.Schreiben(h, lang.data(), static_cast<uint32_t>(lang.size())), static_cast<int32_t>(lang.size()));
     std::string an;
     char puffer[512];
     while (an.size() < lang.size()) {

@@ -7,6 +7,7 @@
 #include "runtime/operating_mode.h"
 #include "core/process_image.h"
 #include "interpreter/sequence_control.h"
+#include "support/serial_peer.h"
 
 namespace {
 
@@ -81,6 +82,35 @@ TEST_F(Automatik, FailedStartCheckLeavesState10ForTheErrorPathAndTheEndClearsThe
     EXPECT_EQ(Betriebsart.load(), 1u);
     EXPECT_EQ(lAblaufFehlernummer.load(), 0);
     EXPECT_EQ(Fehlernummer.load(), 0);
+}
+
+TEST_F(Automatik, AStartInMode7SendsAStatusReport) {
+    SeriellePtys ptys;
+    ptys.Anlegen(0x1);
+    ASSERT_EQ(SerielleSchnittstellenOeffnenAlle(false), 1);  // only port 1 has a device
+    MeldekanalData.bMeldung.store(0);
+    MeldekanalData.bMeldeAntwort.store(1);
+    ASSERT_EQ(Anmelden("MAIN", "ZNC", "$W\rJMP W\rEND\r"), 0) << acKompilerFehlerText;
+    TextFeldSetzen(ProgrammNamen[PN_AUTOMATIK].acName, 22, "MAIN");
+    cAutomatikStartAnforderung = 7;
+    AutomatikStartBearbeiten();
+    EXPECT_EQ(Betriebsart.load(), 11u);
+    EXPECT_EQ(MaschinenSteuerblock.lStartModus.load(), 7u);
+    EXPECT_EQ(MaschinenSteuerblock.bAblaufAngehalten.load(), 0);
+    // The report of the start on port 1: number 0, flag 1, operating state 10,
+    // no error, kind "0", value 0, then the check value and EOT.
+    const std::string daten = "\x01\x02" "0;1;10;0;0;0";
+    int x = 0;
+    for (char c : daten) x ^= static_cast<uint8_t>(c);
+    const std::string erwartet = daten + "\x03" + std::to_string(static_cast<int8_t>(x)) + "\x04";
+    EXPECT_EQ(ptys.Empfangen(0, erwartet.size()), erwartet);
+    EXPECT_EQ(MaschinenSteuerblock.abStopMerker[STOPMERKER_ZWEITE_TASTE].load(), 0);
+    EXPECT_EQ(MeldekanalData.bMeldung.load(), 1);
+    EXPECT_EQ(MeldekanalData.bMeldeAntwort.load(), 0);
+    // The reception of the answer is armed: it ends at the first EOT.
+    ptys.Senden(0, "\x04");
+    EXPECT_TRUE(Abwarten([] { return SerielleEmpfangStatus(0) == 1; }));
+    ptys.Abbauen();
 }
 
 TEST_F(Automatik, ExternalStopInputOffAtTheStartRaises502) {

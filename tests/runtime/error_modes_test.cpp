@@ -156,8 +156,16 @@ TEST_F(FehlerUndBetriebsart, ConfigurationLoadErrorsAreRecorded) {
         PruefeVersionUndLadeKonfiguration();
         EXPECT_EQ(Neuinitialisierung.load(), 1);
         EXPECT_EQ(Fehlernummer.load(), 0);
-        EXPECT_EQ(Eintraege(), vorher + 1);
-        EXPECT_EQ(Neuester().lFehlernummer, fall.nummer);
+        // The load error, then the entry of the backup that took the files
+        // (always when there was a file to load).
+        const int32_t neu = Eintraege() - vorher;
+        ASSERT_GE(neu, fall.datei.empty() ? 1 : 2);
+        ASSERT_LE(neu, 2);
+        EXPECT_EQ(FehlerHistorie[(*pFehlerHistorieIndex + HISTORIE_LAENGE - neu) % HISTORIE_LAENGE].lFehlernummer,
+                  fall.nummer);
+        if (neu == 2) {
+            EXPECT_EQ(Neuester().lFehlernummer, 9004);
+        }
     }
     EXPECT_EQ(FehlerText(9001), "Konfigurationsdatei zu wenig Zeichen --> Neuinitialisieren");
 }
