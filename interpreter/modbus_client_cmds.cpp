@@ -13,7 +13,6 @@
 #include "platform/shared.h"
 #include "platform/sockets.h"
 #include "programs/opcodes.h"
-#include "programs/opcodes_channels.h"
 
 namespace {
 

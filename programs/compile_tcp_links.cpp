@@ -10,7 +10,6 @@
 #include "programs/compiler.h"
 #include "programs/link.h"
 #include "programs/opcodes.h"
-#include "programs/opcodes_channels.h"
 
 namespace {
 

@@ -467,6 +467,7 @@ constexpr uint16_t OP_KLEMME_WARTE_GESCHRIEBEN          = 535;  // G192.: waits
 constexpr uint16_t OP_SCREENPW_WARTE_BILD_ODER8         = 536;  // waits for a console page or page 8
 constexpr uint16_t OP_SCREENPW_SPRINGE_WENN_NICHT_BILD  = 537;  // jumps unless the console shows the page
 constexpr uint16_t OP_G300_ANTWORT_PRUEFEN              = 538;  // Modbus client: checks the answer of a job
+constexpr uint16_t OP_G300_WARTE_TIMEOUT                = 539;  // G30x: waits for the slot's countdown
 constexpr uint16_t OP_G301_AUFTRAG                      = 540;  // G301
 constexpr uint16_t OP_G311_AUFTRAG                      = 541;  // G311
 constexpr uint16_t OP_G302_AUFTRAG                      = 542;  // G302
@@ -475,8 +476,16 @@ constexpr uint16_t OP_G303_AUFTRAG                      = 544;  // G303
 constexpr uint16_t OP_G313_AUFTRAG                      = 545;  // G313
 constexpr uint16_t OP_G304_AUFTRAG                      = 546;  // G304
 constexpr uint16_t OP_G314_AUFTRAG                      = 547;  // G314
+constexpr uint16_t OP_G321_AUFTRAG                      = 548;  // G321
+constexpr uint16_t OP_G331_AUFTRAG                      = 549;  // G331
+constexpr uint16_t OP_G322_AUFTRAG                      = 550;  // G322
+constexpr uint16_t OP_G332_AUFTRAG                      = 551;  // G332
+constexpr uint16_t OP_G323_AUFTRAG                      = 552;  // G323
+constexpr uint16_t OP_G333_AUFTRAG                      = 553;  // G333
+constexpr uint16_t OP_G324_AUFTRAG                      = 554;  // G324
 constexpr uint16_t OP_G334_AUFTRAG                      = 555;  // G334
 constexpr uint16_t OP_G300_SOCKET_SCHLIESSEN2           = 558;  // G390.0: closes the connections of all clients
+constexpr uint16_t OP_G390_BEENDEN                      = 559;  // G390: end request to the slot's client
 constexpr uint16_t OP_G390_ALLE_BEENDEN                 = 560;  // G390
 constexpr uint16_t OP_GEWAEHLTE_ACHSE                   = 561;  // S{k}:=AX / T.AX
 constexpr uint16_t OP_KOMMENTAR_ACHSE                   = 562;  // S{k}:=T.A{n}
@@ -531,14 +540,26 @@ constexpr uint16_t OP_DATA_STRING_ZELLE_AUS_STRING      = 620;  // DATA{n}.{p}.S
 constexpr uint16_t OP_S_DATA_TEXT_ZELLE                 = 621;  // S{k}:=DATA{n}.{p}.CS{l}
 constexpr uint16_t OP_DATA_TEXT_ZELLE_AUS_STRING        = 622;  // the last DATA-table record
 constexpr uint16_t OP_TCPL_CLIENT_VERBINDEN             = 623;  // TCPL: connects as a client
+constexpr uint16_t OP_TCPL_SCHLIESSEN                   = 624;  // TCPL.DISCONNECT: close request
 constexpr uint16_t OP_TCPL_SENDEN                       = 625;  // TCPL: sends
 constexpr uint16_t OP_TCPL_EMPFANG_STARTEN              = 626;  // TCPL: starts a reception
+constexpr uint16_t OP_TCPL_SENDEPUFFER_LOESCHEN         = 627;  // TCPL.SEND.DATA.CLEAR
+constexpr uint16_t OP_TCPL_EMPFANGSPUFFER_LOESCHEN      = 628;  // TCPL.RECEIVE.DATA.CLEAR
+constexpr uint16_t OP_TCPL_STRING_EINTRAGEN             = 629;  // TCPL.SEND.DATA.{i}:=S{k}
+constexpr uint16_t OP_TCPL_N_EINTRAGEN                  = 630;  // TCPL.SEND.DATA.{i}:=N{k}[.{b}]
+constexpr uint16_t OP_TCPL_R_EINTRAGEN                  = 631;  // TCPL.SEND.DATA.{i}:=R{k}
+constexpr uint16_t OP_TCPL_BITS_EINTRAGEN               = 632;  // TCPL.SEND.DATA.{i}:=M{k}
+constexpr uint16_t OP_TCPL_TEXT_EINTRAGEN               = 633;  // TCPL.SEND.DATA.{i}:="..."
+constexpr uint16_t OP_TCPL_BYTE_EINTRAGEN               = 634;  // TCPL.SEND.DATA.{i}:={byte}
+constexpr uint16_t OP_TCPL_BYTEFOLGE_SETZEN             = 635;  // TCPL.DATA.NETWORK_BYTE_ORDER.BIG_ENDIAN
+constexpr uint16_t OP_TCPL_BYTEFOLGE_LOESCHEN           = 636;  // TCPL.DATA.NETWORK_BYTE_ORDER.LITTLE_ENDIAN
 constexpr uint16_t OP_N_TCPL_ANZAHL_EMPFANGEN           = 637;  // N{t}:=TCPL{l}.RECEIVE.DATA.LENGTH
 constexpr uint16_t OP_N_TCPL_LESEN                      = 638;  // N{t}:=TCPL{l}.RECEIVE.DATA.{p}[.{q}][.U/.S]
 constexpr uint16_t OP_R_TCPL_LESEN                      = 639;  // R{t}:=TCPL{l}.RECEIVE.DATA.{p}
 constexpr uint16_t OP_M_TCPL_EMPFANGSBYTE               = 640;  // M{n}:=TCPL{l}.RECEIVE.DATA.{i}
 constexpr uint16_t OP_S_TCPL_LESEN                      = 641;  // S{k}:=TCPL{n}.RECEIVE.DATA.{p}.{w}
 constexpr uint16_t OP_TCPL_WARTE_VERBUNDEN              = 642;  // TCPL: waits for the connection
+constexpr uint16_t OP_TCPL_WARTE_GETRENNT               = 643;  // TCPL.DISCONNECT: waits
 constexpr uint16_t OP_TCPL_WARTE_GESENDET               = 644;  // TCPL: waits until sent
 constexpr uint16_t OP_TCPL_WARTE_EMPFANGEN              = 645;  // TCPL: waits until received
 constexpr uint16_t OP_N_TCPL_FEHLER                     = 646;  // N{t}:=TCPL{l}.ERROR.CODE
@@ -571,9 +592,11 @@ constexpr uint16_t OP_ZXM_TEXT_MIT_PRAEFIX              = 672;  // S{k}:=S{j}+TE
 constexpr uint16_t OP_FILEUSB_TIMEOUT_STARTEN           = 673;  // starts the slot's file time-out
 constexpr uint16_t OP_S_FILE_FEHLER_TEXT                = 674;  // S{k}:=FILE.ERROR
 constexpr uint16_t OP_S_G300_FEHLERTEXT                 = 675;  // G300.ERROR.TEXT.S{j}
+constexpr uint16_t OP_N_G300_FEHLERCODE                 = 676;  // G300.ERROR.CODE.N{r}
 constexpr uint16_t OP_N_G300_FEHLER_ZEILE               = 677;  // G300.ERROR.LINE.N{r}
 constexpr uint16_t OP_ACHSE_WAEHLEN                     = 678;  // AX:=A{m}
 constexpr uint16_t OP_TCPL_N_EINTRAGEN2                 = 679;  // TCPL{n}.SEND.DATA.{i}.MULTI.{m}:=N{k}
+constexpr uint16_t OP_TCPL_R_EINTRAGEN2                 = 680;  // TCPL.SEND.DATA.{i}.MULTI.{m}:=R{k}
 constexpr uint16_t OP_TCPL_BITS_EINTRAGEN2              = 681;  // TCPL{n}.SEND.DATA.{i}.MULTI.{m}:=M{k}
 constexpr uint16_t OP_ENVELOPE_SEGMENTE                 = 682;  // the first envelope record
 constexpr uint16_t OP_ENVELOPE_X_QUELLE                 = 683;  // ENVELOPE{e}.EVENT:=
@@ -604,8 +627,14 @@ constexpr uint16_t OP_N_TCPL_FEHLER_RECEIVE             = 707;  // N{t}:=TCPL{l}
 constexpr uint16_t OP_N_TCPL_FEHLER_ZEILE3              = 708;  // N{t}:=TCPL{l}.RECEIVE.ERROR.LINE
 constexpr uint16_t OP_TCPL_SERVER_STARTEN               = 709;  // TCPL: starts a server
 constexpr uint16_t OP_TCPL_WARTE_SERVER_VERBUNDEN       = 710;  // TCPL: waits for a client of the server
+constexpr uint16_t OP_TCPL_SCHLIESSEN2                  = 711;  // TCPL.SERVER.CLOSE: close request
+constexpr uint16_t OP_TCPL_WARTE_GETRENNT2              = 712;  // TCPL.SERVER.CLOSE: waits
 constexpr uint16_t OP_TCPL_SOFORT_SCHLIESSEN            = 713;  // the last TCP-link record
 constexpr uint16_t OP_FILEUSB_OEFFNEN                   = 714;  // opens a user file for reading
 constexpr uint16_t OP_FILEUSB_WARTE_GEOEFFNET           = 715;  // waits until the user file is open for reading
 constexpr uint16_t OP_N_FILE_ANZAHL_ZEILEN              = 716;  // N{t}:=FILE.USB.LINES.COUNT
 constexpr uint16_t OP_SEHNENWINKEL                      = 717;  // R{t}:=MATHE.FUNCTION.ACOS1.R.R.R.R.R
+
+// A port constant above the immediate range (8191) in word 11 of the TCP-link
+// records 623 and 709: word 11 holds this mark and word 12 the port as written.
+constexpr uint16_t TCPL_PORT_IN_WORT_12 = 0xFFFF;
