@@ -3,42 +3,17 @@
 // master and the drive module, then the interpreter step and the axis state
 // machines, as in the automatic.
 #include <algorithm>
-#include <cstdio>
 #include <functional>
 #include <memory>
 #include <ostream>
 #include <string>
 
-#include "axes/axis_init.h"
-#include "axes/axis_record.h"
-#include "axes/axis_requests.h"
 #include "axes/axis_services.h"
-#include "axes/parameter_apply.h"
-#include "axes/parameter_sets.h"
-#include "axes/state_machine.h"
-#include "can/configuration.h"
-#include "can/driver.h"
-#include "can/node_record.h"
-#include "can/routing.h"
-#include "can/transmit.h"
-#include "core/config.h"
-#include "interpreter/step.h"
-#include "interpreter_fixture.h"
-#include "platform/can_chip.h"
-#include "runtime/cycle.h"
-#include "runtime/operating_mode.h"
-#include "runtime/runtime_init.h"
-#include "sim/can_bus.h"
+#include "drive_program_fixture.h"
 #include "sim/cia402_drive.h"
 #include "sim/devices.h"
 
 namespace {
-
-void Takt() {
-    ZyklusDurchlauf();
-    AblaufInterpreterSchritt();
-    AchsenBearbeiteZustandsmaschine();
-}
 
 struct Familie {
     const char* name;
@@ -62,83 +37,25 @@ const Familie FAMILIEN[] = {
     {"QJRT", 34, [] { return std::make_unique<SimQjrt>(1); }, BefehlsPosition},
 };
 
-class FamilienBefehle : public InterpreterTest, public ::testing::WithParamInterface<Familie> {
+class FamilienBefehle : public AntriebsProgrammTest, public ::testing::WithParamInterface<Familie> {
 protected:
     void SetUp() override {
         InterpreterTest::SetUp();
-        SimulationBeenden();
-        alteBetriebsart = Betriebsart.load();
-        bAntriebsfehlerInAchse = 0;
-        AutomatikAktiv = 0;
-        SlaveAktiv = 0;
-
-        std::memset(&Konfiguration, 0, sizeof(Konfiguration));
-        Speichere(AllgParameter[0], 1);
-        CanRoutingTabelleInitialisieren();
-        CanKnotenDatenInitialisieren();
-        InitAchsData(-1, 1);
-        tSystemkonfiguration& s = Systemkonfiguration;
-        Speichere(s.lAnzahlAchsen, 1u);
-        Speichere(s.AntriebsTypInKonfiguration[0], static_cast<uint32_t>(GetParam().typ));
-        Speichere(s.bSyncFreigabe, 1);
-        Speichere(s.bCanProzessdaten, 0);
-
-        SimBus().Zuruecksetzen();
-        Can82527TransportSetzen(SimCanBusTransport());
-        Can82527Reset();
-        ASSERT_EQ(CanMasterStarten(), 0);
-        antrieb = GetParam().antrieb();
-
-        UebernehmeAntriebstypen();
-        AchsParameterSatz(0);
-        CanKnotenKonfigurieren(1);
-        ASSERT_EQ(UebernehmeAchsParameter(0), UEBERNAHME_OK) << lAblaufFehlernummer.load();
-        MaschinenSteuerblock.lAnzahlAchsen = 1;
-        MaschinenSteuerblock.lStopZustand = 0;
-
-        Betriebsart = 1;
-        InitZyklusZaehler();
-        SimulationStarten(Takt);
-        ASSERT_TRUE(WarteAuf([] { return atA[0].lStatus.load() == AS_IST_DISABLED; }, 20000));
-        ASSERT_TRUE(WarteAuf([] { return atMCSD[0].lAktionUndKommunikationStatus.load() == 13; }, 1000));
+        AntriebStarten(
+            GetParam().typ,
+            [this] {
+                auto a = GetParam().antrieb();
+                antrieb = a.get();
+                return a;
+            },
+            13);
     }
-
     void TearDown() override {
-        SimulationBeenden();
-        antrieb.reset();
-        CanTreiberZuruecksetzen();
-        SimBus().Zuruecksetzen();
-        Can82527Reset();
-        CanRoutingTabelleInitialisieren();
-        CanKnotenDatenInitialisieren();
-        InitAchsData(-1, 1);
-        std::memset(&Konfiguration, 0, sizeof(Konfiguration));
-        MaschinenSteuerblock.lAnzahlAchsen = 0;
-        MaschinenSteuerblock.lGrundstellungsStarterVerzoegerung = 0;
-        bAntriebsfehlerInAchse = 0;
-        InitZyklusZaehler();
-        Betriebsart = alteBetriebsart;
+        AntriebsProgrammTest::TearDown();
         AntriebsFamilienGrenzenInitialisieren();
-        InterpreterTest::TearDown();
     }
 
-    template <typename F>
-    static bool WarteAuf(F bedingung, int ms) {
-        for (int i = 0; i < ms; ++i) {
-            if (bedingung()) return true;
-            Sleep(1);
-        }
-        return bedingung();
-    }
-    static int32_t Zeile() { return Lade(atAblaufKontext[0].sZeile); }
-    static std::string Einheiten(int32_t inkremente) {
-        char text[32];
-        std::snprintf(text, sizeof text, "%.3f", static_cast<double>(inkremente) / atA[0].fSkalierung.load());
-        return text;
-    }
-
-    std::unique_ptr<CanOpenSlave> antrieb;
-    uint32_t alteBetriebsart = 0;
+    const CanOpenSlave* antrieb = nullptr;
 };
 
 // ON.A1 switches the drive on, G26.A1 sets the reference point, A1:=x moves
