@@ -811,8 +811,13 @@ void PcDiagnoseBefehl() {
             if (Schreiben()) return Code(PC_CODE_NICHT_ERLAUBT);
             DiagnoseDumpAuswahl();
             return;
-        // The CAN dumps (54, 80) and the drive dump (76) belong to subsystems
-        // this build does not have yet: they answer as unknown subcommands.
+        case 76: {
+            int achse = 0;
+            if (!AchseAnnehmen(true, &achse)) return;
+            return AntriebsDiagnoseDump();
+        }
+        // The CAN dumps (54, 80) belong to a subsystem this build does not
+        // have yet: they answer as unknown subcommands.
         default: return Code(PC_CODE_UNBEKANNT);
     }
 }
