@@ -816,8 +816,14 @@ void PcDiagnoseBefehl() {
             if (!AchseAnnehmen(true, &achse)) return;
             return AntriebsDiagnoseDump();
         }
-        // The CAN dumps (54, 80) belong to a subsystem this build does not
-        // have yet: they answer as unknown subcommands.
+        case 54:
+            CanAchsenDiagnoseSenden();
+            return;
+        case 80:
+            if (Schreiben()) return Code(PC_CODE_NICHT_ERLAUBT);
+            a.lIndex = 1;
+            CanIoDiagnoseSenden();
+            return;
         default: return Code(PC_CODE_UNBEKANNT);
     }
 }
