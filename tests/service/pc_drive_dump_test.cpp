@@ -196,6 +196,9 @@ TEST_F(PcAntriebsDump, KinoTarS2StatusWordsStayFourHexDigits) {
     const Antwort antwort = Dump(ACHSE + 1);
     EXPECT_EQ(antwort.roh, TextAntwort(s + GemeinsamGolden()));
     EXPECT_EQ(antwort.daten.find("FFFF8237"), std::string::npos);
+    // A node state beyond the module's name table shows "?".
+    k.lAktionUndKommunikationStatus = 999;
+    EXPECT_NE(Dump(ACHSE + 1).daten.find("kinoTARS2->Status               : ?\r\n"), std::string::npos);
 }
 
 // A first dump shows zero trace rows; the switch it sets makes the module's
