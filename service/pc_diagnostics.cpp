@@ -31,6 +31,7 @@
 #include "programs/store.h"
 #include "channels/serial.h"
 #include "service/pc_can_channels.h"
+#include "service/pc_dumps.h"
 #include "service/pc_protocol.h"
 #include "service/pc_tcp_links.h"
 #include "service/rfid_status.h"
@@ -806,9 +807,23 @@ void PcDiagnoseBefehl() {
         case 67:
         case 68:
         case 69: return PcCanKanalDienst(sub);
-        // The CAN dumps (54, 80), the drive dump (76) and the debug dumps
-        // (104) belong to subsystems this build does not have yet: they answer
-        // as unknown subcommands.
+        case 104:
+            if (Schreiben()) return Code(PC_CODE_NICHT_ERLAUBT);
+            DiagnoseDumpAuswahl();
+            return;
+        case 76: {
+            int achse = 0;
+            if (!AchseAnnehmen(true, &achse)) return;
+            return AntriebsDiagnoseDump();
+        }
+        case 54:
+            CanAchsenDiagnoseSenden();
+            return;
+        case 80:
+            if (Schreiben()) return Code(PC_CODE_NICHT_ERLAUBT);
+            a.lIndex = 1;
+            CanIoDiagnoseSenden();
+            return;
         default: return Code(PC_CODE_UNBEKANNT);
     }
 }

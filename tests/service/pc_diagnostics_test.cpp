@@ -581,7 +581,7 @@ TEST_F(PcDiagnoseTest, FixedAnswersAndServicesNotInThisBuild) {
     }
     for (uint32_t sub : {18u, 22u, 50u, 51u, 87u, 88u, 89u, 97u, 98u, 99u, 100u, 106u})
         EXPECT_EQ(Senden(Lesen(sub, 1)), CodeAntwort(20)) << sub;
-    for (uint32_t sub : {54u, 76u, 80u, 104u, 111u, 200u, 255u})
+    for (uint32_t sub : {111u, 200u, 255u})
         EXPECT_EQ(Senden(Lesen(sub, 1)), CodeAntwort(19)) << sub;
     // The CAN channel services: CAN-ID 1 is no channel; RPDO send is write
     // only; the device profile only in states 1 and 9.
