@@ -251,10 +251,12 @@ TEST_F(OrbiDynAchse, LimitSwitchParserRule) {
 // A drive parameter file as the program store keeps it: 16-byte entries
 // ended by an entry of index 0, offered through the look-up registration.
 std::vector<uint8_t> gDatei;
-const uint8_t* DateiSuche(const char* name, int32_t* anzahl) {
-    if (std::strcmp(name, "ANTRIEB_A01") != 0) return nullptr;
-    *anzahl = static_cast<int32_t>(gDatei.size() / SDO_LISTEN_EINTRAG_GROESSE);
-    return gDatei.data();
+int32_t DateiSuche(const char* name, int32_t eintrag, tSDOListenEintrag* ziel) {
+    if (std::strcmp(name, "ANTRIEB_A01") != 0) return ANTRIEBSDATEI_FEHLT;
+    const size_t anzahl = gDatei.size() / SDO_LISTEN_EINTRAG_GROESSE;
+    if (eintrag < 0 || static_cast<size_t>(eintrag) >= anzahl) return ANTRIEBSDATEI_KEIN_EINTRAG;
+    *ziel = SdoListenEintragLesen(gDatei.data() + static_cast<size_t>(eintrag) * SDO_LISTEN_EINTRAG_GROESSE);
+    return ANTRIEBSDATEI_EINTRAG;
 }
 
 TEST_F(OrbiDynAchse, DriveFileGoesOutEntryByEntry) {
