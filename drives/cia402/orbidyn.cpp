@@ -204,11 +204,12 @@ void Annahme(tMCSD& k, AchsData& a) {
                 a.bKVLStarteInitialisierung = 0;
                 a.bKVLPruefeObSlaveDa = 0;
             } else if (a.bKVLLadeAntriebsDatei.load() != 0) {
-                if (orbiDyn_LadeAntriebsDatei(k, a) == 0) {
+                const int32_t r = orbiDyn_LadeAntriebsDatei(k, a);
+                if (r == 0) {
                     k.lSDOListenPosition = 0;
                     k.lAktionUndKommunikationStatusGespeichert = OD_INITIALISIERT;
                     Gehe(k, OD_ANTRIEBSDATEI);
-                } else {
+                } else if (r == 1) {
                     a.bKVLLadeAntriebsDatei = 0;
                 }
             } else {
@@ -526,11 +527,11 @@ void Stoppen(tMCSD& k, AchsData& a, int32_t antwort, bool referenz) {
 
 void Datei(tMCSD& k, AchsData& a) {
     const int32_t i = k.lSDOListenPosition;
-    const uint8_t* basis = reinterpret_cast<const uint8_t*>(k.pSDOListe);
     if (Sub(k) == 0) {
-        const tSDOListenEintrag e = basis != nullptr && i < k.lSDOListenAnzahl
-                                        ? SdoListenEintragLesen(basis + SDO_LISTEN_EINTRAG_GROESSE * i)
-                                        : tSDOListenEintrag{};
+        // The entry is read by the file's name; while the program store is
+        // being changed it is read again in the next call.
+        tSDOListenEintrag e{};
+        if (AntriebsDateiEintrag(k, i, &e) == ANTRIEBSDATEI_BELEGT) return;
         if (e.wIndex == 0) {
             k.lSDOSubStep = k.lSDOSubStepAlt;
             k.lAktionUndKommunikationStatus = k.lAktionUndKommunikationStatusGespeichert.load();
@@ -823,14 +824,11 @@ int32_t orbiDyn_LadeCobIds(tMCSD& k) {
 }
 
 int32_t orbiDyn_LadeAntriebsDatei(tMCSD& k, AchsData& a) {
-    char name[sizeof(a.acAntriebsDateiName) + 1] = {};
-    std::memcpy(name, a.acAntriebsDateiName, sizeof(a.acAntriebsDateiName));
-    int32_t anzahl = 0;
-    const uint8_t* code = AntriebsDateiSuchen(name, &anzahl);
-    if (code == nullptr) return 1;
-    k.pSDOListe = reinterpret_cast<const tSDOListenEintrag*>(code);
-    k.lSDOListenAnzahl = anzahl;
-    return 0;
+    switch (AntriebsDateiOeffnen(k, a)) {
+        case ANTRIEBSDATEI_EINTRAG: return 0;
+        case ANTRIEBSDATEI_BELEGT: return 2;
+        default: return 1;
+    }
 }
 
 int32_t orbiDyn_LadeAchsParameter(tMCSD& k, AchsData& a) {

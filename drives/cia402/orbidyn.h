@@ -57,7 +57,8 @@ const char* orbiDyn_ZustandsName(int32_t zustand);
 int orbiDyn_SendeRPDO1(int32_t knotenIndex, uint8_t kommando, uint8_t freigabe);
 int orbiDyn_SendeFahrauftrag(AchsData& achse);
 
-// List builders (0; orbiDyn_LadeAntriebsDatei 1 when the file is missing).
+// List builders (0; orbiDyn_LadeAntriebsDatei 1 when the file is missing, 2
+// when the program store is being changed and the look-up must be made again).
 int32_t orbiDyn_InitSdoTabelle(tMCSD& knoten);
 int32_t orbiDyn_LadeCobIds(tMCSD& knoten);
 int32_t orbiDyn_LadeAntriebsDatei(tMCSD& knoten, AchsData& achse);

@@ -12,6 +12,7 @@
 #include "can/sdo.h"
 #include "can/supervision.h"
 #include "can/transmit.h"
+#include "core/config.h"
 #include "core/errors.h"
 #include "core/history.h"
 #include "core/operating_state.h"
@@ -24,6 +25,11 @@
 namespace {
 
 std::atomic<AntriebsDateiSuche> gAntriebsDateiSuche{nullptr};
+
+// The name of the drive parameter file each node sends, kept from its
+// look-up (written and read by the control cycle only).
+constexpr size_t ANTRIEBSDATEI_NAME_GROESSE = sizeof(AchsData::acAntriebsDateiName) + 1;
+char gAntriebsDateiName[ANZAHL_KNOTEN][ANTRIEBSDATEI_NAME_GROESSE];
 
 constexpr uint8_t SDO_SCHREIBEN_4 = 0x23;
 constexpr uint8_t SDO_LESEN = 0x40;
@@ -119,17 +125,21 @@ int Schreiben(tMCSD& k, uint16_t index, uint8_t sub, uint32_t wert, uint8_t groe
 // Results of one list step.
 enum : int { LISTE_LAEUFT, LISTE_FERTIG, LISTE_ZEIT, LISTE_ABBRUCH, LISTE_AUSWAHL_FEHLER };
 
-// One step of a list of `anzahl` entries (a count of -1: the list ends at
-// the first entry of index 0, within lSDOListenAnzahl). Direct writes in
-// sub-steps 0/1; with the select object in 0..3 (select, then value).
-int ListeSchritt(tMCSD& k, const tFamilie& f, bool mitGroesse, bool dateiEnde) {
+// One step of the node's list of lSDOListenAnzahl entries, or with `datei`
+// of the node's drive parameter file, which ends at its first entry of index
+// 0 (its entry is read by name before it is sent; while the program store is
+// being changed the step waits). Direct writes in sub-steps 0/1; with the
+// select object in 0..3 (select, then value).
+int ListeSchritt(tMCSD& k, const tFamilie& f, bool mitGroesse, bool datei) {
     const int32_t i = k.lSDOListenPosition;
-    if (dateiEnde) {
-        if (i >= k.lSDOListenAnzahl || ListenEintrag(k, i).wIndex == 0) return LISTE_FERTIG;
-    } else if (i >= k.lSDOListenAnzahl) {
-        return LISTE_FERTIG;
+    tSDOListenEintrag e{};
+    if (!datei) {
+        if (i >= k.lSDOListenAnzahl) return LISTE_FERTIG;
+        e = ListenEintrag(k, i);
+    } else if (Sub(k) == 0 || Sub(k) == 2) {
+        if (AntriebsDateiEintrag(k, i, &e) == ANTRIEBSDATEI_BELEGT) return LISTE_LAEUFT;
+        if (e.wIndex == 0) return LISTE_FERTIG;
     }
-    const tSDOListenEintrag e = ListenEintrag(k, i);
     const uint8_t groesse = mitGroesse ? e.cLaenge : 4;
     switch (Sub(k)) {
         case 0:
@@ -251,9 +261,10 @@ void Annahme(tMCSD& k, AchsData& a, const tFamilie& f) {
             } else if (a.bKVLPruefeObSlaveDa.load() != 0) {
                 a.bKVLPruefeObSlaveDa = 0;
             } else if (f.antriebsDatei && a.bKVLLadeAntriebsDatei.load() != 0) {
-                if (LinMotE1100_LadeAntriebsDatei(k, a) != 0) {
+                const int32_t r = LinMotE1100_LadeAntriebsDatei(k, a);
+                if (r == 1) {
                     a.bKVLLadeAntriebsDatei = 0;
-                } else {
+                } else if (r == 0) {
                     k.lSDOListenPosition = 0;
                     GeheGesichert(k, LM_NEUE_ANTRIEBSDATEI);
                 }
@@ -616,12 +627,15 @@ void Zustandsmaschine(tMCSD& k, AchsData& a, const tFamilie& f) {
         case LM_PARAMETERTABELLE: {
             const int r = ListeSchritt(k, f, true, false);
             if (r == LISTE_FERTIG) {
-                if (f.antriebsDatei && a.lAntriebsDateiModus.load() == 1 && LinMotE1100_LadeAntriebsDatei(k, a) == 0) {
+                const int32_t datei =
+                    f.antriebsDatei && a.lAntriebsDateiModus.load() == 1 ? LinMotE1100_LadeAntriebsDatei(k, a) : 1;
+                if (datei == 0) {
                     k.lSDOListenPosition = 0;
                     Gehe(k, LM_ANTRIEBSDATEI);
-                } else {
+                } else if (datei == 1) {
                     Endschalterliste(k, a, f);
                 }
+                // The store is being changed: the look-up is made again in the next call.
             } else if (r != LISTE_LAEUFT) {
                 KonfigurationsFehler(k, r);
             }
@@ -1166,18 +1180,40 @@ int32_t LinMotB1100_LadeEndschalterPolaritaet(tMCSD& k, AchsData& a) { return Po
 void AntriebsDateiSucheRegistrieren(AntriebsDateiSuche suche) { gAntriebsDateiSuche = suche; }
 AntriebsDateiSuche AntriebsDateiSucheHolen() { return gAntriebsDateiSuche.load(); }
 
-const uint8_t* AntriebsDateiSuchen(const char* name, int32_t* anzahl) {
+int32_t AntriebsDateiSuchen(const char* name, int32_t eintrag, tSDOListenEintrag* ziel) {
     const AntriebsDateiSuche suche = gAntriebsDateiSuche.load();
-    return suche == nullptr || name == nullptr || anzahl == nullptr ? nullptr : suche(name, anzahl);
+    if (suche == nullptr || name == nullptr || ziel == nullptr) return ANTRIEBSDATEI_FEHLT;
+    return suche(name, eintrag, ziel);
+}
+
+int32_t AntriebsDateiOeffnen(tMCSD& k, const AchsData& a) {
+    if (k.lKnotenIndex >= static_cast<uint32_t>(ANZAHL_KNOTEN)) return ANTRIEBSDATEI_FEHLT;
+    char name[ANTRIEBSDATEI_NAME_GROESSE] = {};
+    std::memcpy(name, a.acAntriebsDateiName, sizeof(a.acAntriebsDateiName));
+    tSDOListenEintrag e{};
+    const int32_t r = AntriebsDateiSuchen(name, 0, &e);
+    if (r == ANTRIEBSDATEI_FEHLT || r == ANTRIEBSDATEI_BELEGT) return r;
+    std::memcpy(gAntriebsDateiName[k.lKnotenIndex], name, sizeof name);
+    k.pSDOListe = nullptr;
+    k.lSDOListenAnzahl = 0;
+    return ANTRIEBSDATEI_EINTRAG;
+}
+
+int32_t AntriebsDateiEintrag(const tMCSD& k, int32_t eintrag, tSDOListenEintrag* ziel) {
+    *ziel = tSDOListenEintrag{};
+    if (k.lKnotenIndex >= static_cast<uint32_t>(ANZAHL_KNOTEN)) return ANTRIEBSDATEI_KEIN_EINTRAG;
+    tSDOListenEintrag e{};
+    const int32_t r = AntriebsDateiSuchen(gAntriebsDateiName[k.lKnotenIndex], eintrag, &e);
+    if (r == ANTRIEBSDATEI_BELEGT) return r;
+    if (r != ANTRIEBSDATEI_EINTRAG) return ANTRIEBSDATEI_KEIN_EINTRAG;
+    *ziel = e;
+    return ANTRIEBSDATEI_EINTRAG;
 }
 
 int32_t LinMotE1100_LadeAntriebsDatei(tMCSD& k, AchsData& a) {
-    char name[sizeof(a.acAntriebsDateiName) + 1] = {};
-    std::memcpy(name, a.acAntriebsDateiName, sizeof(a.acAntriebsDateiName));
-    int32_t anzahl = 0;
-    const uint8_t* code = AntriebsDateiSuchen(name, &anzahl);
-    if (code == nullptr || anzahl < 0) return 1;
-    k.pSDOListe = reinterpret_cast<const tSDOListenEintrag*>(code);
-    k.lSDOListenAnzahl = anzahl;
-    return 0;
+    switch (AntriebsDateiOeffnen(k, a)) {
+        case ANTRIEBSDATEI_EINTRAG: return 0;
+        case ANTRIEBSDATEI_BELEGT: return 2;
+        default: return 1;
+    }
 }

@@ -4,10 +4,15 @@
 // the module gave, before the axis layer turns it into its own state.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "axes/axis_init.h"
@@ -25,6 +30,7 @@
 #include "can/transmit.h"
 #include "core/battery_area.h"
 #include "core/config.h"
+#include "core/program_memory.h"
 #include "core/errors.h"
 #include "core/history.h"
 #include "core/operating_state.h"
@@ -34,8 +40,11 @@
 #include "drives/servo/modules.h"
 #include "drives/servo/parsers.h"
 #include "platform/can_chip.h"
+#include "platform/mutex.h"
 #include "platform/platform.h"
 #include "platform/shared.h"
+#include "programs/registration.h"
+#include "programs/store.h"
 #include "runtime/cycle.h"
 #include "runtime/operating_mode.h"
 #include "runtime/runtime_init.h"
@@ -501,10 +510,12 @@ TEST_F(LinMotAchse, SixteenthCommandCarriesCountZero) {
 }
 
 std::vector<uint8_t> gDatei;
-const uint8_t* DateiSuche(const char* name, int32_t* anzahl) {
-    if (std::strcmp(name, "LINMOT_A01") != 0) return nullptr;
-    *anzahl = static_cast<int32_t>(gDatei.size() / SDO_LISTEN_EINTRAG_GROESSE);
-    return gDatei.data();
+int32_t DateiSuche(const char* name, int32_t eintrag, tSDOListenEintrag* ziel) {
+    if (std::strcmp(name, "LINMOT_A01") != 0) return ANTRIEBSDATEI_FEHLT;
+    const size_t anzahl = gDatei.size() / SDO_LISTEN_EINTRAG_GROESSE;
+    if (eintrag < 0 || static_cast<size_t>(eintrag) >= anzahl) return ANTRIEBSDATEI_KEIN_EINTRAG;
+    *ziel = SdoListenEintragLesen(gDatei.data() + static_cast<size_t>(eintrag) * SDO_LISTEN_EINTRAG_GROESSE);
+    return ANTRIEBSDATEI_EINTRAG;
 }
 
 TEST_F(LinMotAchse, E1100DriveFileAtConfiguration) {
@@ -537,6 +548,193 @@ TEST_F(LinMotAchse, E1100DriveFileAtConfiguration) {
         EXPECT_EQ(Fehlernummer.load(), 0);
     }
     AntriebsDateiSucheRegistrieren(alt);
+}
+
+// A program store of its own for the drive-file cases that run through the
+// real store: program memory, an empty directory, the store's registration
+// of a text from the transfer buffer and its removal of a row (the step that
+// closes the gap and moves the rows behind it).
+class EigenerProgrammSpeicher {
+public:
+    EigenerProgrammSpeicher() : speicher_(256 * 1024, 0) {
+        Leeren();
+        pProgrammSpeicherAnfang = speicher_.data();
+        pProgrammSpeicherEnde = speicher_.data() + speicher_.size();
+    }
+    ~EigenerProgrammSpeicher() {
+        Leeren();
+        pProgrammSpeicherAnfang = nullptr;
+        pProgrammSpeicherEnde = nullptr;
+    }
+    EigenerProgrammSpeicher(const EigenerProgrammSpeicher&) = delete;
+    EigenerProgrammSpeicher& operator=(const EigenerProgrammSpeicher&) = delete;
+
+    static int32_t Anmelden(const char* name, const char* typ, const std::string& text) {
+        std::memset(acUebertragungsPuffer, 0, sizeof acUebertragungsPuffer);
+        const std::string inhalt = '\x02' + text + '\x03';
+        std::memcpy(acUebertragungsPuffer, inhalt.data(), std::min(inhalt.size(), sizeof acUebertragungsPuffer));
+        TextFeldSetzen(acProgrammName, sizeof acProgrammName, name);
+        TextFeldSetzen(acProgrammTyp, sizeof acProgrammTyp, typ);
+        return ProgrammAnmelden();
+    }
+    static bool Entfernen(const char* name) {
+        const int32_t zeile = SucheProgrammIndex(name);
+        if (zeile < 0) return false;
+        EntferneProgrammZeile(zeile);
+        return true;
+    }
+    // Offset of the row's code, or 0 without such a row.
+    static uint32_t CodeOffset(const char* name) {
+        const int32_t zeile = SucheProgrammIndex(name);
+        return zeile < 0 ? 0 : TVXProgramme[zeile].pCodeA;
+    }
+
+private:
+    static void Leeren() {
+        lAnzahlProgramme = 0;
+        std::memset(static_cast<void*>(TVXProgramme), 0, sizeof TVXProgramme);
+        lZeileInAnmeldung = -1;
+    }
+    std::vector<uint8_t> speicher_;
+};
+
+// A ZDR text for axis 1 of drive type 11 with `anzahl` entries: entry i
+// writes 0x3A00 + i with the value 1000 + 7 i.
+std::string ZdrText(int anzahl) {
+    std::string t = "H01\tNummer Achstype\t11\rH02\tName Achstype\tE1100\rH03\tBearbeitungsdatum\t26:12:12-10:00:00\r";
+    for (int i = 0; i < anzahl; ++i) {
+        char index[12];
+        std::snprintf(index, sizeof index, "%04X", 0x3A00 + i);
+        t += "P01\tG01\tNAME\t" + std::to_string(1000 + 7 * i) + "\t-\t0\t0\t65535\t0\t1\t4\t" + index + "\t00\r";
+    }
+    return t;
+}
+
+// A text program whose area lies before the drive file and moves it when removed.
+std::string Fuelltext(char zeichen) { return std::string(700, zeichen) + "\r"; }
+
+struct tDateiEintrag {
+    uint16_t id;
+    uint32_t wert;
+    bool operator==(const tDateiEintrag&) const = default;
+};
+
+// The drive-file entries the drive saw, in order (the writes to 0x3A00..).
+std::vector<tDateiEintrag> DateiEintraege(const SimLinMot& antrieb) {
+    std::vector<tDateiEintrag> e;
+    for (const SimLinMot::ParameterSchreiben& w : antrieb.Geschrieben()) {
+        if (w.id >= 0x3A00 && w.id < 0x3B00) e.push_back({w.id, w.wert});
+    }
+    return e;
+}
+
+std::vector<tDateiEintrag> ErwarteteEintraege(int anzahl) {
+    std::vector<tDateiEintrag> e;
+    for (int i = 0; i < anzahl; ++i) e.push_back({static_cast<uint16_t>(0x3A00 + i), static_cast<uint32_t>(1000 + 7 * i)});
+    return e;
+}
+
+// The changed drive file of a configured E1100 is sent from state 17 while
+// the program store rearranges program memory: every entry reaches the drive
+// once with its own value, or, when the file goes, the list ends there as a
+// missing file ends it.
+TEST_F(LinMotAchse, E1100DriveFileFollowsTheStoreWhileItMoves) {
+    constexpr int ANZAHL = 60;
+    struct Fall {
+        const char* name;
+        bool dateiEntfernen;  // the file itself is removed after entry 30
+    };
+    const Fall faelle[] = {{"rows move under the transfer", false}, {"the file goes mid-transfer", true}};
+    for (const Fall& f : faelle) {
+        SCOPED_TRACE(f.name);
+        if (&f != &faelle[0]) TearDown();
+        Starten(false);
+        Initialisiert();
+        ASSERT_TRUE(WarteAuf([] { return atA[0].lStatus.load() == AS_IST_DISABLED; }, 2000)) << Spur();
+        // The software-limit list that follows the configuration is sent first.
+        ASSERT_TRUE(WarteAuf([] { return atA[0].bKVLNeueAchsparameter.load() == 0 && Knoten() == LM_INITIALISIERT; },
+                             2000));
+        Sleep(20);
+        EigenerProgrammSpeicher store;
+        ASSERT_EQ(store.Anmelden("FUELLER1", "ZTX", Fuelltext('a')), 0);
+        ASSERT_EQ(store.Anmelden("FUELLER2", "ZTX", Fuelltext('b')), 0);
+        ASSERT_EQ(store.Anmelden("LINMOT_A01", "ZDR", ZdrText(ANZAHL)), 0);
+        ASSERT_STREQ(atA[0].acAntriebsDateiName, "LINMOT_A01");
+        const uint32_t offsetVorher = store.CodeOffset("LINMOT_A01");
+
+        antrieb->GeschriebenLoeschen();
+        atA[0].bKVLLadeAntriebsDatei = 1;
+        const auto gesendet = [&](size_t n) {
+            return WarteAuf([&] { return DateiEintraege(*antrieb).size() >= n; }, 3000);
+        };
+        ASSERT_TRUE(gesendet(10)) << Spur();
+        EXPECT_EQ(Knoten(), LM_NEUE_ANTRIEBSDATEI);
+        ASSERT_TRUE(store.Entfernen("FUELLER1"));
+        ASSERT_TRUE(gesendet(20)) << Spur();
+        ASSERT_EQ(store.Anmelden("FUELLER3", "ZTX", Fuelltext('c')), 0);  // behind the file
+        ASSERT_TRUE(store.Entfernen("FUELLER2"));
+        EXPECT_LT(store.CodeOffset("LINMOT_A01"), offsetVorher);  // the rows have moved
+        ASSERT_TRUE(gesendet(30)) << Spur();
+        if (f.dateiEntfernen) {
+            ASSERT_TRUE(store.Entfernen("LINMOT_A01"));
+        } else {
+            ASSERT_EQ(store.Anmelden("FUELLER4", "ZTX", Fuelltext('d')), 0);
+            ASSERT_TRUE(store.Entfernen("FUELLER3"));
+        }
+        ASSERT_TRUE(WarteAuf([] { return atA[0].bKVLLadeAntriebsDatei.load() == 0; }, 3000)) << Spur();
+        EXPECT_EQ(Knoten(), LM_INITIALISIERT);
+        EXPECT_EQ(Fehlernummer.load(), 0);
+        const std::vector<tDateiEintrag> e = DateiEintraege(*antrieb);
+        if (f.dateiEntfernen) {
+            // The entry in flight when the file went was answered; nothing follows it.
+            ASSERT_GE(e.size(), 30u);
+            ASSERT_LE(e.size(), 31u);
+            const std::vector<tDateiEintrag> alle = ErwarteteEintraege(ANZAHL);
+            EXPECT_EQ(e, std::vector<tDateiEintrag>(alle.begin(), alle.begin() + static_cast<long>(e.size())));
+        } else {
+            EXPECT_EQ(e, ErwarteteEintraege(ANZAHL));
+        }
+        // Nothing but the file's entries was written.
+        EXPECT_EQ(antrieb->Geschrieben().size(), e.size());
+    }
+}
+
+// While another thread holds the program memory's lock, the cycle does not
+// wait for it: the file's next entry waits for a later cycle, and the rest
+// of the file follows once the lock is free.
+TEST_F(LinMotAchse, E1100DriveFileWaitsForTheStoreWithoutBlockingTheCycle) {
+    Starten(false);
+    Initialisiert();
+    ASSERT_TRUE(WarteAuf([] { return atA[0].lStatus.load() == AS_IST_DISABLED; }, 2000)) << Spur();
+    EigenerProgrammSpeicher store;
+    ASSERT_EQ(store.Anmelden("LINMOT_A01", "ZDR", ZdrText(20)), 0);
+    antrieb->GeschriebenLoeschen();
+    atA[0].bKVLLadeAntriebsDatei = 1;
+    ASSERT_TRUE(WarteAuf([&] { return DateiEintraege(*antrieb).size() >= 5; }, 3000)) << Spur();
+
+    std::atomic<int> schritt{0};  // 1 held, 2 release asked, 3 released on request, 4 released after waiting too long
+    std::thread halter([&] {
+        std::lock_guard<PrioMutexRekursiv> sperre(mtxProgrammSpeicher);
+        schritt = 1;
+        for (int i = 0; i < 5000 && schritt.load() != 2; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        schritt = schritt.load() == 2 ? 3 : 4;
+    });
+    while (schritt.load() == 0) std::this_thread::yield();
+    const uint64_t zeitVorher = SimulationsZeitMs();
+    const size_t vorher = DateiEintraege(*antrieb).size();
+    Sleep(50);  // 50 cycles with the lock held
+    const size_t waehrend = DateiEintraege(*antrieb).size();
+    const int32_t knoten = Knoten();
+    schritt = 2;
+    halter.join();
+    EXPECT_EQ(schritt.load(), 3) << "the cycle waited for the lock";
+    EXPECT_EQ(SimulationsZeitMs(), zeitVorher + 50);
+    // At most the entry already in flight was answered while the lock was held.
+    EXPECT_LE(waehrend, vorher + 1);
+    EXPECT_EQ(knoten, LM_NEUE_ANTRIEBSDATEI);
+    ASSERT_TRUE(WarteAuf([] { return atA[0].bKVLLadeAntriebsDatei.load() == 0; }, 3000)) << Spur();
+    EXPECT_EQ(DateiEintraege(*antrieb), ErwarteteEintraege(20));
+    EXPECT_EQ(Fehlernummer.load(), 0);
 }
 
 TEST_F(LinMotAchse, B1100HomingAbortsBySelectOrValueStep) {

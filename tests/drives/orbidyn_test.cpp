@@ -250,33 +250,56 @@ TEST_F(OrbiDynAchse, LimitSwitchParserRule) {
 
 // A drive parameter file as the program store keeps it: 16-byte entries
 // ended by an entry of index 0, offered through the look-up registration.
+// With gBelegt the store answers every other read as being changed.
 std::vector<uint8_t> gDatei;
-const uint8_t* DateiSuche(const char* name, int32_t* anzahl) {
-    if (std::strcmp(name, "ANTRIEB_A01") != 0) return nullptr;
-    *anzahl = static_cast<int32_t>(gDatei.size() / SDO_LISTEN_EINTRAG_GROESSE);
-    return gDatei.data();
+bool gBelegt = false;
+int gLesungen = 0;
+int32_t DateiSuche(const char* name, int32_t eintrag, tSDOListenEintrag* ziel) {
+    if (gBelegt && ++gLesungen % 2 == 1) return ANTRIEBSDATEI_BELEGT;
+    if (std::strcmp(name, "ANTRIEB_A01") != 0) return ANTRIEBSDATEI_FEHLT;
+    const size_t anzahl = gDatei.size() / SDO_LISTEN_EINTRAG_GROESSE;
+    if (eintrag < 0 || static_cast<size_t>(eintrag) >= anzahl) return ANTRIEBSDATEI_KEIN_EINTRAG;
+    *ziel = SdoListenEintragLesen(gDatei.data() + static_cast<size_t>(eintrag) * SDO_LISTEN_EINTRAG_GROESSE);
+    return ANTRIEBSDATEI_EINTRAG;
 }
 
+// The file goes out entry by entry, read by the name taken at its look-up
+// (a later change of the axis's name field does not switch files); a store
+// that is being changed delays an entry but changes no frame.
 TEST_F(OrbiDynAchse, DriveFileGoesOutEntryByEntry) {
     const AntriebsDateiSuche alt = AntriebsDateiSucheHolen();
     AntriebsDateiSucheRegistrieren(DateiSuche);
     gDatei.assign(3 * SDO_LISTEN_EINTRAG_GROESSE, 0);
     SdoListenEintragSchreiben(SdoListenEintrag(0x3341, 0, 1234, 4), gDatei.data());
     SdoListenEintragSchreiben(SdoListenEintrag(0x3343, 0, 5678, 4), gDatei.data() + 16);
-    Starten();
-    Initialisiert();
-    ASSERT_TRUE(WarteAuf([] { return Knoten() == OD_INITIALISIERT && atA[0].lStatus.load() == AS_IST_DISABLED; }, 3000));
-    antrieb->DownloadsLoeschen();
-    std::strcpy(atA[0].acAntriebsDateiName, "ANTRIEB_A01");
-    atA[0].bKVLLadeAntriebsDatei = 1;
-    ASSERT_TRUE(WarteAuf([] { return atA[0].bKVLLadeAntriebsDatei.load() == 0; }, 3000)) << Spur();
-    EXPECT_EQ(Knoten(), OD_INITIALISIERT);
-    const std::vector<SimOrbiDyn::Geschrieben> w = antrieb->Downloads();
-    ASSERT_EQ(w.size(), 2u);
-    EXPECT_EQ(w[0].index, 0x3341);
-    EXPECT_EQ(w[0].wert, 1234u);
-    EXPECT_EQ(w[1].index, 0x3343);
-    EXPECT_EQ(w[1].wert, 5678u);
+    for (const bool belegt : {false, true}) {
+        SCOPED_TRACE(belegt ? "store busy every other read" : "store free");
+        if (belegt) TearDown();
+        gBelegt = false;
+        Starten();
+        Initialisiert();
+        ASSERT_TRUE(
+            WarteAuf([] { return Knoten() == OD_INITIALISIERT && atA[0].lStatus.load() == AS_IST_DISABLED; }, 3000));
+        antrieb->DownloadsLoeschen();
+        gBelegt = belegt;
+        gLesungen = 0;
+        std::strcpy(atA[0].acAntriebsDateiName, "ANTRIEB_A01");
+        atA[0].bKVLLadeAntriebsDatei = 1;
+        ASSERT_TRUE(WarteAuf([&] { return !antrieb->Downloads().empty(); }, 3000)) << Spur();
+        std::strcpy(atA[0].acAntriebsDateiName, "ANDERS_A01");
+        ASSERT_TRUE(WarteAuf([] { return atA[0].bKVLLadeAntriebsDatei.load() == 0; }, 3000)) << Spur();
+        EXPECT_EQ(Knoten(), OD_INITIALISIERT);
+        const std::vector<SimOrbiDyn::Geschrieben> w = antrieb->Downloads();
+        ASSERT_EQ(w.size(), 2u);
+        EXPECT_EQ(w[0].index, 0x3341);
+        EXPECT_EQ(w[0].wert, 1234u);
+        EXPECT_EQ(w[1].index, 0x3343);
+        EXPECT_EQ(w[1].wert, 5678u);
+        if (belegt) {
+            EXPECT_GT(gLesungen, 3);
+        }
+    }
+    gBelegt = false;
 
     // A missing file clears the request without an error.
     std::strcpy(atA[0].acAntriebsDateiName, "FEHLT_A01");
