@@ -10,5 +10,3 @@
 
 TVX_EINHEIT_FEHLT(void VaduvModbusProgrammListe(ModbusRahmen& r))
 TVX_EINHEIT_FEHLT(void VaduvModbusListe(ModbusRahmen& r, int32_t))
-TVX_EINHEIT_FEHLT(void VaduvModbusFehlerHistorie(ModbusRahmen& r))
-TVX_EINHEIT_FEHLT(void VaduvModbusMeldungsHistorie(ModbusRahmen& r))
