@@ -3,20 +3,27 @@
 // page and the register commands that move it. Only the system-console thread
 // uses a page, one request at a time.
 #pragma once
+#include <atomic>
 #include <cstdint>
 
 #include "modbus/modbus_frame.h"
 
+// The fields are atomic words since the listener sets the selected item at
+// its start and benchmarks and tests look at them from other threads.
 struct tVaduvListenSeite {
-    uint16_t wAuswahl;         // register 1: selected item (list pages only)
-    uint16_t wZeilenAnzahl;    // register 100: rows the console shows (R)
-    uint16_t wErsteZeile;      // register 101: item of the first row (F)
-    uint16_t wErsteZeileMax;   // register 102: K - R at the last row-number read
-    uint16_t wSprungWert;      // registers 103..106: the value last written
-    uint16_t wEndeWert;
-    uint16_t wVorWert;
-    uint16_t wZurueckWert;
+    std::atomic<uint16_t> wAuswahl;         // register 1: selected item (list pages only)
+    std::atomic<uint16_t> wZeilenAnzahl;    // register 100: rows the console shows (R)
+    std::atomic<uint16_t> wErsteZeile;      // register 101: item of the first row (F)
+    std::atomic<uint16_t> wErsteZeileMax;   // register 102: K - R at the last row-number read
+    std::atomic<uint16_t> wSprungWert;      // registers 103..106: the value last written
+    std::atomic<uint16_t> wEndeWert;
+    std::atomic<uint16_t> wVorWert;
+    std::atomic<uint16_t> wZurueckWert;
 };
+
+// The list pages' step of the console server's listener at its start: the
+// selected item of each of the nine list pages := 1.
+void VaduvListenAuswahlStarten();
 
 // Longest read walk of a page (registers). A longer count is served as this
 // many registers, so no reply or line runs past its buffer.

@@ -9,4 +9,3 @@
     aufruf { ModbusAusnahme(r, MODBUS_AUSNAHME_ADRESSE); }
 
 TVX_EINHEIT_FEHLT(void VaduvModbusProgrammListe(ModbusRahmen& r))
-TVX_EINHEIT_FEHLT(void VaduvModbusListe(ModbusRahmen& r, int32_t))
