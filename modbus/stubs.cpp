@@ -8,4 +8,3 @@
 #define TVX_EINHEIT_FEHLT(aufruf) \
     aufruf { ModbusAusnahme(r, MODBUS_AUSNAHME_ADRESSE); }
 
-TVX_EINHEIT_FEHLT(void VaduvModbusProgrammListe(ModbusRahmen& r))
