@@ -233,7 +233,9 @@ TEST_F(ListenSeite, HostileCountsRowsAndSelectionsStayInsideTheData) {
     }
     s.Seite(143, 0, 8192);
     s.Schreibe(Fc16(143, 2001, {5, 0}));  // item 8193
-    for (int i = 0; i < ANZAHL_STRINGVARIABLEN * STRINGVARIABLE_LAENGE; ++i) EXPECT_EQ(StringVariablen[0][i], 0) << i;
+    for (int v = 0; v < ANZAHL_STRINGVARIABLEN; ++v) {
+        for (int i = 0; i < STRINGVARIABLE_LAENGE; ++i) EXPECT_EQ(StringVariablen[v][i], 0) << v << " " << i;
+    }
     for (int i = 0; i < ANZAHL_N_REGISTER; ++i) ASSERT_EQ(NRegister[i], 0) << i;
     for (int i = 0; i < 8192; ++i) {
         ASSERT_EQ(AusgangLesen(static_cast<uint32_t>(i)), 0) << i;

@@ -182,7 +182,9 @@ TEST_F(ProgrammListe, ChoosingARowPutsItsNameIntoAStringAndText12000) {
     for (const auto& [reg, v] : {std::pair<uint16_t, uint16_t>{7, 1}, {7, 65}, {7, 0}, {10, 6}, {16, 6}}) {
         s.Setze(reg, v);
     }
-    for (int i = 0; i < ANZAHL_STRINGVARIABLEN * STRINGVARIABLE_LAENGE; ++i) ASSERT_EQ(StringVariablen[0][i], 0) << i;
+    for (int v = 0; v < ANZAHL_STRINGVARIABLEN; ++v) {
+        for (int i = 0; i < STRINGVARIABLE_LAENGE; ++i) ASSERT_EQ(StringVariablen[v][i], 0) << v << " " << i;
+    }
     EXPECT_EQ(s.Lies(12000, 40), Zeile("ZETA", 80));
 }
 
