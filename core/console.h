@@ -50,7 +50,8 @@ int WechsleVaduvSeite(uint16_t seite);
 // the wait for the page; on time-out error 100 is raised (once). Returns 0.
 int WechsleVaduvSeiteMitTimeout(uint16_t seite);
 
-// Requests of the console's program-list unit, served while the automatic runs.
+// Requests of the console's program-list unit, served on every pass of the
+// operating-mode thread.
 extern std::atomic<uint16_t> wVaduvSeiteAnforderung;             // page, with time-out
 extern std::atomic<uint16_t> wVaduvSeiteAnforderungOhneTimeout;  // page, without time-out
 extern std::atomic<uint8_t> bVaduvKopierAnforderung;

@@ -436,6 +436,11 @@ int32_t SetzeProgrammKopierMeldung(int32_t code) {
     return code;
 }
 
+void ProgrammOperationTextLoeschen() {
+    std::lock_guard<PrioMutex> sperre(mtxProgrammOperation);
+    acProgrammOperationText[0] = 0;
+}
+
 size_t HoleProgrammOperationText(char* ziel, size_t groesse) {
     if (ziel == nullptr || groesse == 0) return 0;
     std::lock_guard<PrioMutex> sperre(mtxProgrammOperation);

@@ -116,6 +116,9 @@ int32_t SetzeProgrammKopierMeldung(int32_t code);
 // Copies the current result text (at most groesse - 1 characters, NUL-terminated)
 // consistently with a concurrent SetzeProgrammKopierMeldung. Returns the length.
 size_t HoleProgrammOperationText(char* ziel, size_t groesse);
+// Empties the result text (the console starts a new program operation); the
+// flag is left to the caller.
+void ProgrammOperationTextLoeschen();
 
 // ---- not-found texts ------------------------------------------------------------------
 constexpr const char* TEXT_NICHT_DEFINIERT_DE = "kein Text definiert";

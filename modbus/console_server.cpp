@@ -10,6 +10,7 @@
 #include "core/server_messages.h"
 #include "core/cycle_counters.h"
 #include "interpreter/system_operands.h"
+#include "modbus/list_paging.h"
 #include "modbus/modbus_frame.h"
 #include "modbus/servers.h"
 #include "platform/display.h"
@@ -152,7 +153,8 @@ tSocket KonsolenServerLauscherEinrichten(LauschSchritt& gemeldet) {
 }
 
 uint32_t ThreadVaduvModbusServer(void*) {
-    // The panel's manual mode starts with axis 1 selected.
+    // The list pages start with item 1 selected, the panel's manual mode with axis 1.
+    VaduvListenAuswahlStarten();
     wAusgewaehlteAchse = 1;
     LauschSchritt gemeldet = LauschSchritt::Keiner;
     tSocket lauscher = KonsolenServerLauscherEinrichten(gemeldet);

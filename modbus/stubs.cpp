@@ -8,7 +8,3 @@
 #define TVX_EINHEIT_FEHLT(aufruf) \
     aufruf { ModbusAusnahme(r, MODBUS_AUSNAHME_ADRESSE); }
 
-TVX_EINHEIT_FEHLT(void VaduvModbusProgrammListe(ModbusRahmen& r))
-TVX_EINHEIT_FEHLT(void VaduvModbusListe(ModbusRahmen& r, int32_t))
-TVX_EINHEIT_FEHLT(void VaduvModbusFehlerHistorie(ModbusRahmen& r))
-TVX_EINHEIT_FEHLT(void VaduvModbusMeldungsHistorie(ModbusRahmen& r))

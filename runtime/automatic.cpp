@@ -210,6 +210,14 @@ void AutomatikStartBearbeiten() {
 // ---- states 11 to 19 ----------------------------------------------------------------------------------
 
 void ProgrammListenAnforderungenBearbeiten() {
+    if (const uint16_t seite = wVaduvSeiteAnforderung.load(); seite != 0) {
+        WechsleVaduvSeiteMitTimeout(seite);
+        wVaduvSeiteAnforderung = 0;
+    }
+    if (const uint16_t seite = wVaduvSeiteAnforderungOhneTimeout.load(); seite != 0) {
+        WechsleVaduvSeite(seite);
+        wVaduvSeiteAnforderungOhneTimeout = 0;
+    }
     char quelle[PROGRAMMNAME_MAX + 2];
     char neu[VADUV_NAME_GROESSE];
     if (bVaduvKopierAnforderung.exchange(0) != 0) {
@@ -279,13 +287,4 @@ void AutomatikBearbeiten() {
         AutomatikBeenden();
         return;
     }
-    if (const uint16_t seite = wVaduvSeiteAnforderung.load(); seite != 0) {
-        WechsleVaduvSeiteMitTimeout(seite);
-        wVaduvSeiteAnforderung = 0;
-    }
-    if (const uint16_t seite = wVaduvSeiteAnforderungOhneTimeout.load(); seite != 0) {
-        WechsleVaduvSeite(seite);
-        wVaduvSeiteAnforderungOhneTimeout = 0;
-    }
-    ProgrammListenAnforderungenBearbeiten();
 }

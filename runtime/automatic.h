@@ -22,7 +22,9 @@ constexpr int32_t PROGRAMM_OPERATION_IN_BENUTZUNG = 4;
 // state, so that a basic-position program waiting for its save goes on too.
 void ProgrammSpeicherAnforderungenBearbeiten();
 
-// The copy, rename and delete requests of the console's program list (one
-// pass each; called from AutomatikBearbeiten).
+// The page requests and the copy, rename and delete requests of the
+// console's program list (one pass each). Served on every pass of the
+// operating-mode thread, whatever the state, so that the operator gets an
+// answer in basic mode as well.
 void ProgrammListenAnforderungenBearbeiten();
 

@@ -279,6 +279,7 @@ void StarteAutomatik(bool begleitAnforderungenLoeschen) {
 
 void BetriebsartDurchlauf() {
     ProgrammSpeicherAnforderungenBearbeiten();
+    ProgrammListenAnforderungenBearbeiten();
     const uint32_t betriebsart = Betriebsart;
     switch (betriebsart) {
     case 0:

@@ -130,11 +130,29 @@ TEST_F(Automatik, RenamingAProgramInUseGivesMessage4) {
     TextFeldSetzen(acVaduvNeuerName, sizeof acVaduvNeuerName, "NEU");
     bProgrammOperationFertig = 0;
     bVaduvUmbenennAnforderung = 1;
-    AutomatikBearbeiten();
+    ProgrammListenAnforderungenBearbeiten();
     EXPECT_EQ(bVaduvUmbenennAnforderung.load(), 0);
     EXPECT_EQ(bProgrammOperationFertig.load(), 1);
     EXPECT_GE(SucheProgrammIndex("MAIN"), 0);
     EXPECT_LT(SucheProgrammIndex("NEU"), 0);
+}
+
+TEST_F(Automatik, ProgramListRequestsAreServedInBasicModeToo) {
+    ASSERT_EQ(Anmelden("MAIN", "ZNC", "END\r"), 0) << acKompilerFehlerText;
+    Betriebsart = 1;
+    const int32_t sprache = AllgParameter[0];
+    Speichere(AllgParameter[0], 1);
+    TextFeldSetzen(acVaduvQuellName, sizeof acVaduvQuellName, "FEHLT");
+    TextFeldSetzen(acVaduvNeuerName, sizeof acVaduvNeuerName, "NEU");
+    bProgrammOperationFertig = 0;
+    bVaduvKopierAnforderung = 1;
+    BetriebsartDurchlauf();
+    EXPECT_EQ(bVaduvKopierAnforderung.load(), 0);
+    EXPECT_EQ(bProgrammOperationFertig.load(), 1);
+    char text[128];
+    HoleProgrammOperationText(text, sizeof text);
+    EXPECT_EQ(std::string(text), "Quellprogramm nicht vorhanden");
+    Speichere(AllgParameter[0], sprache);
 }
 
 }  // namespace
