@@ -528,16 +528,22 @@ TEST_F(KinoTarS2Test, AntriebsfehlerUndReset) {
         const char* name;
         bool fehlerInAchse;
         bool codeAbbruch;  // the upload of 0x1003:1 is refused
+        bool deutsch;
         const char* zeile;
         uint16_t code;
     };
     const Fall faelle[] = {
-        {"system error", false, false, "A1 : 8611hex - Max. following error exceeded", 0x8611},
-        {"code not readable", false, true, "A1 : 0000hex - no specific error information", 0},
-        {"kept in the axis", true, false, nullptr, 0x8611},
+        {"system error", false, false, false, "A1 : 8611hex - Max. following error exceeded", 0x8611},
+        // 0x8611 has two rows: the first one's text.
+        {"system error, German", false, false, true, "A1 : 8611hex - Ueberschreitung Grenzwert Schleppfehler", 0x8611},
+        {"code not readable", false, true, false, "A1 : 0000hex - no specific error information", 0},
+        {"code not readable, German", false, true, true, "A1 : 0000hex - keine detaillierte Fehlerinfo", 0},
+        {"kept in the axis", true, false, false, nullptr, 0x8611},
     };
+    const uint32_t alteSprache = Lade(AllgParameter[0]);
     for (const Fall& f : faelle) {
         SCOPED_TRACE(f.name);
+        Speichere(AllgParameter[0], f.deutsch ? 1u : 0u);
         Aufbauen(24, 8261);
         Initialisieren();
         Einschalten();
@@ -559,6 +565,10 @@ TEST_F(KinoTarS2Test, AntriebsfehlerUndReset) {
             EXPECT_EQ(Fehlernummer.load(), 0);
             EXPECT_EQ(a.lKVLFehlerNummer.load(), f.code);
             EXPECT_EQ(*pFehlerHistorieIndex, historie + 1);
+            const FehlerHistorieEintrag e = HoleFehlerHistorieEintrag(1);
+            EXPECT_EQ(e.lFehlernummer, 345);
+            EXPECT_EQ(e.lWert1, 1);
+            EXPECT_EQ(e.lWert2, f.code);
         }
         bAntriebsfehlerInAchse = 0;
         a.bKVLMacheResetLeistungsteil = 1;
@@ -570,6 +580,7 @@ TEST_F(KinoTarS2Test, AntriebsfehlerUndReset) {
         a.lStatus = 0;
         FehlerZustandLoeschen();
     }
+    Speichere(AllgParameter[0], alteSprache);
 }
 
 TEST_F(KinoTarS2Test, StummeTpdo2GibtSyncTimeout) {
@@ -584,16 +595,55 @@ TEST_F(KinoTarS2Test, StummeTpdo2GibtSyncTimeout) {
 }
 
 TEST_F(KinoTarS2Test, EndschalterInFahrtrichtung) {
+    struct Fall {
+        const char* name;
+        int32_t ziel;
+        uint32_t eingaenge;  // 0x60FD: bit 0 negative, bit 1 positive limit switch
+        int32_t zustand;
+        int32_t fehler;
+    };
+    const Fall faelle[] = {
+        {"positive", 1000000, 0x02, 26, 529},
+        {"negative", -1000000, 0x01, 27, 530},
+    };
+    for (const Fall& f : faelle) {
+        SCOPED_TRACE(f.name);
+        Aufbauen(24, 8261);
+        Initialisieren();
+        Einschalten();
+        AchsData& a = atA[0];
+        Fahren(f.ziel, 10000, [&] { return Zustand() == 23; });
+        // The switch behind the direction of travel does not stop the move.
+        antrieb->KinoEingaengeSetzen(f.eingaenge ^ 0x03);
+        Sleep(30);
+        EXPECT_EQ(Zustand(), 23);
+        antrieb->KinoEingaengeSetzen(f.eingaenge);
+        const auto weg = Weg([&] { return Zustand() == 15; }, 3000);
+        EXPECT_EQ(weg, (std::vector<int32_t>{23, f.zustand, 87, 15}));
+        EXPECT_EQ(Fehlernummer.load(), f.fehler);
+        EXPECT_EQ(a.lStatus.load(), 47);
+        antrieb.reset();
+        CanKnotenDatenInitialisieren();
+        a.lStatus = 0;
+        FehlerZustandLoeschen();
+    }
+}
+
+// An interlock (input bit 3) held at rest: state 46 after more than 1,000 calls.
+TEST_F(KinoTarS2Test, InterlockImEingeschaltetenZustand) {
     Aufbauen(24, 8261);
     Initialisieren();
     Einschalten();
     AchsData& a = atA[0];
-    Fahren(1000000, 10000, [&] { return Zustand() == 23; });
-    antrieb->KinoEingaengeSetzen(0x02);  // positive limit switch
-    const auto weg = Weg([&] { return Zustand() == 15; }, 3000);
-    EXPECT_EQ(weg, (std::vector<int32_t>{23, 26, 87, 15}));
-    EXPECT_EQ(Fehlernummer.load(), 529);
+    antrieb->KinoEingaengeSetzen(0x08);
+    ASSERT_TRUE(WarteAuf([&] { return a.bKVLInterlock.load() != 0; }, 100));
+    const auto weg = Weg([&] { return Zustand() == 13; }, 3000);
+    EXPECT_EQ(weg, (std::vector<int32_t>{15, 46, 47, 13}));
+    EXPECT_EQ(a.lInterlockZaehler.load(), 1001);
     EXPECT_EQ(a.lStatus.load(), 47);
+    EXPECT_EQ(a.cErrorcode.load(), 0xFFFE);
+    EXPECT_EQ(Fehlernummer.load(), 345);
+    a.lInterlockZaehler = 0;
 }
 
 TEST(KinoTarS2Werte, MesspositionUndParameterWert) {
@@ -632,18 +682,21 @@ TEST_F(KinoTarS2Test, ProgrammzugriffAufAntriebsobjekte) {
         int32_t index;
         uint8_t sub, groesse;
         int32_t wert;  // written, or expected
-        bool abbruch;
+        int32_t fehlerWarten;  // 0, or the error wait: 33 refused, 31 unanswered
     };
     antrieb->DrehmomentSetzen(-300);
     antrieb->CommObjSetzen(SimKinoTarS2Antrieb::COMMOBJ_MOTORTEMPERATUR, 16 * 45);
     const Fall faelle[] = {
-        {"write following-error window", true, 0x6065, 0, 4, 2500, false},
-        {"read torque", false, 0x6077, 0, 2, -300, false},
-        {"read motor temperature", false, 0x8000 + 1148, 0, 4, 16 * 45, false},
-        {"read refused", false, 0x5FFF, 0, 4, 0, true},
+        {"write following-error window", true, 0x6065, 0, 4, 2500, 0},
+        {"read torque", false, 0x6077, 0, 2, -300, 0},
+        {"read motor temperature", false, 0x8000 + 1148, 0, 4, 16 * 45, 0},
+        {"read refused", false, 0x5FFF, 0, 4, 0, 33},
+        {"write unanswered", true, 0x6065, 0, 4, 1, 31},
+        {"read unanswered", false, 0x6077, 0, 2, 0, 31},
     };
     for (const Fall& f : faelle) {
         SCOPED_TRACE(f.name);
+        if (f.fehlerWarten == 31) antrieb->SdoKeineAntwortSetzen(static_cast<uint16_t>(f.index), f.sub, true);
         a.lParameterIndex = f.index;
         a.bSdoDienstSubIndex = f.sub;
         a.bSdoDienstGroesse = f.groesse;
@@ -652,11 +705,21 @@ TEST_F(KinoTarS2Test, ProgrammzugriffAufAntriebsobjekte) {
         anforderung = 1;
         const auto weg = Weg([&] { return anforderung.load() == 0 && Zustand() != 56 && Zustand() != 57; }, 3000);
         EXPECT_EQ(anforderung.load(), 0);
-        if (f.abbruch) {
-            // The refusal is reported (32) and the node waits in 33.
-            EXPECT_TRUE(WarteAuf([] { return Zustand() == 33; }, 10)) << Zustand();
+        if (f.fehlerWarten != 0) {
+            // The refusal (32) or the time-out (30) is reported and the node
+            // waits; a disable brings it back to 13 and an enable to 15.
+            EXPECT_TRUE(WarteAuf([&] { return Zustand() == f.fehlerWarten; }, 10)) << Zustand();
+            if (f.fehlerWarten == 31) {
+                EXPECT_EQ(Fehlernummer.load(), 301);
+            }
+            EXPECT_NE(Fehlernummer.load(), 0);
             EXPECT_EQ(a.lStatus.load(), 47);
-            break;
+            antrieb->SdoKeineAntwortSetzen(static_cast<uint16_t>(f.index), f.sub, false);
+            FehlerZustandLoeschen();
+            a.bKVLMacheZuruecksetzenFreigabe = 1;
+            ASSERT_TRUE(WarteAuf([] { return Zustand() == 13; }, 100));
+            Einschalten();
+            continue;
         }
         EXPECT_EQ(weg, (std::vector<int32_t>{15, f.schreiben ? 56 : 57, 15}));
         if (f.schreiben) {
