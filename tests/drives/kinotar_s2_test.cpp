@@ -246,6 +246,82 @@ TEST(KinoTarS2Pdo, Empfangsrahmen) {
     for (int w = 256; w < 256 + 64; ++w) Eingaenge[w] = 0;
 }
 
+// The edge cases of the frames, one row each: which frame, in which node
+// state, and the field it leaves.
+TEST(KinoTarS2Pdo, Randfaelle) {
+    using Parser = void (*)(uint32_t, const tCanEmpfangsTelegramm*);
+    AchsData& a = atA[5];
+    tMCSD& k = atMCSD[5];
+    struct Fall {
+        const char* name;
+        Parser parser;  // null: RPDO1 with the target relative to lSynchronlage 300
+        int32_t zustand;
+        std::vector<uint8_t> daten;
+        std::function<int64_t()> feld;
+        int64_t erwartet;
+    };
+    const Fall faelle[] = {
+        {"statusword 0x0408: fault", kinoTARS2_TPDO1Empfangen, 15, {0x08, 0x04, 0, 0, 0, 0, 1, 0},
+         [&] { return a.bKVLFehler.load(); }, 0x08},
+        {"statusword 0x0408: target reached", kinoTARS2_TPDO1Empfangen, 15, {0x08, 0x04, 0, 0, 0, 0, 1, 0},
+         [&] { return a.bKVLInPosition.load(); }, 0x04},
+        {"statusword 0x0408: word", kinoTARS2_TPDO1Empfangen, 15, {0x08, 0x04, 0, 0, 0, 0, 1, 0},
+         [&] { return a.sKVLStatus.load(); }, 0x0408},
+        {"byte 2 = 0x0B: negative limit", kinoTARS2_TPDO1Empfangen, 15, {0, 0, 0x0B, 0, 0, 0, 1, 0},
+         [&] { return a.bKVLEndschalterNegativ.load(); }, 0x01},
+        {"byte 2 = 0x0B: positive limit", kinoTARS2_TPDO1Empfangen, 15, {0, 0, 0x0B, 0, 0, 0, 1, 0},
+         [&] { return a.bKVLEndschalterPositiv.load(); }, 0x02},
+        {"byte 2 = 0x0B: interlock", kinoTARS2_TPDO1Empfangen, 15, {0, 0, 0x0B, 0, 0, 0, 1, 0},
+         [&] { return a.bKVLInterlock.load(); }, 0x08},
+        {"TPDO4 analogue 0xFFFF", kinoTARS2_TPDO4Empfangen, 15, {0, 0, 0, 0, 0xFF, 0xFF, 0, 0},
+         [&] { return a.AnalogInput0.load(); }, -1},
+        {"code 688", kinoTARS2_TPDO3Empfangen, 15, {0xB0, 0x02, 0, 0, 0},
+         [&] { return a.bSperreCode688.load(); }, 1},
+        {"code 688 with top bits 0xF", kinoTARS2_TPDO3Empfangen, 15, {0xB0, 0xF2, 0, 0, 0},
+         [&] { return a.bSperreCode688.load(); }, 1},
+        {"code 689 with top bits 0x7", kinoTARS2_TPDO3Empfangen, 15, {0xB1, 0x72, 0, 0, 0},
+         [&] { return a.bSperreCode689.load(); }, 1},
+        {"code 687: no lock", kinoTARS2_TPDO3Empfangen, 15, {0xAF, 0x02, 0, 0, 0},
+         [&] { return a.bSperreCode688.load() + a.bSperreCode689.load(); }, 0},
+        {"EMCY in state 51 ignored", kinoTARS2_EmergencyEmpfangen, 51, {0x11, 0x86, 0x81, 0x05},
+         [&] { return a.bEmergencyEmpfangen.load() * 0x10000 + a.sEmergencyErrorCode.load(); }, 0},
+        {"EMCY in state 15 taken", kinoTARS2_EmergencyEmpfangen, 15, {0x11, 0x86, 0x81, 0x05},
+         [&] { return a.bEmergencyEmpfangen.load() * 0x10000 + a.sEmergencyErrorCode.load(); }, 0x18611},
+        {"target 1000 relative to 300", nullptr, 15, {},
+         [&] {
+             uint8_t d[7];
+             kinoTARS2_RPDO1Daten(a, 0x3F, 1, d);
+             return static_cast<int64_t>(static_cast<int32_t>(d[0] | d[1] << 8 | d[2] << 16 | d[3] << 24));
+         },
+         700},
+    };
+    for (const Fall& f : faelle) {
+        SCOPED_TRACE(f.name);
+        a.bSperreCode688 = 0;
+        a.bSperreCode689 = 0;
+        a.bEmergencyEmpfangen = 0;
+        a.sEmergencyErrorCode = 0;
+        k.lAktionUndKommunikationStatus = f.zustand;
+        if (f.parser != nullptr) {
+            tCanEmpfangsTelegramm t{};
+            for (size_t i = 0; i < f.daten.size(); ++i) t.acDaten[i] = f.daten[i];
+            t.cLaenge = static_cast<uint8_t>(f.daten.size());
+            f.parser(5, &t);
+        } else {
+            a.lKVLZielPosition = 1000;
+            a.lSynchronlage = 300;
+            a.cAblaufByte[0] = 1;
+        }
+        EXPECT_EQ(f.feld(), f.erwartet);
+    }
+    k.lAktionUndKommunikationStatus = 0;
+    a.lKVLZielPosition = 0;
+    a.lSynchronlage = 0;
+    a.cAblaufByte[0] = 0;
+    a.bEmergencyEmpfangen = 0;
+    for (int w = 256; w < 256 + 64; ++w) Eingaenge[w] = 0;
+}
+
 TEST(KinoTarS2Pdo, Rpdo1Bytes) {
     struct Fall {
         int32_t ziel;
@@ -453,7 +529,8 @@ TEST_F(KinoTarS2Test, Stopps) {
     };
     const Fall faelle[] = {
         {"stop", 1, {23, 28, 15}, 15},
-        // State 59 sends its quick-stop frame in the call that takes the request.
+        // State 59 sends its quick-stop frame in the call that takes the
+        // request and passes to 60 in that call.
         {"quick stop", 3, {23, 60, 98, 99, 13}, 13},
         {"G123", 0, {23, 62, 15}, 15},
     };
@@ -466,6 +543,7 @@ TEST_F(KinoTarS2Test, Stopps) {
         Fahren(1000000, 10000, [&] { return Zustand() == 23; });
         Sleep(50);
         ASSERT_EQ(Zustand(), 23);
+        SimBus().MitschnittStarten(100000);
         if (f.stopp == 0) {
             a.bKVLG123Quickstopp = 1;
         } else {
@@ -473,6 +551,13 @@ TEST_F(KinoTarS2Test, Stopps) {
         }
         const auto weg = Weg([&] { return Zustand() == f.endZustand; }, 20000);
         EXPECT_EQ(weg, f.weg);
+        // The controlwords sent meanwhile: the quick stop (in state 59) and G123
+        // send 0x000B, a stop halts the move without it.
+        bool schnellhalt = false;
+        for (const SimBusEintrag& e : SimBus().Mitschnitt())
+            if (e.vomController && e.telegramm.id == 0x201 && e.telegramm.daten[4] == 0x0B && e.telegramm.daten[5] == 0)
+                schnellhalt = true;
+        EXPECT_EQ(schnellhalt, f.stopp != 1);
         EXPECT_EQ(a.lStatus.load(), 22);
         EXPECT_LT(antrieb->Position(), 1000000);
         EXPECT_EQ(Fehlernummer.load(), 0);
