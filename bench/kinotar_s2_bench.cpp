@@ -95,6 +95,7 @@ void BM_GanzeListeUebertragen(benchmark::State& state) {
         a.lAchsIndex = 0;
         a.lKnotenIndex = 0;
         a.lStatus = 0;
+        a.fSkalierung = 1.0f;
         k.lType = 24;
         k.lAktionUndKommunikationStatus = 0;
         k.lSDOSubStep = 0;

@@ -88,6 +88,9 @@ SimKinoTarS2Antrieb::SimKinoTarS2Antrieb(uint8_t knotenId, uint32_t produkt, uin
     ObjektAnlegen(0x6065, 0, Zugriff::LesenSchreiben, 4, 0);
     commObj_[COMMOBJ_GEBER_TYP] = 0;
     commObj_[COMMOBJ_STATUS] = 0;
+    // User-unit settings (the RS232-unit lists).
+    for (uint32_t id : {316u, 321u, 322u, 822u}) commObj_[id] = 0;
+    for (uint32_t id = 824; id <= 838; ++id) commObj_[id] = 0;
     for (uint32_t id = COMMOBJ_PARAMETERSATZ_INDEX; id <= COMMOBJ_ANTRIEB_INDEX + 1; ++id) commObj_[id] = 0;
     ObjektAnlegen(0x1010, 1, Zugriff::LesenSchreiben, 4, 1);
     ObjektAnlegen(0x1011, 1, Zugriff::LesenSchreiben, 4, 1);

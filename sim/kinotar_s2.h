@@ -7,7 +7,8 @@
 // parameter store: "load" through 0x1011:1 restores the defaults (and keeps
 // the drive busy, bit 17 of CommObj 546, for some reads), "save" through
 // 0x1010:1 keeps the values over an NMT reset; value limits per CommObj; the
-// parameter-set and drive names through CommObj 1250 to 1253.
+// parameter-set and drive names through CommObj 1250 to 1253; the user-unit
+// settings 316, 321, 322, 822 and 824 to 838.
 #pragma once
 #include <cstdint>
 #include <map>

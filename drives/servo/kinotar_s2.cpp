@@ -20,6 +20,7 @@
 #include "axes/axis_services.h"
 #include "drives/cia402/frame.h"
 #include "drives/servo/kinotar_s2_parameter.h"
+#include "drives/servo/kinotar_s2_units.h"
 #include "drives/servo/modules.h"
 #include "platform/shared.h"
 
@@ -3540,6 +3541,7 @@ void AnnahmeInitialisiert(tMCSD& k, AchsData& a) {
         a.bKVLNeueAchsparameter = 0;
         return;
     }
+    if (kinoTARS2_AnnahmeRS232Units(k, a)) return;
     if (AnnahmeHoleParameter(k) || AnnahmeNamen(k) || AnnahmeStromwert(k, a)) return;
     if (AnnahmeProgramm(k, a, false) || AnnahmePcSdo(k)) return;
     if (a.bKVLNeueGeschwindigkeit.load() != 0) {
@@ -3563,6 +3565,7 @@ void AnnahmeEingeschaltet(tMCSD& k, AchsData& a) {
         Nach(k, KT_RESET_LEISTUNGSTEIL);
         return;
     }
+    if (kinoTARS2_AnnahmeRS232UnitsStandard(k, a)) return;
     if (AnnahmeHoleParameter(k) || AnnahmeStromwert(k, a) || AnnahmeSynchronisation(k, a) ||
         AnnahmeSynchronlage(k, a))
         return;
@@ -3775,6 +3778,7 @@ void Ausfuehren(tMCSD& k, AchsData& a) {
         case KT_RICHTUNG_NEGATIV_GESPERRT: EndschalterFehler(k, a, FEHLER_RICHTUNG_NEGATIV, 0xFFF7); return;
         case KT_LIM_ERR_STOPP: LimitHalt(k, a); return;
         case KT_ACHSWERTE: AchswerteSenden(k); return;
+        case KT_RS232_UNITS: kinoTARS2_RS232UnitsSenden(k, a); return;
         case KT_MESSPOSITION: Messposition(k, a); return;
         case KT_REFERENZ_COMMOBJ: ReferenzCommObj(k, a); return;
         case KT_REFERENZ_LISTE: ReferenzListe(k); return;

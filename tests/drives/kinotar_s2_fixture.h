@@ -85,6 +85,7 @@ protected:
         a.lAchsIndex = 0;
         a.lKnotenIndex = 0;
         a.lStatus = 0;
+        a.fSkalierung = 1.0f;  // as the axis layer sets it: one increment per user unit
         tMCSD& k = atMCSD[0];
         k.lType = typ;
         k.lAktionUndKommunikationStatus = 0;
@@ -107,7 +108,7 @@ protected:
         a.lAntriebstyp = 0;
         a.lStatus = 0;
         for (auto* b : {&a.bKVLStarteHoleSlaveDeviceType, &a.bKVLPruefeObSlaveDa, &a.bKVLStarteInitialisierung,
-                        &a.bKVLNeueAchsparameter})
+                        &a.bKVLNeueAchsparameter, &a.bKVLNeueRS232Units, &a.bKVLRS232UnitsStandard})
             *b = 0;
         a.cGeberKlasse = 0;
         a.bAbsolutGeber = 0;
@@ -140,7 +141,8 @@ protected:
         EXPECT_EQ(weg, (std::vector<int32_t>{0, 1, 0}));
     }
 
-    // Identify, check and configure; then the axis-parameter list goes out.
+    // Identify, check and configure; then the axis-parameter list and the
+    // unit list go out.
     void Initialisieren() {
         AchsData& a = atA[0];
         Identifizieren();
@@ -148,7 +150,11 @@ protected:
         ASSERT_TRUE(WarteAuf([&] { return a.lStatus.load() == 4; }, 5000));
         a.bKVLStarteInitialisierung = 1;
         ASSERT_TRUE(WarteAuf([&] { return a.lStatus.load() == 6; }, 30000));
-        ASSERT_TRUE(WarteAuf([&] { return Zustand() == 13 && a.bKVLNeueAchsparameter.load() == 0; }, 5000));
+        ASSERT_TRUE(WarteAuf(
+            [&] {
+                return Zustand() == 13 && a.bKVLNeueAchsparameter.load() == 0 && a.bKVLNeueRS232Units.load() == 0;
+            },
+            5000));
     }
 
     void Einschalten() {

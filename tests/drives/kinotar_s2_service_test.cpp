@@ -83,6 +83,7 @@ protected:
 TEST_F(KinoTarS2Service, ListeneintragUndDiagnoseworte) {
     const CommObjEintrag* e = kinoTARS2_CommObjListe(atA[0]);
     const uint32_t id = e[300].id;
+    const size_t geschrieben = antrieb->CommObjSchreibungen().size();
     // List index 300 is subcommand 17 (index + 256) with the request index 44.
     EXPECT_EQ(Fragen(Klasse8(true, 17, 1, 44, id, 0xCAFE)).roh, Wert(0xCAFE));
     EXPECT_EQ(e[300].wert, 0xCAFEu);
@@ -90,7 +91,7 @@ TEST_F(KinoTarS2Service, ListeneintragUndDiagnoseworte) {
     EXPECT_EQ(SysOpS2ParameterZugriff(1), id);
     EXPECT_EQ(SysOpS2ParameterZugriff(2), id);
     // The write changed the list only.
-    EXPECT_TRUE(antrieb->CommObjSchreibungen().empty());
+    EXPECT_EQ(antrieb->CommObjSchreibungen().size(), geschrieben);
 
     // Another id than the entry's: 58, the words tell both.
     EXPECT_EQ(Fragen(Klasse8(true, 17, 1, 44, id + 1, 1)).roh, Code(58));

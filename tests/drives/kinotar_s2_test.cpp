@@ -246,6 +246,82 @@ TEST(KinoTarS2Pdo, Empfangsrahmen) {
     for (int w = 256; w < 256 + 64; ++w) Eingaenge[w] = 0;
 }
 
+// The edge cases of the frames, one row each: which frame, in which node
+// state, and the field it leaves.
+TEST(KinoTarS2Pdo, Randfaelle) {
+    using Parser = void (*)(uint32_t, const tCanEmpfangsTelegramm*);
+    AchsData& a = atA[5];
+    tMCSD& k = atMCSD[5];
+    struct Fall {
+        const char* name;
+        Parser parser;  // null: RPDO1 with the target relative to lSynchronlage 300
+        int32_t zustand;
+        std::vector<uint8_t> daten;
+        std::function<int64_t()> feld;
+        int64_t erwartet;
+    };
+    const Fall faelle[] = {
+        {"statusword 0x0408: fault", kinoTARS2_TPDO1Empfangen, 15, {0x08, 0x04, 0, 0, 0, 0, 1, 0},
+         [&] { return a.bKVLFehler.load(); }, 0x08},
+        {"statusword 0x0408: target reached", kinoTARS2_TPDO1Empfangen, 15, {0x08, 0x04, 0, 0, 0, 0, 1, 0},
+         [&] { return a.bKVLInPosition.load(); }, 0x04},
+        {"statusword 0x0408: word", kinoTARS2_TPDO1Empfangen, 15, {0x08, 0x04, 0, 0, 0, 0, 1, 0},
+         [&] { return a.sKVLStatus.load(); }, 0x0408},
+        {"byte 2 = 0x0B: negative limit", kinoTARS2_TPDO1Empfangen, 15, {0, 0, 0x0B, 0, 0, 0, 1, 0},
+         [&] { return a.bKVLEndschalterNegativ.load(); }, 0x01},
+        {"byte 2 = 0x0B: positive limit", kinoTARS2_TPDO1Empfangen, 15, {0, 0, 0x0B, 0, 0, 0, 1, 0},
+         [&] { return a.bKVLEndschalterPositiv.load(); }, 0x02},
+        {"byte 2 = 0x0B: interlock", kinoTARS2_TPDO1Empfangen, 15, {0, 0, 0x0B, 0, 0, 0, 1, 0},
+         [&] { return a.bKVLInterlock.load(); }, 0x08},
+        {"TPDO4 analogue 0xFFFF", kinoTARS2_TPDO4Empfangen, 15, {0, 0, 0, 0, 0xFF, 0xFF, 0, 0},
+         [&] { return a.AnalogInput0.load(); }, -1},
+        {"code 688", kinoTARS2_TPDO3Empfangen, 15, {0xB0, 0x02, 0, 0, 0},
+         [&] { return a.bSperreCode688.load(); }, 1},
+        {"code 688 with top bits 0xF", kinoTARS2_TPDO3Empfangen, 15, {0xB0, 0xF2, 0, 0, 0},
+         [&] { return a.bSperreCode688.load(); }, 1},
+        {"code 689 with top bits 0x7", kinoTARS2_TPDO3Empfangen, 15, {0xB1, 0x72, 0, 0, 0},
+         [&] { return a.bSperreCode689.load(); }, 1},
+        {"code 687: no lock", kinoTARS2_TPDO3Empfangen, 15, {0xAF, 0x02, 0, 0, 0},
+         [&] { return a.bSperreCode688.load() + a.bSperreCode689.load(); }, 0},
+        {"EMCY in state 51 ignored", kinoTARS2_EmergencyEmpfangen, 51, {0x11, 0x86, 0x81, 0x05},
+         [&] { return a.bEmergencyEmpfangen.load() * 0x10000 + a.sEmergencyErrorCode.load(); }, 0},
+        {"EMCY in state 15 taken", kinoTARS2_EmergencyEmpfangen, 15, {0x11, 0x86, 0x81, 0x05},
+         [&] { return a.bEmergencyEmpfangen.load() * 0x10000 + a.sEmergencyErrorCode.load(); }, 0x18611},
+        {"target 1000 relative to 300", nullptr, 15, {},
+         [&] {
+             uint8_t d[7];
+             kinoTARS2_RPDO1Daten(a, 0x3F, 1, d);
+             return static_cast<int64_t>(static_cast<int32_t>(d[0] | d[1] << 8 | d[2] << 16 | d[3] << 24));
+         },
+         700},
+    };
+    for (const Fall& f : faelle) {
+        SCOPED_TRACE(f.name);
+        a.bSperreCode688 = 0;
+        a.bSperreCode689 = 0;
+        a.bEmergencyEmpfangen = 0;
+        a.sEmergencyErrorCode = 0;
+        k.lAktionUndKommunikationStatus = f.zustand;
+        if (f.parser != nullptr) {
+            tCanEmpfangsTelegramm t{};
+            for (size_t i = 0; i < f.daten.size(); ++i) t.acDaten[i] = f.daten[i];
+            t.cLaenge = static_cast<uint8_t>(f.daten.size());
+            f.parser(5, &t);
+        } else {
+            a.lKVLZielPosition = 1000;
+            a.lSynchronlage = 300;
+            a.cAblaufByte[0] = 1;
+        }
+        EXPECT_EQ(f.feld(), f.erwartet);
+    }
+    k.lAktionUndKommunikationStatus = 0;
+    a.lKVLZielPosition = 0;
+    a.lSynchronlage = 0;
+    a.cAblaufByte[0] = 0;
+    a.bEmergencyEmpfangen = 0;
+    for (int w = 256; w < 256 + 64; ++w) Eingaenge[w] = 0;
+}
+
 TEST(KinoTarS2Pdo, Rpdo1Bytes) {
     struct Fall {
         int32_t ziel;
@@ -453,7 +529,8 @@ TEST_F(KinoTarS2Test, Stopps) {
     };
     const Fall faelle[] = {
         {"stop", 1, {23, 28, 15}, 15},
-        // State 59 sends its quick-stop frame in the call that takes the request.
+        // State 59 sends its quick-stop frame in the call that takes the
+        // request and passes to 60 in that call.
         {"quick stop", 3, {23, 60, 98, 99, 13}, 13},
         {"G123", 0, {23, 62, 15}, 15},
     };
@@ -466,6 +543,7 @@ TEST_F(KinoTarS2Test, Stopps) {
         Fahren(1000000, 10000, [&] { return Zustand() == 23; });
         Sleep(50);
         ASSERT_EQ(Zustand(), 23);
+        SimBus().MitschnittStarten(100000);
         if (f.stopp == 0) {
             a.bKVLG123Quickstopp = 1;
         } else {
@@ -473,6 +551,13 @@ TEST_F(KinoTarS2Test, Stopps) {
         }
         const auto weg = Weg([&] { return Zustand() == f.endZustand; }, 20000);
         EXPECT_EQ(weg, f.weg);
+        // The controlwords sent meanwhile: the quick stop (in state 59) and G123
+        // send 0x000B, a stop halts the move without it.
+        bool schnellhalt = false;
+        for (const SimBusEintrag& e : SimBus().Mitschnitt())
+            if (e.vomController && e.telegramm.id == 0x201 && e.telegramm.daten[4] == 0x0B && e.telegramm.daten[5] == 0)
+                schnellhalt = true;
+        EXPECT_EQ(schnellhalt, f.stopp != 1);
         EXPECT_EQ(a.lStatus.load(), 22);
         EXPECT_LT(antrieb->Position(), 1000000);
         EXPECT_EQ(Fehlernummer.load(), 0);
@@ -528,16 +613,22 @@ TEST_F(KinoTarS2Test, AntriebsfehlerUndReset) {
         const char* name;
         bool fehlerInAchse;
         bool codeAbbruch;  // the upload of 0x1003:1 is refused
+        bool deutsch;
         const char* zeile;
         uint16_t code;
     };
     const Fall faelle[] = {
-        {"system error", false, false, "A1 : 8611hex - Max. following error exceeded", 0x8611},
-        {"code not readable", false, true, "A1 : 0000hex - no specific error information", 0},
-        {"kept in the axis", true, false, nullptr, 0x8611},
+        {"system error", false, false, false, "A1 : 8611hex - Max. following error exceeded", 0x8611},
+        // 0x8611 has two rows: the first one's text.
+        {"system error, German", false, false, true, "A1 : 8611hex - Ueberschreitung Grenzwert Schleppfehler", 0x8611},
+        {"code not readable", false, true, false, "A1 : 0000hex - no specific error information", 0},
+        {"code not readable, German", false, true, true, "A1 : 0000hex - keine detaillierte Fehlerinfo", 0},
+        {"kept in the axis", true, false, false, nullptr, 0x8611},
     };
+    const uint32_t alteSprache = Lade(AllgParameter[0]);
     for (const Fall& f : faelle) {
         SCOPED_TRACE(f.name);
+        Speichere(AllgParameter[0], f.deutsch ? 1u : 0u);
         Aufbauen(24, 8261);
         Initialisieren();
         Einschalten();
@@ -559,6 +650,10 @@ TEST_F(KinoTarS2Test, AntriebsfehlerUndReset) {
             EXPECT_EQ(Fehlernummer.load(), 0);
             EXPECT_EQ(a.lKVLFehlerNummer.load(), f.code);
             EXPECT_EQ(*pFehlerHistorieIndex, historie + 1);
+            const FehlerHistorieEintrag e = HoleFehlerHistorieEintrag(1);
+            EXPECT_EQ(e.lFehlernummer, 345);
+            EXPECT_EQ(e.lWert1, 1);
+            EXPECT_EQ(e.lWert2, f.code);
         }
         bAntriebsfehlerInAchse = 0;
         a.bKVLMacheResetLeistungsteil = 1;
@@ -570,6 +665,7 @@ TEST_F(KinoTarS2Test, AntriebsfehlerUndReset) {
         a.lStatus = 0;
         FehlerZustandLoeschen();
     }
+    Speichere(AllgParameter[0], alteSprache);
 }
 
 TEST_F(KinoTarS2Test, StummeTpdo2GibtSyncTimeout) {
@@ -584,16 +680,55 @@ TEST_F(KinoTarS2Test, StummeTpdo2GibtSyncTimeout) {
 }
 
 TEST_F(KinoTarS2Test, EndschalterInFahrtrichtung) {
+    struct Fall {
+        const char* name;
+        int32_t ziel;
+        uint32_t eingaenge;  // 0x60FD: bit 0 negative, bit 1 positive limit switch
+        int32_t zustand;
+        int32_t fehler;
+    };
+    const Fall faelle[] = {
+        {"positive", 1000000, 0x02, 26, 529},
+        {"negative", -1000000, 0x01, 27, 530},
+    };
+    for (const Fall& f : faelle) {
+        SCOPED_TRACE(f.name);
+        Aufbauen(24, 8261);
+        Initialisieren();
+        Einschalten();
+        AchsData& a = atA[0];
+        Fahren(f.ziel, 10000, [&] { return Zustand() == 23; });
+        // The switch behind the direction of travel does not stop the move.
+        antrieb->KinoEingaengeSetzen(f.eingaenge ^ 0x03);
+        Sleep(30);
+        EXPECT_EQ(Zustand(), 23);
+        antrieb->KinoEingaengeSetzen(f.eingaenge);
+        const auto weg = Weg([&] { return Zustand() == 15; }, 3000);
+        EXPECT_EQ(weg, (std::vector<int32_t>{23, f.zustand, 87, 15}));
+        EXPECT_EQ(Fehlernummer.load(), f.fehler);
+        EXPECT_EQ(a.lStatus.load(), 47);
+        antrieb.reset();
+        CanKnotenDatenInitialisieren();
+        a.lStatus = 0;
+        FehlerZustandLoeschen();
+    }
+}
+
+// An interlock (input bit 3) held at rest: state 46 after more than 1,000 calls.
+TEST_F(KinoTarS2Test, InterlockImEingeschaltetenZustand) {
     Aufbauen(24, 8261);
     Initialisieren();
     Einschalten();
     AchsData& a = atA[0];
-    Fahren(1000000, 10000, [&] { return Zustand() == 23; });
-    antrieb->KinoEingaengeSetzen(0x02);  // positive limit switch
-    const auto weg = Weg([&] { return Zustand() == 15; }, 3000);
-    EXPECT_EQ(weg, (std::vector<int32_t>{23, 26, 87, 15}));
-    EXPECT_EQ(Fehlernummer.load(), 529);
+    antrieb->KinoEingaengeSetzen(0x08);
+    ASSERT_TRUE(WarteAuf([&] { return a.bKVLInterlock.load() != 0; }, 100));
+    const auto weg = Weg([&] { return Zustand() == 13; }, 3000);
+    EXPECT_EQ(weg, (std::vector<int32_t>{15, 46, 47, 13}));
+    EXPECT_EQ(a.lInterlockZaehler.load(), 1001);
     EXPECT_EQ(a.lStatus.load(), 47);
+    EXPECT_EQ(a.cErrorcode.load(), 0xFFFE);
+    EXPECT_EQ(Fehlernummer.load(), 345);
+    a.lInterlockZaehler = 0;
 }
 
 TEST(KinoTarS2Werte, MesspositionUndParameterWert) {
@@ -632,18 +767,21 @@ TEST_F(KinoTarS2Test, ProgrammzugriffAufAntriebsobjekte) {
         int32_t index;
         uint8_t sub, groesse;
         int32_t wert;  // written, or expected
-        bool abbruch;
+        int32_t fehlerWarten;  // 0, or the error wait: 33 refused, 31 unanswered
     };
     antrieb->DrehmomentSetzen(-300);
     antrieb->CommObjSetzen(SimKinoTarS2Antrieb::COMMOBJ_MOTORTEMPERATUR, 16 * 45);
     const Fall faelle[] = {
-        {"write following-error window", true, 0x6065, 0, 4, 2500, false},
-        {"read torque", false, 0x6077, 0, 2, -300, false},
-        {"read motor temperature", false, 0x8000 + 1148, 0, 4, 16 * 45, false},
-        {"read refused", false, 0x5FFF, 0, 4, 0, true},
+        {"write following-error window", true, 0x6065, 0, 4, 2500, 0},
+        {"read torque", false, 0x6077, 0, 2, -300, 0},
+        {"read motor temperature", false, 0x8000 + 1148, 0, 4, 16 * 45, 0},
+        {"read refused", false, 0x5FFF, 0, 4, 0, 33},
+        {"write unanswered", true, 0x6065, 0, 4, 1, 31},
+        {"read unanswered", false, 0x6077, 0, 2, 0, 31},
     };
     for (const Fall& f : faelle) {
         SCOPED_TRACE(f.name);
+        if (f.fehlerWarten == 31) antrieb->SdoKeineAntwortSetzen(static_cast<uint16_t>(f.index), f.sub, true);
         a.lParameterIndex = f.index;
         a.bSdoDienstSubIndex = f.sub;
         a.bSdoDienstGroesse = f.groesse;
@@ -652,11 +790,21 @@ TEST_F(KinoTarS2Test, ProgrammzugriffAufAntriebsobjekte) {
         anforderung = 1;
         const auto weg = Weg([&] { return anforderung.load() == 0 && Zustand() != 56 && Zustand() != 57; }, 3000);
         EXPECT_EQ(anforderung.load(), 0);
-        if (f.abbruch) {
-            // The refusal is reported (32) and the node waits in 33.
-            EXPECT_TRUE(WarteAuf([] { return Zustand() == 33; }, 10)) << Zustand();
+        if (f.fehlerWarten != 0) {
+            // The refusal (32) or the time-out (30) is reported and the node
+            // waits; a disable brings it back to 13 and an enable to 15.
+            EXPECT_TRUE(WarteAuf([&] { return Zustand() == f.fehlerWarten; }, 10)) << Zustand();
+            if (f.fehlerWarten == 31) {
+                EXPECT_EQ(Fehlernummer.load(), 301);
+            }
+            EXPECT_NE(Fehlernummer.load(), 0);
             EXPECT_EQ(a.lStatus.load(), 47);
-            break;
+            antrieb->SdoKeineAntwortSetzen(static_cast<uint16_t>(f.index), f.sub, false);
+            FehlerZustandLoeschen();
+            a.bKVLMacheZuruecksetzenFreigabe = 1;
+            ASSERT_TRUE(WarteAuf([] { return Zustand() == 13; }, 100));
+            Einschalten();
+            continue;
         }
         EXPECT_EQ(weg, (std::vector<int32_t>{15, f.schreiben ? 56 : 57, 15}));
         if (f.schreiben) {
