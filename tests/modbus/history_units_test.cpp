@@ -35,7 +35,7 @@ protected:
 
     // Page commands and reads on one system-console connection.
     struct Sitzung {
-        Client c{KonsolenPort(), LOOPBACK};
+        Client c{FreierKonsolenPort(), LOOPBACK};
         void Setze(uint8_t unit, uint16_t reg, uint16_t v) {
             const Bytes a = Anfrage(unit, 6, reg, v);
             EXPECT_TRUE(SchreibAntwort(c.Frage(a), a)) << reg;

@@ -56,7 +56,7 @@ protected:
     }
 
     struct Sitzung {
-        Client c{KonsolenPort(), LOOPBACK};
+        Client c{FreierKonsolenPort(), LOOPBACK};
         void Setze(uint16_t reg, uint16_t v) {
             const Bytes a = Anfrage(90, 6, reg, v);
             EXPECT_TRUE(SchreibAntwort(c.Frage(a), a)) << reg;

@@ -32,6 +32,14 @@ bool EchtWarten(F bedingung, int32_t grenzeMs = 5000) {
     return bedingung();
 }
 
+// The console server's port once no system-console connection is left (an
+// earlier one that the test closed may not have been noticed yet, and a
+// second one would be refused).
+inline uint16_t FreierKonsolenPort() {
+    EchtWarten([] { return bVaduvSystemkonsoleVerbunden.load() == 0; });
+    return KonsolenPort();
+}
+
 class ModbusEinheiten : public InterpreterTest {
 protected:
     void SetUp() override {
