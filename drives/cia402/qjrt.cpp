@@ -12,6 +12,7 @@
 #include "core/errors.h"
 #include "core/process_image.h"
 #include "drives/cia402/frame.h"
+#include "drives/cia402/intake.h"
 #include "drives/cia402/modules.h"
 #include "drives/cia402/node_states.h"
 #include "drives/cia402/parsers.h"
@@ -135,156 +136,75 @@ bool Fertig(tMCSD& k, int r) {
 
 // ---- intake ----------------------------------------------------------------------------------
 
-bool Nimm(std::atomic<uint8_t>& byte) {
-    if (byte.load() == 0) return false;
-    byte = 0;
-    return true;
-}
+// New ramps have no object of their own: an empty list.
+int32_t LeereListe(tMCSD& k, AchsData&) { return QJRT_LeereSdoListe(k); }
 
-void ZustandSichernUndGehe(tMCSD& k, int32_t zustand) {
-    k.lAktionUndKommunikationStatusGespeichert = Zustand(k);
-    Gehe(k, zustand);
-}
+constexpr tAntriebAnnahme ANNAHME = {
+    QJ_ERKANNT,
+    QJ_HOLE_DEVICE_TYPE,
+    QJ_PRUEFE_DEVICE_TYPE,
+    QJ_PREOPERATIONAL,
+    QJ_FREIGABE,
+    QJ_ZURUECKSETZEN_FREIGABE,
+    QJ_RESET_LEISTUNGSTEIL,
+    QJ_MOVE,
+    QJ_FEHLER_ERKANNT,
+    QJ_NEUE_ACHSWERTE,
+    LeereListe,
+    QJRT_LadeAntriebsParameter,
+    false,
+    false,
+};
 
-bool NimmRuhe(tMCSD& k, AchsData& a, bool eingeschaltet) {
-    if (Nimm(a.bKVLNeueRampen)) {
-        QJRT_LeereSdoListe(k);
-        ZustandSichernUndGehe(k, QJ_NEUE_ACHSWERTE);
-    } else if (Nimm(a.bKVLNeueAchsparameter)) {
-        if (eingeschaltet) a.bKVLNeueRampenBeimFahren = 0;
-        QJRT_LadeAntriebsParameter(k, a);
-        ZustandSichernUndGehe(k, QJ_NEUE_ACHSWERTE);
-    } else if (Nimm(a.bKVLParameterUebertragen)) {
-        ZustandSichernUndGehe(k, QJ_LESE_VERFAHRBEREICH);
-    } else {
-        return false;
-    }
-    return true;
-}
-
-bool NimmPruefen(tMCSD& k, AchsData& a, int32_t gesichert) {
-    if (a.bKVLPruefeObSlaveDa.load() == 0) return false;
-    k.lSDOListenPosition = 0;
-    k.lAktionUndKommunikationStatusGespeichert = gesichert;
-    Gehe(k, QJ_PRUEFE_DEVICE_TYPE);
-    return true;
-}
-
-bool NimmIdentifizierenOderPruefen(tMCSD& k, AchsData& a) {
-    const int32_t z = Zustand(k);
-    if (a.bKVLStarteHoleSlaveDeviceType.load() != 0) {
-        k.lSchrittTimeout = 0;
-        k.lAktionUndKommunikationStatusGespeichert = z;
-        Gehe(k, QJ_HOLE_DEVICE_TYPE);
-        return true;
-    }
-    return NimmPruefen(k, a, z);
-}
-
-bool NimmReset(tMCSD& k, AchsData& a) {
-    if (!Nimm(a.bKVLMacheResetLeistungsteil)) return false;
-    Gehe(k, QJ_RESET_LEISTUNGSTEIL);
-    return true;
-}
-
-bool NimmAusOhneFreigabe(AchsData& a) {
-    const uint8_t aus = a.bKVLMacheZuruecksetzenFreigabe.load();
-    if (aus == 0) return false;
-    if (aus == 1 || aus == 2) a.lStatus = ANTW_DISABLED;
-    a.bKVLMacheZuruecksetzenFreigabe = 0;
-    return true;
+// The requests at rest: ramps and parameters, else a new read of the travel range.
+void NimmRuhe(tMCSD& k, AchsData& a, bool eingeschaltet) {
+    if (AntriebNimmRampenOderParameter(k, a, ANNAHME, eingeschaltet)) return;
+    if (AntriebNimm(a.bKVLParameterUebertragen)) AntriebZustandMitSicherung(k, QJ_LESE_VERFAHRBEREICH);
 }
 
 void Annahme(tMCSD& k, AchsData& a) {
-    const int32_t z = Zustand(k);
-    switch (z) {
+    switch (Zustand(k)) {
         case QJ_GRUNDSTELLUNG:
-            NimmIdentifizierenOderPruefen(k, a);
+            AntriebNimmIdentifizierenOderPruefen(k, a, ANNAHME);
             break;
         case QJ_ERKANNT:
-            if (NimmIdentifizierenOderPruefen(k, a)) break;
-            if (Nimm(a.bKVLStarteInitialisierung)) AntriebZustandMitSicherung(k, QJ_PREOPERATIONAL);
+            AntriebAnnahmeErkannt(k, a, ANNAHME);
             break;
         case QJ_LESE_TRENNZEIT:
-            if (Nimm(a.bKVLParameterUebertragen)) ZustandSichernUndGehe(k, QJ_LESE_VERFAHRBEREICH);
+            if (AntriebNimm(a.bKVLParameterUebertragen)) AntriebZustandMitSicherung(k, QJ_LESE_VERFAHRBEREICH);
             break;
         case QJ_INITIALISIERT:
-            if (a.bKVLMacheFreigabe.load() != 0) {
-                AntriebZustandMitSicherung(k, QJ_FREIGABE);
-            } else if (NimmAusOhneFreigabe(a) || NimmReset(k, a)) {
-            } else if (Nimm(a.bKVLStarteInitialisierung) || Nimm(a.bKVLPruefeObSlaveDa)) {
-            } else {
-                NimmRuhe(k, a, false);
-            }
+            if (!AntriebAnnahmeInitialisiert(k, a, ANNAHME)) NimmRuhe(k, a, false);
             break;
         case QJ_FREIGABE:
-            if (a.bKVLMacheZuruecksetzenFreigabe.load() != 0) {
-                AntriebZustandMitSicherung(k, QJ_ZURUECKSETZEN_FREIGABE);
-            } else {
-                NimmReset(k, a);
-            }
+            AntriebAnnahmeFreigabe(k, a, ANNAHME);
             break;
         case QJ_EINGESCHALTET:
-            if (a.bKVLMacheZuruecksetzenFreigabe.load() != 0) {
-                AntriebZustandMitSicherung(k, QJ_ZURUECKSETZEN_FREIGABE);
-            } else if (NimmReset(k, a)) {
-            } else if (a.bKVLStarteAchse.load() != 0 || a.bKVLStarteGeladeneAchse.load() != 0) {
-                a.lKVLZielPosition = a.lZielPosition.load();
-                a.bKVLStarteAchse = 0;
-                a.bKVLStarteGeladeneAchse = 0;
-                a.bKVLNeueRampenBeimFahren = 0;
-                Gehe(k, QJ_MOVE);
+            if (AntriebAnnahmeEingeschaltet(k, a, ANNAHME)) {
             } else if (a.bKVLMacheReferenzfahrt.load() != 0) {
                 a.bKVLMacheReferenzfahrt = 0;
                 QJRT_LadeReferenzfahrtParameter(k, a);
-                Gehe(k, QJ_LADE_REFERENZFAHRT);
+                AntriebZustand(k, QJ_LADE_REFERENZFAHRT);
             } else {
                 NimmRuhe(k, a, true);
             }
             break;
-        case QJ_MOVE: {
-            const int8_t stopp = a.bKVLSollGestopptWerden.load();
-            if (stopp != 0) {
-                a.bKVLSollGestopptWerden = 0;
-                Gehe(k, stopp == 3 || stopp == 5 || stopp == 7 ? QJ_QUICKSTOPP : QJ_STOPPE_ACHSE);
-            } else if (Nimm(a.bKVLNeueAchsparameter)) {
-                QJRT_LadeAntriebsParameter(k, a);
-                k.lAktionUndKommunikationStatusGespeichert = z;
-                k.lAktionUndKommunikationStatus = QJ_NEUE_ACHSWERTE;
-            } else if (Nimm(a.bKVLNeueRampenBeimFahren)) {
-                k.lSDOSubStepAlt = Sub(k);
-                QJRT_LeereSdoListe(k);
-                k.lAktionUndKommunikationStatusGespeichert = z;
-                k.lAktionUndKommunikationStatus = QJ_NEUE_ACHSWERTE;
-                a.bKVLNeueGeschwindigkeit = 1;
-            }
+        case QJ_MOVE:
+            if (!AntriebNimmStopp(k, a, QJ_STOPPE_ACHSE, QJ_QUICKSTOPP)) AntriebParameterFahrt(k, a, ANNAHME);
             break;
-        }
         case QJ_SDO_TIMEOUT:
         case QJ_SDO_FEHLER:
         case QJ_KOMM_TIMEOUT:
         case QJ_FEHLER:
         case QJ_CW_TIMEOUT:
         case QJ_SYNC_TIMEOUT:
-            if (NimmReset(k, a) || NimmAusOhneFreigabe(a)) {
-            } else if (Nimm(a.bKVLMacheFreigabe)) {
-                AntriebZustandMitSicherung(k, QJ_FEHLER_ERKANNT);
-            } else {
-                NimmPruefen(k, a, z);
-            }
+            AntriebAnnahmeFehler(k, a, ANNAHME);
             break;
         case QJ_INIT_SDO_FEHLER:
-            NimmPruefen(k, a, QJ_ERKANNT);
+            AntriebNimmPruefen(k, a, QJ_ERKANNT, ANNAHME);
             break;
         case QJ_REMOTE_GESPERRT:
-            if (Nimm(a.bKVLMacheResetLeistungsteil)) {
-                a.lStatus = ANTW_RESET_LEISTUNGSTEIL_OK;
-            } else if (NimmAusOhneFreigabe(a)) {
-            } else if (a.bKVLMacheFreigabe.load() != 0) {
-                AntriebZustandMitSicherung(k, QJ_FREIGABE);
-            } else {
-                NimmPruefen(k, a, z);
-            }
+            AntriebAnnahmeRemoteGesperrt(k, a, ANNAHME);
             break;
         default:
             break;

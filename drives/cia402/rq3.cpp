@@ -10,6 +10,7 @@
 #include "core/errors.h"
 #include "core/process_image.h"
 #include "drives/cia402/frame.h"
+#include "drives/cia402/intake.h"
 #include "drives/cia402/modules.h"
 #include "drives/cia402/node_states.h"
 #include "drives/cia402/parsers.h"
@@ -127,167 +128,76 @@ bool ListeSchritt(tMCSD& k, int32_t abbruchZustand) {
 
 // ---- intake ----------------------------------------------------------------------------------
 
-bool Nimm(std::atomic<uint8_t>& byte) {
-    if (byte.load() == 0) return false;
-    byte = 0;
-    return true;
-}
-
-void ListeBeginnen(tMCSD& k) {
-    k.lAktionUndKommunikationStatusGespeichert = Zustand(k);
-    k.lAktionUndKommunikationStatus = RQ3_UEBERTRAGE_NEUE_ACHSWERTE;
-}
+constexpr tAntriebAnnahme ANNAHME = {
+    RQ3_ERKANNT,
+    RQ3_HOLE_VOM_SLAVE_DEVICE_TYPE,
+    RQ3_PRUEFE_OB_DEVICE_TYPE_DA,
+    RQ3_SET_ENTER_PREOPERATIONAL_NODE,
+    RQ3_MACHE_FREIGABE_DER_ACHSE,
+    RQ3_MACHE_ZURUECKSETZEN_FREIGABE_DER_ACHSE,
+    RQ3_MACHE_RESET_LEISTUNGSTEIL,
+    RQ3_MOVE_ACHSE,
+    RQ3_FEHLER_LEISTUNGSTEIL_ERKANNT,
+    RQ3_UEBERTRAGE_NEUE_ACHSWERTE,
+    RQ3_LadeRampe,
+    RQ3_LadeAchsParameter,
+    true,
+    true,
+};
 
 // The parameter requests of the states 13 and 15, in the order of the table.
-bool ParameterRuhe(tMCSD& k, AchsData& a, bool initialisiert) {
-    if (Nimm(a.bKVLNeueRampen)) {
-        RQ3_LadeRampe(k, a);
-    } else if (a.bKVLNeueAchsparameter.load() != 0) {
-        a.bKVLNeueAchsparameter = 0;
-        if (!initialisiert) a.bKVLNeueRampenBeimFahren = 0;
-        RQ3_LadeAchsParameter(k, a);
-    } else if (Nimm(a.bG143Anforderung)) {
+bool ParameterRuhe(tMCSD& k, AchsData& a, bool eingeschaltet) {
+    if (AntriebNimmRampenOderParameter(k, a, ANNAHME, eingeschaltet)) return true;
+    if (AntriebNimm(a.bG143Anforderung)) {
         RQ3_LadeSubindex72(0, k, a);
-    } else if (Nimm(a.bG142Anforderung)) {
+    } else if (AntriebNimm(a.bG142Anforderung)) {
         RQ3_LadeSubindex72(1, k, a);
     } else {
         return false;
     }
-    ListeBeginnen(k);
-    return true;
-}
-
-// The parameter requests of the states 20 and 41.
-void ParameterFahrt(tMCSD& k, AchsData& a) {
-    if (a.bKVLNeueAchsparameter.load() != 0) {
-        a.bKVLNeueAchsparameter = 0;
-        a.bKVLNeueRampenBeimFahren = 0;
-        RQ3_LadeAchsParameter(k, a);
-        ListeBeginnen(k);
-    } else if (a.bKVLNeueRampenBeimFahren.load() != 0) {
-        a.bKVLNeueRampenBeimFahren = 0;
-        k.lSDOSubStepAlt = Sub(k);
-        a.bKVLNeueGeschwindigkeit = 1;
-        RQ3_LadeRampe(k, a);
-        ListeBeginnen(k);
-    }
-}
-
-bool NimmIdentifizierenOderPruefen(tMCSD& k, AchsData& a) {
-    if (a.bKVLStarteHoleSlaveDeviceType.load() != 0) {
-        k.lSchrittTimeout = 0;
-        AntriebZustandMitSicherung(k, RQ3_HOLE_VOM_SLAVE_DEVICE_TYPE);
-        return true;
-    }
-    if (a.bKVLPruefeObSlaveDa.load() != 0) {
-        k.lSDOListenPosition = 0;
-        AntriebZustandMitSicherung(k, RQ3_PRUEFE_OB_DEVICE_TYPE_DA);
-        return true;
-    }
-    return false;
-}
-
-bool NimmReset(tMCSD& k, AchsData& a) {
-    if (!Nimm(a.bKVLMacheResetLeistungsteil)) return false;
-    Gehe(k, RQ3_MACHE_RESET_LEISTUNGSTEIL);
-    return true;
-}
-
-// A disable request where the drive is not enabled: 39 for 1 or 2, cleared.
-bool NimmAusOhneFreigabe(AchsData& a) {
-    const uint8_t aus = a.bKVLMacheZuruecksetzenFreigabe.load();
-    if (aus == 0) return false;
-    if (aus == 1 || aus == 2) a.lStatus = ANTW_DISABLED;
-    a.bKVLMacheZuruecksetzenFreigabe = 0;
+    AntriebListeBeginnen(k, RQ3_UEBERTRAGE_NEUE_ACHSWERTE);
     return true;
 }
 
 void Annahme(tMCSD& k, AchsData& a) {
-    const int32_t z = Zustand(k);
-    switch (z) {
+    switch (Zustand(k)) {
         case RQ3_IST_IN_GRUNDSTELLUNG:
-            NimmIdentifizierenOderPruefen(k, a);
+            AntriebNimmIdentifizierenOderPruefen(k, a, ANNAHME);
             break;
         case RQ3_ERKANNT:
-            if (NimmIdentifizierenOderPruefen(k, a)) break;
-            if (Nimm(a.bKVLStarteInitialisierung)) AntriebZustandMitSicherung(k, RQ3_SET_ENTER_PREOPERATIONAL_NODE);
+            AntriebAnnahmeErkannt(k, a, ANNAHME);
             break;
         case RQ3_IST_INITIALISIERT:
-            if (a.bKVLMacheFreigabe.load() != 0) {
-                AntriebZustandMitSicherung(k, RQ3_MACHE_FREIGABE_DER_ACHSE);
-            } else if (NimmAusOhneFreigabe(a) || NimmReset(k, a)) {
-            } else if (Nimm(a.bKVLStarteInitialisierung) || Nimm(a.bKVLPruefeObSlaveDa)) {
+            if (!AntriebAnnahmeInitialisiert(k, a, ANNAHME)) ParameterRuhe(k, a, false);
+            break;
+        case RQ3_MACHE_FREIGABE_DER_ACHSE:
+            AntriebAnnahmeFreigabe(k, a, ANNAHME);
+            break;
+        case RQ3_IST_EINGESCHALTET:
+            if (AntriebAnnahmeEingeschaltet(k, a, ANNAHME)) {
+            } else if (AntriebNimmReferenzfahrt(k, a, RQ3_LadeReferenzfahrtParameter, RQ3_LadeReferenzpunktSetzen,
+                                                RQ3_LADE_PARAMETER_FUER_REFERENZFAHRT)) {
             } else {
                 ParameterRuhe(k, a, true);
             }
             break;
-        case RQ3_MACHE_FREIGABE_DER_ACHSE:
-            if (a.bKVLMacheZuruecksetzenFreigabe.load() != 0) {
-                AntriebZustandMitSicherung(k, RQ3_MACHE_ZURUECKSETZEN_FREIGABE_DER_ACHSE);
-            } else {
-                NimmReset(k, a);
-            }
-            break;
-        case RQ3_IST_EINGESCHALTET:
-            if (a.bKVLMacheZuruecksetzenFreigabe.load() != 0) {
-                AntriebZustandMitSicherung(k, RQ3_MACHE_ZURUECKSETZEN_FREIGABE_DER_ACHSE);
-            } else if (NimmReset(k, a)) {
-            } else if (a.bKVLStarteAchse.load() != 0 || a.bKVLStarteGeladeneAchse.load() != 0) {
-                a.lKVLZielPosition = a.lZielPosition.load();
-                a.bKVLStarteAchse = 0;
-                a.bKVLStarteGeladeneAchse = 0;
-                a.bKVLNeueRampenBeimFahren = 0;
-                Gehe(k, RQ3_MOVE_ACHSE);
-            } else if (a.bKVLMacheReferenzfahrt.load() != 0) {
-                if (a.bKVLMacheReferenzfahrt.load() == 2) {
-                    RQ3_LadeReferenzpunktSetzen(k, a);
-                } else {
-                    RQ3_LadeReferenzfahrtParameter(k, a);
-                }
-                a.bKVLMacheReferenzfahrt = 0;
-                Gehe(k, RQ3_LADE_PARAMETER_FUER_REFERENZFAHRT);
-            } else {
-                ParameterRuhe(k, a, false);
-            }
-            break;
         case RQ3_MACHE_REFERENZFAHRT:
-            if (a.bKVLSollGestopptWerden.load() != 0) {
-                a.bKVLSollGestopptWerden = 0;
-                Gehe(k, RQ3_STOPPE_REFERENZFAHRT);
-            }
+            AntriebNimmReferenzfahrtStopp(k, a, RQ3_STOPPE_REFERENZFAHRT);
             break;
-        case RQ3_MOVE_ACHSE: {
-            const int8_t stopp = a.bKVLSollGestopptWerden.load();
-            if (stopp != 0) {
-                a.bKVLSollGestopptWerden = 0;
-                const bool schnell = stopp == 3 || stopp == 5 || stopp == 7;
-                Gehe(k, schnell ? RQ3_QUICKSTOPP_ACHSE : RQ3_STOPPE_ACHSE);
-            } else {
-                ParameterFahrt(k, a);
-            }
+        case RQ3_MOVE_ACHSE:
+            if (!AntriebNimmStopp(k, a, RQ3_STOPPE_ACHSE, RQ3_QUICKSTOPP_ACHSE)) AntriebParameterFahrt(k, a, ANNAHME);
             break;
-        }
         case RQ3_MOVE_ACHSE_POSITION_ERREICHT:
-            ParameterFahrt(k, a);
+            AntriebParameterFahrt(k, a, ANNAHME);
             break;
         case RQ3_SDO_KOMMUNIKATIONS_ERROR:
         case RQ3_KOMMUNIKATIONS_TIME_OUT_ERROR:
         case RQ3_FEHLER_LEISTUNGSTEIL:
         case RQ3_TIME_OUT_BEI_SYNC_MESSAGE_ERKANNT:
-            if (NimmReset(k, a) || NimmAusOhneFreigabe(a)) {
-            } else if (Nimm(a.bKVLMacheFreigabe)) {
-                AntriebZustandMitSicherung(k, RQ3_FEHLER_LEISTUNGSTEIL_ERKANNT);
-            } else if (a.bKVLPruefeObSlaveDa.load() != 0) {
-                k.lSDOListenPosition = 0;
-                AntriebZustandMitSicherung(k, RQ3_PRUEFE_OB_DEVICE_TYPE_DA);
-            }
+            AntriebAnnahmeFehler(k, a, ANNAHME);
             break;
         case RQ3_INIT_SDO_KOMMUNIKATIONS_ERROR:
-            if (a.bKVLPruefeObSlaveDa.load() != 0) {
-                k.lSDOListenPosition = 0;
-                k.lAktionUndKommunikationStatusGespeichert = RQ3_ERKANNT;
-                Gehe(k, RQ3_PRUEFE_OB_DEVICE_TYPE_DA);
-            }
+            AntriebNimmPruefen(k, a, RQ3_ERKANNT, ANNAHME);
             break;
         default:
             break;

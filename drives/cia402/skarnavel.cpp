@@ -9,6 +9,7 @@
 #include "can/transmit.h"
 #include "core/errors.h"
 #include "drives/cia402/frame.h"
+#include "drives/cia402/intake.h"
 #include "drives/cia402/modules.h"
 #include "drives/cia402/node_states.h"
 #include "drives/cia402/parsers.h"
@@ -123,141 +124,53 @@ bool NamePasst(const tMCSD& k) {
 
 // ---- intake ----------------------------------------------------------------------------------
 
-bool Nimm(std::atomic<uint8_t>& byte) {
-    if (byte.load() == 0) return false;
-    byte = 0;
-    return true;
-}
-
-void ListeBeginnen(tMCSD& k) {
-    k.lAktionUndKommunikationStatusGespeichert = Zustand(k);
-    k.lAktionUndKommunikationStatus = SK_NEUE_ACHSWERTE;
-}
-
-bool NimmRampenOderParameter(tMCSD& k, AchsData& a, bool auchBeimFahren) {
-    if (Nimm(a.bKVLNeueRampen)) {
-        Skarnavel_LadeBeschleunigungen(k, a);
-    } else if (Nimm(a.bKVLNeueAchsparameter)) {
-        if (auchBeimFahren) a.bKVLNeueRampenBeimFahren = 0;
-        Skarnavel_LadeAntriebsParameter(k, a);
-    } else {
-        return false;
-    }
-    ListeBeginnen(k);
-    return true;
-}
-
-void ParameterFahrt(tMCSD& k, AchsData& a) {
-    if (Nimm(a.bKVLNeueAchsparameter)) {
-        a.bKVLNeueRampenBeimFahren = 0;
-        Skarnavel_LadeAntriebsParameter(k, a);
-        ListeBeginnen(k);
-    } else if (Nimm(a.bKVLNeueRampenBeimFahren)) {
-        k.lSDOSubStepAlt = Sub(k);
-        Skarnavel_LadeBeschleunigungen(k, a);
-        ListeBeginnen(k);
-        a.bKVLNeueGeschwindigkeit = 1;
-    }
-}
-
-bool NimmIdentifizierenOderPruefen(tMCSD& k, AchsData& a, int32_t gesichert) {
-    if (a.bKVLStarteHoleSlaveDeviceType.load() != 0) {
-        k.lSchrittTimeout = 0;
-        k.lAktionUndKommunikationStatusGespeichert = gesichert;
-        Gehe(k, SK_HOLE_DEVICE_TYPE);
-        return true;
-    }
-    return false;
-}
-
-bool NimmPruefen(tMCSD& k, AchsData& a, int32_t gesichert) {
-    if (a.bKVLPruefeObSlaveDa.load() == 0) return false;
-    k.lSDOListenPosition = 0;
-    k.lAktionUndKommunikationStatusGespeichert = gesichert;
-    Gehe(k, SK_PRUEFE_DEVICE_TYPE);
-    return true;
-}
-
-bool NimmReset(tMCSD& k, AchsData& a) {
-    if (!Nimm(a.bKVLMacheResetLeistungsteil)) return false;
-    Gehe(k, SK_RESET_LEISTUNGSTEIL);
-    return true;
-}
-
-bool NimmAusOhneFreigabe(AchsData& a) {
-    const uint8_t aus = a.bKVLMacheZuruecksetzenFreigabe.load();
-    if (aus == 0) return false;
-    if (aus == 1 || aus == 2) a.lStatus = ANTW_DISABLED;
-    a.bKVLMacheZuruecksetzenFreigabe = 0;
-    return true;
-}
+constexpr tAntriebAnnahme ANNAHME = {
+    SK_ERKANNT,
+    SK_HOLE_DEVICE_TYPE,
+    SK_PRUEFE_DEVICE_TYPE,
+    SK_PREOPERATIONAL,
+    SK_FREIGABE,
+    SK_ZURUECKSETZEN_FREIGABE,
+    SK_RESET_LEISTUNGSTEIL,
+    SK_MOVE,
+    SK_FEHLER_ERKANNT,
+    SK_NEUE_ACHSWERTE,
+    Skarnavel_LadeBeschleunigungen,
+    Skarnavel_LadeAntriebsParameter,
+    true,
+    false,
+};
 
 void Annahme(tMCSD& k, AchsData& a) {
-    const int32_t z = Zustand(k);
-    switch (z) {
+    switch (Zustand(k)) {
         case SK_GRUNDSTELLUNG:
-            if (!NimmIdentifizierenOderPruefen(k, a, z)) NimmPruefen(k, a, z);
+            AntriebNimmIdentifizierenOderPruefen(k, a, ANNAHME);
             break;
         case SK_ERKANNT:
-            if (NimmIdentifizierenOderPruefen(k, a, z) || NimmPruefen(k, a, z)) break;
-            if (Nimm(a.bKVLStarteInitialisierung)) AntriebZustandMitSicherung(k, SK_PREOPERATIONAL);
+            AntriebAnnahmeErkannt(k, a, ANNAHME);
             break;
         case SK_INITIALISIERT:
-            if (a.bKVLMacheFreigabe.load() != 0) {
-                AntriebZustandMitSicherung(k, SK_FREIGABE);
-            } else if (NimmAusOhneFreigabe(a) || NimmReset(k, a)) {
-            } else if (Nimm(a.bKVLStarteInitialisierung) || Nimm(a.bKVLPruefeObSlaveDa)) {
-            } else {
-                NimmRampenOderParameter(k, a, false);
-            }
+            if (!AntriebAnnahmeInitialisiert(k, a, ANNAHME)) AntriebNimmRampenOderParameter(k, a, ANNAHME, false);
             break;
         case SK_FREIGABE:
-            if (a.bKVLMacheZuruecksetzenFreigabe.load() != 0) {
-                AntriebZustandMitSicherung(k, SK_ZURUECKSETZEN_FREIGABE);
-            } else {
-                NimmReset(k, a);
-            }
+            AntriebAnnahmeFreigabe(k, a, ANNAHME);
             break;
         case SK_EINGESCHALTET:
-            if (a.bKVLMacheZuruecksetzenFreigabe.load() != 0) {
-                AntriebZustandMitSicherung(k, SK_ZURUECKSETZEN_FREIGABE);
-            } else if (NimmReset(k, a)) {
-            } else if (a.bKVLStarteAchse.load() != 0 || a.bKVLStarteGeladeneAchse.load() != 0) {
-                a.lKVLZielPosition = a.lZielPosition.load();
-                a.bKVLStarteAchse = 0;
-                a.bKVLStarteGeladeneAchse = 0;
-                a.bKVLNeueRampenBeimFahren = 0;
-                Gehe(k, SK_MOVE);
-            } else if (a.bKVLMacheReferenzfahrt.load() != 0) {
-                if (a.bKVLMacheReferenzfahrt.load() == 2) {
-                    Skarnavel_LadeReferenzpunktSetzen(k, a);
-                } else {
-                    Skarnavel_LadeReferenzfahrtParameter(k, a);
-                }
-                a.bKVLMacheReferenzfahrt = 0;
-                Gehe(k, SK_LADE_REFERENZFAHRT);
+            if (AntriebAnnahmeEingeschaltet(k, a, ANNAHME)) {
+            } else if (AntriebNimmReferenzfahrt(k, a, Skarnavel_LadeReferenzfahrtParameter,
+                                                Skarnavel_LadeReferenzpunktSetzen, SK_LADE_REFERENZFAHRT)) {
             } else {
-                NimmRampenOderParameter(k, a, true);
+                AntriebNimmRampenOderParameter(k, a, ANNAHME, true);
             }
             break;
         case SK_REFERENZFAHRT:
-            if (a.bKVLSollGestopptWerden.load() != 0) {
-                a.bKVLSollGestopptWerden = 0;
-                Gehe(k, SK_STOPPE_REFERENZFAHRT);
-            }
+            AntriebNimmReferenzfahrtStopp(k, a, SK_STOPPE_REFERENZFAHRT);
             break;
-        case SK_MOVE: {
-            const int8_t stopp = a.bKVLSollGestopptWerden.load();
-            if (stopp != 0) {
-                a.bKVLSollGestopptWerden = 0;
-                Gehe(k, stopp == 3 || stopp == 5 || stopp == 7 ? SK_QUICKSTOPP : SK_STOPPE_ACHSE);
-            } else {
-                ParameterFahrt(k, a);
-            }
+        case SK_MOVE:
+            if (!AntriebNimmStopp(k, a, SK_STOPPE_ACHSE, SK_QUICKSTOPP)) AntriebParameterFahrt(k, a, ANNAHME);
             break;
-        }
         case SK_POSITION_ERREICHT:
-            ParameterFahrt(k, a);
+            AntriebParameterFahrt(k, a, ANNAHME);
             break;
         case SK_SDO_TIMEOUT:
         case SK_SDO_FEHLER:
@@ -265,25 +178,13 @@ void Annahme(tMCSD& k, AchsData& a) {
         case SK_FEHLER:
         case SK_CW_TIMEOUT:
         case SK_SYNC_TIMEOUT:
-            if (NimmReset(k, a) || NimmAusOhneFreigabe(a)) {
-            } else if (Nimm(a.bKVLMacheFreigabe)) {
-                AntriebZustandMitSicherung(k, SK_FEHLER_ERKANNT);
-            } else {
-                NimmPruefen(k, a, z);
-            }
+            AntriebAnnahmeFehler(k, a, ANNAHME);
             break;
         case SK_INIT_SDO_FEHLER:
-            NimmPruefen(k, a, SK_ERKANNT);
+            AntriebNimmPruefen(k, a, SK_ERKANNT, ANNAHME);
             break;
         case SK_REMOTE_GESPERRT:
-            if (Nimm(a.bKVLMacheResetLeistungsteil)) {
-                a.lStatus = ANTW_RESET_LEISTUNGSTEIL_OK;
-            } else if (NimmAusOhneFreigabe(a)) {
-            } else if (a.bKVLMacheFreigabe.load() != 0) {
-                AntriebZustandMitSicherung(k, SK_FREIGABE);
-            } else {
-                NimmPruefen(k, a, z);
-            }
+            AntriebAnnahmeRemoteGesperrt(k, a, ANNAHME);
             break;
         default:
             break;
@@ -619,7 +520,7 @@ void Fahren(tMCSD& k, AchsData& a) {
             if ((Sw(a) & 0x0427) == 0x0427) {
                 k.lAktionUndKommunikationStatus = SK_POSITION_ERREICHT;
                 SubSetzen(k, 0);
-            } else if (Nimm(a.bKVLNeueGeschwindigkeit)) {
+            } else if (AntriebNimm(a.bKVLNeueGeschwindigkeit)) {
                 SubSetzen(k, 8);
             }
             break;

@@ -8,6 +8,7 @@
 #include "core/errors.h"
 #include "core/process_image.h"
 #include "drives/cia402/frame.h"
+#include "drives/cia402/intake.h"
 #include "drives/cia402/modules.h"
 #include "drives/cia402/node_states.h"
 #include "drives/cia402/parsers.h"
@@ -92,140 +93,56 @@ int Einzeln(tMCSD& k, uint8_t kommando, uint16_t index, uint8_t sub, uint32_t we
 
 // ---- intake ----------------------------------------------------------------------------------
 
-bool Nimm(std::atomic<uint8_t>& byte) {
-    if (byte.load() == 0) return false;
-    byte = 0;
-    return true;
-}
+constexpr tAntriebAnnahme ANNAHME = {
+    VF_ERKANNT,
+    VF_HOLE_DEVICE_TYPE,
+    VF_PRUEFE_DEVICE_TYPE,
+    VF_PREOPERATIONAL,
+    VF_FREIGABE,
+    VF_ZURUECKSETZEN_FREIGABE,
+    VF_RESET_LEISTUNGSTEIL,
+    VF_FAHRT_STARTEN,
+    VF_FEHLER_ERKANNT,
+    VF_NEUE_ACHSWERTE,
+    vennaFLUX_LadeBeschleunigungen,
+    vennaFLUX_LadeFahrparameter,
+    true,
+    false,
+};
 
-void ListeBeginnen(tMCSD& k, int32_t zustand) {
-    k.lAktionUndKommunikationStatusGespeichert = Zustand(k);
-    k.lAktionUndKommunikationStatus = zustand;
-    if (zustand == VF_GESCHWINDIGKEIT) SubSetzen(k, 0);
-}
-
-bool NimmRuhe(tMCSD& k, AchsData& a, bool eingeschaltet) {
-    if (Nimm(a.bKVLNeueRampen)) {
-        vennaFLUX_LadeBeschleunigungen(k, a);
-        ListeBeginnen(k, VF_NEUE_ACHSWERTE);
-    } else if (Nimm(a.bKVLNeueAchsparameter)) {
-        if (eingeschaltet) a.bKVLNeueRampenBeimFahren = 0;
-        vennaFLUX_LadeFahrparameter(k, a);
-        ListeBeginnen(k, VF_NEUE_ACHSWERTE);
-    } else if (Nimm(a.bKVLNeueGeschwindigkeit)) {
-        ListeBeginnen(k, VF_GESCHWINDIGKEIT);
-    } else {
-        return false;
-    }
-    return true;
-}
-
-void ParameterFahrt(tMCSD& k, AchsData& a) {
-    if (Nimm(a.bKVLNeueAchsparameter)) {
-        a.bKVLNeueRampenBeimFahren = 0;
-        vennaFLUX_LadeFahrparameter(k, a);
-        ListeBeginnen(k, VF_NEUE_ACHSWERTE);
-    } else if (Nimm(a.bKVLNeueRampenBeimFahren)) {
-        k.lSDOSubStepAlt = Sub(k);
-        vennaFLUX_LadeBeschleunigungen(k, a);
-        ListeBeginnen(k, VF_NEUE_ACHSWERTE);
-        a.bKVLNeueGeschwindigkeit = 1;
-    }
-}
-
-bool NimmPruefen(tMCSD& k, AchsData& a, int32_t gesichert) {
-    if (a.bKVLPruefeObSlaveDa.load() == 0) return false;
-    k.lSDOListenPosition = 0;
-    k.lAktionUndKommunikationStatusGespeichert = gesichert;
-    Gehe(k, VF_PRUEFE_DEVICE_TYPE);
-    return true;
-}
-
-bool NimmIdentifizierenOderPruefen(tMCSD& k, AchsData& a) {
-    const int32_t z = Zustand(k);
-    if (a.bKVLStarteHoleSlaveDeviceType.load() != 0) {
-        k.lSchrittTimeout = 0;
-        k.lAktionUndKommunikationStatusGespeichert = z;
-        Gehe(k, VF_HOLE_DEVICE_TYPE);
-        return true;
-    }
-    return NimmPruefen(k, a, z);
-}
-
-bool NimmReset(tMCSD& k, AchsData& a) {
-    if (!Nimm(a.bKVLMacheResetLeistungsteil)) return false;
-    Gehe(k, VF_RESET_LEISTUNGSTEIL);
-    return true;
-}
-
-bool NimmAusOhneFreigabe(AchsData& a) {
-    const uint8_t aus = a.bKVLMacheZuruecksetzenFreigabe.load();
-    if (aus == 0) return false;
-    if (aus == 1 || aus == 2) a.lStatus = ANTW_DISABLED;
-    a.bKVLMacheZuruecksetzenFreigabe = 0;
-    return true;
+// The requests at rest: ramps and parameters, else a new speed by SDO.
+void NimmRuhe(tMCSD& k, AchsData& a, bool eingeschaltet) {
+    if (AntriebNimmRampenOderParameter(k, a, ANNAHME, eingeschaltet)) return;
+    if (AntriebNimm(a.bKVLNeueGeschwindigkeit)) AntriebZustandMitSicherung(k, VF_GESCHWINDIGKEIT);
 }
 
 void Annahme(tMCSD& k, AchsData& a) {
-    const int32_t z = Zustand(k);
-    switch (z) {
+    switch (Zustand(k)) {
         case VF_GRUNDSTELLUNG:
-            NimmIdentifizierenOderPruefen(k, a);
+            AntriebNimmIdentifizierenOderPruefen(k, a, ANNAHME);
             break;
         case VF_ERKANNT:
-            if (NimmIdentifizierenOderPruefen(k, a)) break;
-            if (Nimm(a.bKVLStarteInitialisierung)) AntriebZustandMitSicherung(k, VF_PREOPERATIONAL);
+            AntriebAnnahmeErkannt(k, a, ANNAHME);
             break;
         case VF_INITIALISIERT:
-            if (a.bKVLMacheFreigabe.load() != 0) {
-                AntriebZustandMitSicherung(k, VF_FREIGABE);
-            } else if (NimmAusOhneFreigabe(a) || NimmReset(k, a)) {
-            } else if (Nimm(a.bKVLStarteInitialisierung) || Nimm(a.bKVLPruefeObSlaveDa)) {
-            } else {
-                NimmRuhe(k, a, false);
-            }
+            if (!AntriebAnnahmeInitialisiert(k, a, ANNAHME)) NimmRuhe(k, a, false);
             break;
         case VF_FREIGABE:
-            if (a.bKVLMacheZuruecksetzenFreigabe.load() != 0) {
-                AntriebZustandMitSicherung(k, VF_ZURUECKSETZEN_FREIGABE);
-            } else {
-                NimmReset(k, a);
-            }
+            AntriebAnnahmeFreigabe(k, a, ANNAHME);
             break;
         case VF_EINGESCHALTET:
-            if (a.bKVLMacheZuruecksetzenFreigabe.load() != 0) {
-                AntriebZustandMitSicherung(k, VF_ZURUECKSETZEN_FREIGABE);
-            } else if (NimmReset(k, a)) {
-            } else if (a.bKVLStarteAchse.load() != 0 || a.bKVLStarteGeladeneAchse.load() != 0) {
-                a.lKVLZielPosition = a.lZielPosition.load();
-                a.bKVLStarteAchse = 0;
-                a.bKVLStarteGeladeneAchse = 0;
-                a.bKVLNeueRampenBeimFahren = 0;
-                Gehe(k, VF_FAHRT_STARTEN);
-            } else if (a.bKVLMacheReferenzfahrt.load() != 0) {
-                if (a.bKVLMacheReferenzfahrt.load() == 2) {
-                    vennaFLUX_SetzeReferenzpunktPosition(k, a);
-                } else {
-                    vennaFLUX_SetzeReferenzfahrtPosition(k, a);
-                }
-                a.bKVLMacheReferenzfahrt = 0;
-                Gehe(k, VF_REFERENZFAHRT);
+            if (AntriebAnnahmeEingeschaltet(k, a, ANNAHME)) {
+            } else if (AntriebNimmReferenzfahrt(k, a, vennaFLUX_SetzeReferenzfahrtPosition,
+                                                vennaFLUX_SetzeReferenzpunktPosition, VF_REFERENZFAHRT)) {
             } else {
                 NimmRuhe(k, a, true);
             }
             break;
-        case VF_MOVE: {
-            const int8_t stopp = a.bKVLSollGestopptWerden.load();
-            if (stopp != 0) {
-                a.bKVLSollGestopptWerden = 0;
-                Gehe(k, stopp == 3 || stopp == 5 || stopp == 7 ? VF_QUICKSTOPP : VF_STOPPE_ACHSE);
-            } else {
-                ParameterFahrt(k, a);
-            }
+        case VF_MOVE:
+            if (!AntriebNimmStopp(k, a, VF_STOPPE_ACHSE, VF_QUICKSTOPP)) AntriebParameterFahrt(k, a, ANNAHME);
             break;
-        }
         case VF_POSITION_ERREICHT:
-            ParameterFahrt(k, a);
+            AntriebParameterFahrt(k, a, ANNAHME);
             break;
         case VF_SDO_TIMEOUT:
         case VF_SDO_FEHLER:
@@ -233,28 +150,14 @@ void Annahme(tMCSD& k, AchsData& a) {
         case VF_FEHLER:
         case VF_CW_TIMEOUT:
         case VF_SYNC_TIMEOUT:
-            if (NimmReset(k, a)) {
-            } else if (NimmAusOhneFreigabe(a)) {
-                // The node leaves its error state: the drive is not enabled.
-                Gehe(k, VF_INITIALISIERT);
-            } else if (Nimm(a.bKVLMacheFreigabe)) {
-                AntriebZustandMitSicherung(k, VF_FEHLER_ERKANNT);
-            } else {
-                NimmPruefen(k, a, z);
-            }
+            // A disable request leaves the error state: the drive is not enabled.
+            AntriebAnnahmeFehler(k, a, ANNAHME, VF_INITIALISIERT);
             break;
         case VF_INIT_SDO_FEHLER:
-            NimmPruefen(k, a, VF_ERKANNT);
+            AntriebNimmPruefen(k, a, VF_ERKANNT, ANNAHME);
             break;
         case VF_REMOTE_GESPERRT:
-            if (Nimm(a.bKVLMacheResetLeistungsteil)) {
-                a.lStatus = ANTW_RESET_LEISTUNGSTEIL_OK;
-            } else if (NimmAusOhneFreigabe(a)) {
-            } else if (a.bKVLMacheFreigabe.load() != 0) {
-                AntriebZustandMitSicherung(k, VF_FREIGABE);
-            } else {
-                NimmPruefen(k, a, z);
-            }
+            AntriebAnnahmeRemoteGesperrt(k, a, ANNAHME);
             break;
         default:
             break;
