@@ -73,65 +73,17 @@ bool FrischePosition(AchsData& a) {
     return true;
 }
 
-// Answer wait: true at the time-out; otherwise the timer is counted down.
-bool Abgelaufen(tMCSD& k) {
-    if (AntriebAntwortZeitAbgelaufen(k)) return true;
-    AntriebAntwortZeitZaehlen(k);
-    return false;
-}
-
-// One step of a list whose unanswered entries are sent again without limit.
-// `pause`: one call passes after each confirmed entry (sub-step 2).
-bool ListeSchritt(tMCSD& k, int32_t abbruchZustand, bool pause) {
-    if (pause && Sub(k) == 2) {
-        SubSetzen(k, 0);
-        return false;
-    }
-    const int32_t position = k.lSDOListenPosition;
-    switch (CanSdoListeBearbeiten(k)) {
-        case SDO_LISTE_FERTIG:
-            return true;
-        case SDO_LISTE_ABBRUCH:
-            Gehe(k, abbruchZustand);
-            return false;
-        case SDO_LISTE_ZEITUEBERSCHREITUNG:
-            k.lAnzahlWiederholenDaSdoPdoTimeout = k.lAnzahlWiederholenDaSdoPdoTimeout.load() + 1;
-            SubSetzen(k, 0);
-            return false;
-        default:
-            if (pause && k.lSDOListenPosition != position && k.lSDOListenPosition < k.lSDOListenAnzahl) {
-                SubSetzen(k, 2);
-            }
-            return false;
-    }
-}
-
-// One transfer (0x23 download of `groesse` bytes or 0x40 upload): 0 running,
-// 1 answer, 2 abort, 3 time-out.
+// One transfer of sub-index 0 (0x23 download of `groesse` bytes or 0x40
+// upload) over the sub-steps `sende` and `sende` + 1.
 int Einzeln(tMCSD& k, uint8_t kommando, uint16_t index, uint32_t wert, uint8_t groesse, int32_t sende) {
-    if (Sub(k) == sende) {
-        CanSdoAnfrageLaden(k, kommando, index, 0, wert, groesse, ANTRIEB_SDO_ZEITLIMIT);
-        const int r = kommando == 0x23 ? CanSendeSdoSchreiben(k) : CanSendeSdoAnfrage(k);
-        if (r == 0) SubSetzen(k, sende + 1);
-        return 0;
-    }
-    switch (CanSdoWarten(k)) {
-        case SDO_WARTEN:
-            return 0;
-        case SDO_ERFOLG:
-            return 1;
-        case SDO_ABBRUCH:
-            return 2;
-        default:
-            return 3;
-    }
+    return AntriebSdoEinzeln(k, kommando, index, 0, wert, groesse, sende, sende + 1);
 }
 
 // The answer of an upload or download step: abort -> 25, time-out -> 27.
 bool Fertig(tMCSD& k, int r) {
-    if (r == 2) Gehe(k, QJ_SDO_FEHLER_ERKANNT);
-    if (r == 3) Gehe(k, QJ_KOMM_TIMEOUT_ERKANNT);
-    return r == 1;
+    if (r == ANTRIEB_SDO_ABBRUCH) Gehe(k, QJ_SDO_FEHLER_ERKANNT);
+    if (r == ANTRIEB_SDO_ZEIT) Gehe(k, QJ_KOMM_TIMEOUT_ERKANNT);
+    return r == ANTRIEB_SDO_ANTWORT;
 }
 
 // ---- intake ----------------------------------------------------------------------------------
@@ -213,28 +165,10 @@ void Annahme(tMCSD& k, AchsData& a) {
 
 // ---- working states ----------------------------------------------------------------------------
 
-void Pruefen(tMCSD& k, AchsData& a) {
-    if (Sub(k) != 1) {
-        if (AntriebSdoLesenSenden(k, 0x1018, 1) == 0) SubSetzen(k, 1);
-        return;
-    }
-    switch (CanSdoWarten(k)) {
-        case SDO_WARTEN:
-            return;
-        case SDO_ERFOLG:
-            k.lVendorID = AntriebSdoAntwortWert(k);
-            if (k.lVendorID == QJRT_HERSTELLER) {
-                Gehe(k, QJ_ERKANNT);
-                a.lStatus = ANTW_ACHSE_VORHANDEN;
-                a.bKVLPruefeObSlaveDa = 0;
-            } else {
-                Gehe(k, QJ_GRUNDSTELLUNG);
-            }
-            return;
-        default:
-            Gehe(k, k.lAktionUndKommunikationStatusGespeichert.load());
-            return;
-    }
+// Check: the vendor of 0x1018:1.
+bool HerstellerPasst(tMCSD& k) {
+    k.lVendorID = AntriebSdoAntwortWert(k);
+    return k.lVendorID == QJRT_HERSTELLER;
 }
 
 // A travel-range value in user units; without a scale the previous value stays.
@@ -287,14 +221,14 @@ void Freigabe(tMCSD& k, AchsData& a) {
             }
             break;
         case 1:
-            if (Abgelaufen(k)) {
+            if (AntriebAntwortZeitUm(k)) {
                 Gehe(k, QJ_FEHLER_ERKANNT);
             } else if (!Fehler(a)) {
                 SubSetzen(k, 2);
             }
             break;
         case 2:
-            if (Abgelaufen(k)) {
+            if (AntriebAntwortZeitUm(k)) {
                 Gehe(k, QJ_KOMM_TIMEOUT_ERKANNT);
             } else if ((St(a) & ST_BEREIT) != 0) {
                 SubSetzen(k, 3);
@@ -390,14 +324,14 @@ void Fahren(tMCSD& k, AchsData& a) {
             break;
         case 1:
         case 2:
-            if (Abgelaufen(k)) {
+            if (AntriebAntwortZeitUm(k)) {
                 Gehe(k, QJ_KOMM_TIMEOUT_ERKANNT);
             } else if (FrischePosition(a)) {
                 SubSetzen(k, Sub(k) + 1);
             }
             break;
         case 3:
-            if (Abgelaufen(k)) {
+            if (AntriebAntwortZeitUm(k)) {
                 Gehe(k, QJ_KOMM_TIMEOUT_ERKANNT);
             } else if ((St(a) & ST_ZIEL_AUSSERHALB) != 0) {
                 Gehe(k, QJ_FEHLER_ERKANNT);
@@ -424,7 +358,7 @@ void Fahren(tMCSD& k, AchsData& a) {
 void Anhalten(tMCSD& k, AchsData& a) {
     switch (Sub(k)) {
         case 1:
-            if (Abgelaufen(k)) {
+            if (AntriebAntwortZeitUm(k)) {
                 Gehe(k, QJ_KOMM_TIMEOUT_ERKANNT);
             } else if ((St(a) & ST_FAEHRT) == 0) {
                 a.bKVLNeueIstPosition = 0;
@@ -432,7 +366,7 @@ void Anhalten(tMCSD& k, AchsData& a) {
             }
             break;
         case 2:
-            if (Abgelaufen(k)) {
+            if (AntriebAntwortZeitUm(k)) {
                 Gehe(k, QJ_KOMM_TIMEOUT_ERKANNT);
             } else if (a.bKVLNeueIstPosition.load() != 0) {
                 Gehe(k, QJ_EINGESCHALTET);
@@ -451,7 +385,7 @@ void Anhalten(tMCSD& k, AchsData& a) {
 void Schnellhalt(tMCSD& k, AchsData& a) {
     switch (Sub(k)) {
         case 1:
-            if (Abgelaufen(k)) {
+            if (AntriebAntwortZeitUm(k)) {
                 Gehe(k, QJ_KOMM_TIMEOUT_ERKANNT);
             } else if ((St(a) & ST_SCHNELLHALT) != 0 && a.bKVLModesOfOperation.load() == 0) {
                 SubSetzen(k, 2);
@@ -472,35 +406,35 @@ void Schnellhalt(tMCSD& k, AchsData& a) {
     }
 }
 
+constexpr tAntriebMeldungen MELDUNGEN = {
+    QJ_SDO_TIMEOUT_ERKANNT, QJ_SDO_TIMEOUT,
+    QJ_SDO_FEHLER_ERKANNT, QJ_SDO_FEHLER,
+    QJ_INIT_SDO_FEHLER_ERKANNT, QJ_INIT_SDO_FEHLER,
+    QJ_KOMM_TIMEOUT_ERKANNT, QJ_KOMM_TIMEOUT,
+    QJ_SYNC_TIMEOUT_ERKANNT, QJ_SYNC_TIMEOUT,
+};
+
 void Ausfuehren(tMCSD& k, AchsData& a) {
     switch (Zustand(k)) {
         case QJ_HOLE_DEVICE_TYPE:
             AntriebIdentifizieren(k, a);
             break;
         case QJ_PRUEFE_DEVICE_TYPE:
-            Pruefen(k, a);
+            AntriebPruefenMit(k, a, 0x1018, 1, QJ_ERKANNT, HerstellerPasst);
             break;
         case QJ_PREOPERATIONAL:
-            if (CanSetEnterPreoperationalNode(KnotenId(k)) == 0) {
-                Gehe(k, QJ_WARTE_PREOPERATIONAL);
-                AntriebTimerSetzen(k, 100);
-            }
+            AntriebPreoperationalSenden(k, QJ_WARTE_PREOPERATIONAL, 100);
             break;
         case QJ_WARTE_PREOPERATIONAL:
             if (AntriebVerzoegerungAbgelaufen(k)) {
-                QJRT_InitSdoTabelle(k);
-                k.lAktionUndKommunikationStatusGespeichert = QJ_WARTE_PREOPERATIONAL;
-                k.lAktionUndKommunikationStatus = QJ_PDO_MAPPING;
+                AntriebInitListeBeginnen(k, QJRT_InitSdoTabelle, QJ_WARTE_PREOPERATIONAL, QJ_PDO_MAPPING);
             }
             break;
         case QJ_PDO_MAPPING:
-            if (ListeSchritt(k, QJ_INIT_SDO_FEHLER_ERKANNT, false)) Gehe(k, QJ_START_NODE);
+            if (AntriebListeSchritt(k, QJ_INIT_SDO_FEHLER_ERKANNT)) Gehe(k, QJ_START_NODE);
             break;
         case QJ_START_NODE:
-            if (CanSetStartNode(KnotenId(k)) == 0) {
-                Gehe(k, QJ_WARTE_START_NODE);
-                AntriebTimerSetzen(k, 50);
-            }
+            AntriebStartNodeSenden(k, QJ_WARTE_START_NODE, 50);
             break;
         case QJ_WARTE_START_NODE:
             if (AntriebVerzoegerungAbgelaufen(k)) {
@@ -527,7 +461,9 @@ void Ausfuehren(tMCSD& k, AchsData& a) {
             Abschalten(k, a);
             break;
         case QJ_LADE_REFERENZFAHRT:
-            if (ListeSchritt(k, QJ_SDO_FEHLER_ERKANNT, true)) Gehe(k, QJ_REFERENZFAHRT);
+            if (AntriebListeSchritt(k, QJ_SDO_FEHLER_ERKANNT, ANTRIEB_LISTE_WIEDERHOLEN, true)) {
+                Gehe(k, QJ_REFERENZFAHRT);
+            }
             break;
         case QJ_REFERENZFAHRT:
             Referenzfahrt(k, a);
@@ -541,35 +477,14 @@ void Ausfuehren(tMCSD& k, AchsData& a) {
         case QJ_QUICKSTOPP:
             Schnellhalt(k, a);
             break;
-        case QJ_SDO_TIMEOUT_ERKANNT:
-            AntriebMeldeSdoTimeout(k, a);
-            Gehe(k, QJ_SDO_TIMEOUT);
-            break;
-        case QJ_SDO_FEHLER_ERKANNT:
-            AntriebMeldeSdoAbbruch(k, a);
-            Gehe(k, QJ_SDO_FEHLER);
-            break;
-        case QJ_INIT_SDO_FEHLER_ERKANNT:
-            AntriebMeldeSdoAbbruch(k, a);
-            Gehe(k, QJ_INIT_SDO_FEHLER);
-            break;
-        case QJ_KOMM_TIMEOUT_ERKANNT:
-            AntriebMeldeKommunikationTimeout(k, a);
-            Gehe(k, QJ_KOMM_TIMEOUT);
-            break;
-        case QJ_SYNC_TIMEOUT_ERKANNT:
-            AntriebMeldeSyncTimeout(k, a);
-            Gehe(k, QJ_SYNC_TIMEOUT);
-            break;
         case QJ_FEHLER_ERKANNT:
             // Command 0, sent once whatever the transmit path answers.
             Befehl(a, QJRT_KOMMANDO_HALT, a.lZielPosition.load());
             Gehe(k, QJ_MELDE_FEHLER);
             break;
         case QJ_MELDE_FEHLER:
-            AntriebMeldeAntriebsfehler(k, a, QJRT_FEHLERNUMMER, a.cErrorcode.load());
-            Gehe(k, QJ_FEHLER);
-            k.lAktionUndKommunikationStatusGespeichert = QJ_INITIALISIERT;
+            AntriebMeldeAntriebsfehlerUndWarte(k, a, QJRT_FEHLERNUMMER, a.cErrorcode.load(), QJ_FEHLER,
+                                               QJ_INITIALISIERT);
             break;
         case QJ_RESET_LEISTUNGSTEIL:
             if (Sub(k) == 0) {
@@ -585,12 +500,13 @@ void Ausfuehren(tMCSD& k, AchsData& a) {
             }
             break;
         case QJ_NEUE_ACHSWERTE:
-            if (ListeSchritt(k, QJ_SDO_FEHLER_ERKANNT, true)) {
+            if (AntriebListeSchritt(k, QJ_SDO_FEHLER_ERKANNT, ANTRIEB_LISTE_WIEDERHOLEN, true)) {
                 k.lSDOSubStep = k.lSDOSubStepAlt;
                 k.lAktionUndKommunikationStatus = k.lAktionUndKommunikationStatusGespeichert.load();
             }
             break;
         default:
+            AntriebMelden(k, a, MELDUNGEN);
             break;
     }
 }

@@ -33,7 +33,6 @@ constexpr int32_t BEFEHL_ZEITLIMIT = 1000;
 constexpr int32_t STOPP_ZEITLIMIT = 5000;
 constexpr int8_t SYNC_GRENZE = 3;
 
-uint8_t KnotenId(const tMCSD& k) { return static_cast<uint8_t>(k.wKnotenId); }
 int32_t Zustand(const tMCSD& k) { return k.lAktionUndKommunikationStatus.load(); }
 int32_t Sub(const tMCSD& k) { return k.lSDOSubStep.load(); }
 void SubSetzen(tMCSD& k, int32_t s) { k.lSDOSubStep = s; }
@@ -82,48 +81,9 @@ bool NamePasst(const tMCSD& k) {
 }
 
 // Check (state 2): 0x1000 of profile 402, type byte 4 and a zero top byte.
-void Pruefen(tMCSD& k, AchsData& a) {
-    if (Sub(k) != 1) {
-        if (AntriebSdoLesenSenden(k, 0x1000, 0) == 0) SubSetzen(k, 1);
-        return;
-    }
-    switch (CanSdoWarten(k)) {
-        case SDO_WARTEN:
-            return;
-        case SDO_ERFOLG:
-            k.wGeraeteProfilNummer = static_cast<uint16_t>(k.acSDOAntwort[4] | k.acSDOAntwort[5] << 8);
-            k.cGeraeteProfilType = k.acSDOAntwort[6];
-            k.cGeraeteProfilZusatz = k.acSDOAntwort[7];
-            if (ProfilPasst(k)) {
-                Gehe(k, RQ3_ERKANNT);
-                a.lStatus = ANTW_ACHSE_VORHANDEN;
-                a.bKVLPruefeObSlaveDa = 0;
-            } else {
-                Gehe(k, RQ3_IST_IN_GRUNDSTELLUNG);
-            }
-            return;
-        default:
-            Gehe(k, k.lAktionUndKommunikationStatusGespeichert.load());
-            return;
-    }
-}
-
-// One step of a job list whose unanswered entries are sent again without
-// limit; an abort leads to `abbruchZustand`. True when the list is done.
-bool ListeSchritt(tMCSD& k, int32_t abbruchZustand) {
-    switch (CanSdoListeBearbeiten(k)) {
-        case SDO_LISTE_FERTIG:
-            return true;
-        case SDO_LISTE_ABBRUCH:
-            Gehe(k, abbruchZustand);
-            return false;
-        case SDO_LISTE_ZEITUEBERSCHREITUNG:
-            k.lAnzahlWiederholenDaSdoPdoTimeout = k.lAnzahlWiederholenDaSdoPdoTimeout.load() + 1;
-            SubSetzen(k, 0);
-            return false;
-        default:
-            return false;
-    }
+bool ProfilGelesenPasst(tMCSD& k) {
+    AntriebProfilSpeichern(k);
+    return ProfilPasst(k);
 }
 
 // ---- intake ----------------------------------------------------------------------------------
@@ -384,20 +344,11 @@ void Stoppen(tMCSD& k, AchsData& a, uint8_t code) {
 }
 
 void FehlerCodeLesen(tMCSD& k, AchsData& a) {
-    if (Sub(k) != 1) {
-        if (AntriebSdoLesenSenden(k, 0x1003, 1) == 0) {
-            AntriebTimerSetzen(k, ANTRIEB_SDO_ZEITLIMIT);
-            SubSetzen(k, 1);
-        }
-        return;
+    uint16_t code = 0;
+    if (AntriebFehlerCodeHolen(k, code)) {
+        AntriebMeldeAntriebsfehlerUndWarte(k, a, RQ3_FEHLERNUMMER, code, RQ3_FEHLER_LEISTUNGSTEIL,
+                                           RQ3_IST_INITIALISIERT);
     }
-    const int r = CanSdoWarten(k);
-    if (r == SDO_WARTEN) return;
-    const uint16_t code =
-        r == SDO_ERFOLG ? static_cast<uint16_t>(k.acSDOAntwort[4] | k.acSDOAntwort[5] << 8) : uint16_t{0};
-    AntriebMeldeAntriebsfehler(k, a, RQ3_FEHLERNUMMER, code);
-    Gehe(k, RQ3_FEHLER_LEISTUNGSTEIL);
-    k.lAktionUndKommunikationStatusGespeichert = RQ3_IST_INITIALISIERT;
 }
 
 // Power-stage reset: code 11 with its acknowledge and done, then code 8.
@@ -436,38 +387,42 @@ void ResetLeistungsteil(tMCSD& k, AchsData& a) {
     }
 }
 
+// No SDO time-out report; the SYNC time-out reports in state 35 and waits in 34.
+constexpr tAntriebMeldungen MELDUNGEN = {
+    -1, -1,
+    RQ3_SDO_KOMMUNIKATIONS_ERROR_ERKANNT, RQ3_SDO_KOMMUNIKATIONS_ERROR,
+    RQ3_INIT_DO_KOMMUNIKATIONS_ERROR_ERKANNT, RQ3_INIT_SDO_KOMMUNIKATIONS_ERROR,
+    RQ3_KOMMUNIKATIONS_TIME_OUT_ERROR_ERKANNT, RQ3_KOMMUNIKATIONS_TIME_OUT_ERROR,
+    RQ3_TIME_OUT_BEI_SYNC_MESSAGE, RQ3_TIME_OUT_BEI_SYNC_MESSAGE_ERKANNT,
+};
+
 void Ausfuehren(tMCSD& k, AchsData& a) {
     switch (Zustand(k)) {
         case RQ3_HOLE_VOM_SLAVE_DEVICE_TYPE:
             AntriebIdentifizieren(k, a);
             break;
         case RQ3_PRUEFE_OB_DEVICE_TYPE_DA:
-            Pruefen(k, a);
+            AntriebPruefenMit(k, a, 0x1000, 0, RQ3_ERKANNT, ProfilGelesenPasst);
             break;
         case RQ3_SET_ENTER_PREOPERATIONAL_NODE:
             if (!ProfilPasst(k) || !NamePasst(k)) {
                 AntriebMeldeFalscherTyp(k);
                 Gehe(k, RQ3_IST_IN_GRUNDSTELLUNG);
-            } else if (CanSetEnterPreoperationalNode(KnotenId(k)) == 0) {
-                Gehe(k, RQ3_WARTEZEIT_NACH_SET_ENTER_PREOPERATIONAL_NODE);
-                AntriebTimerSetzen(k, 100);
+            } else {
+                AntriebPreoperationalSenden(k, RQ3_WARTEZEIT_NACH_SET_ENTER_PREOPERATIONAL_NODE, 100);
             }
             break;
         case RQ3_WARTEZEIT_NACH_SET_ENTER_PREOPERATIONAL_NODE:
             if (AntriebVerzoegerungAbgelaufen(k)) {
-                RQ3_InitSdoTabelle(k);
-                k.lAktionUndKommunikationStatusGespeichert = RQ3_WARTEZEIT_NACH_SET_ENTER_PREOPERATIONAL_NODE;
-                k.lAktionUndKommunikationStatus = RQ3_SET_PDO_MAPPING;
+                AntriebInitListeBeginnen(k, RQ3_InitSdoTabelle, RQ3_WARTEZEIT_NACH_SET_ENTER_PREOPERATIONAL_NODE,
+                                         RQ3_SET_PDO_MAPPING);
             }
             break;
         case RQ3_SET_PDO_MAPPING:
-            if (ListeSchritt(k, RQ3_INIT_DO_KOMMUNIKATIONS_ERROR_ERKANNT)) Gehe(k, RQ3_SET_START_NODE);
+            if (AntriebListeSchritt(k, RQ3_INIT_DO_KOMMUNIKATIONS_ERROR_ERKANNT)) Gehe(k, RQ3_SET_START_NODE);
             break;
         case RQ3_SET_START_NODE:
-            if (CanSetStartNode(KnotenId(k)) == 0) {
-                Gehe(k, RQ3_WARTEZEIT_NACH_SET_START_NODE);
-                AntriebTimerSetzen(k, 50);
-            }
+            AntriebStartNodeSenden(k, RQ3_WARTEZEIT_NACH_SET_START_NODE, 50);
             break;
         case RQ3_WARTEZEIT_NACH_SET_START_NODE:
             if (AntriebVerzoegerungAbgelaufen(k)) Gehe(k, RQ3_LESE_DRIVE_DATA_TRENNZEIT);
@@ -491,7 +446,7 @@ void Ausfuehren(tMCSD& k, AchsData& a) {
             break;
         case RQ3_LADE_PARAMETER_FUER_REFERENZFAHRT:
             if (Sub(k) == 0 && k.lSDOListenPosition < k.lSDOListenAnzahl) a.lStatus = ANTW_REFERENZFAHRT_LAEUFT;
-            if (ListeSchritt(k, RQ3_SDO_KOMMUNIKATIONS_ERROR_ERKANNT)) Gehe(k, RQ3_MACHE_REFERENZFAHRT);
+            if (AntriebListeSchritt(k, RQ3_SDO_KOMMUNIKATIONS_ERROR_ERKANNT)) Gehe(k, RQ3_MACHE_REFERENZFAHRT);
             break;
         case RQ3_MACHE_REFERENZFAHRT:
             Referenzfahrt(k, a);
@@ -511,22 +466,6 @@ void Ausfuehren(tMCSD& k, AchsData& a) {
         case RQ3_QUICKSTOPP_ACHSE:
             Stoppen(k, a, RQ3_CODE_SCHNELLHALT);
             break;
-        case RQ3_SDO_KOMMUNIKATIONS_ERROR_ERKANNT:
-            AntriebMeldeSdoAbbruch(k, a);
-            Gehe(k, RQ3_SDO_KOMMUNIKATIONS_ERROR);
-            break;
-        case RQ3_INIT_DO_KOMMUNIKATIONS_ERROR_ERKANNT:
-            AntriebMeldeSdoAbbruch(k, a);
-            Gehe(k, RQ3_INIT_SDO_KOMMUNIKATIONS_ERROR);
-            break;
-        case RQ3_KOMMUNIKATIONS_TIME_OUT_ERROR_ERKANNT:
-            AntriebMeldeKommunikationTimeout(k, a);
-            Gehe(k, RQ3_KOMMUNIKATIONS_TIME_OUT_ERROR);
-            break;
-        case RQ3_TIME_OUT_BEI_SYNC_MESSAGE:
-            AntriebMeldeSyncTimeout(k, a);
-            Gehe(k, RQ3_TIME_OUT_BEI_SYNC_MESSAGE_ERKANNT);
-            break;
         case RQ3_FEHLER_LEISTUNGSTEIL_ERKANNT:
             // Quick stop, sent once whatever the transmit path answers.
             RQ3_SendeFahrbefehl(a.lKnotenIndex, a.lZielPosition.load(), a.lGeschwindigkeit.load(),
@@ -540,12 +479,13 @@ void Ausfuehren(tMCSD& k, AchsData& a) {
             ResetLeistungsteil(k, a);
             break;
         case RQ3_UEBERTRAGE_NEUE_ACHSWERTE:
-            if (ListeSchritt(k, RQ3_SDO_KOMMUNIKATIONS_ERROR_ERKANNT)) {
+            if (AntriebListeSchritt(k, RQ3_SDO_KOMMUNIKATIONS_ERROR_ERKANNT)) {
                 k.lSDOSubStep = k.lSDOSubStepAlt;
                 k.lAktionUndKommunikationStatus = k.lAktionUndKommunikationStatusGespeichert.load();
             }
             break;
         default:
+            AntriebMelden(k, a, MELDUNGEN);
             break;
     }
 }
@@ -575,20 +515,13 @@ void RQ3_Zustandsmaschine(tMCSD& k, AchsData& a) {
 }
 
 int32_t RQ3_PruefeSyncAntwort(tMCSD& k, int achse) {
-    AchsData* a = AntriebAchseVonIndex(static_cast<uint32_t>(achse));
-    if (a == nullptr) return 0;
     static constexpr int32_t AUSNAHMEN[] = {RQ3_TIME_OUT_BEI_SYNC_MESSAGE_ERKANNT,
                                             RQ3_INIT_DO_KOMMUNIKATIONS_ERROR_ERKANNT,
                                             RQ3_INIT_SDO_KOMMUNIKATIONS_ERROR};
-    AntriebPruefeSyncAntwort(k, *a, SYNC_GRENZE, AUSNAHMEN, 3, RQ3_TIME_OUT_BEI_SYNC_MESSAGE);
-    return 0;
+    return AntriebPruefeSyncAntwortVonIndex(k, achse, SYNC_GRENZE, AUSNAHMEN, 3, RQ3_TIME_OUT_BEI_SYNC_MESSAGE);
 }
 
-void RQ3_EmergencyEmpfangen(uint32_t achse, const tCanEmpfangsTelegramm* t) {
-    AchsData* a = AntriebAchseVonIndex(achse);
-    if (a == nullptr || t == nullptr) return;
-    AntriebEmcyEmpfangen(*a, *t);
-}
+void RQ3_EmergencyEmpfangen(uint32_t achse, const tCanEmpfangsTelegramm* t) { AntriebEmcyVonIndex(achse, t); }
 
 void RQ3_TPDO1Empfangen(uint32_t achse, const tCanEmpfangsTelegramm* t) {
     AchsData* a = AntriebAchseVonIndex(achse);

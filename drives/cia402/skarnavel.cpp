@@ -49,7 +49,6 @@ constexpr uint8_t MODUS_HOMING = 6;
 constexpr int8_t SYNC_GRENZE = 3;
 constexpr int32_t QUICKSTOPP_ZEITLIMIT = 1000;
 
-uint8_t KnotenId(const tMCSD& k) { return static_cast<uint8_t>(k.wKnotenId); }
 int32_t Zustand(const tMCSD& k) { return k.lAktionUndKommunikationStatus.load(); }
 int32_t Sub(const tMCSD& k) { return k.lSDOSubStep.load(); }
 void SubSetzen(tMCSD& k, int32_t s) { k.lSDOSubStep = s; }
@@ -69,48 +68,6 @@ int32_t Drehzahl(int32_t inkrementeProSekunde) {
 }
 int32_t Beschleunigung(const AchsData& a) {
     return SaettigeZuInt32(a.fBeschleunigung.load() * a.fSkalierung.load() * 60.0f / 4096.0f);
-}
-
-// Answer wait: true at the time-out; otherwise the timer is counted down.
-bool Abgelaufen(tMCSD& k) {
-    if (AntriebAntwortZeitAbgelaufen(k)) return true;
-    AntriebAntwortZeitZaehlen(k);
-    return false;
-}
-
-// One step of a job list: an unanswered entry is sent again without limit.
-bool ListeSchritt(tMCSD& k, int32_t abbruchZustand) {
-    switch (CanSdoListeBearbeiten(k)) {
-        case SDO_LISTE_FERTIG:
-            return true;
-        case SDO_LISTE_ABBRUCH:
-            Gehe(k, abbruchZustand);
-            return false;
-        case SDO_LISTE_ZEITUEBERSCHREITUNG:
-            k.lAnzahlWiederholenDaSdoPdoTimeout = k.lAnzahlWiederholenDaSdoPdoTimeout.load() + 1;
-            SubSetzen(k, 0);
-            return false;
-        default:
-            return false;
-    }
-}
-
-// One upload: 0 running, 1 answer, 2 abort, 3 time-out.
-int Lesen(tMCSD& k, uint16_t index, uint8_t sub, int32_t sende, int32_t warte) {
-    if (Sub(k) == sende) {
-        if (AntriebSdoLesenSenden(k, index, sub) == 0) SubSetzen(k, warte);
-        return 0;
-    }
-    switch (CanSdoWarten(k)) {
-        case SDO_WARTEN:
-            return 0;
-        case SDO_ERFOLG:
-            return 1;
-        case SDO_ABBRUCH:
-            return 2;
-        default:
-            return 3;
-    }
 }
 
 bool NamePasst(const tMCSD& k) {
@@ -212,7 +169,7 @@ void Freigabe(tMCSD& k, AchsData& a) {
     switch (Sub(k)) {
         case 0:
         case 1: {
-            const int r = Lesen(k, 0x6067, 0, 0, 1);
+            const int r = AntriebSdoLesen(k, 0x6067, 0, 0, 1);
             if (r == 1) {
                 a.lPositionsFenster = AntriebSdoAntwortWert(k);
                 SubSetzen(k, 2);
@@ -249,7 +206,7 @@ void Freigabe(tMCSD& k, AchsData& a) {
         case 5:
             if ((Sw(a) & 0x024F) == 0x0240) {
                 SubSetzen(k, 7);
-            } else if (Abgelaufen(k)) {
+            } else if (AntriebAntwortZeitUm(k)) {
                 SubSetzen(k, 6);
             }
             break;
@@ -364,7 +321,7 @@ void ReferenzfahrtEnde(tMCSD& k, AchsData& a, int32_t antwort) {
 void Referenzfahrt(tMCSD& k, AchsData& a) {
     switch (Sub(k)) {
         case 14:
-            if (Abgelaufen(k)) {
+            if (AntriebAntwortZeitUm(k)) {
                 Gehe(k, SK_KOMM_TIMEOUT_ERKANNT);
             } else if (Anzeige(a) == MODUS_HOMING) {
                 SubSetzen(k, 0);
@@ -378,7 +335,7 @@ void Referenzfahrt(tMCSD& k, AchsData& a) {
             }
             break;
         case 1:
-            if (Abgelaufen(k)) {
+            if (AntriebAntwortZeitUm(k)) {
                 Gehe(k, SK_KOMM_TIMEOUT_ERKANNT);
             } else if ((Sw(a) & 0x002F) == 0x0027) {
                 SubSetzen(k, 2);
@@ -404,7 +361,7 @@ void Referenzfahrt(tMCSD& k, AchsData& a) {
             }
             break;
         case 9:
-            if (Abgelaufen(k)) {
+            if (AntriebAntwortZeitUm(k)) {
                 Gehe(k, SK_KOMM_TIMEOUT_ERKANNT);
             } else if ((Sw(a) & 0x002B) == 0x0023 && Anzeige(a) == MODUS_PP) {
                 if (a.bKVLReferenzfahrtArt.load() == 2 || a.lReferenzOffset.load() == 0) {
@@ -478,7 +435,7 @@ void Fahren(tMCSD& k, AchsData& a) {
             }
             break;
         case 1:
-            if (Abgelaufen(k)) {
+            if (AntriebAntwortZeitUm(k)) {
                 Gehe(k, SK_KOMM_TIMEOUT_ERKANNT);
             } else if (Anzeige(a) == MODUS_PP) {
                 SubSetzen(k, 2);
@@ -630,7 +587,7 @@ void SchnellhaltWarten(tMCSD& k, AchsData& a) {
             Gehe(k, SK_INITIALISIERT);
             a.lStatus = ANTW_GESTOPPT;
         }
-    } else if (Abgelaufen(k)) {
+    } else if (AntriebAntwortZeitUm(k)) {
         Gehe(k, SK_KOMM_TIMEOUT_ERKANNT);
     }
 }
@@ -647,7 +604,7 @@ void ResetLeistungsteil(tMCSD& k, AchsData& a) {
             }
             break;
         case 3:
-            if (Abgelaufen(k) || (Sw(a) & 0x0008) == 0) SubSetzen(k, 4);
+            if (AntriebAntwortZeitUm(k) || (Sw(a) & 0x0008) == 0) SubSetzen(k, 4);
             break;
         case 4:
             if (Cw(a, 0x8006)) SubSetzen(k, 5);
@@ -668,27 +625,17 @@ void ResetLeistungsteil(tMCSD& k, AchsData& a) {
 }
 
 void FehlerCodeLesen(tMCSD& k, AchsData& a) {
-    if (Sub(k) != 1) {
-        if (AntriebSdoLesenSenden(k, 0x1003, 1) == 0) {
-            AntriebTimerSetzen(k, ANTRIEB_SDO_ZEITLIMIT);
-            SubSetzen(k, 1);
-        }
-        return;
-    }
-    const int r = CanSdoWarten(k);
-    if (r == SDO_WARTEN) return;
-    uint16_t code = r == SDO_ERFOLG ? static_cast<uint16_t>(k.acSDOAntwort[4] | k.acSDOAntwort[5] << 8) : 0;
+    uint16_t code = 0;
+    if (!AntriebFehlerCodeHolen(k, code)) return;
     if (code == SKARNAVEL_CODE_ENDSCHALTER) {
         if (a.bKVLEndschalterPositiv.load() != 0) code = SKARNAVEL_CODE_ENDSCHALTER_POS;
         if (a.bKVLEndschalterNegativ.load() != 0) code = SKARNAVEL_CODE_ENDSCHALTER_NEG;
     }
-    AntriebMeldeAntriebsfehler(k, a, SKARNAVEL_FEHLERNUMMER, code);
-    Gehe(k, SK_FEHLER);
-    k.lAktionUndKommunikationStatusGespeichert = SK_INITIALISIERT;
+    AntriebMeldeAntriebsfehlerUndWarte(k, a, SKARNAVEL_FEHLERNUMMER, code, SK_FEHLER, SK_INITIALISIERT);
 }
 
 void Konfiguriert(tMCSD& k, AchsData& a) {
-    const int r = Lesen(k, 0x6510, 5, 0, 1);
+    const int r = AntriebSdoLesen(k, 0x6510, 5, 0, 1);
     if (r == 0) return;
     if (r == 3) {
         Gehe(k, SK_INIT_SDO_FEHLER_ERKANNT);
@@ -698,6 +645,14 @@ void Konfiguriert(tMCSD& k, AchsData& a) {
     a.cKVLSyncZaehler = 0;
     Gehe(k, SK_LESE_TRENNZEIT);
 }
+
+constexpr tAntriebMeldungen MELDUNGEN = {
+    SK_SDO_TIMEOUT_ERKANNT, SK_SDO_TIMEOUT,
+    SK_SDO_FEHLER_ERKANNT, SK_SDO_FEHLER,
+    SK_INIT_SDO_FEHLER_ERKANNT, SK_INIT_SDO_FEHLER,
+    SK_KOMM_TIMEOUT_ERKANNT, SK_KOMM_TIMEOUT,
+    SK_SYNC_TIMEOUT_ERKANNT, SK_SYNC_TIMEOUT,
+};
 
 void Ausfuehren(tMCSD& k, AchsData& a) {
     switch (Zustand(k)) {
@@ -712,26 +667,20 @@ void Ausfuehren(tMCSD& k, AchsData& a) {
                 !NamePasst(k)) {
                 AntriebMeldeFalscherTyp(k);
                 Gehe(k, SK_GRUNDSTELLUNG);
-            } else if (CanSetEnterPreoperationalNode(KnotenId(k)) == 0) {
-                Gehe(k, SK_WARTE_PREOPERATIONAL);
-                AntriebTimerSetzen(k, 100);
+            } else {
+                AntriebPreoperationalSenden(k, SK_WARTE_PREOPERATIONAL, 100);
             }
             break;
         case SK_WARTE_PREOPERATIONAL:
             if (AntriebVerzoegerungAbgelaufen(k)) {
-                Skarnavel_InitSdoTabelle(k);
-                k.lAktionUndKommunikationStatusGespeichert = SK_WARTE_PREOPERATIONAL;
-                k.lAktionUndKommunikationStatus = SK_PDO_MAPPING;
+                AntriebInitListeBeginnen(k, Skarnavel_InitSdoTabelle, SK_WARTE_PREOPERATIONAL, SK_PDO_MAPPING);
             }
             break;
         case SK_PDO_MAPPING:
-            if (ListeSchritt(k, SK_INIT_SDO_FEHLER_ERKANNT)) Gehe(k, SK_START_NODE);
+            if (AntriebListeSchritt(k, SK_INIT_SDO_FEHLER_ERKANNT)) Gehe(k, SK_START_NODE);
             break;
         case SK_START_NODE:
-            if (CanSetStartNode(KnotenId(k)) == 0) {
-                Gehe(k, SK_WARTE_START_NODE);
-                AntriebTimerSetzen(k, 50);
-            }
+            AntriebStartNodeSenden(k, SK_WARTE_START_NODE, 50);
             break;
         case SK_WARTE_START_NODE:
             if (AntriebVerzoegerungAbgelaufen(k)) Gehe(k, SK_KONFIGURIERT);
@@ -756,7 +705,7 @@ void Ausfuehren(tMCSD& k, AchsData& a) {
             break;
         case SK_LADE_REFERENZFAHRT:
             if (Sub(k) == 0 && k.lSDOListenPosition < k.lSDOListenAnzahl) a.lStatus = ANTW_REFERENZFAHRT_LAEUFT;
-            if (ListeSchritt(k, SK_SDO_FEHLER_ERKANNT)) {
+            if (AntriebListeSchritt(k, SK_SDO_FEHLER_ERKANNT)) {
                 Gehe(k, SK_REFERENZFAHRT);
                 SubSetzen(k, 13);
             }
@@ -776,26 +725,6 @@ void Ausfuehren(tMCSD& k, AchsData& a) {
         case SK_STOPPE_ACHSE:
             Anhalten(k, a);
             break;
-        case SK_SDO_TIMEOUT_ERKANNT:
-            AntriebMeldeSdoTimeout(k, a);
-            Gehe(k, SK_SDO_TIMEOUT);
-            break;
-        case SK_SDO_FEHLER_ERKANNT:
-            AntriebMeldeSdoAbbruch(k, a);
-            Gehe(k, SK_SDO_FEHLER);
-            break;
-        case SK_INIT_SDO_FEHLER_ERKANNT:
-            AntriebMeldeSdoAbbruch(k, a);
-            Gehe(k, SK_INIT_SDO_FEHLER);
-            break;
-        case SK_KOMM_TIMEOUT_ERKANNT:
-            AntriebMeldeKommunikationTimeout(k, a);
-            Gehe(k, SK_KOMM_TIMEOUT);
-            break;
-        case SK_SYNC_TIMEOUT_ERKANNT:
-            AntriebMeldeSyncTimeout(k, a);
-            Gehe(k, SK_SYNC_TIMEOUT);
-            break;
         case SK_FEHLER_ERKANNT:
             if (Cw(a, 0x8006, 0)) Gehe(k, SK_FEHLER_NO_REMOTE);
             break;
@@ -812,7 +741,7 @@ void Ausfuehren(tMCSD& k, AchsData& a) {
             ResetLeistungsteil(k, a);
             break;
         case SK_NEUE_ACHSWERTE:
-            if (ListeSchritt(k, SK_SDO_FEHLER_ERKANNT)) {
+            if (AntriebListeSchritt(k, SK_SDO_FEHLER_ERKANNT)) {
                 k.lSDOSubStep = k.lSDOSubStepAlt;
                 k.lAktionUndKommunikationStatus = k.lAktionUndKommunikationStatusGespeichert.load();
             }
@@ -820,9 +749,8 @@ void Ausfuehren(tMCSD& k, AchsData& a) {
         case SK_REMOTE_GESPERRT_ERKANNT:
             if (Cw(a, 0x0006)) {
                 a.bKVLMacheFreigabe = 0;
-                AntriebMeldeAntriebsfehler(k, a, SKARNAVEL_FEHLERNUMMER, SKARNAVEL_CODE_KEIN_REMOTE);
-                Gehe(k, SK_FEHLER);
-                k.lAktionUndKommunikationStatusGespeichert = SK_INITIALISIERT;
+                AntriebMeldeAntriebsfehlerUndWarte(k, a, SKARNAVEL_FEHLERNUMMER, SKARNAVEL_CODE_KEIN_REMOTE, SK_FEHLER,
+                                                   SK_INITIALISIERT);
             }
             break;
         case SK_QUICKSTOPP:
@@ -835,6 +763,7 @@ void Ausfuehren(tMCSD& k, AchsData& a) {
             SchnellhaltWarten(k, a);
             break;
         default:
+            AntriebMelden(k, a, MELDUNGEN);
             break;
     }
 }
@@ -858,11 +787,8 @@ void Skarnavel_Zustandsmaschine(tMCSD& k, AchsData& a) {
 }
 
 int32_t Skarnavel_PruefeSyncAntwort(tMCSD& k, int achse) {
-    AchsData* a = AntriebAchseVonIndex(static_cast<uint32_t>(achse));
-    if (a == nullptr) return 0;
     static constexpr int32_t AUSNAHMEN[] = {SK_SYNC_TIMEOUT, SK_INIT_SDO_FEHLER_ERKANNT, SK_INIT_SDO_FEHLER};
-    AntriebPruefeSyncAntwort(k, *a, SYNC_GRENZE, AUSNAHMEN, 3, SK_SYNC_TIMEOUT_ERKANNT);
-    return 0;
+    return AntriebPruefeSyncAntwortVonIndex(k, achse, SYNC_GRENZE, AUSNAHMEN, 3, SK_SYNC_TIMEOUT_ERKANNT);
 }
 
 void Skarnavel_TPDO1Empfangen(uint32_t achse, const tCanEmpfangsTelegramm* t) {
@@ -885,11 +811,7 @@ void Skarnavel_TPDO2Empfangen(uint32_t achse, const tCanEmpfangsTelegramm* t) {
     AntriebPositionEmpfangen(*a, *t);
 }
 
-void Skarnavel_EmergencyEmpfangen(uint32_t achse, const tCanEmpfangsTelegramm* t) {
-    AchsData* a = AntriebAchseVonIndex(achse);
-    if (a == nullptr || t == nullptr) return;
-    AntriebEmcyEmpfangen(*a, *t);
-}
+void Skarnavel_EmergencyEmpfangen(uint32_t achse, const tCanEmpfangsTelegramm* t) { AntriebEmcyVonIndex(achse, t); }
 
 int Skarnavel_SendeControlword(int32_t knotenIndex, uint16_t controlword, uint8_t modus) {
     if (knotenIndex < 0) return 1;
