@@ -75,6 +75,44 @@ int32_t AntriebZustandHolen(const tMCSD& k) { return k.lAktionUndKommunikationSt
 int32_t AntriebSubStep(const tMCSD& k) { return k.lSDOSubStep.load(); }
 void AntriebSubStepSetzen(tMCSD& k, int32_t schritt) { k.lSDOSubStep = schritt; }
 
+// ---- endings of working states ----------------------------------------------------------------
+
+void AntriebFreigabeFertig(tMCSD& k, AchsData& a, int32_t eingeschaltet) {
+    AntriebZustand(k, eingeschaltet);
+    a.lStatus = a.bKVLMacheFreigabe.load() == 2 ? ANTW_MESSMODE_DEAKTIVIERT : ANTW_EINGESCHALTET;
+    a.bKVLMacheFreigabe = 0;
+}
+
+void AntriebAbschaltenFertig(tMCSD& k, AchsData& a, int32_t initialisiert) {
+    const uint8_t wert = a.bKVLMacheZuruecksetzenFreigabe.load();
+    if (wert == 1) a.lStatus = ANTW_DISABLED;
+    if (wert == 2) a.lStatus = ANTW_MESSMODE_AKTIVIERT;
+    a.bKVLMacheZuruecksetzenFreigabe = 0;
+    AntriebZustand(k, initialisiert);
+}
+
+void AntriebZurueckNachListe(tMCSD& k) {
+    k.lSDOSubStep = k.lSDOSubStepAlt;
+    k.lAktionUndKommunikationStatus = k.lAktionUndKommunikationStatusGespeichert.load();
+}
+
+void AntriebZielErreichtMelden(AchsData& a) {
+    if (a.bKVLSollGestopptWerden.load() != 0) {
+        a.bKVLSollGestopptWerden = 0;
+        a.lStatus = ANTW_GESTOPPT;
+    } else {
+        a.lStatus = ANTW_ZIEL_ERREICHT;
+    }
+}
+
+void AntriebNachZielEingeschaltet(tMCSD& k, AchsData& a, int32_t eingeschaltet) {
+    if (a.bKVLSollGestopptWerden.load() != 0) {
+        a.bKVLSollGestopptWerden = 0;
+        a.lStatus = ANTW_GESTOPPT;
+    }
+    AntriebZustand(k, eingeschaltet);
+}
+
 // ---- SDO helpers ---------------------------------------------------------------------------
 
 int AntriebSdoLesenSenden(tMCSD& k, uint16_t index, uint8_t sub) {

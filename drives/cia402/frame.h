@@ -77,6 +77,22 @@ int32_t AntriebZustandHolen(const tMCSD& knoten);
 int32_t AntriebSubStep(const tMCSD& knoten);
 void AntriebSubStepSetzen(tMCSD& knoten, int32_t schritt);
 
+// ---- endings of working states ----------------------------------------------------------------
+// Enable done: the node goes to `eingeschaltet`; lStatus 65 after an enable
+// request of 2 (measuring mode off), otherwise 11; the request byte cleared.
+void AntriebFreigabeFertig(tMCSD& knoten, AchsData& achse, int32_t eingeschaltet);
+// Disable done: lStatus 39 for a request of 1, 61 for 2 (measuring mode
+// on); the request byte cleared, the node goes to `initialisiert`.
+void AntriebAbschaltenFertig(tMCSD& knoten, AchsData& achse, int32_t initialisiert);
+// A job list of new values is done: the node returns to its saved state and
+// sub-step.
+void AntriebZurueckNachListe(tMCSD& knoten);
+// Target reached: 22 for a stop request (taken), otherwise 19.
+void AntriebZielErreichtMelden(AchsData& achse);
+// After the target: a stop request still pending (taken) answers 22; the
+// node goes to `eingeschaltet`.
+void AntriebNachZielEingeschaltet(tMCSD& knoten, AchsData& achse, int32_t eingeschaltet);
+
 // ---- SDO helpers -----------------------------------------------------------------------
 // Queues an upload request of index:sub (time-out 1000). 0 queued, 1 not.
 int AntriebSdoLesenSenden(tMCSD& knoten, uint16_t index, uint8_t sub);

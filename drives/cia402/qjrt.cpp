@@ -242,9 +242,7 @@ void Freigabe(tMCSD& k, AchsData& a) {
             SubSetzen(k, 5);
             break;
         case 5:
-            Gehe(k, QJ_EINGESCHALTET);
-            a.lStatus = a.bKVLMacheFreigabe.load() == 2 ? ANTW_MESSMODE_DEAKTIVIERT : ANTW_EINGESCHALTET;
-            a.bKVLMacheFreigabe = 0;
+            AntriebFreigabeFertig(k, a, QJ_EINGESCHALTET);
             break;
         default:
             SubSetzen(k, 0);
@@ -257,11 +255,7 @@ void Abschalten(tMCSD& k, AchsData& a) {
         SubSetzen(k, Sub(k) < 0 ? 0 : Sub(k) + 1);
         return;
     }
-    const uint8_t wert = a.bKVLMacheZuruecksetzenFreigabe.load();
-    if (wert == 1) a.lStatus = ANTW_DISABLED;
-    if (wert == 2) a.lStatus = ANTW_MESSMODE_AKTIVIERT;
-    a.bKVLMacheZuruecksetzenFreigabe = 0;
-    Gehe(k, QJ_INITIALISIERT);
+    AntriebAbschaltenFertig(k, a, QJ_INITIALISIERT);
 }
 
 void Referenzfahrt(tMCSD& k, AchsData& a) {
@@ -501,8 +495,7 @@ void Ausfuehren(tMCSD& k, AchsData& a) {
             break;
         case QJ_NEUE_ACHSWERTE:
             if (AntriebListeSchritt(k, QJ_SDO_FEHLER_ERKANNT, ANTRIEB_LISTE_WIEDERHOLEN, true)) {
-                k.lSDOSubStep = k.lSDOSubStepAlt;
-                k.lAktionUndKommunikationStatus = k.lAktionUndKommunikationStatusGespeichert.load();
+                AntriebZurueckNachListe(k);
             }
             break;
         default:

@@ -189,9 +189,7 @@ void Freigabe(tMCSD& k, AchsData& a) {
             break;
         case 5:
             if (Stufe(k, Fertig(a))) {
-                Gehe(k, RQ3_IST_EINGESCHALTET);
-                a.lStatus = a.bKVLMacheFreigabe.load() == 2 ? ANTW_MESSMODE_DEAKTIVIERT : ANTW_EINGESCHALTET;
-                a.bKVLMacheFreigabe = 0;
+                AntriebFreigabeFertig(k, a, RQ3_IST_EINGESCHALTET);
             }
             break;
         default:
@@ -207,11 +205,7 @@ void Abschalten(tMCSD& k, AchsData& a) {
             break;
         case 2:
             if (Stufe(k, Fertig(a))) {
-                const uint8_t wert = a.bKVLMacheZuruecksetzenFreigabe.load();
-                if (wert == 1) a.lStatus = ANTW_DISABLED;
-                if (wert == 2) a.lStatus = ANTW_MESSMODE_AKTIVIERT;
-                a.bKVLMacheZuruecksetzenFreigabe = 0;
-                Gehe(k, RQ3_IST_INITIALISIERT);
+                AntriebAbschaltenFertig(k, a, RQ3_IST_INITIALISIERT);
             }
             break;
         default:
@@ -304,21 +298,12 @@ void PositionErreicht(tMCSD& k, AchsData& a) {
     switch (Sub(k)) {
         case 4:
             if (Stufe(k, Echo(a) == RQ3_CODE_LOESCHEN)) {
-                if (a.bKVLSollGestopptWerden.load() != 0) {
-                    a.bKVLSollGestopptWerden = 0;
-                    a.lStatus = ANTW_GESTOPPT;
-                } else {
-                    a.lStatus = ANTW_ZIEL_ERREICHT;
-                }
+                AntriebZielErreichtMelden(a);
                 SubSetzen(k, 5);
             }
             break;
         case 5:
-            if (a.bKVLSollGestopptWerden.load() != 0) {
-                a.bKVLSollGestopptWerden = 0;
-                a.lStatus = ANTW_GESTOPPT;
-            }
-            Gehe(k, RQ3_IST_EINGESCHALTET);
+            AntriebNachZielEingeschaltet(k, a, RQ3_IST_EINGESCHALTET);
             break;
         default:  // 3 and any other value
             Senden(k, a, RQ3_CODE_LOESCHEN, 4, STOPP_ZEITLIMIT);
@@ -480,8 +465,7 @@ void Ausfuehren(tMCSD& k, AchsData& a) {
             break;
         case RQ3_UEBERTRAGE_NEUE_ACHSWERTE:
             if (AntriebListeSchritt(k, RQ3_SDO_KOMMUNIKATIONS_ERROR_ERKANNT)) {
-                k.lSDOSubStep = k.lSDOSubStepAlt;
-                k.lAktionUndKommunikationStatus = k.lAktionUndKommunikationStatusGespeichert.load();
+                AntriebZurueckNachListe(k);
             }
             break;
         default:

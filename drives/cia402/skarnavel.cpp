@@ -257,9 +257,7 @@ void Freigabe(tMCSD& k, AchsData& a) {
             if (Fehler(a)) {
                 FreigabeAbbrechen(k, a);
             } else if (AntriebVerzoegerungAbgelaufen(k)) {
-                Gehe(k, SK_EINGESCHALTET);
-                a.lStatus = a.bKVLMacheFreigabe.load() == 2 ? ANTW_MESSMODE_DEAKTIVIERT : ANTW_EINGESCHALTET;
-                a.bKVLMacheFreigabe = 0;
+                AntriebFreigabeFertig(k, a, SK_EINGESCHALTET);
             }
             break;
         default:  // 8 and any other value
@@ -296,11 +294,7 @@ void Abschalten(tMCSD& k, AchsData& a) {
             break;
         case 4:
             if (Cw(a, 0x0006)) {
-                const uint8_t wert = a.bKVLMacheZuruecksetzenFreigabe.load();
-                if (wert == 1) a.lStatus = ANTW_DISABLED;
-                if (wert == 2) a.lStatus = ANTW_MESSMODE_AKTIVIERT;
-                a.bKVLMacheZuruecksetzenFreigabe = 0;
-                Gehe(k, SK_INITIALISIERT);
+                AntriebAbschaltenFertig(k, a, SK_INITIALISIERT);
             }
             break;
         default:
@@ -506,21 +500,12 @@ void PositionErreicht(tMCSD& k, AchsData& a) {
     switch (Sub(k)) {
         case 1:
             if ((Sw(a) & 0x1000) == 0) {
-                if (a.bKVLSollGestopptWerden.load() != 0) {
-                    a.bKVLSollGestopptWerden = 0;
-                    a.lStatus = ANTW_GESTOPPT;
-                } else {
-                    a.lStatus = ANTW_ZIEL_ERREICHT;
-                }
+                AntriebZielErreichtMelden(a);
                 SubSetzen(k, 2);
             }
             break;
         case 2:
-            if (a.bKVLSollGestopptWerden.load() != 0) {
-                a.bKVLSollGestopptWerden = 0;
-                a.lStatus = ANTW_GESTOPPT;
-            }
-            Gehe(k, SK_EINGESCHALTET);
+            AntriebNachZielEingeschaltet(k, a, SK_EINGESCHALTET);
             break;
         default:
             if (Cw(a, 0x800F)) SubSetzen(k, 1);
@@ -742,8 +727,7 @@ void Ausfuehren(tMCSD& k, AchsData& a) {
             break;
         case SK_NEUE_ACHSWERTE:
             if (AntriebListeSchritt(k, SK_SDO_FEHLER_ERKANNT)) {
-                k.lSDOSubStep = k.lSDOSubStepAlt;
-                k.lAktionUndKommunikationStatus = k.lAktionUndKommunikationStatusGespeichert.load();
+                AntriebZurueckNachListe(k);
             }
             break;
         case SK_REMOTE_GESPERRT_ERKANNT:

@@ -212,9 +212,7 @@ void Freigabe(tMCSD& k, AchsData& a) {
             if (Fehler(a)) {
                 FreigabeAbbrechen(k, a);
             } else if (AntriebVerzoegerungAbgelaufen(k)) {
-                Gehe(k, VF_EINGESCHALTET);
-                a.lStatus = a.bKVLMacheFreigabe.load() == 2 ? ANTW_MESSMODE_DEAKTIVIERT : ANTW_EINGESCHALTET;
-                a.bKVLMacheFreigabe = 0;
+                AntriebFreigabeFertig(k, a, VF_EINGESCHALTET);
             }
             break;
         default:
@@ -236,11 +234,7 @@ void Abschalten(tMCSD& k, AchsData& a) {
             break;
         case 2:
             if (Cw(a, 0x06)) {
-                const uint8_t wert = a.bKVLMacheZuruecksetzenFreigabe.load();
-                if (wert == 1) a.lStatus = ANTW_DISABLED;
-                if (wert == 2) a.lStatus = ANTW_MESSMODE_AKTIVIERT;
-                a.bKVLMacheZuruecksetzenFreigabe = 0;
-                Gehe(k, VF_INITIALISIERT);
+                AntriebAbschaltenFertig(k, a, VF_INITIALISIERT);
             }
             break;
         default:
@@ -444,8 +438,7 @@ void GrenzenLesen(tMCSD& k) {
 void GeschwindigkeitSenden(tMCSD& k, AchsData& a) {
     const int r = AntriebSdoEinzeln(k, 0x23, 0x6081, 0, static_cast<uint32_t>(a.lKVLAktuellFrequenz.load()), 4, 0, 1);
     if (r == 1) {
-        k.lSDOSubStep = k.lSDOSubStepAlt;
-        k.lAktionUndKommunikationStatus = k.lAktionUndKommunikationStatusGespeichert.load();
+        AntriebZurueckNachListe(k);
     } else if (r == 2) {
         Gehe(k, VF_INIT_SDO_FEHLER_ERKANNT);
     } else if (r == 3) {
@@ -563,8 +556,7 @@ void Ausfuehren(tMCSD& k, AchsData& a) {
             break;
         case VF_NEUE_ACHSWERTE:
             if (AntriebListeSchritt(k, VF_SDO_FEHLER_ERKANNT, VF_SDO_TIMEOUT_ERKANNT)) {
-                k.lSDOSubStep = k.lSDOSubStepAlt;
-                k.lAktionUndKommunikationStatus = k.lAktionUndKommunikationStatusGespeichert.load();
+                AntriebZurueckNachListe(k);
             }
             break;
         case VF_GESCHWINDIGKEIT:
