@@ -75,6 +75,21 @@ int32_t AntriebZustandHolen(const tMCSD& k) { return k.lAktionUndKommunikationSt
 int32_t AntriebSubStep(const tMCSD& k) { return k.lSDOSubStep.load(); }
 void AntriebSubStepSetzen(tMCSD& k, int32_t schritt) { k.lSDOSubStep = schritt; }
 
+// ---- enable handshake ---------------------------------------------------------------------------
+
+void AntriebFreigabeAbbrechen(tMCSD& k, AchsData& a, int32_t fehlerZustand) {
+    a.bKVLMacheFreigabe = 0;
+    AntriebZustand(k, fehlerZustand);
+}
+
+void AntriebFreigabeNeu(tMCSD& k, AchsData& a, int32_t fehlerZustand, int32_t neustart) {
+    if ((a.sKVLStatus.load() & 0x0010) != 0) {
+        AntriebFreigabeAbbrechen(k, a, fehlerZustand);
+    } else {
+        k.lSDOSubStep = neustart;
+    }
+}
+
 // ---- endings of working states ----------------------------------------------------------------
 
 void AntriebFreigabeFertig(tMCSD& k, AchsData& a, int32_t eingeschaltet) {

@@ -77,6 +77,14 @@ int32_t AntriebZustandHolen(const tMCSD& knoten);
 int32_t AntriebSubStep(const tMCSD& knoten);
 void AntriebSubStepSetzen(tMCSD& knoten, int32_t schritt);
 
+// ---- enable handshake ---------------------------------------------------------------------------
+// The enable fails: the request byte cleared, the node goes to `fehlerZustand`.
+void AntriebFreigabeAbbrechen(tMCSD& knoten, AchsData& achse, int32_t fehlerZustand);
+// A count of the handshake ran out before its condition: with the voltage
+// present (statusword bit 4) the enable fails, otherwise the handshake starts
+// again at sub-step `neustart`.
+void AntriebFreigabeNeu(tMCSD& knoten, AchsData& achse, int32_t fehlerZustand, int32_t neustart);
+
 // ---- endings of working states ----------------------------------------------------------------
 // Enable done: the node goes to `eingeschaltet`; lStatus 65 after an enable
 // request of 2 (measuring mode off), otherwise 11; the request byte cleared.

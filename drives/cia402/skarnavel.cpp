@@ -150,20 +150,9 @@ void Annahme(tMCSD& k, AchsData& a) {
 
 // ---- working states ----------------------------------------------------------------------------
 
-void FreigabeAbbrechen(tMCSD& k, AchsData& a) {
-    a.bKVLMacheFreigabe = 0;
-    Gehe(k, SK_FEHLER_ERKANNT);
-}
-
-// The count of a handshake step ran out: with the voltage present the drive
-// is at fault, otherwise the handshake starts again.
-void FreigabeNeu(tMCSD& k, AchsData& a) {
-    if ((Sw(a) & 0x0010) != 0) {
-        FreigabeAbbrechen(k, a);
-    } else {
-        SubSetzen(k, 2);
-    }
-}
+void FreigabeAbbrechen(tMCSD& k, AchsData& a) { AntriebFreigabeAbbrechen(k, a, SK_FEHLER_ERKANNT); }
+// The handshake starts again with the controlword 0x8000.
+void FreigabeNeu(tMCSD& k, AchsData& a) { AntriebFreigabeNeu(k, a, SK_FEHLER_ERKANNT, 2); }
 
 void Freigabe(tMCSD& k, AchsData& a) {
     switch (Sub(k)) {

@@ -128,19 +128,9 @@ bool ProfilPasst(tMCSD& k) {
     return k.wGeraeteProfilNummer == PROFIL_CIA402;
 }
 
-void FreigabeAbbrechen(tMCSD& k, AchsData& a) {
-    a.bKVLMacheFreigabe = 0;
-    Gehe(k, VF_FEHLER_ERKANNT);
-}
-
-// A delay of the handshake ran out before its condition.
-void FreigabeNeu(tMCSD& k, AchsData& a) {
-    if ((Sw(a) & 0x0010) != 0) {
-        FreigabeAbbrechen(k, a);
-    } else {
-        SubSetzen(k, 0);
-    }
-}
+void FreigabeAbbrechen(tMCSD& k, AchsData& a) { AntriebFreigabeAbbrechen(k, a, VF_FEHLER_ERKANNT); }
+// The handshake starts again from its first step.
+void FreigabeNeu(tMCSD& k, AchsData& a) { AntriebFreigabeNeu(k, a, VF_FEHLER_ERKANNT, 0); }
 
 void Freigabe(tMCSD& k, AchsData& a) {
     switch (Sub(k)) {
