@@ -13,9 +13,12 @@
 //     after N + 1 calls (AntriebVerzoegerungAbgelaufen).
 // SDO exchanges run as even (send) / odd (wait) sub-steps through the SDO
 // client of can/sdo.h. The helpers below also hold the identification and
-// check sub-sequences, the error reports of the SDO and supervision states,
-// the drive-fault report, the SYNC-answer supervision, the receive parsers'
-// shared parts and the RPDO sender.
+// check sub-sequences, the job-list step and single transfers, the node
+// start, the failure of the enable handshake and the endings of the working
+// states, the error reports of the SDO and supervision states, the
+// drive-fault report, the SYNC-answer supervision, the receive parsers'
+// shared parts and the RPDO sender. The intake of the axis layer's requests
+// is in intake.h.
 #pragma once
 #include <cstdint>
 

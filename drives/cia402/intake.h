@@ -30,6 +30,8 @@ struct tAntriebAnnahme {
     int32_t fahrt;                  // start of a move
     int32_t fehlerErkannt;          // an enable request in an error state reads the fault again
     int32_t neueAchswerte;          // runs the job list of new ramps or axis parameters
+    // The builders of the parameter rows; null in a family that takes those
+    // rows in its own code.
     tAntriebLader ladeRampe;        // new ramps (at rest and during a move)
     tAntriebLader ladeParameter;    // new axis parameters
     // During a move, new axis parameters also drop a pending ramp request.
