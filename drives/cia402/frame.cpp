@@ -75,6 +75,18 @@ int32_t AntriebZustandHolen(const tMCSD& k) { return k.lAktionUndKommunikationSt
 int32_t AntriebSubStep(const tMCSD& k) { return k.lSDOSubStep.load(); }
 void AntriebSubStepSetzen(tMCSD& k, int32_t schritt) { k.lSDOSubStep = schritt; }
 
+// ---- the work of a call -------------------------------------------------------------------------
+
+void AntriebAusfuehrenMitFahrfehler(tMCSD& k, AchsData& a, void (*ausfuehren)(tMCSD&, AchsData&),
+                                    const int32_t* fahrzustaende, int anzahl, int32_t fehlerZustand) {
+    const int32_t z = k.lAktionUndKommunikationStatus.load();
+    bool fahrt = false;
+    for (int i = 0; i < anzahl; ++i) fahrt = fahrt || fahrzustaende[i] == z;
+    const bool fehlerWaehrendFahrt = a.bKVLFehler.load() != 0 && fahrt;
+    ausfuehren(k, a);
+    if (fehlerWaehrendFahrt && k.lAktionUndKommunikationStatus.load() == z) AntriebZustand(k, fehlerZustand);
+}
+
 // ---- enable handshake ---------------------------------------------------------------------------
 
 void AntriebFreigabeAbbrechen(tMCSD& k, AchsData& a, int32_t fehlerZustand) {

@@ -80,6 +80,14 @@ int32_t AntriebZustandHolen(const tMCSD& knoten);
 int32_t AntriebSubStep(const tMCSD& knoten);
 void AntriebSubStepSetzen(tMCSD& knoten, int32_t schritt);
 
+// ---- the work of a call -------------------------------------------------------------------------
+// Runs the family's working step `ausfuehren`. A drive fault (bKVLFehler)
+// seen before the step in one of the motion states `fahrzustaende` sends
+// the node to `fehlerZustand` after it, unless the step has set a state of
+// its own (a time-out or a completion takes the place of the fault state).
+void AntriebAusfuehrenMitFahrfehler(tMCSD& knoten, AchsData& achse, void (*ausfuehren)(tMCSD&, AchsData&),
+                                    const int32_t* fahrzustaende, int anzahl, int32_t fehlerZustand);
+
 // ---- enable handshake ---------------------------------------------------------------------------
 // The enable fails: the request byte cleared, the node goes to `fehlerZustand`.
 void AntriebFreigabeAbbrechen(tMCSD& knoten, AchsData& achse, int32_t fehlerZustand);

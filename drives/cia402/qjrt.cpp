@@ -512,13 +512,9 @@ void Eintrag(tMCSD& k, int i, uint16_t index, int32_t wert, uint8_t groesse) {
 
 void QJRT_Zustandsmaschine(tMCSD& k, AchsData& a) {
     KvlStatusHistorieEintragen(k, a);
+    static constexpr int32_t FAHRT[] = {QJ_MOVE, QJ_STOPPE_ACHSE};
     Annahme(k, a);
-    const int32_t z = Zustand(k);
-    const bool fehlerWaehrendFahrt = Fehler(a) && (z == QJ_MOVE || z == QJ_STOPPE_ACHSE);
-    Ausfuehren(k, a);
-    // A drive fault during a motion: a state set by this call's sub-step
-    // takes the place of the fault state.
-    if (fehlerWaehrendFahrt && Zustand(k) == z) Gehe(k, QJ_FEHLER_ERKANNT);
+    AntriebAusfuehrenMitFahrfehler(k, a, Ausfuehren, FAHRT, 2, QJ_FEHLER_ERKANNT);
     KvlStatusHistorieEintragen(k, a);
 }
 

@@ -485,16 +485,11 @@ int32_t Produkt(float a, float b) { return SaettigeZuInt32(static_cast<double>(a
 void RQ3_Zustandsmaschine(tMCSD& k, AchsData& a) {
     // The history compares before the work of the call (after the intake,
     // so that a request taken shows as its own entry) and after it.
+    static constexpr int32_t FAHRT[] = {RQ3_MACHE_REFERENZFAHRT, RQ3_STOPPE_REFERENZFAHRT, RQ3_MOVE_ACHSE,
+                                        RQ3_STOPPE_ACHSE, RQ3_MOVE_ACHSE_POSITION_ERREICHT};
     Annahme(k, a);
     KvlStatusHistoriePruefen(k, a);
-    const int32_t z = Zustand(k);
-    const bool fehlerWaehrendFahrt =
-        a.bKVLFehler.load() != 0 && (z == RQ3_MACHE_REFERENZFAHRT || z == RQ3_STOPPE_REFERENZFAHRT ||
-                                     z == RQ3_MOVE_ACHSE || z == RQ3_STOPPE_ACHSE || z == RQ3_MOVE_ACHSE_POSITION_ERREICHT);
-    Ausfuehren(k, a);
-    // A drive fault during a motion: the sub-step of this call has run; a
-    // state it set (time-out, completion) takes the place of the fault state.
-    if (fehlerWaehrendFahrt && Zustand(k) == z) Gehe(k, RQ3_FEHLER_LEISTUNGSTEIL_ERKANNT);
+    AntriebAusfuehrenMitFahrfehler(k, a, Ausfuehren, FAHRT, 5, RQ3_FEHLER_LEISTUNGSTEIL_ERKANNT);
     KvlStatusHistoriePruefen(k, a);
 }
 

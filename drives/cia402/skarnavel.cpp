@@ -748,15 +748,10 @@ void Eintrag(tMCSD& k, int i, uint16_t index, uint8_t sub, int32_t wert, uint8_t
 }  // namespace
 
 void Skarnavel_Zustandsmaschine(tMCSD& k, AchsData& a) {
+    static constexpr int32_t FAHRT[] = {SK_REFERENZFAHRT, SK_STOPPE_REFERENZFAHRT, SK_MOVE, SK_STOPPE_ACHSE,
+                                        SK_POSITION_ERREICHT};
     Annahme(k, a);
-    const int32_t z = Zustand(k);
-    const bool fehlerWaehrendFahrt =
-        Fehler(a) && (z == SK_REFERENZFAHRT || z == SK_STOPPE_REFERENZFAHRT || z == SK_MOVE ||
-                      z == SK_STOPPE_ACHSE || z == SK_POSITION_ERREICHT);
-    Ausfuehren(k, a);
-    // A drive fault during a motion: the sub-step of this call has run; a
-    // state it set takes the place of the fault state.
-    if (fehlerWaehrendFahrt && Zustand(k) == z) Gehe(k, SK_FEHLER_ERKANNT);
+    AntriebAusfuehrenMitFahrfehler(k, a, Ausfuehren, FAHRT, 5, SK_FEHLER_ERKANNT);
 }
 
 int32_t Skarnavel_PruefeSyncAntwort(tMCSD& k, int achse) {

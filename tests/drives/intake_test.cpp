@@ -1,9 +1,9 @@
-// The shared intake rows of the CiA-402 drive modules, with the choices the
+// The shared rows of the CiA-402 drive modules, with the choices the
 // families make differently: the parameter requests during a move (whether
 // new parameters drop a pending ramp request, whether new ramps mark the new
-// speed before or after the list) and the disable request in an error state
-// (the node stays or leaves for a given state). The families' own runs are
-// in drive_families_test.cpp.
+// speed before or after the list), the disable request in an error state
+// (the node stays or leaves for a given state), and a drive fault during a
+// motion. The families' own runs are in drive_families_test.cpp.
 #include <gtest/gtest.h>
 
 #include "axes/axis_record.h"
@@ -117,6 +117,41 @@ TEST_F(Annahme, ADisableInAnErrorStateIsAnsweredAtOnceAndLeavesOnlyWhereTheFamil
             EXPECT_EQ(k.lAktionUndKommunikationStatusGespeichert.load(), T_FEHLER);
             EXPECT_EQ(a.bKVLMacheFreigabe.load(), 0);
         }
+    }
+}
+
+// The working step of a made-up family: sets a state and/or reports a fault.
+int32_t gSchrittSetzt = -1;
+bool gSchrittMeldetFehler = false;
+void Schritt(tMCSD& k, AchsData& a) {
+    if (gSchrittSetzt >= 0) AntriebZustand(k, gSchrittSetzt);
+    if (gSchrittMeldetFehler) a.bKVLFehler = 1;
+}
+
+TEST_F(Annahme, AFaultDuringAMotionEndsInTheFaultStateUnlessTheStepSetItsOwnState) {
+    static constexpr int32_t FAHRT[] = {T_MOVE, 21};
+    const struct {
+        int32_t zustand;
+        bool fehler;
+        int32_t setzt;
+        bool meldet;
+        int32_t danach;
+    } faelle[] = {
+        {T_MOVE, true, -1, false, T_FEHLER_ERKANNT},         // fault while moving
+        {21, true, -1, false, T_FEHLER_ERKANNT},             // fault while stopping
+        {T_MOVE, true, 41, false, 41},                       // the step's own state holds
+        {T_INITIALISIERT, true, -1, false, T_INITIALISIERT},  // not a motion state
+        {T_MOVE, false, -1, false, T_MOVE},                  // no fault
+        {T_MOVE, false, -1, true, T_MOVE},                   // a fault seen only after the step
+    };
+    for (const auto& f : faelle) {
+        SetUp();
+        k.lAktionUndKommunikationStatus = f.zustand;
+        a.bKVLFehler = f.fehler ? 1 : 0;
+        gSchrittSetzt = f.setzt;
+        gSchrittMeldetFehler = f.meldet;
+        AntriebAusfuehrenMitFahrfehler(k, a, Schritt, FAHRT, 2, T_FEHLER_ERKANNT);
+        EXPECT_EQ(k.lAktionUndKommunikationStatus.load(), f.danach) << f.zustand << " " << f.fehler << " " << f.setzt;
     }
 }
 
