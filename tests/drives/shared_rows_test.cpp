@@ -1,13 +1,16 @@
 // The shared rows of the CiA-402 drive modules, with the choices the
 // families make differently: the parameter requests during a move (whether
 // new parameters drop a pending ramp request, whether new ramps mark the new
-// speed before or after the list), the disable request in an error state
-// (the node stays or leaves for a given state), and a drive fault during a
-// motion. The families' own runs are in drive_families_test.cpp.
+// speed before or after the list, whether new parameters at rest drop it),
+// the disable request in an error state (the node stays or leaves for a
+// given state), the time-out of a job-list entry (sent again or a state),
+// and a drive fault during a motion; and the rows of the known node and of
+// refused remote control. The families' own runs are in drive_families_test.cpp.
 #include <gtest/gtest.h>
 
 #include "axes/axis_record.h"
 #include "can/node_record.h"
+#include "can/sdo.h"
 #include "drives/cia402/frame.h"
 #include "drives/cia402/intake.h"
 
@@ -116,6 +119,78 @@ TEST_F(Annahme, ADisableInAnErrorStateIsAnsweredAtOnceAndLeavesOnlyWhereTheFamil
             EXPECT_EQ(k.lAktionUndKommunikationStatus.load(), T_FEHLER_ERKANNT);
             EXPECT_EQ(k.lAktionUndKommunikationStatusGespeichert.load(), T_FEHLER);
             EXPECT_EQ(a.bKVLMacheFreigabe.load(), 0);
+        }
+    }
+}
+
+TEST_F(Annahme, NewParametersAtRestDropAPendingRampRequestOnlyWhenSwitchedOn) {
+    for (const bool eingeschaltet : {false, true}) {
+        SetUp();
+        k.lAktionUndKommunikationStatus = T_INITIALISIERT;
+        a.bKVLNeueRampen = 0;
+        a.bKVLNeueAchsparameter = 1;
+        a.bKVLNeueRampenBeimFahren = 1;
+        EXPECT_TRUE(AntriebNimmRampenOderParameter(k, a, Familie(true, false), eingeschaltet));
+        EXPECT_EQ(gParameter, 1);
+        EXPECT_EQ(a.bKVLNeueRampenBeimFahren.load(), eingeschaltet ? 0 : 1) << eingeschaltet;
+        EXPECT_EQ(k.lAktionUndKommunikationStatus.load(), T_NEUE_ACHSWERTE);
+        EXPECT_EQ(k.lAktionUndKommunikationStatusGespeichert.load(), T_INITIALISIERT);
+    }
+}
+
+TEST_F(Annahme, TheInitialiseRequestOfAKnownNodeSavesItsState) {
+    k.lAktionUndKommunikationStatus = 3;
+    a.bKVLStarteHoleSlaveDeviceType = 0;
+    a.bKVLStarteInitialisierung = 1;
+    AntriebAnnahmeErkannt(k, a, Familie(true, false));
+    EXPECT_EQ(k.lAktionUndKommunikationStatus.load(), 4);
+    EXPECT_EQ(k.lAktionUndKommunikationStatusGespeichert.load(), 3);
+    EXPECT_EQ(k.lSDOSubStep.load(), 0);
+    EXPECT_EQ(a.bKVLStarteInitialisierung.load(), 0);
+}
+
+TEST_F(Annahme, RefusedRemoteControlAnswersAResetAtOnceAndTakesEnableAndCheck) {
+    constexpr int32_t GESPERRT = 43;
+    k.lAktionUndKommunikationStatus = GESPERRT;
+    a.bKVLMacheResetLeistungsteil = 1;
+    a.bKVLMacheFreigabe = 1;
+    AntriebAnnahmeRemoteGesperrt(k, a, Familie(true, false));
+    EXPECT_EQ(a.lStatus.load(), ANTW_RESET_LEISTUNGSTEIL_OK);
+    EXPECT_EQ(a.bKVLMacheResetLeistungsteil.load(), 0);
+    EXPECT_EQ(k.lAktionUndKommunikationStatus.load(), GESPERRT);
+    // The enable request waits for the next call: the enable, the state saved.
+    AntriebAnnahmeRemoteGesperrt(k, a, Familie(true, false));
+    EXPECT_EQ(k.lAktionUndKommunikationStatus.load(), 14);
+    EXPECT_EQ(k.lAktionUndKommunikationStatusGespeichert.load(), GESPERRT);
+    EXPECT_EQ(a.bKVLMacheFreigabe.load(), 1);  // taken by the enable itself
+    // A check request: the check, with the refused state saved.
+    SetUp();
+    k.lAktionUndKommunikationStatus = GESPERRT;
+    a.bKVLPruefeObSlaveDa = 1;
+    AntriebAnnahmeRemoteGesperrt(k, a, Familie(true, false));
+    EXPECT_EQ(k.lAktionUndKommunikationStatus.load(), 2);
+    EXPECT_EQ(k.lAktionUndKommunikationStatusGespeichert.load(), GESPERRT);
+}
+
+TEST_F(Annahme, AnUnansweredListEntryIsSentAgainOrEndsInTheFamilysState) {
+    for (const int32_t zeit : {ANTRIEB_LISTE_WIEDERHOLEN, static_cast<int32_t>(23)}) {
+        SetUp();
+        k.atSDOListe[0] = SdoListenEintrag(0x6083, 0, 1000, 4);
+        CanSdoListeSetzen(k, k.atSDOListe, 1);
+        k.lAktionUndKommunikationStatus = T_NEUE_ACHSWERTE;
+        k.lAnzahlWiederholenDaSdoPdoTimeout = 0;
+        k.lSDOSubStep = 1;  // the entry is out, its answer never comes
+        k.cSDOAntwortEmpfangen = 0;
+        k.lSchrittTimeout = 0;
+        EXPECT_FALSE(AntriebListeSchritt(k, 25, zeit));
+        if (zeit == ANTRIEB_LISTE_WIEDERHOLEN) {
+            EXPECT_EQ(k.lAktionUndKommunikationStatus.load(), T_NEUE_ACHSWERTE);
+            EXPECT_EQ(k.lSDOSubStep.load(), 0);
+            EXPECT_EQ(k.lSDOListenPosition, 0);
+            EXPECT_EQ(k.lAnzahlWiederholenDaSdoPdoTimeout.load(), 1);
+        } else {
+            EXPECT_EQ(k.lAktionUndKommunikationStatus.load(), 23);
+            EXPECT_EQ(k.lAnzahlWiederholenDaSdoPdoTimeout.load(), 0);
         }
     }
 }
