@@ -12,6 +12,7 @@
 #include "core/errors.h"
 #include "core/process_image.h"
 #include "drives/cia402/frame.h"
+#include "drives/cia402/intake.h"
 #include "drives/cia402/modules.h"
 #include "drives/cia402/parsers.h"
 #include "platform/shared.h"
@@ -99,7 +100,6 @@ constexpr uint32_t HERSTELLER_EPOS = 251;
 // Statusword bits and patterns.
 constexpr uint16_t SW_FEHLER = 0x0008;
 constexpr uint16_t SW_SOLLWERT_QUITTUNG = 0x1000;
-constexpr uint16_t SW_SPANNUNG = 0x0010;
 
 int Cw(const tMCSD& k, uint16_t cw, uint8_t modus = MODUS_PP) {
     return EPOS_SendeControlword(k.lKnotenIndex, cw, modus);
@@ -142,20 +142,7 @@ void HomingGeschwindigkeitSetzen(AchsData& a) {
 
 // ---- list states ---------------------------------------------------------------------------
 // Runs one step of the current list; time-out -> 23, abort -> 25. True when done.
-bool ListeSchritt(tMCSD& k) {
-    switch (CanSdoListeBearbeiten(k)) {
-        case SDO_LISTE_FERTIG:
-            return true;
-        case SDO_LISTE_ABBRUCH:
-            AntriebZustand(k, EPOS_SDO_FEHLER_ERKANNT);
-            return false;
-        case SDO_LISTE_ZEITUEBERSCHREITUNG:
-            AntriebZustand(k, EPOS_SDO_TIMEOUT_ERKANNT);
-            return false;
-        default:
-            return false;
-    }
-}
+bool ListeSchritt(tMCSD& k) { return AntriebListeSchritt(k, EPOS_SDO_FEHLER_ERKANNT, EPOS_SDO_TIMEOUT_ERKANNT); }
 
 // A parameter list taken by a role: saves state (and sub-step) and enters 37.
 void ListeStarten(tMCSD& k, int32_t subStepSichern) {
@@ -178,37 +165,23 @@ void RampenListeNehmen(tMCSD& k, AchsData& a, int32_t subStep) {
 
 // ---- intake ----------------------------------------------------------------------------------
 
-bool NimmIdentifizierenOderPruefen(tMCSD& k, AchsData& a) {
-    if (a.bKVLStarteHoleSlaveDeviceType.load() != 0) {
-        k.lSchrittTimeout = 0;
-        k.lAktionUndKommunikationStatusGespeichert = k.lAktionUndKommunikationStatus.load();
-        AntriebZustand(k, EPOS_HOLE_DEVICE_TYPE);
-        return true;
-    }
-    if (a.bKVLPruefeObSlaveDa.load() != 0) {
-        k.lSDOListenPosition = 0;
-        k.lAktionUndKommunikationStatusGespeichert = k.lAktionUndKommunikationStatus.load();
-        AntriebZustand(k, EPOS_PRUEFE_DEVICE_TYPE);
-        return true;
-    }
-    return false;
-}
-
-bool NimmReset(tMCSD& k, AchsData& a) {
-    if (a.bKVLMacheResetLeistungsteil.load() == 0) return false;
-    a.bKVLMacheResetLeistungsteil = 0;
-    AntriebZustand(k, EPOS_RESET_LEISTUNGSTEIL);
-    return true;
-}
-
-// Disable where the drive is not enabled: 39 at once, the byte cleared.
-bool NimmDisableSofort(AchsData& a) {
-    const uint8_t d = a.bKVLMacheZuruecksetzenFreigabe.load();
-    if (d == 0) return false;
-    if (d == 1 || d == 2) a.lStatus = ANTW_DISABLED;
-    a.bKVLMacheZuruecksetzenFreigabe = 0;
-    return true;
-}
+// The module's own parameter rows stay below; the shared rows need no list builders.
+constexpr tAntriebAnnahme ANNAHME = {
+    EPOS_ERKANNT,
+    EPOS_HOLE_DEVICE_TYPE,
+    EPOS_PRUEFE_DEVICE_TYPE,
+    EPOS_PREOPERATIONAL,
+    EPOS_FREIGABE,
+    EPOS_ZURUECKSETZEN_FREIGABE,
+    EPOS_RESET_LEISTUNGSTEIL,
+    EPOS_MOVE,
+    EPOS_FEHLER_ERKANNT,
+    EPOS_NEUE_ACHSWERTE,
+    nullptr,
+    nullptr,
+    true,
+    false,
+};
 
 bool NimmDisable(tMCSD& k, AchsData& a) {
     if (a.bKVLMacheZuruecksetzenFreigabe.load() == 0) return false;
@@ -220,23 +193,13 @@ void Annahme(tMCSD& k, AchsData& a) {
     const int32_t zustand = k.lAktionUndKommunikationStatus.load();
     switch (zustand) {
         case EPOS_GRUNDSTELLUNG:
-            NimmIdentifizierenOderPruefen(k, a);
+            AntriebNimmIdentifizierenOderPruefen(k, a, ANNAHME);
             break;
         case EPOS_ERKANNT:
-            if (NimmIdentifizierenOderPruefen(k, a)) break;
-            if (a.bKVLStarteInitialisierung.load() != 0) {
-                a.bKVLStarteInitialisierung = 0;
-                AntriebZustandMitSicherung(k, EPOS_PREOPERATIONAL);
-            }
+            AntriebAnnahmeErkannt(k, a, ANNAHME);
             break;
         case EPOS_INITIALISIERT:
-            if (a.bKVLMacheFreigabe.load() != 0) {
-                AntriebZustandMitSicherung(k, EPOS_FREIGABE);
-            } else if (NimmDisableSofort(a) || NimmReset(k, a)) {
-            } else if (a.bKVLStarteInitialisierung.load() != 0) {
-                a.bKVLStarteInitialisierung = 0;
-            } else if (a.bKVLPruefeObSlaveDa.load() != 0) {
-                a.bKVLPruefeObSlaveDa = 0;
+            if (AntriebAnnahmeInitialisiert(k, a, ANNAHME)) {
             } else if (a.bKVLNeueRampen.load() != 0) {
                 a.bKVLNeueRampen = 0;
                 RampenListeNehmen(k, a, 0);
@@ -245,10 +208,10 @@ void Annahme(tMCSD& k, AchsData& a) {
             }
             break;
         case EPOS_FREIGABE:
-            if (!NimmDisable(k, a)) NimmReset(k, a);
+            AntriebAnnahmeFreigabe(k, a, ANNAHME);
             break;
         case EPOS_EINGESCHALTET:
-            if (NimmDisable(k, a) || NimmReset(k, a)) break;
+            if (NimmDisable(k, a) || AntriebNimmReset(k, a, ANNAHME)) break;
             if (a.bKVLStarteAchse.load() != 0 || a.bKVLStarteGeladeneAchse.load() != 0) {
                 a.lKVLZielPosition = a.lZielPosition.load();
                 a.bKVLStarteAchse = 0;
@@ -269,10 +232,7 @@ void Annahme(tMCSD& k, AchsData& a) {
             }
             break;
         case EPOS_REFERENZFAHRT:
-            if (IstStopAnforderung(a.bKVLSollGestopptWerden.load())) {
-                a.bKVLSollGestopptWerden = 0;
-                AntriebZustand(k, EPOS_STOPPE_REFERENZFAHRT);
-            }
+            AntriebNimmReferenzfahrtStopp(k, a, EPOS_STOPPE_REFERENZFAHRT);
             break;
         case EPOS_MOVE:
         case EPOS_POSITION_ERREICHT: {
@@ -296,21 +256,10 @@ void Annahme(tMCSD& k, AchsData& a) {
         case EPOS_FEHLER:
         case EPOS_CW_TIMEOUT:
         case EPOS_SYNC_TIMEOUT:
-            if (NimmReset(k, a) || NimmDisableSofort(a)) break;
-            if (a.bKVLMacheFreigabe.load() != 0) {
-                a.bKVLMacheFreigabe = 0;
-                AntriebZustandMitSicherung(k, EPOS_FEHLER_ERKANNT);
-            } else if (a.bKVLPruefeObSlaveDa.load() != 0) {
-                k.lSDOListenPosition = 0;
-                AntriebZustandMitSicherung(k, EPOS_PRUEFE_DEVICE_TYPE);
-            }
+            AntriebAnnahmeFehler(k, a, ANNAHME);
             break;
         case EPOS_INIT_SDO_FEHLER:
-            if (a.bKVLPruefeObSlaveDa.load() != 0) {
-                k.lSDOListenPosition = 0;
-                k.lAktionUndKommunikationStatusGespeichert = EPOS_ERKANNT;
-                AntriebZustand(k, EPOS_PRUEFE_DEVICE_TYPE);
-            }
+            AntriebNimmPruefen(k, a, EPOS_ERKANNT, ANNAHME);
             break;
         default:
             break;
@@ -321,18 +270,10 @@ void Annahme(tMCSD& k, AchsData& a) {
 
 void ZuFehler(tMCSD& k) { AntriebZustand(k, EPOS_FEHLER_ERKANNT); }
 
-void FreigabeFehler(tMCSD& k, AchsData& a) {
-    a.bKVLMacheFreigabe = 0;
-    ZuFehler(k);
-}
+void FreigabeFehler(tMCSD& k, AchsData& a) { AntriebFreigabeAbbrechen(k, a, EPOS_FEHLER_ERKANNT); }
 
 // A count of the enable handshake ran out before its condition.
-void FreigabeZeitAus(tMCSD& k, AchsData& a) {
-    if ((Sw(a) & SW_SPANNUNG) != 0)
-        FreigabeFehler(k, a);
-    else
-        k.lSDOSubStep = 0;
-}
+void FreigabeZeitAus(tMCSD& k, AchsData& a) { AntriebFreigabeNeu(k, a, EPOS_FEHLER_ERKANNT, 0); }
 
 void Freigabe(tMCSD& k, AchsData& a) {
     const uint16_t sw = Sw(a);
@@ -749,6 +690,14 @@ bool FehlerPruefenNachher(int32_t zustand) {
     return (zustand >= EPOS_REFERENZFAHRT && zustand <= EPOS_STOPPE_ACHSE) || zustand == EPOS_POSITION_ERREICHT;
 }
 
+constexpr tAntriebMeldungen MELDUNGEN = {
+    EPOS_SDO_TIMEOUT_ERKANNT, EPOS_SDO_TIMEOUT,
+    EPOS_SDO_FEHLER_ERKANNT, EPOS_SDO_FEHLER,
+    EPOS_INIT_SDO_FEHLER_ERKANNT, EPOS_INIT_SDO_FEHLER,
+    EPOS_KOMM_TIMEOUT_ERKANNT, EPOS_KOMM_TIMEOUT,
+    EPOS_SYNC_TIMEOUT_ERKANNT, EPOS_SYNC_TIMEOUT,
+};
+
 void Ausfuehren(tMCSD& k, AchsData& a) {
     switch (k.lAktionUndKommunikationStatus.load()) {
         case EPOS_HOLE_DEVICE_TYPE:
@@ -836,26 +785,6 @@ void Ausfuehren(tMCSD& k, AchsData& a) {
         case EPOS_POSITION_ERREICHT:
             PositionErreicht(k, a);
             break;
-        case EPOS_SDO_TIMEOUT_ERKANNT:
-            AntriebMeldeSdoTimeout(k, a);
-            AntriebZustand(k, EPOS_SDO_TIMEOUT);
-            break;
-        case EPOS_SDO_FEHLER_ERKANNT:
-            AntriebMeldeSdoAbbruch(k, a);
-            AntriebZustand(k, EPOS_SDO_FEHLER);
-            break;
-        case EPOS_INIT_SDO_FEHLER_ERKANNT:
-            AntriebMeldeSdoAbbruch(k, a);
-            AntriebZustand(k, EPOS_INIT_SDO_FEHLER);
-            break;
-        case EPOS_KOMM_TIMEOUT_ERKANNT:
-            AntriebMeldeKommunikationTimeout(k, a);
-            AntriebZustand(k, EPOS_KOMM_TIMEOUT);
-            break;
-        case EPOS_SYNC_TIMEOUT_ERKANNT:
-            AntriebMeldeSyncTimeout(k, a);
-            AntriebZustand(k, EPOS_SYNC_TIMEOUT);
-            break;
         case EPOS_FEHLER_ERKANNT:
             if (Cw(k, 6, 0) == 0) AntriebZustand(k, EPOS_FEHLER_NO_REMOTE);
             break;
@@ -887,6 +816,7 @@ void Ausfuehren(tMCSD& k, AchsData& a) {
             }
             break;
         default:
+            AntriebMelden(k, a, MELDUNGEN);
             break;
     }
 }
@@ -1008,20 +938,13 @@ void EPOS_TPDO2Empfangen(uint32_t achse, const tCanEmpfangsTelegramm* t) {
     AntriebPositionEmpfangen(*a, *t);
 }
 
-void EPOS_EmergencyEmpfangen(uint32_t achse, const tCanEmpfangsTelegramm* t) {
-    AchsData* a = AntriebAchseVonIndex(achse);
-    if (a == nullptr || t == nullptr) return;
-    AntriebEmcyEmpfangen(*a, *t);
-}
+void EPOS_EmergencyEmpfangen(uint32_t achse, const tCanEmpfangsTelegramm* t) { AntriebEmcyVonIndex(achse, t); }
 
 // ---- SYNC-answer check and state machine -----------------------------------------------------------
 
 int32_t EPOS_PruefeSyncAntwort(tMCSD& k, int achse) {
-    AchsData* a = AntriebAchseVonIndex(static_cast<uint32_t>(achse));
-    if (a == nullptr) return 0;
     static constexpr int32_t ausnahmen[] = {EPOS_SYNC_TIMEOUT, EPOS_INIT_SDO_FEHLER_ERKANNT, EPOS_INIT_SDO_FEHLER};
-    AntriebPruefeSyncAntwort(k, *a, EPOS_SYNC_GRENZE, ausnahmen, 3, EPOS_SYNC_TIMEOUT_ERKANNT);
-    return 0;
+    return AntriebPruefeSyncAntwortVonIndex(k, achse, EPOS_SYNC_GRENZE, ausnahmen, 3, EPOS_SYNC_TIMEOUT_ERKANNT);
 }
 
 void EPOS_Zustandsmaschine(tMCSD& k, AchsData& a) {

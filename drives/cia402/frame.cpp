@@ -33,10 +33,9 @@ void IdentifikationBeenden(tMCSD& k, AchsData& a) {
     a.bKVLStarteHoleSlaveDeviceType = 0;
 }
 
-void ProfilSpeichern(tMCSD& k) {
-    k.wGeraeteProfilNummer = static_cast<uint16_t>(k.acSDOAntwort[4] | k.acSDOAntwort[5] << 8);
-    k.cGeraeteProfilType = k.acSDOAntwort[6];
-    k.cGeraeteProfilZusatz = k.acSDOAntwort[7];
+bool ServoProfil(tMCSD& k) {
+    AntriebProfilSpeichern(k);
+    return k.wGeraeteProfilNummer == PROFIL_CIA402 && k.cGeraeteProfilType == PROFIL_TYP_SERVO;
 }
 
 void ProfilLoeschen(tMCSD& k) {
@@ -54,6 +53,12 @@ void AntriebAntwortZeitZaehlen(tMCSD& k) { --k.lSchrittTimeout; }
 bool AntriebVerzoegerungAbgelaufen(tMCSD& k) { return k.lSchrittTimeout-- < 0; }
 void AntriebTimerSetzen(tMCSD& k, int32_t wert) { k.lSchrittTimeout = wert; }
 
+bool AntriebAntwortZeitUm(tMCSD& k) {
+    if (AntriebAntwortZeitAbgelaufen(k)) return true;
+    AntriebAntwortZeitZaehlen(k);
+    return false;
+}
+
 // ---- node states ---------------------------------------------------------------------------
 
 void AntriebZustand(tMCSD& k, int32_t zustand) {
@@ -70,6 +75,71 @@ int32_t AntriebZustandHolen(const tMCSD& k) { return k.lAktionUndKommunikationSt
 int32_t AntriebSubStep(const tMCSD& k) { return k.lSDOSubStep.load(); }
 void AntriebSubStepSetzen(tMCSD& k, int32_t schritt) { k.lSDOSubStep = schritt; }
 
+// ---- the work of a call -------------------------------------------------------------------------
+
+void AntriebAusfuehrenMitFahrfehler(tMCSD& k, AchsData& a, void (*ausfuehren)(tMCSD&, AchsData&),
+                                    const int32_t* fahrzustaende, int anzahl, int32_t fehlerZustand) {
+    const int32_t z = k.lAktionUndKommunikationStatus.load();
+    bool fahrt = false;
+    for (int i = 0; i < anzahl; ++i) fahrt = fahrt || fahrzustaende[i] == z;
+    const bool fehlerWaehrendFahrt = a.bKVLFehler.load() != 0 && fahrt;
+    ausfuehren(k, a);
+    if (fehlerWaehrendFahrt && k.lAktionUndKommunikationStatus.load() == z) AntriebZustand(k, fehlerZustand);
+}
+
+// ---- enable handshake ---------------------------------------------------------------------------
+
+void AntriebFreigabeAbbrechen(tMCSD& k, AchsData& a, int32_t fehlerZustand) {
+    a.bKVLMacheFreigabe = 0;
+    AntriebZustand(k, fehlerZustand);
+}
+
+void AntriebFreigabeNeu(tMCSD& k, AchsData& a, int32_t fehlerZustand, int32_t neustart) {
+    if ((a.sKVLStatus.load() & 0x0010) != 0) {
+        AntriebFreigabeAbbrechen(k, a, fehlerZustand);
+    } else {
+        k.lSDOSubStep = neustart;
+    }
+}
+
+// ---- endings of working states ----------------------------------------------------------------
+
+void AntriebFreigabeFertig(tMCSD& k, AchsData& a, int32_t eingeschaltet) {
+    AntriebZustand(k, eingeschaltet);
+    a.lStatus = a.bKVLMacheFreigabe.load() == 2 ? ANTW_MESSMODE_DEAKTIVIERT : ANTW_EINGESCHALTET;
+    a.bKVLMacheFreigabe = 0;
+}
+
+void AntriebAbschaltenFertig(tMCSD& k, AchsData& a, int32_t initialisiert) {
+    const uint8_t wert = a.bKVLMacheZuruecksetzenFreigabe.load();
+    if (wert == 1) a.lStatus = ANTW_DISABLED;
+    if (wert == 2) a.lStatus = ANTW_MESSMODE_AKTIVIERT;
+    a.bKVLMacheZuruecksetzenFreigabe = 0;
+    AntriebZustand(k, initialisiert);
+}
+
+void AntriebZurueckNachListe(tMCSD& k) {
+    k.lSDOSubStep = k.lSDOSubStepAlt;
+    k.lAktionUndKommunikationStatus = k.lAktionUndKommunikationStatusGespeichert.load();
+}
+
+void AntriebZielErreichtMelden(AchsData& a) {
+    if (a.bKVLSollGestopptWerden.load() != 0) {
+        a.bKVLSollGestopptWerden = 0;
+        a.lStatus = ANTW_GESTOPPT;
+    } else {
+        a.lStatus = ANTW_ZIEL_ERREICHT;
+    }
+}
+
+void AntriebNachZielEingeschaltet(tMCSD& k, AchsData& a, int32_t eingeschaltet) {
+    if (a.bKVLSollGestopptWerden.load() != 0) {
+        a.bKVLSollGestopptWerden = 0;
+        a.lStatus = ANTW_GESTOPPT;
+    }
+    AntriebZustand(k, eingeschaltet);
+}
+
 // ---- SDO helpers ---------------------------------------------------------------------------
 
 int AntriebSdoLesenSenden(tMCSD& k, uint16_t index, uint8_t sub) {
@@ -78,6 +148,64 @@ int AntriebSdoLesenSenden(tMCSD& k, uint16_t index, uint8_t sub) {
 }
 
 uint32_t AntriebSdoAntwortWert(const tMCSD& k) { return SdoAbortCodeLesen(k.acSDOAntwort + 4); }
+
+void AntriebProfilSpeichern(tMCSD& k) {
+    k.wGeraeteProfilNummer = static_cast<uint16_t>(k.acSDOAntwort[4] | k.acSDOAntwort[5] << 8);
+    k.cGeraeteProfilType = k.acSDOAntwort[6];
+    k.cGeraeteProfilZusatz = k.acSDOAntwort[7];
+}
+
+int AntriebSdoEinzeln(tMCSD& k, uint8_t kommando, uint16_t index, uint8_t sub, uint32_t wert, uint8_t groesse,
+                      int32_t sende, int32_t warte) {
+    if (k.lSDOSubStep.load() == sende) {
+        CanSdoAnfrageLaden(k, kommando, index, sub, wert, groesse, ANTRIEB_SDO_ZEITLIMIT);
+        const int r = kommando == 0x23 ? CanSendeSdoSchreiben(k) : CanSendeSdoAnfrage(k);
+        if (r == 0) k.lSDOSubStep = warte;
+        return ANTRIEB_SDO_LAEUFT;
+    }
+    switch (CanSdoWarten(k)) {
+        case SDO_WARTEN:
+            return ANTRIEB_SDO_LAEUFT;
+        case SDO_ERFOLG:
+            return ANTRIEB_SDO_ANTWORT;
+        case SDO_ABBRUCH:
+            return ANTRIEB_SDO_ABBRUCH;
+        default:
+            return ANTRIEB_SDO_ZEIT;
+    }
+}
+
+int AntriebSdoLesen(tMCSD& k, uint16_t index, uint8_t sub, int32_t sende, int32_t warte) {
+    return AntriebSdoEinzeln(k, SDO_HOCHLADEN, index, sub, 0, 0, sende, warte);
+}
+
+bool AntriebListeSchritt(tMCSD& k, int32_t abbruchZustand, int32_t zeitZustand, bool pause) {
+    if (pause && k.lSDOSubStep.load() == 2) {
+        k.lSDOSubStep = 0;
+        return false;
+    }
+    const int32_t position = k.lSDOListenPosition;
+    switch (CanSdoListeBearbeiten(k)) {
+        case SDO_LISTE_FERTIG:
+            return true;
+        case SDO_LISTE_ABBRUCH:
+            AntriebZustand(k, abbruchZustand);
+            return false;
+        case SDO_LISTE_ZEITUEBERSCHREITUNG:
+            if (zeitZustand != ANTRIEB_LISTE_WIEDERHOLEN) {
+                AntriebZustand(k, zeitZustand);
+            } else {
+                k.lAnzahlWiederholenDaSdoPdoTimeout = k.lAnzahlWiederholenDaSdoPdoTimeout.load() + 1;
+                k.lSDOSubStep = 0;
+            }
+            return false;
+        default:
+            if (pause && k.lSDOListenPosition != position && k.lSDOListenPosition < k.lSDOListenAnzahl) {
+                k.lSDOSubStep = 2;
+            }
+            return false;
+    }
+}
 
 int AntriebIdentifizieren(tMCSD& k, AchsData& a) {
     switch (k.lSDOSubStep.load()) {
@@ -89,7 +217,7 @@ int AntriebIdentifizieren(tMCSD& k, AchsData& a) {
                 case SDO_WARTEN:
                     return ANTRIEB_SEQUENZ_LAEUFT;
                 case SDO_ERFOLG:
-                    ProfilSpeichern(k);
+                    AntriebProfilSpeichern(k);
                     CanSdoHochladenZuruecksetzen(k);
                     k.lSDOSubStep = ID_NAME;
                     return ANTRIEB_SEQUENZ_LAEUFT;
@@ -136,17 +264,17 @@ int AntriebIdentifizieren(tMCSD& k, AchsData& a) {
     }
 }
 
-int AntriebPruefen(tMCSD& k, AchsData& a, int32_t erkannt) {
+int AntriebPruefenMit(tMCSD& k, AchsData& a, uint16_t index, uint8_t sub, int32_t erkannt,
+                      tAntriebPruefung passt) {
     if (k.lSDOSubStep.load() != 1) {
-        if (AntriebSdoLesenSenden(k, 0x1000, 0) == 0) k.lSDOSubStep = 1;
+        if (AntriebSdoLesenSenden(k, index, sub) == 0) k.lSDOSubStep = 1;
         return ANTRIEB_SEQUENZ_LAEUFT;
     }
     switch (CanSdoWarten(k)) {
         case SDO_WARTEN:
             return ANTRIEB_SEQUENZ_LAEUFT;
         case SDO_ERFOLG:
-            ProfilSpeichern(k);
-            if (k.wGeraeteProfilNummer == PROFIL_CIA402 && k.cGeraeteProfilType == PROFIL_TYP_SERVO) {
+            if (passt(k)) {
                 AntriebZustand(k, erkannt);
                 a.lStatus = ANTW_ACHSE_VORHANDEN;
                 a.bKVLPruefeObSlaveDa = 0;
@@ -158,6 +286,30 @@ int AntriebPruefen(tMCSD& k, AchsData& a, int32_t erkannt) {
             AntriebZustand(k, k.lAktionUndKommunikationStatusGespeichert.load());
             return ANTRIEB_SEQUENZ_FERTIG;
     }
+}
+
+int AntriebPruefen(tMCSD& k, AchsData& a, int32_t erkannt) {
+    return AntriebPruefenMit(k, a, 0x1000, 0, erkannt, ServoProfil);
+}
+
+// ---- start of the node ---------------------------------------------------------------------
+
+void AntriebPreoperationalSenden(tMCSD& k, int32_t warteZustand, int32_t zeit) {
+    if (CanSetEnterPreoperationalNode(KnotenId(k)) != 0) return;
+    AntriebZustand(k, warteZustand);
+    AntriebTimerSetzen(k, zeit);
+}
+
+void AntriebStartNodeSenden(tMCSD& k, int32_t warteZustand, int32_t zeit) {
+    if (CanSetStartNode(KnotenId(k)) != 0) return;
+    AntriebZustand(k, warteZustand);
+    AntriebTimerSetzen(k, zeit);
+}
+
+void AntriebInitListeBeginnen(tMCSD& k, int32_t (*lade)(tMCSD&), int32_t vonZustand, int32_t listenZustand) {
+    lade(k);
+    k.lAktionUndKommunikationStatusGespeichert = vonZustand;
+    k.lAktionUndKommunikationStatus = listenZustand;
 }
 
 // ---- error reports -------------------------------------------------------------------------
@@ -220,6 +372,51 @@ void AntriebMeldeFalscherTyp(tMCSD& k) {
     lFehlerAchse = KnotenId(k) - 1;
 }
 
+bool AntriebFehlerCodeHolen(tMCSD& k, uint16_t& code) {
+    if (k.lSDOSubStep.load() != 1) {
+        if (AntriebSdoLesenSenden(k, 0x1003, 1) == 0) {
+            AntriebTimerSetzen(k, ANTRIEB_SDO_ZEITLIMIT);
+            k.lSDOSubStep = 1;
+        }
+        return false;
+    }
+    const int r = CanSdoWarten(k);
+    if (r == SDO_WARTEN) return false;
+    code = r == SDO_ERFOLG ? static_cast<uint16_t>(k.acSDOAntwort[4] | k.acSDOAntwort[5] << 8) : uint16_t{0};
+    return true;
+}
+
+void AntriebMeldeAntriebsfehlerUndWarte(tMCSD& k, AchsData& a, int32_t fehlernummer, uint16_t code,
+                                        int32_t fehlerZustand, int32_t gesichert) {
+    AntriebMeldeAntriebsfehler(k, a, fehlernummer, code);
+    AntriebZustand(k, fehlerZustand);
+    k.lAktionUndKommunikationStatusGespeichert = gesichert;
+}
+
+bool AntriebMelden(tMCSD& k, AchsData& a, const tAntriebMeldungen& m) {
+    const int32_t z = k.lAktionUndKommunikationStatus.load();
+    if (z < 0) return false;
+    if (z == m.sdoTimeoutErkannt) {
+        AntriebMeldeSdoTimeout(k, a);
+        AntriebZustand(k, m.sdoTimeout);
+    } else if (z == m.sdoFehlerErkannt) {
+        AntriebMeldeSdoAbbruch(k, a);
+        AntriebZustand(k, m.sdoFehler);
+    } else if (z == m.initSdoFehlerErkannt) {
+        AntriebMeldeSdoAbbruch(k, a);
+        AntriebZustand(k, m.initSdoFehler);
+    } else if (z == m.kommTimeoutErkannt) {
+        AntriebMeldeKommunikationTimeout(k, a);
+        AntriebZustand(k, m.kommTimeout);
+    } else if (z == m.syncTimeoutErkannt) {
+        AntriebMeldeSyncTimeout(k, a);
+        AntriebZustand(k, m.syncTimeout);
+    } else {
+        return false;
+    }
+    return true;
+}
+
 // ---- SYNC-answer supervision -------------------------------------------------------------------
 
 void AntriebPruefeSyncAntwort(tMCSD& k, AchsData& a, int8_t grenze, const int32_t* ausnahmen,
@@ -237,6 +434,13 @@ void AntriebPruefeSyncAntwort(tMCSD& k, AchsData& a, int8_t grenze, const int32_
     }
 }
 
+int32_t AntriebPruefeSyncAntwortVonIndex(tMCSD& k, int achse, int8_t grenze, const int32_t* ausnahmen,
+                                         int anzahlAusnahmen, int32_t zielZustand) {
+    AchsData* a = AntriebAchseVonIndex(static_cast<uint32_t>(achse));
+    if (a != nullptr) AntriebPruefeSyncAntwort(k, *a, grenze, ausnahmen, anzahlAusnahmen, zielZustand);
+    return 0;
+}
+
 // ---- receive parsers -------------------------------------------------------------------------
 
 AchsData* AntriebAchseVonIndex(uint32_t achse) {
@@ -248,6 +452,12 @@ void AntriebEmcyEmpfangen(AchsData& a, const tCanEmpfangsTelegramm& t) {
     a.cErrorRegister = t.acDaten[2];
     a.cKategorieError = t.acDaten[3];
     a.bEmergencyEmpfangen = 1;
+}
+
+void AntriebEmcyVonIndex(uint32_t achse, const tCanEmpfangsTelegramm* t) {
+    AchsData* a = AntriebAchseVonIndex(achse);
+    if (a == nullptr || t == nullptr) return;
+    AntriebEmcyEmpfangen(*a, *t);
 }
 
 void AntriebPositionEmpfangen(AchsData& a, const tCanEmpfangsTelegramm& t) {

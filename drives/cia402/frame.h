@@ -13,9 +13,12 @@
 //     after N + 1 calls (AntriebVerzoegerungAbgelaufen).
 // SDO exchanges run as even (send) / odd (wait) sub-steps through the SDO
 // client of can/sdo.h. The helpers below also hold the identification and
-// check sub-sequences, the error reports of the SDO and supervision states,
-// the drive-fault report, the SYNC-answer supervision, the receive parsers'
-// shared parts and the RPDO sender.
+// check sub-sequences, the job-list step and single transfers, the node
+// start, the failure of the enable handshake and the endings of the working
+// states, the error reports of the SDO and supervision states, the
+// drive-fault report, the SYNC-answer supervision, the receive parsers'
+// shared parts and the RPDO sender. The intake of the axis layer's requests
+// is in intake.h.
 #pragma once
 #include <cstdint>
 
@@ -64,6 +67,9 @@ void AntriebAntwortZeitZaehlen(tMCSD& knoten);
 // was below 0.
 bool AntriebVerzoegerungAbgelaufen(tMCSD& knoten);
 void AntriebTimerSetzen(tMCSD& knoten, int32_t wert);
+// Answer wait in one call: true at the time-out, otherwise the timer is
+// counted down (for a waiting sub-step that has tested its condition first).
+bool AntriebAntwortZeitUm(tMCSD& knoten);
 
 // ---- node states -----------------------------------------------------------------------
 // New node state with sub-step 0.
@@ -74,11 +80,68 @@ int32_t AntriebZustandHolen(const tMCSD& knoten);
 int32_t AntriebSubStep(const tMCSD& knoten);
 void AntriebSubStepSetzen(tMCSD& knoten, int32_t schritt);
 
+// ---- the work of a call -------------------------------------------------------------------------
+// Runs the family's working step `ausfuehren`. A drive fault (bKVLFehler)
+// seen before the step in one of the motion states `fahrzustaende` sends
+// the node to `fehlerZustand` after it, unless the step has set a state of
+// its own (a time-out or a completion takes the place of the fault state).
+void AntriebAusfuehrenMitFahrfehler(tMCSD& knoten, AchsData& achse, void (*ausfuehren)(tMCSD&, AchsData&),
+                                    const int32_t* fahrzustaende, int anzahl, int32_t fehlerZustand);
+
+// ---- enable handshake ---------------------------------------------------------------------------
+// The enable fails: the request byte cleared, the node goes to `fehlerZustand`.
+void AntriebFreigabeAbbrechen(tMCSD& knoten, AchsData& achse, int32_t fehlerZustand);
+// A count of the handshake ran out before its condition: with the voltage
+// present (statusword bit 4) the enable fails, otherwise the handshake starts
+// again at sub-step `neustart`.
+void AntriebFreigabeNeu(tMCSD& knoten, AchsData& achse, int32_t fehlerZustand, int32_t neustart);
+
+// ---- endings of working states ----------------------------------------------------------------
+// Enable done: the node goes to `eingeschaltet`; lStatus 65 after an enable
+// request of 2 (measuring mode off), otherwise 11; the request byte cleared.
+void AntriebFreigabeFertig(tMCSD& knoten, AchsData& achse, int32_t eingeschaltet);
+// Disable done: lStatus 39 for a request of 1, 61 for 2 (measuring mode
+// on); the request byte cleared, the node goes to `initialisiert`.
+void AntriebAbschaltenFertig(tMCSD& knoten, AchsData& achse, int32_t initialisiert);
+// A job list of new values is done: the node returns to its saved state and
+// sub-step.
+void AntriebZurueckNachListe(tMCSD& knoten);
+// Target reached: 22 for a stop request (taken), otherwise 19.
+void AntriebZielErreichtMelden(AchsData& achse);
+// After the target: a stop request still pending (taken) answers 22; the
+// node goes to `eingeschaltet`.
+void AntriebNachZielEingeschaltet(tMCSD& knoten, AchsData& achse, int32_t eingeschaltet);
+
 // ---- SDO helpers -----------------------------------------------------------------------
 // Queues an upload request of index:sub (time-out 1000). 0 queued, 1 not.
 int AntriebSdoLesenSenden(tMCSD& knoten, uint16_t index, uint8_t sub);
 // The value bytes 4..7 of the last answer (little-endian).
 uint32_t AntriebSdoAntwortWert(const tMCSD& knoten);
+
+// Results of a single transfer.
+enum : int {
+    ANTRIEB_SDO_LAEUFT = 0,
+    ANTRIEB_SDO_ANTWORT = 1,
+    ANTRIEB_SDO_ABBRUCH = 2,
+    ANTRIEB_SDO_ZEIT = 3,
+};
+// One transfer over two sub-steps: in sub-step `sende` the request is
+// loaded (time-out 1000) and queued (command 0x23 as a download of
+// `groesse` bytes, any other command as an upload), then the step moves to
+// `warte`; in any other sub-step the answer is awaited.
+int AntriebSdoEinzeln(tMCSD& knoten, uint8_t kommando, uint16_t index, uint8_t sub, uint32_t wert, uint8_t groesse,
+                      int32_t sende, int32_t warte);
+// An upload of index:sub as AntriebSdoLesenSenden loads it.
+int AntriebSdoLesen(tMCSD& knoten, uint16_t index, uint8_t sub, int32_t sende, int32_t warte);
+
+// A time-out of a job-list entry sends the entry again (counted in
+// lAnzahlWiederholenDaSdoPdoTimeout) instead of leaving the list.
+constexpr int32_t ANTRIEB_LISTE_WIEDERHOLEN = -1;
+// One step of the node's job list; true when the list is done. An abort
+// leads to `abbruchZustand`, a time-out to `zeitZustand` (or the repeat).
+// `pause`: one call passes after each confirmed entry (sub-step 2).
+bool AntriebListeSchritt(tMCSD& knoten, int32_t abbruchZustand, int32_t zeitZustand = ANTRIEB_LISTE_WIEDERHOLEN,
+                         bool pause = false);
 
 // Results of the identification and check sub-sequences.
 enum : int {
@@ -93,6 +156,24 @@ int AntriebIdentifizieren(tMCSD& knoten, AchsData& achse);
 // the check byte cleared; another profile -> state 0, byte kept; no answer ->
 // the saved state, byte kept.
 int AntriebPruefen(tMCSD& knoten, AchsData& achse, int32_t erkannt);
+// The same check with the family's own object and test: `passt` takes the
+// answer into the node record and tells whether the drive is one of the
+// family (-> `erkannt`, lStatus 4, check byte cleared; otherwise state 0).
+using tAntriebPruefung = bool (*)(tMCSD& knoten);
+int AntriebPruefenMit(tMCSD& knoten, AchsData& achse, uint16_t index, uint8_t sub, int32_t erkannt,
+                      tAntriebPruefung passt);
+// Profile number, type and extra byte of a 0x1000 answer into the node record.
+void AntriebProfilSpeichern(tMCSD& knoten);
+
+// ---- start of the node ---------------------------------------------------------------------
+// NMT enter pre-operational (start node): once queued the node waits in
+// `warteZustand` with the delay `zeit`.
+void AntriebPreoperationalSenden(tMCSD& knoten, int32_t warteZustand, int32_t zeit);
+void AntriebStartNodeSenden(tMCSD& knoten, int32_t warteZustand, int32_t zeit);
+// The family's initialisation list: `lade` sets it, `vonZustand` is saved
+// and the list runs in `listenZustand`.
+void AntriebInitListeBeginnen(tMCSD& knoten, int32_t (*lade)(tMCSD& knoten), int32_t vonZustand,
+                              int32_t listenZustand);
 
 // ---- error reports (each ends with lStatus 47) ------------------------------------------
 // 301 with (node id, SDO index, sub-index).
@@ -111,18 +192,46 @@ void AntriebMeldeAntriebsfehler(tMCSD& knoten, AchsData& achse, int32_t fehlernu
 // Identity mismatch: 109 with the node id.
 void AntriebMeldeFalscherTyp(tMCSD& knoten);
 
+// The drive's newest fault code from 0x1003:1: sub-step 1 waits for the
+// answer, any other sub-step sends the request (step timer: the SDO time
+// limit). True once the answer is there, `code` its low word (0 when the
+// read failed).
+bool AntriebFehlerCodeHolen(tMCSD& knoten, uint16_t& code);
+// A drive fault reported (AntriebMeldeAntriebsfehler); the node waits in
+// `fehlerZustand` with `gesichert` as its saved state.
+void AntriebMeldeAntriebsfehlerUndWarte(tMCSD& knoten, AchsData& achse, int32_t fehlernummer, uint16_t code,
+                                        int32_t fehlerZustand, int32_t gesichert);
+
+// The report states of a family: each "detected" state reports once and the
+// node then waits in the state beside it. A state below 0: the family
+// reports it elsewhere or not at all.
+struct tAntriebMeldungen {
+    int32_t sdoTimeoutErkannt, sdoTimeout;          // 301
+    int32_t sdoFehlerErkannt, sdoFehler;            // the abort
+    int32_t initSdoFehlerErkannt, initSdoFehler;    // the abort during the initialisation
+    int32_t kommTimeoutErkannt, kommTimeout;        // 310
+    int32_t syncTimeoutErkannt, syncTimeout;        // 305
+};
+// True when the node was in one of the detected states (reported, next state set).
+bool AntriebMelden(tMCSD& knoten, AchsData& achse, const tAntriebMeldungen& m);
+
 // ---- SYNC-answer supervision (once per second) --------------------------------------------
 // Counts one second without position PDO; at `grenze`, with lStatus above 4
 // and the node state not among `ausnahmen`, the node goes to `zielZustand`
 // (saving its state) and bKVLSyncTimeout is set.
 void AntriebPruefeSyncAntwort(tMCSD& knoten, AchsData& achse, int8_t grenze, const int32_t* ausnahmen,
                               int anzahlAusnahmen, int32_t zielZustand);
+// The same for the axis of route index `achse` (nothing when out of range); 0.
+int32_t AntriebPruefeSyncAntwortVonIndex(tMCSD& knoten, int achse, int8_t grenze, const int32_t* ausnahmen,
+                                         int anzahlAusnahmen, int32_t zielZustand);
 
 // ---- receive parsers --------------------------------------------------------------------
 // The axis record of a route index; null when out of range.
 AchsData* AntriebAchseVonIndex(uint32_t achse);
 // EMCY: code, error register, first manufacturer byte, received flag.
 void AntriebEmcyEmpfangen(AchsData& achse, const tCanEmpfangsTelegramm& telegramm);
+// The same for route index `achse`; nothing without an axis or a frame.
+void AntriebEmcyVonIndex(uint32_t achse, const tCanEmpfangsTelegramm* telegramm);
 // Position PDO: bytes 0..3 as actual position; clears the SYNC counter.
 void AntriebPositionEmpfangen(AchsData& achse, const tCanEmpfangsTelegramm& telegramm);
 

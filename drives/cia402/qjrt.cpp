@@ -12,6 +12,7 @@
 #include "core/errors.h"
 #include "core/process_image.h"
 #include "drives/cia402/frame.h"
+#include "drives/cia402/intake.h"
 #include "drives/cia402/modules.h"
 #include "drives/cia402/node_states.h"
 #include "drives/cia402/parsers.h"
@@ -72,219 +73,90 @@ bool FrischePosition(AchsData& a) {
     return true;
 }
 
-// Answer wait: true at the time-out; otherwise the timer is counted down.
-bool Abgelaufen(tMCSD& k) {
-    if (AntriebAntwortZeitAbgelaufen(k)) return true;
-    AntriebAntwortZeitZaehlen(k);
-    return false;
-}
-
-// One step of a list whose unanswered entries are sent again without limit.
-// `pause`: one call passes after each confirmed entry (sub-step 2).
-bool ListeSchritt(tMCSD& k, int32_t abbruchZustand, bool pause) {
-    if (pause && Sub(k) == 2) {
-        SubSetzen(k, 0);
-        return false;
-    }
-    const int32_t position = k.lSDOListenPosition;
-    switch (CanSdoListeBearbeiten(k)) {
-        case SDO_LISTE_FERTIG:
-            return true;
-        case SDO_LISTE_ABBRUCH:
-            Gehe(k, abbruchZustand);
-            return false;
-        case SDO_LISTE_ZEITUEBERSCHREITUNG:
-            k.lAnzahlWiederholenDaSdoPdoTimeout = k.lAnzahlWiederholenDaSdoPdoTimeout.load() + 1;
-            SubSetzen(k, 0);
-            return false;
-        default:
-            if (pause && k.lSDOListenPosition != position && k.lSDOListenPosition < k.lSDOListenAnzahl) {
-                SubSetzen(k, 2);
-            }
-            return false;
-    }
-}
-
-// One transfer (0x23 download of `groesse` bytes or 0x40 upload): 0 running,
-// 1 answer, 2 abort, 3 time-out.
+// One transfer of sub-index 0 (0x23 download of `groesse` bytes or 0x40
+// upload) over the sub-steps `sende` and `sende` + 1.
 int Einzeln(tMCSD& k, uint8_t kommando, uint16_t index, uint32_t wert, uint8_t groesse, int32_t sende) {
-    if (Sub(k) == sende) {
-        CanSdoAnfrageLaden(k, kommando, index, 0, wert, groesse, ANTRIEB_SDO_ZEITLIMIT);
-        const int r = kommando == 0x23 ? CanSendeSdoSchreiben(k) : CanSendeSdoAnfrage(k);
-        if (r == 0) SubSetzen(k, sende + 1);
-        return 0;
-    }
-    switch (CanSdoWarten(k)) {
-        case SDO_WARTEN:
-            return 0;
-        case SDO_ERFOLG:
-            return 1;
-        case SDO_ABBRUCH:
-            return 2;
-        default:
-            return 3;
-    }
+    return AntriebSdoEinzeln(k, kommando, index, 0, wert, groesse, sende, sende + 1);
 }
 
 // The answer of an upload or download step: abort -> 25, time-out -> 27.
 bool Fertig(tMCSD& k, int r) {
-    if (r == 2) Gehe(k, QJ_SDO_FEHLER_ERKANNT);
-    if (r == 3) Gehe(k, QJ_KOMM_TIMEOUT_ERKANNT);
-    return r == 1;
+    if (r == ANTRIEB_SDO_ABBRUCH) Gehe(k, QJ_SDO_FEHLER_ERKANNT);
+    if (r == ANTRIEB_SDO_ZEIT) Gehe(k, QJ_KOMM_TIMEOUT_ERKANNT);
+    return r == ANTRIEB_SDO_ANTWORT;
 }
 
 // ---- intake ----------------------------------------------------------------------------------
 
-bool Nimm(std::atomic<uint8_t>& byte) {
-    if (byte.load() == 0) return false;
-    byte = 0;
-    return true;
-}
+// New ramps have no object of their own: an empty list.
+int32_t LeereListe(tMCSD& k, AchsData&) { return QJRT_LeereSdoListe(k); }
 
-void ZustandSichernUndGehe(tMCSD& k, int32_t zustand) {
-    k.lAktionUndKommunikationStatusGespeichert = Zustand(k);
-    Gehe(k, zustand);
-}
+constexpr tAntriebAnnahme ANNAHME = {
+    QJ_ERKANNT,
+    QJ_HOLE_DEVICE_TYPE,
+    QJ_PRUEFE_DEVICE_TYPE,
+    QJ_PREOPERATIONAL,
+    QJ_FREIGABE,
+    QJ_ZURUECKSETZEN_FREIGABE,
+    QJ_RESET_LEISTUNGSTEIL,
+    QJ_MOVE,
+    QJ_FEHLER_ERKANNT,
+    QJ_NEUE_ACHSWERTE,
+    LeereListe,
+    QJRT_LadeAntriebsParameter,
+    false,
+    false,
+};
 
-bool NimmRuhe(tMCSD& k, AchsData& a, bool eingeschaltet) {
-    if (Nimm(a.bKVLNeueRampen)) {
-        QJRT_LeereSdoListe(k);
-        ZustandSichernUndGehe(k, QJ_NEUE_ACHSWERTE);
-    } else if (Nimm(a.bKVLNeueAchsparameter)) {
-        if (eingeschaltet) a.bKVLNeueRampenBeimFahren = 0;
-        QJRT_LadeAntriebsParameter(k, a);
-        ZustandSichernUndGehe(k, QJ_NEUE_ACHSWERTE);
-    } else if (Nimm(a.bKVLParameterUebertragen)) {
-        ZustandSichernUndGehe(k, QJ_LESE_VERFAHRBEREICH);
-    } else {
-        return false;
-    }
-    return true;
-}
-
-bool NimmPruefen(tMCSD& k, AchsData& a, int32_t gesichert) {
-    if (a.bKVLPruefeObSlaveDa.load() == 0) return false;
-    k.lSDOListenPosition = 0;
-    k.lAktionUndKommunikationStatusGespeichert = gesichert;
-    Gehe(k, QJ_PRUEFE_DEVICE_TYPE);
-    return true;
-}
-
-bool NimmIdentifizierenOderPruefen(tMCSD& k, AchsData& a) {
-    const int32_t z = Zustand(k);
-    if (a.bKVLStarteHoleSlaveDeviceType.load() != 0) {
-        k.lSchrittTimeout = 0;
-        k.lAktionUndKommunikationStatusGespeichert = z;
-        Gehe(k, QJ_HOLE_DEVICE_TYPE);
-        return true;
-    }
-    return NimmPruefen(k, a, z);
-}
-
-bool NimmReset(tMCSD& k, AchsData& a) {
-    if (!Nimm(a.bKVLMacheResetLeistungsteil)) return false;
-    Gehe(k, QJ_RESET_LEISTUNGSTEIL);
-    return true;
-}
-
-bool NimmAusOhneFreigabe(AchsData& a) {
-    const uint8_t aus = a.bKVLMacheZuruecksetzenFreigabe.load();
-    if (aus == 0) return false;
-    if (aus == 1 || aus == 2) a.lStatus = ANTW_DISABLED;
-    a.bKVLMacheZuruecksetzenFreigabe = 0;
-    return true;
+// The requests at rest: ramps and parameters, else a new read of the travel range.
+void NimmRuhe(tMCSD& k, AchsData& a, bool eingeschaltet) {
+    if (AntriebNimmRampenOderParameter(k, a, ANNAHME, eingeschaltet)) return;
+    if (AntriebNimm(a.bKVLParameterUebertragen)) AntriebZustandMitSicherung(k, QJ_LESE_VERFAHRBEREICH);
 }
 
 void Annahme(tMCSD& k, AchsData& a) {
-    const int32_t z = Zustand(k);
-    switch (z) {
+    switch (Zustand(k)) {
         case QJ_GRUNDSTELLUNG:
-            NimmIdentifizierenOderPruefen(k, a);
+            AntriebNimmIdentifizierenOderPruefen(k, a, ANNAHME);
             break;
         case QJ_ERKANNT:
-            if (NimmIdentifizierenOderPruefen(k, a)) break;
-            if (Nimm(a.bKVLStarteInitialisierung)) AntriebZustandMitSicherung(k, QJ_PREOPERATIONAL);
+            AntriebAnnahmeErkannt(k, a, ANNAHME);
             break;
         case QJ_LESE_TRENNZEIT:
-            if (Nimm(a.bKVLParameterUebertragen)) ZustandSichernUndGehe(k, QJ_LESE_VERFAHRBEREICH);
+            if (AntriebNimm(a.bKVLParameterUebertragen)) AntriebZustandMitSicherung(k, QJ_LESE_VERFAHRBEREICH);
             break;
         case QJ_INITIALISIERT:
-            if (a.bKVLMacheFreigabe.load() != 0) {
-                AntriebZustandMitSicherung(k, QJ_FREIGABE);
-            } else if (NimmAusOhneFreigabe(a) || NimmReset(k, a)) {
-            } else if (Nimm(a.bKVLStarteInitialisierung) || Nimm(a.bKVLPruefeObSlaveDa)) {
-            } else {
-                NimmRuhe(k, a, false);
-            }
+            if (!AntriebAnnahmeInitialisiert(k, a, ANNAHME)) NimmRuhe(k, a, false);
             break;
         case QJ_FREIGABE:
-            if (a.bKVLMacheZuruecksetzenFreigabe.load() != 0) {
-                AntriebZustandMitSicherung(k, QJ_ZURUECKSETZEN_FREIGABE);
-            } else {
-                NimmReset(k, a);
-            }
+            AntriebAnnahmeFreigabe(k, a, ANNAHME);
             break;
         case QJ_EINGESCHALTET:
-            if (a.bKVLMacheZuruecksetzenFreigabe.load() != 0) {
-                AntriebZustandMitSicherung(k, QJ_ZURUECKSETZEN_FREIGABE);
-            } else if (NimmReset(k, a)) {
-            } else if (a.bKVLStarteAchse.load() != 0 || a.bKVLStarteGeladeneAchse.load() != 0) {
-                a.lKVLZielPosition = a.lZielPosition.load();
-                a.bKVLStarteAchse = 0;
-                a.bKVLStarteGeladeneAchse = 0;
-                a.bKVLNeueRampenBeimFahren = 0;
-                Gehe(k, QJ_MOVE);
+            if (AntriebAnnahmeEingeschaltet(k, a, ANNAHME)) {
             } else if (a.bKVLMacheReferenzfahrt.load() != 0) {
                 a.bKVLMacheReferenzfahrt = 0;
                 QJRT_LadeReferenzfahrtParameter(k, a);
-                Gehe(k, QJ_LADE_REFERENZFAHRT);
+                AntriebZustand(k, QJ_LADE_REFERENZFAHRT);
             } else {
                 NimmRuhe(k, a, true);
             }
             break;
-        case QJ_MOVE: {
-            const int8_t stopp = a.bKVLSollGestopptWerden.load();
-            if (stopp != 0) {
-                a.bKVLSollGestopptWerden = 0;
-                Gehe(k, stopp == 3 || stopp == 5 || stopp == 7 ? QJ_QUICKSTOPP : QJ_STOPPE_ACHSE);
-            } else if (Nimm(a.bKVLNeueAchsparameter)) {
-                QJRT_LadeAntriebsParameter(k, a);
-                k.lAktionUndKommunikationStatusGespeichert = z;
-                k.lAktionUndKommunikationStatus = QJ_NEUE_ACHSWERTE;
-            } else if (Nimm(a.bKVLNeueRampenBeimFahren)) {
-                k.lSDOSubStepAlt = Sub(k);
-                QJRT_LeereSdoListe(k);
-                k.lAktionUndKommunikationStatusGespeichert = z;
-                k.lAktionUndKommunikationStatus = QJ_NEUE_ACHSWERTE;
-                a.bKVLNeueGeschwindigkeit = 1;
-            }
+        case QJ_MOVE:
+            if (!AntriebNimmStopp(k, a, QJ_STOPPE_ACHSE, QJ_QUICKSTOPP)) AntriebParameterFahrt(k, a, ANNAHME);
             break;
-        }
         case QJ_SDO_TIMEOUT:
         case QJ_SDO_FEHLER:
         case QJ_KOMM_TIMEOUT:
         case QJ_FEHLER:
         case QJ_CW_TIMEOUT:
         case QJ_SYNC_TIMEOUT:
-            if (NimmReset(k, a) || NimmAusOhneFreigabe(a)) {
-            } else if (Nimm(a.bKVLMacheFreigabe)) {
-                AntriebZustandMitSicherung(k, QJ_FEHLER_ERKANNT);
-            } else {
-                NimmPruefen(k, a, z);
-            }
+            AntriebAnnahmeFehler(k, a, ANNAHME);
             break;
         case QJ_INIT_SDO_FEHLER:
-            NimmPruefen(k, a, QJ_ERKANNT);
+            AntriebNimmPruefen(k, a, QJ_ERKANNT, ANNAHME);
             break;
         case QJ_REMOTE_GESPERRT:
-            if (Nimm(a.bKVLMacheResetLeistungsteil)) {
-                a.lStatus = ANTW_RESET_LEISTUNGSTEIL_OK;
-            } else if (NimmAusOhneFreigabe(a)) {
-            } else if (a.bKVLMacheFreigabe.load() != 0) {
-                AntriebZustandMitSicherung(k, QJ_FREIGABE);
-            } else {
-                NimmPruefen(k, a, z);
-            }
+            AntriebAnnahmeRemoteGesperrt(k, a, ANNAHME);
             break;
         default:
             break;
@@ -293,28 +165,10 @@ void Annahme(tMCSD& k, AchsData& a) {
 
 // ---- working states ----------------------------------------------------------------------------
 
-void Pruefen(tMCSD& k, AchsData& a) {
-    if (Sub(k) != 1) {
-        if (AntriebSdoLesenSenden(k, 0x1018, 1) == 0) SubSetzen(k, 1);
-        return;
-    }
-    switch (CanSdoWarten(k)) {
-        case SDO_WARTEN:
-            return;
-        case SDO_ERFOLG:
-            k.lVendorID = AntriebSdoAntwortWert(k);
-            if (k.lVendorID == QJRT_HERSTELLER) {
-                Gehe(k, QJ_ERKANNT);
-                a.lStatus = ANTW_ACHSE_VORHANDEN;
-                a.bKVLPruefeObSlaveDa = 0;
-            } else {
-                Gehe(k, QJ_GRUNDSTELLUNG);
-            }
-            return;
-        default:
-            Gehe(k, k.lAktionUndKommunikationStatusGespeichert.load());
-            return;
-    }
+// Check: the vendor of 0x1018:1.
+bool HerstellerPasst(tMCSD& k) {
+    k.lVendorID = AntriebSdoAntwortWert(k);
+    return k.lVendorID == QJRT_HERSTELLER;
 }
 
 // A travel-range value in user units; without a scale the previous value stays.
@@ -367,14 +221,14 @@ void Freigabe(tMCSD& k, AchsData& a) {
             }
             break;
         case 1:
-            if (Abgelaufen(k)) {
+            if (AntriebAntwortZeitUm(k)) {
                 Gehe(k, QJ_FEHLER_ERKANNT);
             } else if (!Fehler(a)) {
                 SubSetzen(k, 2);
             }
             break;
         case 2:
-            if (Abgelaufen(k)) {
+            if (AntriebAntwortZeitUm(k)) {
                 Gehe(k, QJ_KOMM_TIMEOUT_ERKANNT);
             } else if ((St(a) & ST_BEREIT) != 0) {
                 SubSetzen(k, 3);
@@ -388,9 +242,7 @@ void Freigabe(tMCSD& k, AchsData& a) {
             SubSetzen(k, 5);
             break;
         case 5:
-            Gehe(k, QJ_EINGESCHALTET);
-            a.lStatus = a.bKVLMacheFreigabe.load() == 2 ? ANTW_MESSMODE_DEAKTIVIERT : ANTW_EINGESCHALTET;
-            a.bKVLMacheFreigabe = 0;
+            AntriebFreigabeFertig(k, a, QJ_EINGESCHALTET);
             break;
         default:
             SubSetzen(k, 0);
@@ -403,11 +255,7 @@ void Abschalten(tMCSD& k, AchsData& a) {
         SubSetzen(k, Sub(k) < 0 ? 0 : Sub(k) + 1);
         return;
     }
-    const uint8_t wert = a.bKVLMacheZuruecksetzenFreigabe.load();
-    if (wert == 1) a.lStatus = ANTW_DISABLED;
-    if (wert == 2) a.lStatus = ANTW_MESSMODE_AKTIVIERT;
-    a.bKVLMacheZuruecksetzenFreigabe = 0;
-    Gehe(k, QJ_INITIALISIERT);
+    AntriebAbschaltenFertig(k, a, QJ_INITIALISIERT);
 }
 
 void Referenzfahrt(tMCSD& k, AchsData& a) {
@@ -470,14 +318,14 @@ void Fahren(tMCSD& k, AchsData& a) {
             break;
         case 1:
         case 2:
-            if (Abgelaufen(k)) {
+            if (AntriebAntwortZeitUm(k)) {
                 Gehe(k, QJ_KOMM_TIMEOUT_ERKANNT);
             } else if (FrischePosition(a)) {
                 SubSetzen(k, Sub(k) + 1);
             }
             break;
         case 3:
-            if (Abgelaufen(k)) {
+            if (AntriebAntwortZeitUm(k)) {
                 Gehe(k, QJ_KOMM_TIMEOUT_ERKANNT);
             } else if ((St(a) & ST_ZIEL_AUSSERHALB) != 0) {
                 Gehe(k, QJ_FEHLER_ERKANNT);
@@ -504,7 +352,7 @@ void Fahren(tMCSD& k, AchsData& a) {
 void Anhalten(tMCSD& k, AchsData& a) {
     switch (Sub(k)) {
         case 1:
-            if (Abgelaufen(k)) {
+            if (AntriebAntwortZeitUm(k)) {
                 Gehe(k, QJ_KOMM_TIMEOUT_ERKANNT);
             } else if ((St(a) & ST_FAEHRT) == 0) {
                 a.bKVLNeueIstPosition = 0;
@@ -512,7 +360,7 @@ void Anhalten(tMCSD& k, AchsData& a) {
             }
             break;
         case 2:
-            if (Abgelaufen(k)) {
+            if (AntriebAntwortZeitUm(k)) {
                 Gehe(k, QJ_KOMM_TIMEOUT_ERKANNT);
             } else if (a.bKVLNeueIstPosition.load() != 0) {
                 Gehe(k, QJ_EINGESCHALTET);
@@ -531,7 +379,7 @@ void Anhalten(tMCSD& k, AchsData& a) {
 void Schnellhalt(tMCSD& k, AchsData& a) {
     switch (Sub(k)) {
         case 1:
-            if (Abgelaufen(k)) {
+            if (AntriebAntwortZeitUm(k)) {
                 Gehe(k, QJ_KOMM_TIMEOUT_ERKANNT);
             } else if ((St(a) & ST_SCHNELLHALT) != 0 && a.bKVLModesOfOperation.load() == 0) {
                 SubSetzen(k, 2);
@@ -552,35 +400,35 @@ void Schnellhalt(tMCSD& k, AchsData& a) {
     }
 }
 
+constexpr tAntriebMeldungen MELDUNGEN = {
+    QJ_SDO_TIMEOUT_ERKANNT, QJ_SDO_TIMEOUT,
+    QJ_SDO_FEHLER_ERKANNT, QJ_SDO_FEHLER,
+    QJ_INIT_SDO_FEHLER_ERKANNT, QJ_INIT_SDO_FEHLER,
+    QJ_KOMM_TIMEOUT_ERKANNT, QJ_KOMM_TIMEOUT,
+    QJ_SYNC_TIMEOUT_ERKANNT, QJ_SYNC_TIMEOUT,
+};
+
 void Ausfuehren(tMCSD& k, AchsData& a) {
     switch (Zustand(k)) {
         case QJ_HOLE_DEVICE_TYPE:
             AntriebIdentifizieren(k, a);
             break;
         case QJ_PRUEFE_DEVICE_TYPE:
-            Pruefen(k, a);
+            AntriebPruefenMit(k, a, 0x1018, 1, QJ_ERKANNT, HerstellerPasst);
             break;
         case QJ_PREOPERATIONAL:
-            if (CanSetEnterPreoperationalNode(KnotenId(k)) == 0) {
-                Gehe(k, QJ_WARTE_PREOPERATIONAL);
-                AntriebTimerSetzen(k, 100);
-            }
+            AntriebPreoperationalSenden(k, QJ_WARTE_PREOPERATIONAL, 100);
             break;
         case QJ_WARTE_PREOPERATIONAL:
             if (AntriebVerzoegerungAbgelaufen(k)) {
-                QJRT_InitSdoTabelle(k);
-                k.lAktionUndKommunikationStatusGespeichert = QJ_WARTE_PREOPERATIONAL;
-                k.lAktionUndKommunikationStatus = QJ_PDO_MAPPING;
+                AntriebInitListeBeginnen(k, QJRT_InitSdoTabelle, QJ_WARTE_PREOPERATIONAL, QJ_PDO_MAPPING);
             }
             break;
         case QJ_PDO_MAPPING:
-            if (ListeSchritt(k, QJ_INIT_SDO_FEHLER_ERKANNT, false)) Gehe(k, QJ_START_NODE);
+            if (AntriebListeSchritt(k, QJ_INIT_SDO_FEHLER_ERKANNT)) Gehe(k, QJ_START_NODE);
             break;
         case QJ_START_NODE:
-            if (CanSetStartNode(KnotenId(k)) == 0) {
-                Gehe(k, QJ_WARTE_START_NODE);
-                AntriebTimerSetzen(k, 50);
-            }
+            AntriebStartNodeSenden(k, QJ_WARTE_START_NODE, 50);
             break;
         case QJ_WARTE_START_NODE:
             if (AntriebVerzoegerungAbgelaufen(k)) {
@@ -607,7 +455,9 @@ void Ausfuehren(tMCSD& k, AchsData& a) {
             Abschalten(k, a);
             break;
         case QJ_LADE_REFERENZFAHRT:
-            if (ListeSchritt(k, QJ_SDO_FEHLER_ERKANNT, true)) Gehe(k, QJ_REFERENZFAHRT);
+            if (AntriebListeSchritt(k, QJ_SDO_FEHLER_ERKANNT, ANTRIEB_LISTE_WIEDERHOLEN, true)) {
+                Gehe(k, QJ_REFERENZFAHRT);
+            }
             break;
         case QJ_REFERENZFAHRT:
             Referenzfahrt(k, a);
@@ -621,35 +471,14 @@ void Ausfuehren(tMCSD& k, AchsData& a) {
         case QJ_QUICKSTOPP:
             Schnellhalt(k, a);
             break;
-        case QJ_SDO_TIMEOUT_ERKANNT:
-            AntriebMeldeSdoTimeout(k, a);
-            Gehe(k, QJ_SDO_TIMEOUT);
-            break;
-        case QJ_SDO_FEHLER_ERKANNT:
-            AntriebMeldeSdoAbbruch(k, a);
-            Gehe(k, QJ_SDO_FEHLER);
-            break;
-        case QJ_INIT_SDO_FEHLER_ERKANNT:
-            AntriebMeldeSdoAbbruch(k, a);
-            Gehe(k, QJ_INIT_SDO_FEHLER);
-            break;
-        case QJ_KOMM_TIMEOUT_ERKANNT:
-            AntriebMeldeKommunikationTimeout(k, a);
-            Gehe(k, QJ_KOMM_TIMEOUT);
-            break;
-        case QJ_SYNC_TIMEOUT_ERKANNT:
-            AntriebMeldeSyncTimeout(k, a);
-            Gehe(k, QJ_SYNC_TIMEOUT);
-            break;
         case QJ_FEHLER_ERKANNT:
             // Command 0, sent once whatever the transmit path answers.
             Befehl(a, QJRT_KOMMANDO_HALT, a.lZielPosition.load());
             Gehe(k, QJ_MELDE_FEHLER);
             break;
         case QJ_MELDE_FEHLER:
-            AntriebMeldeAntriebsfehler(k, a, QJRT_FEHLERNUMMER, a.cErrorcode.load());
-            Gehe(k, QJ_FEHLER);
-            k.lAktionUndKommunikationStatusGespeichert = QJ_INITIALISIERT;
+            AntriebMeldeAntriebsfehlerUndWarte(k, a, QJRT_FEHLERNUMMER, a.cErrorcode.load(), QJ_FEHLER,
+                                               QJ_INITIALISIERT);
             break;
         case QJ_RESET_LEISTUNGSTEIL:
             if (Sub(k) == 0) {
@@ -665,12 +494,12 @@ void Ausfuehren(tMCSD& k, AchsData& a) {
             }
             break;
         case QJ_NEUE_ACHSWERTE:
-            if (ListeSchritt(k, QJ_SDO_FEHLER_ERKANNT, true)) {
-                k.lSDOSubStep = k.lSDOSubStepAlt;
-                k.lAktionUndKommunikationStatus = k.lAktionUndKommunikationStatusGespeichert.load();
+            if (AntriebListeSchritt(k, QJ_SDO_FEHLER_ERKANNT, ANTRIEB_LISTE_WIEDERHOLEN, true)) {
+                AntriebZurueckNachListe(k);
             }
             break;
         default:
+            AntriebMelden(k, a, MELDUNGEN);
             break;
     }
 }
@@ -683,13 +512,9 @@ void Eintrag(tMCSD& k, int i, uint16_t index, int32_t wert, uint8_t groesse) {
 
 void QJRT_Zustandsmaschine(tMCSD& k, AchsData& a) {
     KvlStatusHistorieEintragen(k, a);
+    static constexpr int32_t FAHRT[] = {QJ_MOVE, QJ_STOPPE_ACHSE};
     Annahme(k, a);
-    const int32_t z = Zustand(k);
-    const bool fehlerWaehrendFahrt = Fehler(a) && (z == QJ_MOVE || z == QJ_STOPPE_ACHSE);
-    Ausfuehren(k, a);
-    // A drive fault during a motion: a state set by this call's sub-step
-    // takes the place of the fault state.
-    if (fehlerWaehrendFahrt && Zustand(k) == z) Gehe(k, QJ_FEHLER_ERKANNT);
+    AntriebAusfuehrenMitFahrfehler(k, a, Ausfuehren, FAHRT, 2, QJ_FEHLER_ERKANNT);
     KvlStatusHistorieEintragen(k, a);
 }
 

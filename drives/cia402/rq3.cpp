@@ -10,6 +10,7 @@
 #include "core/errors.h"
 #include "core/process_image.h"
 #include "drives/cia402/frame.h"
+#include "drives/cia402/intake.h"
 #include "drives/cia402/modules.h"
 #include "drives/cia402/node_states.h"
 #include "drives/cia402/parsers.h"
@@ -32,7 +33,6 @@ constexpr int32_t BEFEHL_ZEITLIMIT = 1000;
 constexpr int32_t STOPP_ZEITLIMIT = 5000;
 constexpr int8_t SYNC_GRENZE = 3;
 
-uint8_t KnotenId(const tMCSD& k) { return static_cast<uint8_t>(k.wKnotenId); }
 int32_t Zustand(const tMCSD& k) { return k.lAktionUndKommunikationStatus.load(); }
 int32_t Sub(const tMCSD& k) { return k.lSDOSubStep.load(); }
 void SubSetzen(tMCSD& k, int32_t s) { k.lSDOSubStep = s; }
@@ -81,213 +81,83 @@ bool NamePasst(const tMCSD& k) {
 }
 
 // Check (state 2): 0x1000 of profile 402, type byte 4 and a zero top byte.
-void Pruefen(tMCSD& k, AchsData& a) {
-    if (Sub(k) != 1) {
-        if (AntriebSdoLesenSenden(k, 0x1000, 0) == 0) SubSetzen(k, 1);
-        return;
-    }
-    switch (CanSdoWarten(k)) {
-        case SDO_WARTEN:
-            return;
-        case SDO_ERFOLG:
-            k.wGeraeteProfilNummer = static_cast<uint16_t>(k.acSDOAntwort[4] | k.acSDOAntwort[5] << 8);
-            k.cGeraeteProfilType = k.acSDOAntwort[6];
-            k.cGeraeteProfilZusatz = k.acSDOAntwort[7];
-            if (ProfilPasst(k)) {
-                Gehe(k, RQ3_ERKANNT);
-                a.lStatus = ANTW_ACHSE_VORHANDEN;
-                a.bKVLPruefeObSlaveDa = 0;
-            } else {
-                Gehe(k, RQ3_IST_IN_GRUNDSTELLUNG);
-            }
-            return;
-        default:
-            Gehe(k, k.lAktionUndKommunikationStatusGespeichert.load());
-            return;
-    }
-}
-
-// One step of a job list whose unanswered entries are sent again without
-// limit; an abort leads to `abbruchZustand`. True when the list is done.
-bool ListeSchritt(tMCSD& k, int32_t abbruchZustand) {
-    switch (CanSdoListeBearbeiten(k)) {
-        case SDO_LISTE_FERTIG:
-            return true;
-        case SDO_LISTE_ABBRUCH:
-            Gehe(k, abbruchZustand);
-            return false;
-        case SDO_LISTE_ZEITUEBERSCHREITUNG:
-            k.lAnzahlWiederholenDaSdoPdoTimeout = k.lAnzahlWiederholenDaSdoPdoTimeout.load() + 1;
-            SubSetzen(k, 0);
-            return false;
-        default:
-            return false;
-    }
+bool ProfilGelesenPasst(tMCSD& k) {
+    AntriebProfilSpeichern(k);
+    return ProfilPasst(k);
 }
 
 // ---- intake ----------------------------------------------------------------------------------
 
-bool Nimm(std::atomic<uint8_t>& byte) {
-    if (byte.load() == 0) return false;
-    byte = 0;
-    return true;
-}
-
-void ListeBeginnen(tMCSD& k) {
-    k.lAktionUndKommunikationStatusGespeichert = Zustand(k);
-    k.lAktionUndKommunikationStatus = RQ3_UEBERTRAGE_NEUE_ACHSWERTE;
-}
+constexpr tAntriebAnnahme ANNAHME = {
+    RQ3_ERKANNT,
+    RQ3_HOLE_VOM_SLAVE_DEVICE_TYPE,
+    RQ3_PRUEFE_OB_DEVICE_TYPE_DA,
+    RQ3_SET_ENTER_PREOPERATIONAL_NODE,
+    RQ3_MACHE_FREIGABE_DER_ACHSE,
+    RQ3_MACHE_ZURUECKSETZEN_FREIGABE_DER_ACHSE,
+    RQ3_MACHE_RESET_LEISTUNGSTEIL,
+    RQ3_MOVE_ACHSE,
+    RQ3_FEHLER_LEISTUNGSTEIL_ERKANNT,
+    RQ3_UEBERTRAGE_NEUE_ACHSWERTE,
+    RQ3_LadeRampe,
+    RQ3_LadeAchsParameter,
+    true,
+    true,
+};
 
 // The parameter requests of the states 13 and 15, in the order of the table.
-bool ParameterRuhe(tMCSD& k, AchsData& a, bool initialisiert) {
-    if (Nimm(a.bKVLNeueRampen)) {
-        RQ3_LadeRampe(k, a);
-    } else if (a.bKVLNeueAchsparameter.load() != 0) {
-        a.bKVLNeueAchsparameter = 0;
-        if (!initialisiert) a.bKVLNeueRampenBeimFahren = 0;
-        RQ3_LadeAchsParameter(k, a);
-    } else if (Nimm(a.bG143Anforderung)) {
+bool ParameterRuhe(tMCSD& k, AchsData& a, bool eingeschaltet) {
+    if (AntriebNimmRampenOderParameter(k, a, ANNAHME, eingeschaltet)) return true;
+    if (AntriebNimm(a.bG143Anforderung)) {
         RQ3_LadeSubindex72(0, k, a);
-    } else if (Nimm(a.bG142Anforderung)) {
+    } else if (AntriebNimm(a.bG142Anforderung)) {
         RQ3_LadeSubindex72(1, k, a);
     } else {
         return false;
     }
-    ListeBeginnen(k);
-    return true;
-}
-
-// The parameter requests of the states 20 and 41.
-void ParameterFahrt(tMCSD& k, AchsData& a) {
-    if (a.bKVLNeueAchsparameter.load() != 0) {
-        a.bKVLNeueAchsparameter = 0;
-        a.bKVLNeueRampenBeimFahren = 0;
-        RQ3_LadeAchsParameter(k, a);
-        ListeBeginnen(k);
-    } else if (a.bKVLNeueRampenBeimFahren.load() != 0) {
-        a.bKVLNeueRampenBeimFahren = 0;
-        k.lSDOSubStepAlt = Sub(k);
-        a.bKVLNeueGeschwindigkeit = 1;
-        RQ3_LadeRampe(k, a);
-        ListeBeginnen(k);
-    }
-}
-
-bool NimmIdentifizierenOderPruefen(tMCSD& k, AchsData& a) {
-    if (a.bKVLStarteHoleSlaveDeviceType.load() != 0) {
-        k.lSchrittTimeout = 0;
-        AntriebZustandMitSicherung(k, RQ3_HOLE_VOM_SLAVE_DEVICE_TYPE);
-        return true;
-    }
-    if (a.bKVLPruefeObSlaveDa.load() != 0) {
-        k.lSDOListenPosition = 0;
-        AntriebZustandMitSicherung(k, RQ3_PRUEFE_OB_DEVICE_TYPE_DA);
-        return true;
-    }
-    return false;
-}
-
-bool NimmReset(tMCSD& k, AchsData& a) {
-    if (!Nimm(a.bKVLMacheResetLeistungsteil)) return false;
-    Gehe(k, RQ3_MACHE_RESET_LEISTUNGSTEIL);
-    return true;
-}
-
-// A disable request where the drive is not enabled: 39 for 1 or 2, cleared.
-bool NimmAusOhneFreigabe(AchsData& a) {
-    const uint8_t aus = a.bKVLMacheZuruecksetzenFreigabe.load();
-    if (aus == 0) return false;
-    if (aus == 1 || aus == 2) a.lStatus = ANTW_DISABLED;
-    a.bKVLMacheZuruecksetzenFreigabe = 0;
+    AntriebListeBeginnen(k, RQ3_UEBERTRAGE_NEUE_ACHSWERTE);
     return true;
 }
 
 void Annahme(tMCSD& k, AchsData& a) {
-    const int32_t z = Zustand(k);
-    switch (z) {
+    switch (Zustand(k)) {
         case RQ3_IST_IN_GRUNDSTELLUNG:
-            NimmIdentifizierenOderPruefen(k, a);
+            AntriebNimmIdentifizierenOderPruefen(k, a, ANNAHME);
             break;
         case RQ3_ERKANNT:
-            if (NimmIdentifizierenOderPruefen(k, a)) break;
-            if (Nimm(a.bKVLStarteInitialisierung)) AntriebZustandMitSicherung(k, RQ3_SET_ENTER_PREOPERATIONAL_NODE);
+            AntriebAnnahmeErkannt(k, a, ANNAHME);
             break;
         case RQ3_IST_INITIALISIERT:
-            if (a.bKVLMacheFreigabe.load() != 0) {
-                AntriebZustandMitSicherung(k, RQ3_MACHE_FREIGABE_DER_ACHSE);
-            } else if (NimmAusOhneFreigabe(a) || NimmReset(k, a)) {
-            } else if (Nimm(a.bKVLStarteInitialisierung) || Nimm(a.bKVLPruefeObSlaveDa)) {
+            if (!AntriebAnnahmeInitialisiert(k, a, ANNAHME)) ParameterRuhe(k, a, false);
+            break;
+        case RQ3_MACHE_FREIGABE_DER_ACHSE:
+            AntriebAnnahmeFreigabe(k, a, ANNAHME);
+            break;
+        case RQ3_IST_EINGESCHALTET:
+            if (AntriebAnnahmeEingeschaltet(k, a, ANNAHME)) {
+            } else if (AntriebNimmReferenzfahrt(k, a, RQ3_LadeReferenzfahrtParameter, RQ3_LadeReferenzpunktSetzen,
+                                                RQ3_LADE_PARAMETER_FUER_REFERENZFAHRT)) {
             } else {
                 ParameterRuhe(k, a, true);
             }
             break;
-        case RQ3_MACHE_FREIGABE_DER_ACHSE:
-            if (a.bKVLMacheZuruecksetzenFreigabe.load() != 0) {
-                AntriebZustandMitSicherung(k, RQ3_MACHE_ZURUECKSETZEN_FREIGABE_DER_ACHSE);
-            } else {
-                NimmReset(k, a);
-            }
-            break;
-        case RQ3_IST_EINGESCHALTET:
-            if (a.bKVLMacheZuruecksetzenFreigabe.load() != 0) {
-                AntriebZustandMitSicherung(k, RQ3_MACHE_ZURUECKSETZEN_FREIGABE_DER_ACHSE);
-            } else if (NimmReset(k, a)) {
-            } else if (a.bKVLStarteAchse.load() != 0 || a.bKVLStarteGeladeneAchse.load() != 0) {
-                a.lKVLZielPosition = a.lZielPosition.load();
-                a.bKVLStarteAchse = 0;
-                a.bKVLStarteGeladeneAchse = 0;
-                a.bKVLNeueRampenBeimFahren = 0;
-                Gehe(k, RQ3_MOVE_ACHSE);
-            } else if (a.bKVLMacheReferenzfahrt.load() != 0) {
-                if (a.bKVLMacheReferenzfahrt.load() == 2) {
-                    RQ3_LadeReferenzpunktSetzen(k, a);
-                } else {
-                    RQ3_LadeReferenzfahrtParameter(k, a);
-                }
-                a.bKVLMacheReferenzfahrt = 0;
-                Gehe(k, RQ3_LADE_PARAMETER_FUER_REFERENZFAHRT);
-            } else {
-                ParameterRuhe(k, a, false);
-            }
-            break;
         case RQ3_MACHE_REFERENZFAHRT:
-            if (a.bKVLSollGestopptWerden.load() != 0) {
-                a.bKVLSollGestopptWerden = 0;
-                Gehe(k, RQ3_STOPPE_REFERENZFAHRT);
-            }
+            AntriebNimmReferenzfahrtStopp(k, a, RQ3_STOPPE_REFERENZFAHRT);
             break;
-        case RQ3_MOVE_ACHSE: {
-            const int8_t stopp = a.bKVLSollGestopptWerden.load();
-            if (stopp != 0) {
-                a.bKVLSollGestopptWerden = 0;
-                const bool schnell = stopp == 3 || stopp == 5 || stopp == 7;
-                Gehe(k, schnell ? RQ3_QUICKSTOPP_ACHSE : RQ3_STOPPE_ACHSE);
-            } else {
-                ParameterFahrt(k, a);
-            }
+        case RQ3_MOVE_ACHSE:
+            if (!AntriebNimmStopp(k, a, RQ3_STOPPE_ACHSE, RQ3_QUICKSTOPP_ACHSE)) AntriebParameterFahrt(k, a, ANNAHME);
             break;
-        }
         case RQ3_MOVE_ACHSE_POSITION_ERREICHT:
-            ParameterFahrt(k, a);
+            AntriebParameterFahrt(k, a, ANNAHME);
             break;
         case RQ3_SDO_KOMMUNIKATIONS_ERROR:
         case RQ3_KOMMUNIKATIONS_TIME_OUT_ERROR:
         case RQ3_FEHLER_LEISTUNGSTEIL:
         case RQ3_TIME_OUT_BEI_SYNC_MESSAGE_ERKANNT:
-            if (NimmReset(k, a) || NimmAusOhneFreigabe(a)) {
-            } else if (Nimm(a.bKVLMacheFreigabe)) {
-                AntriebZustandMitSicherung(k, RQ3_FEHLER_LEISTUNGSTEIL_ERKANNT);
-            } else if (a.bKVLPruefeObSlaveDa.load() != 0) {
-                k.lSDOListenPosition = 0;
-                AntriebZustandMitSicherung(k, RQ3_PRUEFE_OB_DEVICE_TYPE_DA);
-            }
+            AntriebAnnahmeFehler(k, a, ANNAHME);
             break;
         case RQ3_INIT_SDO_KOMMUNIKATIONS_ERROR:
-            if (a.bKVLPruefeObSlaveDa.load() != 0) {
-                k.lSDOListenPosition = 0;
-                k.lAktionUndKommunikationStatusGespeichert = RQ3_ERKANNT;
-                Gehe(k, RQ3_PRUEFE_OB_DEVICE_TYPE_DA);
-            }
+            AntriebNimmPruefen(k, a, RQ3_ERKANNT, ANNAHME);
             break;
         default:
             break;
@@ -319,9 +189,7 @@ void Freigabe(tMCSD& k, AchsData& a) {
             break;
         case 5:
             if (Stufe(k, Fertig(a))) {
-                Gehe(k, RQ3_IST_EINGESCHALTET);
-                a.lStatus = a.bKVLMacheFreigabe.load() == 2 ? ANTW_MESSMODE_DEAKTIVIERT : ANTW_EINGESCHALTET;
-                a.bKVLMacheFreigabe = 0;
+                AntriebFreigabeFertig(k, a, RQ3_IST_EINGESCHALTET);
             }
             break;
         default:
@@ -337,11 +205,7 @@ void Abschalten(tMCSD& k, AchsData& a) {
             break;
         case 2:
             if (Stufe(k, Fertig(a))) {
-                const uint8_t wert = a.bKVLMacheZuruecksetzenFreigabe.load();
-                if (wert == 1) a.lStatus = ANTW_DISABLED;
-                if (wert == 2) a.lStatus = ANTW_MESSMODE_AKTIVIERT;
-                a.bKVLMacheZuruecksetzenFreigabe = 0;
-                Gehe(k, RQ3_IST_INITIALISIERT);
+                AntriebAbschaltenFertig(k, a, RQ3_IST_INITIALISIERT);
             }
             break;
         default:
@@ -434,21 +298,12 @@ void PositionErreicht(tMCSD& k, AchsData& a) {
     switch (Sub(k)) {
         case 4:
             if (Stufe(k, Echo(a) == RQ3_CODE_LOESCHEN)) {
-                if (a.bKVLSollGestopptWerden.load() != 0) {
-                    a.bKVLSollGestopptWerden = 0;
-                    a.lStatus = ANTW_GESTOPPT;
-                } else {
-                    a.lStatus = ANTW_ZIEL_ERREICHT;
-                }
+                AntriebZielErreichtMelden(a);
                 SubSetzen(k, 5);
             }
             break;
         case 5:
-            if (a.bKVLSollGestopptWerden.load() != 0) {
-                a.bKVLSollGestopptWerden = 0;
-                a.lStatus = ANTW_GESTOPPT;
-            }
-            Gehe(k, RQ3_IST_EINGESCHALTET);
+            AntriebNachZielEingeschaltet(k, a, RQ3_IST_EINGESCHALTET);
             break;
         default:  // 3 and any other value
             Senden(k, a, RQ3_CODE_LOESCHEN, 4, STOPP_ZEITLIMIT);
@@ -474,20 +329,11 @@ void Stoppen(tMCSD& k, AchsData& a, uint8_t code) {
 }
 
 void FehlerCodeLesen(tMCSD& k, AchsData& a) {
-    if (Sub(k) != 1) {
-        if (AntriebSdoLesenSenden(k, 0x1003, 1) == 0) {
-            AntriebTimerSetzen(k, ANTRIEB_SDO_ZEITLIMIT);
-            SubSetzen(k, 1);
-        }
-        return;
+    uint16_t code = 0;
+    if (AntriebFehlerCodeHolen(k, code)) {
+        AntriebMeldeAntriebsfehlerUndWarte(k, a, RQ3_FEHLERNUMMER, code, RQ3_FEHLER_LEISTUNGSTEIL,
+                                           RQ3_IST_INITIALISIERT);
     }
-    const int r = CanSdoWarten(k);
-    if (r == SDO_WARTEN) return;
-    const uint16_t code =
-        r == SDO_ERFOLG ? static_cast<uint16_t>(k.acSDOAntwort[4] | k.acSDOAntwort[5] << 8) : uint16_t{0};
-    AntriebMeldeAntriebsfehler(k, a, RQ3_FEHLERNUMMER, code);
-    Gehe(k, RQ3_FEHLER_LEISTUNGSTEIL);
-    k.lAktionUndKommunikationStatusGespeichert = RQ3_IST_INITIALISIERT;
 }
 
 // Power-stage reset: code 11 with its acknowledge and done, then code 8.
@@ -526,38 +372,42 @@ void ResetLeistungsteil(tMCSD& k, AchsData& a) {
     }
 }
 
+// No SDO time-out report; the SYNC time-out reports in state 35 and waits in 34.
+constexpr tAntriebMeldungen MELDUNGEN = {
+    -1, -1,
+    RQ3_SDO_KOMMUNIKATIONS_ERROR_ERKANNT, RQ3_SDO_KOMMUNIKATIONS_ERROR,
+    RQ3_INIT_DO_KOMMUNIKATIONS_ERROR_ERKANNT, RQ3_INIT_SDO_KOMMUNIKATIONS_ERROR,
+    RQ3_KOMMUNIKATIONS_TIME_OUT_ERROR_ERKANNT, RQ3_KOMMUNIKATIONS_TIME_OUT_ERROR,
+    RQ3_TIME_OUT_BEI_SYNC_MESSAGE, RQ3_TIME_OUT_BEI_SYNC_MESSAGE_ERKANNT,
+};
+
 void Ausfuehren(tMCSD& k, AchsData& a) {
     switch (Zustand(k)) {
         case RQ3_HOLE_VOM_SLAVE_DEVICE_TYPE:
             AntriebIdentifizieren(k, a);
             break;
         case RQ3_PRUEFE_OB_DEVICE_TYPE_DA:
-            Pruefen(k, a);
+            AntriebPruefenMit(k, a, 0x1000, 0, RQ3_ERKANNT, ProfilGelesenPasst);
             break;
         case RQ3_SET_ENTER_PREOPERATIONAL_NODE:
             if (!ProfilPasst(k) || !NamePasst(k)) {
                 AntriebMeldeFalscherTyp(k);
                 Gehe(k, RQ3_IST_IN_GRUNDSTELLUNG);
-            } else if (CanSetEnterPreoperationalNode(KnotenId(k)) == 0) {
-                Gehe(k, RQ3_WARTEZEIT_NACH_SET_ENTER_PREOPERATIONAL_NODE);
-                AntriebTimerSetzen(k, 100);
+            } else {
+                AntriebPreoperationalSenden(k, RQ3_WARTEZEIT_NACH_SET_ENTER_PREOPERATIONAL_NODE, 100);
             }
             break;
         case RQ3_WARTEZEIT_NACH_SET_ENTER_PREOPERATIONAL_NODE:
             if (AntriebVerzoegerungAbgelaufen(k)) {
-                RQ3_InitSdoTabelle(k);
-                k.lAktionUndKommunikationStatusGespeichert = RQ3_WARTEZEIT_NACH_SET_ENTER_PREOPERATIONAL_NODE;
-                k.lAktionUndKommunikationStatus = RQ3_SET_PDO_MAPPING;
+                AntriebInitListeBeginnen(k, RQ3_InitSdoTabelle, RQ3_WARTEZEIT_NACH_SET_ENTER_PREOPERATIONAL_NODE,
+                                         RQ3_SET_PDO_MAPPING);
             }
             break;
         case RQ3_SET_PDO_MAPPING:
-            if (ListeSchritt(k, RQ3_INIT_DO_KOMMUNIKATIONS_ERROR_ERKANNT)) Gehe(k, RQ3_SET_START_NODE);
+            if (AntriebListeSchritt(k, RQ3_INIT_DO_KOMMUNIKATIONS_ERROR_ERKANNT)) Gehe(k, RQ3_SET_START_NODE);
             break;
         case RQ3_SET_START_NODE:
-            if (CanSetStartNode(KnotenId(k)) == 0) {
-                Gehe(k, RQ3_WARTEZEIT_NACH_SET_START_NODE);
-                AntriebTimerSetzen(k, 50);
-            }
+            AntriebStartNodeSenden(k, RQ3_WARTEZEIT_NACH_SET_START_NODE, 50);
             break;
         case RQ3_WARTEZEIT_NACH_SET_START_NODE:
             if (AntriebVerzoegerungAbgelaufen(k)) Gehe(k, RQ3_LESE_DRIVE_DATA_TRENNZEIT);
@@ -581,7 +431,7 @@ void Ausfuehren(tMCSD& k, AchsData& a) {
             break;
         case RQ3_LADE_PARAMETER_FUER_REFERENZFAHRT:
             if (Sub(k) == 0 && k.lSDOListenPosition < k.lSDOListenAnzahl) a.lStatus = ANTW_REFERENZFAHRT_LAEUFT;
-            if (ListeSchritt(k, RQ3_SDO_KOMMUNIKATIONS_ERROR_ERKANNT)) Gehe(k, RQ3_MACHE_REFERENZFAHRT);
+            if (AntriebListeSchritt(k, RQ3_SDO_KOMMUNIKATIONS_ERROR_ERKANNT)) Gehe(k, RQ3_MACHE_REFERENZFAHRT);
             break;
         case RQ3_MACHE_REFERENZFAHRT:
             Referenzfahrt(k, a);
@@ -601,22 +451,6 @@ void Ausfuehren(tMCSD& k, AchsData& a) {
         case RQ3_QUICKSTOPP_ACHSE:
             Stoppen(k, a, RQ3_CODE_SCHNELLHALT);
             break;
-        case RQ3_SDO_KOMMUNIKATIONS_ERROR_ERKANNT:
-            AntriebMeldeSdoAbbruch(k, a);
-            Gehe(k, RQ3_SDO_KOMMUNIKATIONS_ERROR);
-            break;
-        case RQ3_INIT_DO_KOMMUNIKATIONS_ERROR_ERKANNT:
-            AntriebMeldeSdoAbbruch(k, a);
-            Gehe(k, RQ3_INIT_SDO_KOMMUNIKATIONS_ERROR);
-            break;
-        case RQ3_KOMMUNIKATIONS_TIME_OUT_ERROR_ERKANNT:
-            AntriebMeldeKommunikationTimeout(k, a);
-            Gehe(k, RQ3_KOMMUNIKATIONS_TIME_OUT_ERROR);
-            break;
-        case RQ3_TIME_OUT_BEI_SYNC_MESSAGE:
-            AntriebMeldeSyncTimeout(k, a);
-            Gehe(k, RQ3_TIME_OUT_BEI_SYNC_MESSAGE_ERKANNT);
-            break;
         case RQ3_FEHLER_LEISTUNGSTEIL_ERKANNT:
             // Quick stop, sent once whatever the transmit path answers.
             RQ3_SendeFahrbefehl(a.lKnotenIndex, a.lZielPosition.load(), a.lGeschwindigkeit.load(),
@@ -630,12 +464,12 @@ void Ausfuehren(tMCSD& k, AchsData& a) {
             ResetLeistungsteil(k, a);
             break;
         case RQ3_UEBERTRAGE_NEUE_ACHSWERTE:
-            if (ListeSchritt(k, RQ3_SDO_KOMMUNIKATIONS_ERROR_ERKANNT)) {
-                k.lSDOSubStep = k.lSDOSubStepAlt;
-                k.lAktionUndKommunikationStatus = k.lAktionUndKommunikationStatusGespeichert.load();
+            if (AntriebListeSchritt(k, RQ3_SDO_KOMMUNIKATIONS_ERROR_ERKANNT)) {
+                AntriebZurueckNachListe(k);
             }
             break;
         default:
+            AntriebMelden(k, a, MELDUNGEN);
             break;
     }
 }
@@ -651,34 +485,22 @@ int32_t Produkt(float a, float b) { return SaettigeZuInt32(static_cast<double>(a
 void RQ3_Zustandsmaschine(tMCSD& k, AchsData& a) {
     // The history compares before the work of the call (after the intake,
     // so that a request taken shows as its own entry) and after it.
+    static constexpr int32_t FAHRT[] = {RQ3_MACHE_REFERENZFAHRT, RQ3_STOPPE_REFERENZFAHRT, RQ3_MOVE_ACHSE,
+                                        RQ3_STOPPE_ACHSE, RQ3_MOVE_ACHSE_POSITION_ERREICHT};
     Annahme(k, a);
     KvlStatusHistoriePruefen(k, a);
-    const int32_t z = Zustand(k);
-    const bool fehlerWaehrendFahrt =
-        a.bKVLFehler.load() != 0 && (z == RQ3_MACHE_REFERENZFAHRT || z == RQ3_STOPPE_REFERENZFAHRT ||
-                                     z == RQ3_MOVE_ACHSE || z == RQ3_STOPPE_ACHSE || z == RQ3_MOVE_ACHSE_POSITION_ERREICHT);
-    Ausfuehren(k, a);
-    // A drive fault during a motion: the sub-step of this call has run; a
-    // state it set (time-out, completion) takes the place of the fault state.
-    if (fehlerWaehrendFahrt && Zustand(k) == z) Gehe(k, RQ3_FEHLER_LEISTUNGSTEIL_ERKANNT);
+    AntriebAusfuehrenMitFahrfehler(k, a, Ausfuehren, FAHRT, 5, RQ3_FEHLER_LEISTUNGSTEIL_ERKANNT);
     KvlStatusHistoriePruefen(k, a);
 }
 
 int32_t RQ3_PruefeSyncAntwort(tMCSD& k, int achse) {
-    AchsData* a = AntriebAchseVonIndex(static_cast<uint32_t>(achse));
-    if (a == nullptr) return 0;
     static constexpr int32_t AUSNAHMEN[] = {RQ3_TIME_OUT_BEI_SYNC_MESSAGE_ERKANNT,
                                             RQ3_INIT_DO_KOMMUNIKATIONS_ERROR_ERKANNT,
                                             RQ3_INIT_SDO_KOMMUNIKATIONS_ERROR};
-    AntriebPruefeSyncAntwort(k, *a, SYNC_GRENZE, AUSNAHMEN, 3, RQ3_TIME_OUT_BEI_SYNC_MESSAGE);
-    return 0;
+    return AntriebPruefeSyncAntwortVonIndex(k, achse, SYNC_GRENZE, AUSNAHMEN, 3, RQ3_TIME_OUT_BEI_SYNC_MESSAGE);
 }
 
-void RQ3_EmergencyEmpfangen(uint32_t achse, const tCanEmpfangsTelegramm* t) {
-    AchsData* a = AntriebAchseVonIndex(achse);
-    if (a == nullptr || t == nullptr) return;
-    AntriebEmcyEmpfangen(*a, *t);
-}
+void RQ3_EmergencyEmpfangen(uint32_t achse, const tCanEmpfangsTelegramm* t) { AntriebEmcyVonIndex(achse, t); }
 
 void RQ3_TPDO1Empfangen(uint32_t achse, const tCanEmpfangsTelegramm* t) {
     AchsData* a = AntriebAchseVonIndex(achse);

@@ -9,6 +9,7 @@
 #include "can/transmit.h"
 #include "core/errors.h"
 #include "drives/cia402/frame.h"
+#include "drives/cia402/intake.h"
 #include "drives/cia402/modules.h"
 #include "drives/cia402/node_states.h"
 #include "drives/cia402/parsers.h"
@@ -48,7 +49,6 @@ constexpr uint8_t MODUS_HOMING = 6;
 constexpr int8_t SYNC_GRENZE = 3;
 constexpr int32_t QUICKSTOPP_ZEITLIMIT = 1000;
 
-uint8_t KnotenId(const tMCSD& k) { return static_cast<uint8_t>(k.wKnotenId); }
 int32_t Zustand(const tMCSD& k) { return k.lAktionUndKommunikationStatus.load(); }
 int32_t Sub(const tMCSD& k) { return k.lSDOSubStep.load(); }
 void SubSetzen(tMCSD& k, int32_t s) { k.lSDOSubStep = s; }
@@ -70,48 +70,6 @@ int32_t Beschleunigung(const AchsData& a) {
     return SaettigeZuInt32(a.fBeschleunigung.load() * a.fSkalierung.load() * 60.0f / 4096.0f);
 }
 
-// Answer wait: true at the time-out; otherwise the timer is counted down.
-bool Abgelaufen(tMCSD& k) {
-    if (AntriebAntwortZeitAbgelaufen(k)) return true;
-    AntriebAntwortZeitZaehlen(k);
-    return false;
-}
-
-// One step of a job list: an unanswered entry is sent again without limit.
-bool ListeSchritt(tMCSD& k, int32_t abbruchZustand) {
-    switch (CanSdoListeBearbeiten(k)) {
-        case SDO_LISTE_FERTIG:
-            return true;
-        case SDO_LISTE_ABBRUCH:
-            Gehe(k, abbruchZustand);
-            return false;
-        case SDO_LISTE_ZEITUEBERSCHREITUNG:
-            k.lAnzahlWiederholenDaSdoPdoTimeout = k.lAnzahlWiederholenDaSdoPdoTimeout.load() + 1;
-            SubSetzen(k, 0);
-            return false;
-        default:
-            return false;
-    }
-}
-
-// One upload: 0 running, 1 answer, 2 abort, 3 time-out.
-int Lesen(tMCSD& k, uint16_t index, uint8_t sub, int32_t sende, int32_t warte) {
-    if (Sub(k) == sende) {
-        if (AntriebSdoLesenSenden(k, index, sub) == 0) SubSetzen(k, warte);
-        return 0;
-    }
-    switch (CanSdoWarten(k)) {
-        case SDO_WARTEN:
-            return 0;
-        case SDO_ERFOLG:
-            return 1;
-        case SDO_ABBRUCH:
-            return 2;
-        default:
-            return 3;
-    }
-}
-
 bool NamePasst(const tMCSD& k) {
     char name[sizeof(k.acDeviceName) + 1] = {};
     std::memcpy(name, k.acDeviceName, sizeof(k.acDeviceName));
@@ -123,141 +81,53 @@ bool NamePasst(const tMCSD& k) {
 
 // ---- intake ----------------------------------------------------------------------------------
 
-bool Nimm(std::atomic<uint8_t>& byte) {
-    if (byte.load() == 0) return false;
-    byte = 0;
-    return true;
-}
-
-void ListeBeginnen(tMCSD& k) {
-    k.lAktionUndKommunikationStatusGespeichert = Zustand(k);
-    k.lAktionUndKommunikationStatus = SK_NEUE_ACHSWERTE;
-}
-
-bool NimmRampenOderParameter(tMCSD& k, AchsData& a, bool auchBeimFahren) {
-    if (Nimm(a.bKVLNeueRampen)) {
-        Skarnavel_LadeBeschleunigungen(k, a);
-    } else if (Nimm(a.bKVLNeueAchsparameter)) {
-        if (auchBeimFahren) a.bKVLNeueRampenBeimFahren = 0;
-        Skarnavel_LadeAntriebsParameter(k, a);
-    } else {
-        return false;
-    }
-    ListeBeginnen(k);
-    return true;
-}
-
-void ParameterFahrt(tMCSD& k, AchsData& a) {
-    if (Nimm(a.bKVLNeueAchsparameter)) {
-        a.bKVLNeueRampenBeimFahren = 0;
-        Skarnavel_LadeAntriebsParameter(k, a);
-        ListeBeginnen(k);
-    } else if (Nimm(a.bKVLNeueRampenBeimFahren)) {
-        k.lSDOSubStepAlt = Sub(k);
-        Skarnavel_LadeBeschleunigungen(k, a);
-        ListeBeginnen(k);
-        a.bKVLNeueGeschwindigkeit = 1;
-    }
-}
-
-bool NimmIdentifizierenOderPruefen(tMCSD& k, AchsData& a, int32_t gesichert) {
-    if (a.bKVLStarteHoleSlaveDeviceType.load() != 0) {
-        k.lSchrittTimeout = 0;
-        k.lAktionUndKommunikationStatusGespeichert = gesichert;
-        Gehe(k, SK_HOLE_DEVICE_TYPE);
-        return true;
-    }
-    return false;
-}
-
-bool NimmPruefen(tMCSD& k, AchsData& a, int32_t gesichert) {
-    if (a.bKVLPruefeObSlaveDa.load() == 0) return false;
-    k.lSDOListenPosition = 0;
-    k.lAktionUndKommunikationStatusGespeichert = gesichert;
-    Gehe(k, SK_PRUEFE_DEVICE_TYPE);
-    return true;
-}
-
-bool NimmReset(tMCSD& k, AchsData& a) {
-    if (!Nimm(a.bKVLMacheResetLeistungsteil)) return false;
-    Gehe(k, SK_RESET_LEISTUNGSTEIL);
-    return true;
-}
-
-bool NimmAusOhneFreigabe(AchsData& a) {
-    const uint8_t aus = a.bKVLMacheZuruecksetzenFreigabe.load();
-    if (aus == 0) return false;
-    if (aus == 1 || aus == 2) a.lStatus = ANTW_DISABLED;
-    a.bKVLMacheZuruecksetzenFreigabe = 0;
-    return true;
-}
+constexpr tAntriebAnnahme ANNAHME = {
+    SK_ERKANNT,
+    SK_HOLE_DEVICE_TYPE,
+    SK_PRUEFE_DEVICE_TYPE,
+    SK_PREOPERATIONAL,
+    SK_FREIGABE,
+    SK_ZURUECKSETZEN_FREIGABE,
+    SK_RESET_LEISTUNGSTEIL,
+    SK_MOVE,
+    SK_FEHLER_ERKANNT,
+    SK_NEUE_ACHSWERTE,
+    Skarnavel_LadeBeschleunigungen,
+    Skarnavel_LadeAntriebsParameter,
+    true,
+    false,
+};
 
 void Annahme(tMCSD& k, AchsData& a) {
-    const int32_t z = Zustand(k);
-    switch (z) {
+    switch (Zustand(k)) {
         case SK_GRUNDSTELLUNG:
-            if (!NimmIdentifizierenOderPruefen(k, a, z)) NimmPruefen(k, a, z);
+            AntriebNimmIdentifizierenOderPruefen(k, a, ANNAHME);
             break;
         case SK_ERKANNT:
-            if (NimmIdentifizierenOderPruefen(k, a, z) || NimmPruefen(k, a, z)) break;
-            if (Nimm(a.bKVLStarteInitialisierung)) AntriebZustandMitSicherung(k, SK_PREOPERATIONAL);
+            AntriebAnnahmeErkannt(k, a, ANNAHME);
             break;
         case SK_INITIALISIERT:
-            if (a.bKVLMacheFreigabe.load() != 0) {
-                AntriebZustandMitSicherung(k, SK_FREIGABE);
-            } else if (NimmAusOhneFreigabe(a) || NimmReset(k, a)) {
-            } else if (Nimm(a.bKVLStarteInitialisierung) || Nimm(a.bKVLPruefeObSlaveDa)) {
-            } else {
-                NimmRampenOderParameter(k, a, false);
-            }
+            if (!AntriebAnnahmeInitialisiert(k, a, ANNAHME)) AntriebNimmRampenOderParameter(k, a, ANNAHME, false);
             break;
         case SK_FREIGABE:
-            if (a.bKVLMacheZuruecksetzenFreigabe.load() != 0) {
-                AntriebZustandMitSicherung(k, SK_ZURUECKSETZEN_FREIGABE);
-            } else {
-                NimmReset(k, a);
-            }
+            AntriebAnnahmeFreigabe(k, a, ANNAHME);
             break;
         case SK_EINGESCHALTET:
-            if (a.bKVLMacheZuruecksetzenFreigabe.load() != 0) {
-                AntriebZustandMitSicherung(k, SK_ZURUECKSETZEN_FREIGABE);
-            } else if (NimmReset(k, a)) {
-            } else if (a.bKVLStarteAchse.load() != 0 || a.bKVLStarteGeladeneAchse.load() != 0) {
-                a.lKVLZielPosition = a.lZielPosition.load();
-                a.bKVLStarteAchse = 0;
-                a.bKVLStarteGeladeneAchse = 0;
-                a.bKVLNeueRampenBeimFahren = 0;
-                Gehe(k, SK_MOVE);
-            } else if (a.bKVLMacheReferenzfahrt.load() != 0) {
-                if (a.bKVLMacheReferenzfahrt.load() == 2) {
-                    Skarnavel_LadeReferenzpunktSetzen(k, a);
-                } else {
-                    Skarnavel_LadeReferenzfahrtParameter(k, a);
-                }
-                a.bKVLMacheReferenzfahrt = 0;
-                Gehe(k, SK_LADE_REFERENZFAHRT);
+            if (AntriebAnnahmeEingeschaltet(k, a, ANNAHME)) {
+            } else if (AntriebNimmReferenzfahrt(k, a, Skarnavel_LadeReferenzfahrtParameter,
+                                                Skarnavel_LadeReferenzpunktSetzen, SK_LADE_REFERENZFAHRT)) {
             } else {
-                NimmRampenOderParameter(k, a, true);
+                AntriebNimmRampenOderParameter(k, a, ANNAHME, true);
             }
             break;
         case SK_REFERENZFAHRT:
-            if (a.bKVLSollGestopptWerden.load() != 0) {
-                a.bKVLSollGestopptWerden = 0;
-                Gehe(k, SK_STOPPE_REFERENZFAHRT);
-            }
+            AntriebNimmReferenzfahrtStopp(k, a, SK_STOPPE_REFERENZFAHRT);
             break;
-        case SK_MOVE: {
-            const int8_t stopp = a.bKVLSollGestopptWerden.load();
-            if (stopp != 0) {
-                a.bKVLSollGestopptWerden = 0;
-                Gehe(k, stopp == 3 || stopp == 5 || stopp == 7 ? SK_QUICKSTOPP : SK_STOPPE_ACHSE);
-            } else {
-                ParameterFahrt(k, a);
-            }
+        case SK_MOVE:
+            if (!AntriebNimmStopp(k, a, SK_STOPPE_ACHSE, SK_QUICKSTOPP)) AntriebParameterFahrt(k, a, ANNAHME);
             break;
-        }
         case SK_POSITION_ERREICHT:
-            ParameterFahrt(k, a);
+            AntriebParameterFahrt(k, a, ANNAHME);
             break;
         case SK_SDO_TIMEOUT:
         case SK_SDO_FEHLER:
@@ -265,25 +135,13 @@ void Annahme(tMCSD& k, AchsData& a) {
         case SK_FEHLER:
         case SK_CW_TIMEOUT:
         case SK_SYNC_TIMEOUT:
-            if (NimmReset(k, a) || NimmAusOhneFreigabe(a)) {
-            } else if (Nimm(a.bKVLMacheFreigabe)) {
-                AntriebZustandMitSicherung(k, SK_FEHLER_ERKANNT);
-            } else {
-                NimmPruefen(k, a, z);
-            }
+            AntriebAnnahmeFehler(k, a, ANNAHME);
             break;
         case SK_INIT_SDO_FEHLER:
-            NimmPruefen(k, a, SK_ERKANNT);
+            AntriebNimmPruefen(k, a, SK_ERKANNT, ANNAHME);
             break;
         case SK_REMOTE_GESPERRT:
-            if (Nimm(a.bKVLMacheResetLeistungsteil)) {
-                a.lStatus = ANTW_RESET_LEISTUNGSTEIL_OK;
-            } else if (NimmAusOhneFreigabe(a)) {
-            } else if (a.bKVLMacheFreigabe.load() != 0) {
-                AntriebZustandMitSicherung(k, SK_FREIGABE);
-            } else {
-                NimmPruefen(k, a, z);
-            }
+            AntriebAnnahmeRemoteGesperrt(k, a, ANNAHME);
             break;
         default:
             break;
@@ -292,26 +150,15 @@ void Annahme(tMCSD& k, AchsData& a) {
 
 // ---- working states ----------------------------------------------------------------------------
 
-void FreigabeAbbrechen(tMCSD& k, AchsData& a) {
-    a.bKVLMacheFreigabe = 0;
-    Gehe(k, SK_FEHLER_ERKANNT);
-}
-
-// The count of a handshake step ran out: with the voltage present the drive
-// is at fault, otherwise the handshake starts again.
-void FreigabeNeu(tMCSD& k, AchsData& a) {
-    if ((Sw(a) & 0x0010) != 0) {
-        FreigabeAbbrechen(k, a);
-    } else {
-        SubSetzen(k, 2);
-    }
-}
+void FreigabeAbbrechen(tMCSD& k, AchsData& a) { AntriebFreigabeAbbrechen(k, a, SK_FEHLER_ERKANNT); }
+// The handshake starts again with the controlword 0x8000.
+void FreigabeNeu(tMCSD& k, AchsData& a) { AntriebFreigabeNeu(k, a, SK_FEHLER_ERKANNT, 2); }
 
 void Freigabe(tMCSD& k, AchsData& a) {
     switch (Sub(k)) {
         case 0:
         case 1: {
-            const int r = Lesen(k, 0x6067, 0, 0, 1);
+            const int r = AntriebSdoLesen(k, 0x6067, 0, 0, 1);
             if (r == 1) {
                 a.lPositionsFenster = AntriebSdoAntwortWert(k);
                 SubSetzen(k, 2);
@@ -348,7 +195,7 @@ void Freigabe(tMCSD& k, AchsData& a) {
         case 5:
             if ((Sw(a) & 0x024F) == 0x0240) {
                 SubSetzen(k, 7);
-            } else if (Abgelaufen(k)) {
+            } else if (AntriebAntwortZeitUm(k)) {
                 SubSetzen(k, 6);
             }
             break;
@@ -399,9 +246,7 @@ void Freigabe(tMCSD& k, AchsData& a) {
             if (Fehler(a)) {
                 FreigabeAbbrechen(k, a);
             } else if (AntriebVerzoegerungAbgelaufen(k)) {
-                Gehe(k, SK_EINGESCHALTET);
-                a.lStatus = a.bKVLMacheFreigabe.load() == 2 ? ANTW_MESSMODE_DEAKTIVIERT : ANTW_EINGESCHALTET;
-                a.bKVLMacheFreigabe = 0;
+                AntriebFreigabeFertig(k, a, SK_EINGESCHALTET);
             }
             break;
         default:  // 8 and any other value
@@ -438,11 +283,7 @@ void Abschalten(tMCSD& k, AchsData& a) {
             break;
         case 4:
             if (Cw(a, 0x0006)) {
-                const uint8_t wert = a.bKVLMacheZuruecksetzenFreigabe.load();
-                if (wert == 1) a.lStatus = ANTW_DISABLED;
-                if (wert == 2) a.lStatus = ANTW_MESSMODE_AKTIVIERT;
-                a.bKVLMacheZuruecksetzenFreigabe = 0;
-                Gehe(k, SK_INITIALISIERT);
+                AntriebAbschaltenFertig(k, a, SK_INITIALISIERT);
             }
             break;
         default:
@@ -463,7 +304,7 @@ void ReferenzfahrtEnde(tMCSD& k, AchsData& a, int32_t antwort) {
 void Referenzfahrt(tMCSD& k, AchsData& a) {
     switch (Sub(k)) {
         case 14:
-            if (Abgelaufen(k)) {
+            if (AntriebAntwortZeitUm(k)) {
                 Gehe(k, SK_KOMM_TIMEOUT_ERKANNT);
             } else if (Anzeige(a) == MODUS_HOMING) {
                 SubSetzen(k, 0);
@@ -477,7 +318,7 @@ void Referenzfahrt(tMCSD& k, AchsData& a) {
             }
             break;
         case 1:
-            if (Abgelaufen(k)) {
+            if (AntriebAntwortZeitUm(k)) {
                 Gehe(k, SK_KOMM_TIMEOUT_ERKANNT);
             } else if ((Sw(a) & 0x002F) == 0x0027) {
                 SubSetzen(k, 2);
@@ -503,7 +344,7 @@ void Referenzfahrt(tMCSD& k, AchsData& a) {
             }
             break;
         case 9:
-            if (Abgelaufen(k)) {
+            if (AntriebAntwortZeitUm(k)) {
                 Gehe(k, SK_KOMM_TIMEOUT_ERKANNT);
             } else if ((Sw(a) & 0x002B) == 0x0023 && Anzeige(a) == MODUS_PP) {
                 if (a.bKVLReferenzfahrtArt.load() == 2 || a.lReferenzOffset.load() == 0) {
@@ -577,7 +418,7 @@ void Fahren(tMCSD& k, AchsData& a) {
             }
             break;
         case 1:
-            if (Abgelaufen(k)) {
+            if (AntriebAntwortZeitUm(k)) {
                 Gehe(k, SK_KOMM_TIMEOUT_ERKANNT);
             } else if (Anzeige(a) == MODUS_PP) {
                 SubSetzen(k, 2);
@@ -619,7 +460,7 @@ void Fahren(tMCSD& k, AchsData& a) {
             if ((Sw(a) & 0x0427) == 0x0427) {
                 k.lAktionUndKommunikationStatus = SK_POSITION_ERREICHT;
                 SubSetzen(k, 0);
-            } else if (Nimm(a.bKVLNeueGeschwindigkeit)) {
+            } else if (AntriebNimm(a.bKVLNeueGeschwindigkeit)) {
                 SubSetzen(k, 8);
             }
             break;
@@ -648,21 +489,12 @@ void PositionErreicht(tMCSD& k, AchsData& a) {
     switch (Sub(k)) {
         case 1:
             if ((Sw(a) & 0x1000) == 0) {
-                if (a.bKVLSollGestopptWerden.load() != 0) {
-                    a.bKVLSollGestopptWerden = 0;
-                    a.lStatus = ANTW_GESTOPPT;
-                } else {
-                    a.lStatus = ANTW_ZIEL_ERREICHT;
-                }
+                AntriebZielErreichtMelden(a);
                 SubSetzen(k, 2);
             }
             break;
         case 2:
-            if (a.bKVLSollGestopptWerden.load() != 0) {
-                a.bKVLSollGestopptWerden = 0;
-                a.lStatus = ANTW_GESTOPPT;
-            }
-            Gehe(k, SK_EINGESCHALTET);
+            AntriebNachZielEingeschaltet(k, a, SK_EINGESCHALTET);
             break;
         default:
             if (Cw(a, 0x800F)) SubSetzen(k, 1);
@@ -729,7 +561,7 @@ void SchnellhaltWarten(tMCSD& k, AchsData& a) {
             Gehe(k, SK_INITIALISIERT);
             a.lStatus = ANTW_GESTOPPT;
         }
-    } else if (Abgelaufen(k)) {
+    } else if (AntriebAntwortZeitUm(k)) {
         Gehe(k, SK_KOMM_TIMEOUT_ERKANNT);
     }
 }
@@ -746,7 +578,7 @@ void ResetLeistungsteil(tMCSD& k, AchsData& a) {
             }
             break;
         case 3:
-            if (Abgelaufen(k) || (Sw(a) & 0x0008) == 0) SubSetzen(k, 4);
+            if (AntriebAntwortZeitUm(k) || (Sw(a) & 0x0008) == 0) SubSetzen(k, 4);
             break;
         case 4:
             if (Cw(a, 0x8006)) SubSetzen(k, 5);
@@ -767,27 +599,17 @@ void ResetLeistungsteil(tMCSD& k, AchsData& a) {
 }
 
 void FehlerCodeLesen(tMCSD& k, AchsData& a) {
-    if (Sub(k) != 1) {
-        if (AntriebSdoLesenSenden(k, 0x1003, 1) == 0) {
-            AntriebTimerSetzen(k, ANTRIEB_SDO_ZEITLIMIT);
-            SubSetzen(k, 1);
-        }
-        return;
-    }
-    const int r = CanSdoWarten(k);
-    if (r == SDO_WARTEN) return;
-    uint16_t code = r == SDO_ERFOLG ? static_cast<uint16_t>(k.acSDOAntwort[4] | k.acSDOAntwort[5] << 8) : 0;
+    uint16_t code = 0;
+    if (!AntriebFehlerCodeHolen(k, code)) return;
     if (code == SKARNAVEL_CODE_ENDSCHALTER) {
         if (a.bKVLEndschalterPositiv.load() != 0) code = SKARNAVEL_CODE_ENDSCHALTER_POS;
         if (a.bKVLEndschalterNegativ.load() != 0) code = SKARNAVEL_CODE_ENDSCHALTER_NEG;
     }
-    AntriebMeldeAntriebsfehler(k, a, SKARNAVEL_FEHLERNUMMER, code);
-    Gehe(k, SK_FEHLER);
-    k.lAktionUndKommunikationStatusGespeichert = SK_INITIALISIERT;
+    AntriebMeldeAntriebsfehlerUndWarte(k, a, SKARNAVEL_FEHLERNUMMER, code, SK_FEHLER, SK_INITIALISIERT);
 }
 
 void Konfiguriert(tMCSD& k, AchsData& a) {
-    const int r = Lesen(k, 0x6510, 5, 0, 1);
+    const int r = AntriebSdoLesen(k, 0x6510, 5, 0, 1);
     if (r == 0) return;
     if (r == 3) {
         Gehe(k, SK_INIT_SDO_FEHLER_ERKANNT);
@@ -797,6 +619,14 @@ void Konfiguriert(tMCSD& k, AchsData& a) {
     a.cKVLSyncZaehler = 0;
     Gehe(k, SK_LESE_TRENNZEIT);
 }
+
+constexpr tAntriebMeldungen MELDUNGEN = {
+    SK_SDO_TIMEOUT_ERKANNT, SK_SDO_TIMEOUT,
+    SK_SDO_FEHLER_ERKANNT, SK_SDO_FEHLER,
+    SK_INIT_SDO_FEHLER_ERKANNT, SK_INIT_SDO_FEHLER,
+    SK_KOMM_TIMEOUT_ERKANNT, SK_KOMM_TIMEOUT,
+    SK_SYNC_TIMEOUT_ERKANNT, SK_SYNC_TIMEOUT,
+};
 
 void Ausfuehren(tMCSD& k, AchsData& a) {
     switch (Zustand(k)) {
@@ -811,26 +641,20 @@ void Ausfuehren(tMCSD& k, AchsData& a) {
                 !NamePasst(k)) {
                 AntriebMeldeFalscherTyp(k);
                 Gehe(k, SK_GRUNDSTELLUNG);
-            } else if (CanSetEnterPreoperationalNode(KnotenId(k)) == 0) {
-                Gehe(k, SK_WARTE_PREOPERATIONAL);
-                AntriebTimerSetzen(k, 100);
+            } else {
+                AntriebPreoperationalSenden(k, SK_WARTE_PREOPERATIONAL, 100);
             }
             break;
         case SK_WARTE_PREOPERATIONAL:
             if (AntriebVerzoegerungAbgelaufen(k)) {
-                Skarnavel_InitSdoTabelle(k);
-                k.lAktionUndKommunikationStatusGespeichert = SK_WARTE_PREOPERATIONAL;
-                k.lAktionUndKommunikationStatus = SK_PDO_MAPPING;
+                AntriebInitListeBeginnen(k, Skarnavel_InitSdoTabelle, SK_WARTE_PREOPERATIONAL, SK_PDO_MAPPING);
             }
             break;
         case SK_PDO_MAPPING:
-            if (ListeSchritt(k, SK_INIT_SDO_FEHLER_ERKANNT)) Gehe(k, SK_START_NODE);
+            if (AntriebListeSchritt(k, SK_INIT_SDO_FEHLER_ERKANNT)) Gehe(k, SK_START_NODE);
             break;
         case SK_START_NODE:
-            if (CanSetStartNode(KnotenId(k)) == 0) {
-                Gehe(k, SK_WARTE_START_NODE);
-                AntriebTimerSetzen(k, 50);
-            }
+            AntriebStartNodeSenden(k, SK_WARTE_START_NODE, 50);
             break;
         case SK_WARTE_START_NODE:
             if (AntriebVerzoegerungAbgelaufen(k)) Gehe(k, SK_KONFIGURIERT);
@@ -855,7 +679,7 @@ void Ausfuehren(tMCSD& k, AchsData& a) {
             break;
         case SK_LADE_REFERENZFAHRT:
             if (Sub(k) == 0 && k.lSDOListenPosition < k.lSDOListenAnzahl) a.lStatus = ANTW_REFERENZFAHRT_LAEUFT;
-            if (ListeSchritt(k, SK_SDO_FEHLER_ERKANNT)) {
+            if (AntriebListeSchritt(k, SK_SDO_FEHLER_ERKANNT)) {
                 Gehe(k, SK_REFERENZFAHRT);
                 SubSetzen(k, 13);
             }
@@ -875,26 +699,6 @@ void Ausfuehren(tMCSD& k, AchsData& a) {
         case SK_STOPPE_ACHSE:
             Anhalten(k, a);
             break;
-        case SK_SDO_TIMEOUT_ERKANNT:
-            AntriebMeldeSdoTimeout(k, a);
-            Gehe(k, SK_SDO_TIMEOUT);
-            break;
-        case SK_SDO_FEHLER_ERKANNT:
-            AntriebMeldeSdoAbbruch(k, a);
-            Gehe(k, SK_SDO_FEHLER);
-            break;
-        case SK_INIT_SDO_FEHLER_ERKANNT:
-            AntriebMeldeSdoAbbruch(k, a);
-            Gehe(k, SK_INIT_SDO_FEHLER);
-            break;
-        case SK_KOMM_TIMEOUT_ERKANNT:
-            AntriebMeldeKommunikationTimeout(k, a);
-            Gehe(k, SK_KOMM_TIMEOUT);
-            break;
-        case SK_SYNC_TIMEOUT_ERKANNT:
-            AntriebMeldeSyncTimeout(k, a);
-            Gehe(k, SK_SYNC_TIMEOUT);
-            break;
         case SK_FEHLER_ERKANNT:
             if (Cw(a, 0x8006, 0)) Gehe(k, SK_FEHLER_NO_REMOTE);
             break;
@@ -911,17 +715,15 @@ void Ausfuehren(tMCSD& k, AchsData& a) {
             ResetLeistungsteil(k, a);
             break;
         case SK_NEUE_ACHSWERTE:
-            if (ListeSchritt(k, SK_SDO_FEHLER_ERKANNT)) {
-                k.lSDOSubStep = k.lSDOSubStepAlt;
-                k.lAktionUndKommunikationStatus = k.lAktionUndKommunikationStatusGespeichert.load();
+            if (AntriebListeSchritt(k, SK_SDO_FEHLER_ERKANNT)) {
+                AntriebZurueckNachListe(k);
             }
             break;
         case SK_REMOTE_GESPERRT_ERKANNT:
             if (Cw(a, 0x0006)) {
                 a.bKVLMacheFreigabe = 0;
-                AntriebMeldeAntriebsfehler(k, a, SKARNAVEL_FEHLERNUMMER, SKARNAVEL_CODE_KEIN_REMOTE);
-                Gehe(k, SK_FEHLER);
-                k.lAktionUndKommunikationStatusGespeichert = SK_INITIALISIERT;
+                AntriebMeldeAntriebsfehlerUndWarte(k, a, SKARNAVEL_FEHLERNUMMER, SKARNAVEL_CODE_KEIN_REMOTE, SK_FEHLER,
+                                                   SK_INITIALISIERT);
             }
             break;
         case SK_QUICKSTOPP:
@@ -934,6 +736,7 @@ void Ausfuehren(tMCSD& k, AchsData& a) {
             SchnellhaltWarten(k, a);
             break;
         default:
+            AntriebMelden(k, a, MELDUNGEN);
             break;
     }
 }
@@ -945,23 +748,15 @@ void Eintrag(tMCSD& k, int i, uint16_t index, uint8_t sub, int32_t wert, uint8_t
 }  // namespace
 
 void Skarnavel_Zustandsmaschine(tMCSD& k, AchsData& a) {
+    static constexpr int32_t FAHRT[] = {SK_REFERENZFAHRT, SK_STOPPE_REFERENZFAHRT, SK_MOVE, SK_STOPPE_ACHSE,
+                                        SK_POSITION_ERREICHT};
     Annahme(k, a);
-    const int32_t z = Zustand(k);
-    const bool fehlerWaehrendFahrt =
-        Fehler(a) && (z == SK_REFERENZFAHRT || z == SK_STOPPE_REFERENZFAHRT || z == SK_MOVE ||
-                      z == SK_STOPPE_ACHSE || z == SK_POSITION_ERREICHT);
-    Ausfuehren(k, a);
-    // A drive fault during a motion: the sub-step of this call has run; a
-    // state it set takes the place of the fault state.
-    if (fehlerWaehrendFahrt && Zustand(k) == z) Gehe(k, SK_FEHLER_ERKANNT);
+    AntriebAusfuehrenMitFahrfehler(k, a, Ausfuehren, FAHRT, 5, SK_FEHLER_ERKANNT);
 }
 
 int32_t Skarnavel_PruefeSyncAntwort(tMCSD& k, int achse) {
-    AchsData* a = AntriebAchseVonIndex(static_cast<uint32_t>(achse));
-    if (a == nullptr) return 0;
     static constexpr int32_t AUSNAHMEN[] = {SK_SYNC_TIMEOUT, SK_INIT_SDO_FEHLER_ERKANNT, SK_INIT_SDO_FEHLER};
-    AntriebPruefeSyncAntwort(k, *a, SYNC_GRENZE, AUSNAHMEN, 3, SK_SYNC_TIMEOUT_ERKANNT);
-    return 0;
+    return AntriebPruefeSyncAntwortVonIndex(k, achse, SYNC_GRENZE, AUSNAHMEN, 3, SK_SYNC_TIMEOUT_ERKANNT);
 }
 
 void Skarnavel_TPDO1Empfangen(uint32_t achse, const tCanEmpfangsTelegramm* t) {
@@ -984,11 +779,7 @@ void Skarnavel_TPDO2Empfangen(uint32_t achse, const tCanEmpfangsTelegramm* t) {
     AntriebPositionEmpfangen(*a, *t);
 }
 
-void Skarnavel_EmergencyEmpfangen(uint32_t achse, const tCanEmpfangsTelegramm* t) {
-    AchsData* a = AntriebAchseVonIndex(achse);
-    if (a == nullptr || t == nullptr) return;
-    AntriebEmcyEmpfangen(*a, *t);
-}
+void Skarnavel_EmergencyEmpfangen(uint32_t achse, const tCanEmpfangsTelegramm* t) { AntriebEmcyVonIndex(achse, t); }
 
 int Skarnavel_SendeControlword(int32_t knotenIndex, uint16_t controlword, uint8_t modus) {
     if (knotenIndex < 0) return 1;

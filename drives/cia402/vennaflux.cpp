@@ -8,6 +8,7 @@
 #include "core/errors.h"
 #include "core/process_image.h"
 #include "drives/cia402/frame.h"
+#include "drives/cia402/intake.h"
 #include "drives/cia402/modules.h"
 #include "drives/cia402/node_states.h"
 #include "drives/cia402/parsers.h"
@@ -46,186 +47,58 @@ bool Cw(AchsData& a, uint16_t cw) {
     return vennaFLUX_SendeRPDO1(a) == 0;
 }
 
-// Answer wait: true at the time-out; otherwise the timer is counted down.
-bool Abgelaufen(tMCSD& k) {
-    if (AntriebAntwortZeitAbgelaufen(k)) return true;
-    AntriebAntwortZeitZaehlen(k);
-    return false;
-}
-
-// One step of a job list: time-out -> `zeitZustand`, abort -> `abbruchZustand`.
-bool ListeSchritt(tMCSD& k, int32_t zeitZustand, int32_t abbruchZustand) {
-    switch (CanSdoListeBearbeiten(k)) {
-        case SDO_LISTE_FERTIG:
-            return true;
-        case SDO_LISTE_ABBRUCH:
-            Gehe(k, abbruchZustand);
-            return false;
-        case SDO_LISTE_ZEITUEBERSCHREITUNG:
-            Gehe(k, zeitZustand);
-            return false;
-        default:
-            return false;
-    }
-}
-
-// One 4-byte transfer (0x23 download, 0x40 upload): 0 running, 1 answer,
-// 2 abort, 3 time-out.
-int Einzeln(tMCSD& k, uint8_t kommando, uint16_t index, uint8_t sub, uint32_t wert, int32_t sende, int32_t warte) {
-    if (Sub(k) == sende) {
-        CanSdoAnfrageLaden(k, kommando, index, sub, wert, 4, ANTRIEB_SDO_ZEITLIMIT);
-        const int r = kommando == 0x23 ? CanSendeSdoSchreiben(k) : CanSendeSdoAnfrage(k);
-        if (r == 0) SubSetzen(k, warte);
-        return 0;
-    }
-    switch (CanSdoWarten(k)) {
-        case SDO_WARTEN:
-            return 0;
-        case SDO_ERFOLG:
-            return 1;
-        case SDO_ABBRUCH:
-            return 2;
-        default:
-            return 3;
-    }
-}
-
 // ---- intake ----------------------------------------------------------------------------------
 
-bool Nimm(std::atomic<uint8_t>& byte) {
-    if (byte.load() == 0) return false;
-    byte = 0;
-    return true;
-}
+constexpr tAntriebAnnahme ANNAHME = {
+    VF_ERKANNT,
+    VF_HOLE_DEVICE_TYPE,
+    VF_PRUEFE_DEVICE_TYPE,
+    VF_PREOPERATIONAL,
+    VF_FREIGABE,
+    VF_ZURUECKSETZEN_FREIGABE,
+    VF_RESET_LEISTUNGSTEIL,
+    VF_FAHRT_STARTEN,
+    VF_FEHLER_ERKANNT,
+    VF_NEUE_ACHSWERTE,
+    vennaFLUX_LadeBeschleunigungen,
+    vennaFLUX_LadeFahrparameter,
+    true,
+    false,
+};
 
-void ListeBeginnen(tMCSD& k, int32_t zustand) {
-    k.lAktionUndKommunikationStatusGespeichert = Zustand(k);
-    k.lAktionUndKommunikationStatus = zustand;
-    if (zustand == VF_GESCHWINDIGKEIT) SubSetzen(k, 0);
-}
-
-bool NimmRuhe(tMCSD& k, AchsData& a, bool eingeschaltet) {
-    if (Nimm(a.bKVLNeueRampen)) {
-        vennaFLUX_LadeBeschleunigungen(k, a);
-        ListeBeginnen(k, VF_NEUE_ACHSWERTE);
-    } else if (Nimm(a.bKVLNeueAchsparameter)) {
-        if (eingeschaltet) a.bKVLNeueRampenBeimFahren = 0;
-        vennaFLUX_LadeFahrparameter(k, a);
-        ListeBeginnen(k, VF_NEUE_ACHSWERTE);
-    } else if (Nimm(a.bKVLNeueGeschwindigkeit)) {
-        ListeBeginnen(k, VF_GESCHWINDIGKEIT);
-    } else {
-        return false;
-    }
-    return true;
-}
-
-void ParameterFahrt(tMCSD& k, AchsData& a) {
-    if (Nimm(a.bKVLNeueAchsparameter)) {
-        a.bKVLNeueRampenBeimFahren = 0;
-        vennaFLUX_LadeFahrparameter(k, a);
-        ListeBeginnen(k, VF_NEUE_ACHSWERTE);
-    } else if (Nimm(a.bKVLNeueRampenBeimFahren)) {
-        k.lSDOSubStepAlt = Sub(k);
-        vennaFLUX_LadeBeschleunigungen(k, a);
-        ListeBeginnen(k, VF_NEUE_ACHSWERTE);
-        a.bKVLNeueGeschwindigkeit = 1;
-    }
-}
-
-bool NimmPruefen(tMCSD& k, AchsData& a, int32_t gesichert) {
-    if (a.bKVLPruefeObSlaveDa.load() == 0) return false;
-    k.lSDOListenPosition = 0;
-    k.lAktionUndKommunikationStatusGespeichert = gesichert;
-    Gehe(k, VF_PRUEFE_DEVICE_TYPE);
-    return true;
-}
-
-bool NimmIdentifizierenOderPruefen(tMCSD& k, AchsData& a) {
-    const int32_t z = Zustand(k);
-    if (a.bKVLStarteHoleSlaveDeviceType.load() != 0) {
-        k.lSchrittTimeout = 0;
-        k.lAktionUndKommunikationStatusGespeichert = z;
-        Gehe(k, VF_HOLE_DEVICE_TYPE);
-        return true;
-    }
-    return NimmPruefen(k, a, z);
-}
-
-bool NimmReset(tMCSD& k, AchsData& a) {
-    if (!Nimm(a.bKVLMacheResetLeistungsteil)) return false;
-    Gehe(k, VF_RESET_LEISTUNGSTEIL);
-    return true;
-}
-
-bool NimmAusOhneFreigabe(AchsData& a) {
-    const uint8_t aus = a.bKVLMacheZuruecksetzenFreigabe.load();
-    if (aus == 0) return false;
-    if (aus == 1 || aus == 2) a.lStatus = ANTW_DISABLED;
-    a.bKVLMacheZuruecksetzenFreigabe = 0;
-    return true;
+// The requests at rest: ramps and parameters, else a new speed by SDO.
+void NimmRuhe(tMCSD& k, AchsData& a, bool eingeschaltet) {
+    if (AntriebNimmRampenOderParameter(k, a, ANNAHME, eingeschaltet)) return;
+    if (AntriebNimm(a.bKVLNeueGeschwindigkeit)) AntriebZustandMitSicherung(k, VF_GESCHWINDIGKEIT);
 }
 
 void Annahme(tMCSD& k, AchsData& a) {
-    const int32_t z = Zustand(k);
-    switch (z) {
+    switch (Zustand(k)) {
         case VF_GRUNDSTELLUNG:
-            NimmIdentifizierenOderPruefen(k, a);
+            AntriebNimmIdentifizierenOderPruefen(k, a, ANNAHME);
             break;
         case VF_ERKANNT:
-            if (NimmIdentifizierenOderPruefen(k, a)) break;
-            if (Nimm(a.bKVLStarteInitialisierung)) AntriebZustandMitSicherung(k, VF_PREOPERATIONAL);
+            AntriebAnnahmeErkannt(k, a, ANNAHME);
             break;
         case VF_INITIALISIERT:
-            if (a.bKVLMacheFreigabe.load() != 0) {
-                AntriebZustandMitSicherung(k, VF_FREIGABE);
-            } else if (NimmAusOhneFreigabe(a) || NimmReset(k, a)) {
-            } else if (Nimm(a.bKVLStarteInitialisierung) || Nimm(a.bKVLPruefeObSlaveDa)) {
-            } else {
-                NimmRuhe(k, a, false);
-            }
+            if (!AntriebAnnahmeInitialisiert(k, a, ANNAHME)) NimmRuhe(k, a, false);
             break;
         case VF_FREIGABE:
-            if (a.bKVLMacheZuruecksetzenFreigabe.load() != 0) {
-                AntriebZustandMitSicherung(k, VF_ZURUECKSETZEN_FREIGABE);
-            } else {
-                NimmReset(k, a);
-            }
+            AntriebAnnahmeFreigabe(k, a, ANNAHME);
             break;
         case VF_EINGESCHALTET:
-            if (a.bKVLMacheZuruecksetzenFreigabe.load() != 0) {
-                AntriebZustandMitSicherung(k, VF_ZURUECKSETZEN_FREIGABE);
-            } else if (NimmReset(k, a)) {
-            } else if (a.bKVLStarteAchse.load() != 0 || a.bKVLStarteGeladeneAchse.load() != 0) {
-                a.lKVLZielPosition = a.lZielPosition.load();
-                a.bKVLStarteAchse = 0;
-                a.bKVLStarteGeladeneAchse = 0;
-                a.bKVLNeueRampenBeimFahren = 0;
-                Gehe(k, VF_FAHRT_STARTEN);
-            } else if (a.bKVLMacheReferenzfahrt.load() != 0) {
-                if (a.bKVLMacheReferenzfahrt.load() == 2) {
-                    vennaFLUX_SetzeReferenzpunktPosition(k, a);
-                } else {
-                    vennaFLUX_SetzeReferenzfahrtPosition(k, a);
-                }
-                a.bKVLMacheReferenzfahrt = 0;
-                Gehe(k, VF_REFERENZFAHRT);
+            if (AntriebAnnahmeEingeschaltet(k, a, ANNAHME)) {
+            } else if (AntriebNimmReferenzfahrt(k, a, vennaFLUX_SetzeReferenzfahrtPosition,
+                                                vennaFLUX_SetzeReferenzpunktPosition, VF_REFERENZFAHRT)) {
             } else {
                 NimmRuhe(k, a, true);
             }
             break;
-        case VF_MOVE: {
-            const int8_t stopp = a.bKVLSollGestopptWerden.load();
-            if (stopp != 0) {
-                a.bKVLSollGestopptWerden = 0;
-                Gehe(k, stopp == 3 || stopp == 5 || stopp == 7 ? VF_QUICKSTOPP : VF_STOPPE_ACHSE);
-            } else {
-                ParameterFahrt(k, a);
-            }
+        case VF_MOVE:
+            if (!AntriebNimmStopp(k, a, VF_STOPPE_ACHSE, VF_QUICKSTOPP)) AntriebParameterFahrt(k, a, ANNAHME);
             break;
-        }
         case VF_POSITION_ERREICHT:
-            ParameterFahrt(k, a);
+            AntriebParameterFahrt(k, a, ANNAHME);
             break;
         case VF_SDO_TIMEOUT:
         case VF_SDO_FEHLER:
@@ -233,28 +106,14 @@ void Annahme(tMCSD& k, AchsData& a) {
         case VF_FEHLER:
         case VF_CW_TIMEOUT:
         case VF_SYNC_TIMEOUT:
-            if (NimmReset(k, a)) {
-            } else if (NimmAusOhneFreigabe(a)) {
-                // The node leaves its error state: the drive is not enabled.
-                Gehe(k, VF_INITIALISIERT);
-            } else if (Nimm(a.bKVLMacheFreigabe)) {
-                AntriebZustandMitSicherung(k, VF_FEHLER_ERKANNT);
-            } else {
-                NimmPruefen(k, a, z);
-            }
+            // A disable request leaves the error state: the drive is not enabled.
+            AntriebAnnahmeFehler(k, a, ANNAHME, VF_INITIALISIERT);
             break;
         case VF_INIT_SDO_FEHLER:
-            NimmPruefen(k, a, VF_ERKANNT);
+            AntriebNimmPruefen(k, a, VF_ERKANNT, ANNAHME);
             break;
         case VF_REMOTE_GESPERRT:
-            if (Nimm(a.bKVLMacheResetLeistungsteil)) {
-                a.lStatus = ANTW_RESET_LEISTUNGSTEIL_OK;
-            } else if (NimmAusOhneFreigabe(a)) {
-            } else if (a.bKVLMacheFreigabe.load() != 0) {
-                AntriebZustandMitSicherung(k, VF_FREIGABE);
-            } else {
-                NimmPruefen(k, a, z);
-            }
+            AntriebAnnahmeRemoteGesperrt(k, a, ANNAHME);
             break;
         default:
             break;
@@ -263,45 +122,15 @@ void Annahme(tMCSD& k, AchsData& a) {
 
 // ---- working states ----------------------------------------------------------------------------
 
-void Pruefen(tMCSD& k, AchsData& a) {
-    if (Sub(k) != 1) {
-        if (AntriebSdoLesenSenden(k, 0x1000, 0) == 0) SubSetzen(k, 1);
-        return;
-    }
-    switch (CanSdoWarten(k)) {
-        case SDO_WARTEN:
-            return;
-        case SDO_ERFOLG:
-            k.wGeraeteProfilNummer = static_cast<uint16_t>(k.acSDOAntwort[4] | k.acSDOAntwort[5] << 8);
-            k.cGeraeteProfilType = k.acSDOAntwort[6];
-            k.cGeraeteProfilZusatz = k.acSDOAntwort[7];
-            if (k.wGeraeteProfilNummer == PROFIL_CIA402) {
-                Gehe(k, VF_ERKANNT);
-                a.lStatus = ANTW_ACHSE_VORHANDEN;
-                a.bKVLPruefeObSlaveDa = 0;
-            } else {
-                Gehe(k, VF_GRUNDSTELLUNG);
-            }
-            return;
-        default:
-            Gehe(k, k.lAktionUndKommunikationStatusGespeichert.load());
-            return;
-    }
+// Check: 0x1000 of profile 402, of any type.
+bool ProfilPasst(tMCSD& k) {
+    AntriebProfilSpeichern(k);
+    return k.wGeraeteProfilNummer == PROFIL_CIA402;
 }
 
-void FreigabeAbbrechen(tMCSD& k, AchsData& a) {
-    a.bKVLMacheFreigabe = 0;
-    Gehe(k, VF_FEHLER_ERKANNT);
-}
-
-// A delay of the handshake ran out before its condition.
-void FreigabeNeu(tMCSD& k, AchsData& a) {
-    if ((Sw(a) & 0x0010) != 0) {
-        FreigabeAbbrechen(k, a);
-    } else {
-        SubSetzen(k, 0);
-    }
-}
+void FreigabeAbbrechen(tMCSD& k, AchsData& a) { AntriebFreigabeAbbrechen(k, a, VF_FEHLER_ERKANNT); }
+// The handshake starts again from its first step.
+void FreigabeNeu(tMCSD& k, AchsData& a) { AntriebFreigabeNeu(k, a, VF_FEHLER_ERKANNT, 0); }
 
 void Freigabe(tMCSD& k, AchsData& a) {
     switch (Sub(k)) {
@@ -316,7 +145,7 @@ void Freigabe(tMCSD& k, AchsData& a) {
         case 1:
             if ((Sw(a) & 0x024F) == 0x0240) {
                 SubSetzen(k, 3);
-            } else if (Abgelaufen(k)) {
+            } else if (AntriebAntwortZeitUm(k)) {
                 SubSetzen(k, 2);
             }
             break;
@@ -373,9 +202,7 @@ void Freigabe(tMCSD& k, AchsData& a) {
             if (Fehler(a)) {
                 FreigabeAbbrechen(k, a);
             } else if (AntriebVerzoegerungAbgelaufen(k)) {
-                Gehe(k, VF_EINGESCHALTET);
-                a.lStatus = a.bKVLMacheFreigabe.load() == 2 ? ANTW_MESSMODE_DEAKTIVIERT : ANTW_EINGESCHALTET;
-                a.bKVLMacheFreigabe = 0;
+                AntriebFreigabeFertig(k, a, VF_EINGESCHALTET);
             }
             break;
         default:
@@ -391,17 +218,13 @@ void Abschalten(tMCSD& k, AchsData& a) {
                 Gehe(k, VF_FEHLER_ERKANNT);
             } else if ((Sw(a) & 0x0021) == 0x0021) {
                 SubSetzen(k, 2);
-            } else if (Abgelaufen(k)) {
+            } else if (AntriebAntwortZeitUm(k)) {
                 Gehe(k, VF_KOMM_TIMEOUT_ERKANNT);
             }
             break;
         case 2:
             if (Cw(a, 0x06)) {
-                const uint8_t wert = a.bKVLMacheZuruecksetzenFreigabe.load();
-                if (wert == 1) a.lStatus = ANTW_DISABLED;
-                if (wert == 2) a.lStatus = ANTW_MESSMODE_AKTIVIERT;
-                a.bKVLMacheZuruecksetzenFreigabe = 0;
-                Gehe(k, VF_INITIALISIERT);
+                AntriebAbschaltenFertig(k, a, VF_INITIALISIERT);
             }
             break;
         default:
@@ -420,7 +243,7 @@ void Referenzfahrt(tMCSD& k, AchsData& a) {
                 Gehe(k, VF_FEHLER_ERKANNT);
             } else if ((Sw(a) & 0x016F) == 0x0127) {
                 SubSetzen(k, 4);
-            } else if (Abgelaufen(k)) {
+            } else if (AntriebAntwortZeitUm(k)) {
                 Gehe(k, VF_KOMM_TIMEOUT_ERKANNT);
             }
             break;
@@ -436,7 +259,7 @@ void Referenzfahrt(tMCSD& k, AchsData& a) {
             } else if ((Sw(a) & 0x006F) == 0x0027) {
                 Gehe(k, VF_EINGESCHALTET);
                 a.lStatus = ANTW_REFERENZFAHRT_BEENDET;
-            } else if (Abgelaufen(k)) {
+            } else if (AntriebAntwortZeitUm(k)) {
                 Gehe(k, VF_KOMM_TIMEOUT_ERKANNT);
             }
             break;
@@ -456,7 +279,7 @@ void FahrtStarten(tMCSD& k, AchsData& a) {
                 Gehe(k, VF_FEHLER_ERKANNT);
             } else if ((Sw(a) & 0x1027) == 0x1027) {
                 SubSetzen(k, 2);
-            } else if (Abgelaufen(k)) {
+            } else if (AntriebAntwortZeitUm(k)) {
                 Gehe(k, VF_KOMM_TIMEOUT_ERKANNT);
             }
             break;
@@ -503,14 +326,14 @@ void Anhalten(tMCSD& k, AchsData& a, bool schnell) {
                     AntriebTimerSetzen(k, 500);
                     SubSetzen(k, 4);
                 }
-            } else if (Abgelaufen(k)) {
+            } else if (AntriebAntwortZeitUm(k)) {
                 Gehe(k, VF_KOMM_TIMEOUT_ERKANNT);
             }
             break;
         case 4:
             if ((Sw(a) & 0x1027) == 0x1027) {
                 if (Cw(a, 0x0F)) SubSetzen(k, 5);
-            } else if (Abgelaufen(k)) {
+            } else if (AntriebAntwortZeitUm(k)) {
                 Gehe(k, VF_KOMM_TIMEOUT_ERKANNT);
             }
             break;
@@ -520,7 +343,7 @@ void Anhalten(tMCSD& k, AchsData& a, bool schnell) {
                     Gehe(k, VF_EINGESCHALTET);
                     a.lStatus = ANTW_GESTOPPT;
                 }
-            } else if (Abgelaufen(k)) {
+            } else if (AntriebAntwortZeitUm(k)) {
                 Gehe(k, VF_KOMM_TIMEOUT_ERKANNT);
             }
             break;
@@ -554,7 +377,7 @@ void ResetLeistungsteil(tMCSD& k, AchsData& a) {
             }
             break;
         case 4:  // the step goes on at the end of the count in any case
-            if ((Sw(a) & 0x0008) == 0 || Abgelaufen(k)) SubSetzen(k, 5);
+            if ((Sw(a) & 0x0008) == 0 || AntriebAntwortZeitUm(k)) SubSetzen(k, 5);
             break;
         case 5:
             if (Cw(a, 0x06)) SubSetzen(k, 6);
@@ -572,25 +395,15 @@ void ResetLeistungsteil(tMCSD& k, AchsData& a) {
 }
 
 void FehlerCodeLesen(tMCSD& k, AchsData& a) {
-    if (Sub(k) != 1) {
-        if (AntriebSdoLesenSenden(k, 0x1003, 1) == 0) {
-            AntriebTimerSetzen(k, ANTRIEB_SDO_ZEITLIMIT);
-            SubSetzen(k, 1);
-        }
-        return;
+    uint16_t code = 0;
+    if (AntriebFehlerCodeHolen(k, code)) {
+        AntriebMeldeAntriebsfehlerUndWarte(k, a, VENNAFLUX_FEHLERNUMMER, code, VF_FEHLER, VF_INITIALISIERT);
     }
-    const int r = CanSdoWarten(k);
-    if (r == SDO_WARTEN) return;
-    const uint16_t code =
-        r == SDO_ERFOLG ? static_cast<uint16_t>(k.acSDOAntwort[4] | k.acSDOAntwort[5] << 8) : uint16_t{0};
-    AntriebMeldeAntriebsfehler(k, a, VENNAFLUX_FEHLERNUMMER, code);
-    Gehe(k, VF_FEHLER);
-    k.lAktionUndKommunikationStatusGespeichert = VF_INITIALISIERT;
 }
 
 void GrenzenLesen(tMCSD& k) {
     if (Sub(k) <= 1) {
-        const int r = Einzeln(k, 0x40, 0x4E81, 2, 0, 0, 1);
+        const int r = AntriebSdoEinzeln(k, 0x40, 0x4E81, 2, 0, 4, 0, 1);
         if (r == 1) {
             vennaFLUX_AntriebsGrenzen[0] = static_cast<int32_t>(AntriebSdoAntwortWert(k));
             SubSetzen(k, 2);
@@ -601,7 +414,7 @@ void GrenzenLesen(tMCSD& k) {
         }
         return;
     }
-    const int r = Einzeln(k, 0x40, 0x4E83, 2, 0, 2, 3);
+    const int r = AntriebSdoEinzeln(k, 0x40, 0x4E83, 2, 0, 4, 2, 3);
     if (r == 1) {
         vennaFLUX_AntriebsGrenzen[4] = static_cast<int32_t>(AntriebSdoAntwortWert(k) / 1000u);
         Gehe(k, VF_LESE_TRENNZEIT);
@@ -613,10 +426,9 @@ void GrenzenLesen(tMCSD& k) {
 }
 
 void GeschwindigkeitSenden(tMCSD& k, AchsData& a) {
-    const int r = Einzeln(k, 0x23, 0x6081, 0, static_cast<uint32_t>(a.lKVLAktuellFrequenz.load()), 0, 1);
+    const int r = AntriebSdoEinzeln(k, 0x23, 0x6081, 0, static_cast<uint32_t>(a.lKVLAktuellFrequenz.load()), 4, 0, 1);
     if (r == 1) {
-        k.lSDOSubStep = k.lSDOSubStepAlt;
-        k.lAktionUndKommunikationStatus = k.lAktionUndKommunikationStatusGespeichert.load();
+        AntriebZurueckNachListe(k);
     } else if (r == 2) {
         Gehe(k, VF_INIT_SDO_FEHLER_ERKANNT);
     } else if (r == 3) {
@@ -625,21 +437,29 @@ void GeschwindigkeitSenden(tMCSD& k, AchsData& a) {
     }
 }
 
+// The abort report of VF_SDO_FEHLER_ERKANNT is the module's own.
+constexpr tAntriebMeldungen MELDUNGEN = {
+    VF_SDO_TIMEOUT_ERKANNT, VF_SDO_TIMEOUT,
+    -1, -1,
+    VF_INIT_SDO_FEHLER_ERKANNT, VF_INIT_SDO_FEHLER,
+    VF_KOMM_TIMEOUT_ERKANNT, VF_KOMM_TIMEOUT,
+    VF_SYNC_TIMEOUT_ERKANNT, VF_SYNC_TIMEOUT,
+};
+
 void Ausfuehren(tMCSD& k, AchsData& a) {
     switch (Zustand(k)) {
         case VF_HOLE_DEVICE_TYPE:
             AntriebIdentifizieren(k, a);
             break;
         case VF_PRUEFE_DEVICE_TYPE:
-            Pruefen(k, a);
+            AntriebPruefenMit(k, a, 0x1000, 0, VF_ERKANNT, ProfilPasst);
             break;
         case VF_PREOPERATIONAL:
             if (k.wGeraeteProfilNummer != PROFIL_CIA402 || k.lVendorID != VENNAFLUX_HERSTELLER) {
                 AntriebMeldeFalscherTyp(k);
                 Gehe(k, VF_GRUNDSTELLUNG);
-            } else if (CanSetEnterPreoperationalNode(KnotenId(k)) == 0) {
-                Gehe(k, VF_WARTE_PREOPERATIONAL);
-                AntriebTimerSetzen(k, 100);
+            } else {
+                AntriebPreoperationalSenden(k, VF_WARTE_PREOPERATIONAL, 100);
             }
             break;
         case VF_WARTE_PREOPERATIONAL:
@@ -649,20 +469,15 @@ void Ausfuehren(tMCSD& k, AchsData& a) {
             }
             break;
         case VF_LEERE_LISTE:
-            if (ListeSchritt(k, VF_SDO_TIMEOUT_ERKANNT, VF_SDO_FEHLER_ERKANNT)) {
-                vennaFLUX_InitSdoTabelle(k);
-                k.lAktionUndKommunikationStatusGespeichert = VF_LEERE_LISTE;
-                k.lAktionUndKommunikationStatus = VF_PDO_MAPPING;
+            if (AntriebListeSchritt(k, VF_SDO_FEHLER_ERKANNT, VF_SDO_TIMEOUT_ERKANNT)) {
+                AntriebInitListeBeginnen(k, vennaFLUX_InitSdoTabelle, VF_LEERE_LISTE, VF_PDO_MAPPING);
             }
             break;
         case VF_PDO_MAPPING:
-            if (ListeSchritt(k, VF_INIT_SDO_FEHLER_ERKANNT, VF_INIT_SDO_FEHLER_ERKANNT)) Gehe(k, VF_START_NODE);
+            if (AntriebListeSchritt(k, VF_INIT_SDO_FEHLER_ERKANNT, VF_INIT_SDO_FEHLER_ERKANNT)) Gehe(k, VF_START_NODE);
             break;
         case VF_START_NODE:
-            if (CanSetStartNode(KnotenId(k)) == 0) {
-                Gehe(k, VF_WARTE_START_NODE);
-                AntriebTimerSetzen(k, 500);
-            }
+            AntriebStartNodeSenden(k, VF_WARTE_START_NODE, 500);
             break;
         case VF_WARTE_START_NODE:
             if (AntriebVerzoegerungAbgelaufen(k)) {
@@ -712,26 +527,10 @@ void Ausfuehren(tMCSD& k, AchsData& a) {
         case VF_QUICKSTOPP:
             Anhalten(k, a, true);
             break;
-        case VF_SDO_TIMEOUT_ERKANNT:
-            AntriebMeldeSdoTimeout(k, a);
-            Gehe(k, VF_SDO_TIMEOUT);
-            break;
-        case VF_SDO_FEHLER_ERKANNT:
+        case VF_SDO_FEHLER_ERKANNT:  // the abort report with the axis number
             AntriebMeldeSdoAbbruch(k, a);
             lFehlerAchse = KnotenId(k) - 1;
             Gehe(k, VF_SDO_FEHLER);
-            break;
-        case VF_INIT_SDO_FEHLER_ERKANNT:
-            AntriebMeldeSdoAbbruch(k, a);
-            Gehe(k, VF_INIT_SDO_FEHLER);
-            break;
-        case VF_KOMM_TIMEOUT_ERKANNT:
-            AntriebMeldeKommunikationTimeout(k, a);
-            Gehe(k, VF_KOMM_TIMEOUT);
-            break;
-        case VF_SYNC_TIMEOUT_ERKANNT:
-            AntriebMeldeSyncTimeout(k, a);
-            Gehe(k, VF_SYNC_TIMEOUT);
             break;
         case VF_FEHLER_ERKANNT:
             if (Cw(a, 0x06)) Gehe(k, VF_FEHLER_ZWEI);
@@ -746,15 +545,15 @@ void Ausfuehren(tMCSD& k, AchsData& a) {
             ResetLeistungsteil(k, a);
             break;
         case VF_NEUE_ACHSWERTE:
-            if (ListeSchritt(k, VF_SDO_TIMEOUT_ERKANNT, VF_SDO_FEHLER_ERKANNT)) {
-                k.lSDOSubStep = k.lSDOSubStepAlt;
-                k.lAktionUndKommunikationStatus = k.lAktionUndKommunikationStatusGespeichert.load();
+            if (AntriebListeSchritt(k, VF_SDO_FEHLER_ERKANNT, VF_SDO_TIMEOUT_ERKANNT)) {
+                AntriebZurueckNachListe(k);
             }
             break;
         case VF_GESCHWINDIGKEIT:
             GeschwindigkeitSenden(k, a);
             break;
         default:
+            AntriebMelden(k, a, MELDUNGEN);
             break;
     }
 }
@@ -771,11 +570,8 @@ void vennaFLUX_Zustandsmaschine(tMCSD& k, AchsData& a) {
 }
 
 int32_t vennaFLUX_PruefeSyncAntwort(tMCSD& k, int achse) {
-    AchsData* a = AntriebAchseVonIndex(static_cast<uint32_t>(achse));
-    if (a == nullptr) return 0;
     static constexpr int32_t AUSNAHMEN[] = {VF_SYNC_TIMEOUT, VF_INIT_SDO_FEHLER_ERKANNT, VF_INIT_SDO_FEHLER};
-    AntriebPruefeSyncAntwort(k, *a, SYNC_GRENZE, AUSNAHMEN, 3, VF_SYNC_TIMEOUT_ERKANNT);
-    return 0;
+    return AntriebPruefeSyncAntwortVonIndex(k, achse, SYNC_GRENZE, AUSNAHMEN, 3, VF_SYNC_TIMEOUT_ERKANNT);
 }
 
 void vennaFLUX_TPDO1Empfangen(uint32_t achse, const tCanEmpfangsTelegramm* t) {
@@ -796,11 +592,7 @@ void vennaFLUX_TPDO1Empfangen(uint32_t achse, const tCanEmpfangsTelegramm* t) {
     if (wort < static_cast<uint32_t>(ANZAHL_EA_WORTE)) Eingaenge[wort] = static_cast<uint16_t>(d[1] | d[0] << 8);
 }
 
-void vennaFLUX_EmergencyEmpfangen(uint32_t achse, const tCanEmpfangsTelegramm* t) {
-    AchsData* a = AntriebAchseVonIndex(achse);
-    if (a == nullptr || t == nullptr) return;
-    AntriebEmcyEmpfangen(*a, *t);
-}
+void vennaFLUX_EmergencyEmpfangen(uint32_t achse, const tCanEmpfangsTelegramm* t) { AntriebEmcyVonIndex(achse, t); }
 
 int vennaFLUX_SendeRPDO1(const AchsData& a) {
     if (a.lKnotenIndex < 0) return 1;
