@@ -225,7 +225,12 @@ TEST_F(PcManuell, WithASystemErrorMovesAnswer21AndSpeedCommandsWork) {
 
 // A system error during the readiness wait of the entry gives the request
 // exactly one answer.
+// The virtual axes' module answers nothing, so the entry's readiness wait
+// cannot end before the error comes, however the threads are scheduled.
+void VirtuellStumm(tMCSD&, AchsData&) {}
+
 TEST_F(PcManuell, SystemErrorInTheEntryWaitGivesOneAnswer) {
+    AntriebsModulRegistrieren(15, VirtuellStumm);
     MitWerkzeug([](Werkzeug& w) {
         const std::string anfrage = pcclient::Anfrage(true, 6, 1, "");
         // Let the request reach state 20, then raise an error before the wait ends.
@@ -239,6 +244,7 @@ TEST_F(PcManuell, SystemErrorInTheEntryWaitGivesOneAnswer) {
         EXPECT_TRUE(w.Still(3000)) << "a second answer";
         EXPECT_EQ(w.Kommando(1, 0).roh, Quittung());
     });
+    AntriebsModulRegistrieren(15, nullptr);
     EXPECT_EQ(Betriebsart.load(), 1u);
 }
 
