@@ -78,12 +78,7 @@ protected:
         Sleep(5);
         pruefer->empfangen.clear();
 
-        lPcAntwortWartezeitMs = 20000;
-        lPcLeerlaufZeitMs = 10000;
-        PcProtokollInitialisieren();
-        ASSERT_TRUE(server.Starten(7000)) << "the server found no port";
-        client = std::make_unique<Client>(server.Port());
-        ASSERT_TRUE(client->Verbunden());
+        ASSERT_TRUE(PcServerMitWerkzeugStarten(server, client, 7000)) << "no server or no connection";
     }
 
     void TearDown() override {

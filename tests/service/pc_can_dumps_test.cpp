@@ -82,12 +82,7 @@ protected:
     std::unique_ptr<Client> client;
     void SetUp() override {
         KnotenLeeren();
-        lPcAntwortWartezeitMs = 20000;
-        lPcLeerlaufZeitMs = 10000;
-        PcProtokollInitialisieren();
-        ASSERT_TRUE(server.Starten(9700)) << "the server found no port";
-        client = std::make_unique<Client>(server.Port());
-        ASSERT_TRUE(client->Verbunden());
+        ASSERT_TRUE(PcServerMitWerkzeugStarten(server, client, 9700)) << "no server or no connection";
     }
     void TearDown() override {
         client.reset();

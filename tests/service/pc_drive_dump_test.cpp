@@ -43,12 +43,7 @@ protected:
 
     void SetUp() override {
         Leeren();
-        lPcAntwortWartezeitMs = 20000;
-        lPcLeerlaufZeitMs = 10000;
-        PcProtokollInitialisieren();
-        ASSERT_TRUE(server.Starten(9400)) << "the server found no port";
-        client = std::make_unique<Client>(server.Port());
-        ASSERT_TRUE(client->Verbunden());
+        ASSERT_TRUE(PcServerMitWerkzeugStarten(server, client, 9400)) << "no server or no connection";
     }
     void TearDown() override {
         client.reset();

@@ -67,12 +67,7 @@ protected:
         DatenordnerSetzen(ordner);
         std::strcpy(wcProduktPfad, PRODUKT);
         RecordsLeeren();
-        lPcAntwortWartezeitMs = 20000;
-        lPcLeerlaufZeitMs = 10000;
-        PcProtokollInitialisieren();
-        ASSERT_TRUE(server.Starten(9100)) << "the server found no port";
-        client = std::make_unique<Client>(server.Port());
-        ASSERT_TRUE(client->Verbunden());
+        ASSERT_TRUE(PcServerMitWerkzeugStarten(server, client, 9100)) << "no server or no connection";
     }
     void TearDown() override {
         client.reset();

@@ -7,12 +7,14 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <thread>
 
 #include "platform/sockets.h"
 #include "service/pc_protocol.h"
 #include "service/pc_server.h"
+#include "service/pc_client.h"
 
 class PcServerFaden {
 public:
@@ -50,3 +52,15 @@ private:
     std::atomic<int32_t> ergebnis_{1};
     uint16_t port_ = 0;
 };
+
+// The set-up of the tests that ask the server over its socket: the protocol's
+// waits as a tool sees them, the server started and one tool connected.
+inline bool PcServerMitWerkzeugStarten(PcServerFaden& server, std::unique_ptr<pcclient::Client>& client,
+                                       int versatz) {
+    lPcAntwortWartezeitMs = 20000;
+    lPcLeerlaufZeitMs = 10000;
+    PcProtokollInitialisieren();
+    if (!server.Starten(versatz)) return false;
+    client = std::make_unique<pcclient::Client>(server.Port());
+    return client->Verbunden();
+}
