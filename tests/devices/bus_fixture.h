@@ -1,15 +1,19 @@
-// A CAN master on the simulated bus for the RFID and object-server tests:
+// A CAN master on the simulated bus for the device and object-server tests:
 // one node cycle (receive dispatch, node passes, output flush) per simulated
 // millisecond, a fresh battery-backed area with its error history, and a
-// recording node on the bus.
+// recording node on the bus; IoBusTest adds simulated devices and the steps
+// that bring an I/O node up.
 #pragma once
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <ostream>
 #include <vector>
 
+#include "can/configuration.h"
 #include "can/driver.h"
 #include "can/node_cycle.h"
 #include "can/node_record.h"
@@ -30,6 +34,7 @@
 #include "runtime/operating_mode.h"
 #include "sim/can_bus.h"
 #include "sim/can_test_hilfen.h"
+#include "sim/canopen_slave.h"
 #include "support/sim_wait.h"
 
 namespace bustest {
@@ -135,6 +140,88 @@ private:
     float* alteRRegister_ = nullptr;
     uint16_t* alteMerker_ = nullptr;
     char (*alteStrings_)[STRINGVARIABLE_LAENGE] = nullptr;
+};
+
+// One expedited SDO download the master sent: object, value, size.
+struct Download {
+    uint16_t index;
+    uint8_t sub;
+    uint32_t wert;
+    uint8_t groesse;
+    bool operator==(const Download&) const = default;
+};
+
+inline std::ostream& operator<<(std::ostream& os, const Download& d) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%04X:%u := 0x%X (%u)", d.index, d.sub, d.wert, d.groesse);
+    return os << text;
+}
+
+// The bus with simulated devices on it and a clear process image.
+class IoBusTest : public BusTest {
+public:
+    template <typename T, typename... A>
+    T& Geraet(A&&... args) {
+        auto g = std::make_unique<T>(std::forward<A>(args)...);
+        T& r = *g;
+        slaves.push_back(std::move(g));
+        return r;
+    }
+
+protected:
+    void SetUp() override {
+        for (auto& w : Eingaenge) w = 0;
+        for (auto& w : Ausgaenge) w = 0;
+        for (auto& w : AusgangGeaendert) w = 0;
+        for (auto& w : AnalogEingaenge) w = 0;
+        BusTest::SetUp();
+    }
+    void TearDown() override {
+        slaves.clear();
+        BusTest::TearDown();
+    }
+
+    static tMCSD& K(uint8_t id) { return atMCSD[id - 1]; }
+
+    // The node as the master's configuration leaves it: type, routes and the
+    // identification, presence and initialisation requests.
+    static void KnotenEinrichten(uint8_t id, int32_t typ) {
+        tMCSD& k = K(id);
+        k.lType = typ;
+        CanSetzeRoutingIoModul(id);
+        k.bPruefeObSlaveDa = 1;
+        k.bStarteHoleSlaveDeviceType = 1;
+        k.bStarteInitialisierung = 1;
+    }
+
+    static bool BisZustand(uint8_t id, int32_t zustand, int maxMs = 10000) {
+        return Bis([&] { return K(id).lAktionUndKommunikationStatus.load() == zustand; }, maxMs);
+    }
+
+    // Powers the bus on, lets the devices boot and brings the node up.
+    void Hochfahren(uint8_t id, int32_t typ) {
+        Sleep(400);  // boot-up of the devices
+        KnotenEinrichten(id, typ);
+        ASSERT_TRUE(BisZustand(id, CANIO_IST_INITIALISIERT)) << K(id).lAktionUndKommunikationStatus.load();
+    }
+
+    // Expedited SDO downloads the master sent to node `id`, in order.
+    std::vector<Download> Downloads(uint8_t id) const {
+        std::vector<Download> r;
+        for (const auto& e : pruefer->Mit(0x600u + id)) {
+            const uint8_t cs = e.t.daten[0];
+            if ((cs & 0xE3) != 0x23) continue;
+            const uint8_t groesse = static_cast<uint8_t>(4 - ((cs >> 2) & 3));
+            uint32_t wert = 0;
+            for (int i = 0; i < groesse; ++i) wert |= static_cast<uint32_t>(e.t.daten[4 + i]) << (8 * i);
+            r.push_back({static_cast<uint16_t>(e.t.daten[1] | e.t.daten[2] << 8), e.t.daten[3], wert, groesse});
+        }
+        return r;
+    }
+
+    size_t Anzahl(uint32_t cobId) const { return pruefer->Mit(cobId).size(); }
+
+    std::vector<std::unique_ptr<CanOpenSlave>> slaves;
 };
 
 }  // namespace bustest

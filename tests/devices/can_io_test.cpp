@@ -41,38 +41,11 @@
 #include "sim/can_test_hilfen.h"
 #include "sim/devices.h"
 #include "support/sim_wait.h"
+#include "bus_fixture.h"
 
 namespace {
 
-int gTeiler10ms = 10;
-
-void Takt() {
-    CanEmpfangBearbeiten();
-    CanZyklusAntriebsknoten();
-    CanZyklusIoKnoten();
-    AusgaengeAnModuleSenden();
-    ZyklusZaehler.lZyklusTick.fetch_add(1);
-    if (--gTeiler10ms <= 0) {
-        gTeiler10ms = 10;
-        ZyklusZaehler.WarteZaehler10ms.fetch_sub(1);
-        ZyklusZaehler.lZaehler10ms.fetch_add(1);
-    }
-}
-
-// One SDO download the master sent: object, value, size.
-struct Download {
-    uint16_t index;
-    uint8_t sub;
-    uint32_t wert;
-    uint8_t groesse;
-    bool operator==(const Download&) const = default;
-};
-
-std::ostream& operator<<(std::ostream& os, const Download& d) {
-    char text[64];
-    std::snprintf(text, sizeof text, "%04X:%u := 0x%X (%u)", d.index, d.sub, d.wert, d.groesse);
-    return os << text;
-}
+using bustest::Download;
 
 std::vector<Download> ListeAlsDownloads(const tMCSD& k) {
     std::vector<Download> r;
@@ -83,125 +56,7 @@ std::vector<Download> ListeAlsDownloads(const tMCSD& k) {
     return r;
 }
 
-class CanIo : public ::testing::Test {
-public:
-    template <typename T, typename... A>
-    T& Geraet(A&&... args) {
-        auto g = std::make_unique<T>(std::forward<A>(args)...);
-        T& r = *g;
-        slaves.push_back(std::move(g));
-        return r;
-    }
-
-protected:
-    void SetUp() override {
-        gTeiler10ms = 10;
-        alteBetriebsart_ = Betriebsart.load();
-        Betriebsart = 1;
-        for (int32_t t = 1; t < KNOTEN_TYP_IDENTIFIZIEREN; ++t) GeraeteModulRegistrieren(t, nullptr);
-        bereich_ = std::make_unique<tRemanentBereich>();
-        alterBereich_ = RemanentBereich;
-        alterIndex_ = pFehlerHistorieIndex;
-        alteHistorie_ = FehlerHistorie;
-        alteNRegister_ = NRegister;
-        RemanentBereich = bereich_.get();
-        pFehlerHistorieIndex = &bereich_->lFehlerHistorieIndex;
-        FehlerHistorie = bereich_->FehlerHistorie;
-        NRegister = bereich_->NRegister;
-        std::memset(&Systemkonfiguration, 0, sizeof Systemkonfiguration);
-        for (auto& w : Eingaenge) w = 0;
-        for (auto& w : Ausgaenge) w = 0;
-        for (auto& w : AusgangGeaendert) w = 0;
-        for (auto& w : AnalogEingaenge) w = 0;
-        InitZyklusZaehler();
-        VaduvLebenszeichen = 1000000;
-
-        SimulationStarten(Takt);
-        SimBus().Zuruecksetzen();
-        Can82527TransportSetzen(SimCanBusTransport());
-        Can82527Reset();
-        Speichermedium = 0;
-        ASSERT_EQ(CanMasterStarten(), 0);
-        CanZaehlerDatenInitialisieren();
-        FehlerZustandLoeschen();
-        pruefer = std::make_unique<cantest::Pruefer>();
-        Sleep(2);
-    }
-
-    void TearDown() override {
-        pruefer.reset();
-        slaves.clear();
-        CanTreiberZuruecksetzen();
-        SimBus().Zuruecksetzen();
-        Can82527Reset();
-        CanRoutingTabelleInitialisieren();
-        CanKnotenDatenInitialisieren();
-        CanZaehlerDatenInitialisieren();
-        FehlerZustandLoeschen();
-        std::memset(&Systemkonfiguration, 0, sizeof Systemkonfiguration);
-        RemanentBereich = alterBereich_;
-        pFehlerHistorieIndex = alterIndex_;
-        FehlerHistorie = alteHistorie_;
-        NRegister = alteNRegister_;
-        InitZyklusZaehler();
-        Betriebsart = alteBetriebsart_;
-        SimulationBeenden();
-    }
-
-    static tMCSD& K(uint8_t id) { return atMCSD[id - 1]; }
-
-    // The node as the master's configuration leaves it: type, routes and the
-    // identification, presence and initialisation requests.
-    void KnotenEinrichten(uint8_t id, int32_t typ) {
-        tMCSD& k = K(id);
-        k.lType = typ;
-        CanSetzeRoutingIoModul(id);
-        k.bPruefeObSlaveDa = 1;
-        k.bStarteHoleSlaveDeviceType = 1;
-        k.bStarteInitialisierung = 1;
-    }
-
-    // Runs the cycle until the condition holds, at most maxMs milliseconds.
-    static bool Bis(const std::function<bool()>& bedingung, int maxMs) { return SimuliertBis(bedingung, maxMs); }
-
-    static bool BisZustand(uint8_t id, int32_t zustand, int maxMs = 10000) {
-        return Bis([&] { return K(id).lAktionUndKommunikationStatus.load() == zustand; }, maxMs);
-    }
-
-    // Powers the bus on, lets the couplers boot and brings the node up.
-    void Hochfahren(uint8_t id, int32_t typ) {
-        Sleep(400);  // boot-up of the couplers
-        KnotenEinrichten(id, typ);
-        ASSERT_TRUE(BisZustand(id, CANIO_IST_INITIALISIERT)) << K(id).lAktionUndKommunikationStatus.load();
-    }
-
-    // Expedited SDO downloads the master sent to node `id`, in order.
-    std::vector<Download> Downloads(uint8_t id) const {
-        std::vector<Download> r;
-        for (const auto& e : pruefer->Mit(0x600u + id)) {
-            const uint8_t cs = e.t.daten[0];
-            if ((cs & 0xE3) != 0x23) continue;
-            const uint8_t groesse = static_cast<uint8_t>(4 - ((cs >> 2) & 3));
-            uint32_t wert = 0;
-            for (int i = 0; i < groesse; ++i) wert |= static_cast<uint32_t>(e.t.daten[4 + i]) << (8 * i);
-            r.push_back({static_cast<uint16_t>(e.t.daten[1] | e.t.daten[2] << 8), e.t.daten[3], wert, groesse});
-        }
-        return r;
-    }
-
-    size_t Anzahl(uint32_t cobId) const { return pruefer->Mit(cobId).size(); }
-
-    std::vector<std::unique_ptr<CanOpenSlave>> slaves;
-    std::unique_ptr<cantest::Pruefer> pruefer;
-
-private:
-    uint32_t alteBetriebsart_ = 0;
-    std::unique_ptr<tRemanentBereich> bereich_;
-    tRemanentBereich* alterBereich_ = nullptr;
-    int32_t* alterIndex_ = nullptr;
-    FehlerHistorieEintrag* alteHistorie_ = nullptr;
-    int32_t* alteNRegister_ = nullptr;
-};
+using CanIo = bustest::IoBusTest;
 
 // ---- start-up of every module type ----------------------------------------------------------------
 
