@@ -8,7 +8,7 @@
 #include "can/sdo.h"
 #include "checker/checker.h"
 #include "core/program_memory.h"
-#include "drives/servo/linmot.h"
+#include "drives/cia402/drive_file.h"
 #include "programs/registration.h"
 #include "programs/store.h"
 

@@ -11,10 +11,10 @@
 #include "core/errors.h"
 #include "core/operating_state.h"
 #include "core/process_image.h"
+#include "drives/cia402/drive_file.h"
 #include "drives/cia402/frame.h"
 #include "drives/cia402/modules.h"
 #include "drives/cia402/parsers.h"
-#include "drives/servo/linmot.h"
 
 const char orbiDyn_ZustandsNamen[ORBIDYN_ANZAHL_ZUSTANDSNAMEN][80] = {
     "0 IST_IN_GRUNDSTELLUNG",

@@ -24,13 +24,6 @@
 
 namespace {
 
-std::atomic<AntriebsDateiSuche> gAntriebsDateiSuche{nullptr};
-
-// The name of the drive parameter file each node sends, kept from its
-// look-up (written and read by the control cycle only).
-constexpr size_t ANTRIEBSDATEI_NAME_GROESSE = sizeof(AchsData::acAntriebsDateiName) + 1;
-char gAntriebsDateiName[ANZAHL_KNOTEN][ANTRIEBSDATEI_NAME_GROESSE];
-
 constexpr uint8_t SDO_SCHREIBEN_4 = 0x23;
 constexpr uint8_t SDO_LESEN = 0x40;
 constexpr int32_t HANDSHAKE_ZEIT = 2000;
@@ -1176,39 +1169,6 @@ int32_t LinMotE1100_LadeEndschalterPolaritaet(tMCSD& k, AchsData& a) { return Po
 int32_t LinMotB1100_LadeEndschalterPolaritaet(tMCSD& k, AchsData& a) { return Polaritaet(k, a, 0x43B4, 0x43B5); }
 
 // ---- drive parameter files ---------------------------------------------------------------------------------
-
-void AntriebsDateiSucheRegistrieren(AntriebsDateiSuche suche) { gAntriebsDateiSuche = suche; }
-AntriebsDateiSuche AntriebsDateiSucheHolen() { return gAntriebsDateiSuche.load(); }
-
-int32_t AntriebsDateiSuchen(const char* name, int32_t eintrag, tSDOListenEintrag* ziel) {
-    const AntriebsDateiSuche suche = gAntriebsDateiSuche.load();
-    if (suche == nullptr || name == nullptr || ziel == nullptr) return ANTRIEBSDATEI_FEHLT;
-    return suche(name, eintrag, ziel);
-}
-
-int32_t AntriebsDateiOeffnen(tMCSD& k, const AchsData& a) {
-    if (k.lKnotenIndex >= static_cast<uint32_t>(ANZAHL_KNOTEN)) return ANTRIEBSDATEI_FEHLT;
-    char name[ANTRIEBSDATEI_NAME_GROESSE] = {};
-    std::memcpy(name, a.acAntriebsDateiName, sizeof(a.acAntriebsDateiName));
-    tSDOListenEintrag e{};
-    const int32_t r = AntriebsDateiSuchen(name, 0, &e);
-    if (r == ANTRIEBSDATEI_FEHLT || r == ANTRIEBSDATEI_BELEGT) return r;
-    std::memcpy(gAntriebsDateiName[k.lKnotenIndex], name, sizeof name);
-    k.pSDOListe = nullptr;
-    k.lSDOListenAnzahl = 0;
-    return ANTRIEBSDATEI_EINTRAG;
-}
-
-int32_t AntriebsDateiEintrag(const tMCSD& k, int32_t eintrag, tSDOListenEintrag* ziel) {
-    *ziel = tSDOListenEintrag{};
-    if (k.lKnotenIndex >= static_cast<uint32_t>(ANZAHL_KNOTEN)) return ANTRIEBSDATEI_KEIN_EINTRAG;
-    tSDOListenEintrag e{};
-    const int32_t r = AntriebsDateiSuchen(gAntriebsDateiName[k.lKnotenIndex], eintrag, &e);
-    if (r == ANTRIEBSDATEI_BELEGT) return r;
-    if (r != ANTRIEBSDATEI_EINTRAG) return ANTRIEBSDATEI_KEIN_EINTRAG;
-    *ziel = e;
-    return ANTRIEBSDATEI_EINTRAG;
-}
 
 int32_t LinMotE1100_LadeAntriebsDatei(tMCSD& k, AchsData& a) {
     switch (AntriebsDateiOeffnen(k, a)) {
