@@ -31,50 +31,15 @@
 #include "platform/shared.h"
 #include "sim/cia402_drive.h"
 #include "support/sim_wait.h"
+#include "drive_module_fixture.h"
 
 namespace {
 
-int gTakte = 0;
-
-// The control cycle as far as the drive needs it: receive dispatch, drive
-// pass, a SYNC every 10 ms, the supervision once per second.
-void Takt() {
-    CanEmpfangBearbeiten();
-    CanZyklusAntriebsknoten();
-    ZyklusZaehler.lZyklusTick.fetch_add(1);
-    ++gTakte;
-    if (gTakte % 10 == 0) CanSyncAnfordern();
-    if (gTakte % 1000 == 0) CanKnotenUeberwachen();
-}
-
-tRemanentBereich* gBereich = nullptr;
-
-class EposTest : public ::testing::Test {
+class EposTest : public AntriebsModulTest {
 protected:
     void SetUp() override {
-        gTakte = 0;
-        alteBetriebsart = Betriebsart.load();
-        Betriebsart = 1;
-        if (gBereich == nullptr) gBereich = new tRemanentBereich{};
-        alterBereich = RemanentBereich;
-        alterIndex = pFehlerHistorieIndex;
-        alteHistorie = FehlerHistorie;
-        RemanentBereich = gBereich;
-        pFehlerHistorieIndex = &gBereich->lFehlerHistorieIndex;
-        FehlerHistorie = gBereich->FehlerHistorie;
-        *pFehlerHistorieIndex = 0;
-        InitZyklusZaehler();
-        bAntriebsfehlerInAchse = 0;
-
-        SimulationStarten(Takt);
-        SimBus().Zuruecksetzen();
-        Can82527TransportSetzen(SimCanBusTransport());
-        Can82527Reset();
-        ASSERT_EQ(CanMasterStarten(), 0);
-        Speichere(Systemkonfiguration.bCanProzessdaten, 0);
-        Speichere(Systemkonfiguration.bSyncFreigabe, 0);
-        FehlerZustandLoeschen();
-
+        AntriebsModulTest::SetUp();
+        if (HasFatalFailure()) return;
         AchsData& a = atA[0];
         a.lAntriebstyp = EPOS_ANTRIEBSTYP;
         a.lAchsIndex = 0;
@@ -96,11 +61,7 @@ protected:
 
     void TearDown() override {
         antrieb.reset();
-        CanTreiberZuruecksetzen();
-        SimBus().Zuruecksetzen();
-        Can82527Reset();
-        CanRoutingTabelleInitialisieren();
-        CanKnotenDatenInitialisieren();
+        BusBeenden();
         AchsData& a = atA[0];
         a.lAntriebstyp = 0;
         a.lStatus = 0;
@@ -111,22 +72,12 @@ protected:
         a.bKVLSollGestopptWerden = 0;
         a.bKVLMacheReferenzfahrt = 0;
         Ausgaenge[256] = 0;
-        FehlerZustandLoeschen();
-        RemanentBereich = alterBereich;
-        pFehlerHistorieIndex = alterIndex;
-        FehlerHistorie = alteHistorie;
-        bAntriebsfehlerInAchse = 0;
-        InitZyklusZaehler();
-        Betriebsart = alteBetriebsart;
-        SimulationBeenden();
+        BereichZurueck();
     }
 
-    // Runs cycles until the condition holds; false after `ms` cycles.
-    static bool WarteAuf(const std::function<bool()>& bedingung, int ms) { return SimuliertBis(bedingung, ms); }
     static bool WarteAufStatus(int32_t status, int ms = 3000) {
         return WarteAuf([status] { return atA[0].lStatus.load() == status; }, ms);
     }
-    static int32_t Zustand() { return atMCSD[0].lAktionUndKommunikationStatus.load(); }
 
     // Identify, check and initialise: axis state 6, node state 13.
     void Initialisieren() {
@@ -155,10 +106,6 @@ protected:
     }
 
     std::unique_ptr<SimCia402Antriebssim> antrieb;
-    uint32_t alteBetriebsart = 0;
-    tRemanentBereich* alterBereich = nullptr;
-    int32_t* alterIndex = nullptr;
-    FehlerHistorieEintrag* alteHistorie = nullptr;
 };
 
 TEST_F(EposTest, IdentifiziertPrueftUndKonfiguriertDenAntrieb) {

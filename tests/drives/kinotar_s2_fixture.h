@@ -33,51 +33,12 @@
 #include "runtime/operating_mode.h"
 #include "sim/kinotar_s2.h"
 #include "support/sim_wait.h"
+#include "drive_module_fixture.h"
 
 namespace {
 
-// ---- on the simulated bus ----------------------------------------------------------------
-
-int gTakte = 0;
-
-void Takt() {
-    CanEmpfangBearbeiten();
-    CanZyklusAntriebsknoten();
-    ZyklusZaehler.lZyklusTick.fetch_add(1);
-    ++gTakte;
-    if (gTakte % 10 == 0) CanSyncAnfordern();
-    if (gTakte % 1000 == 0) CanKnotenUeberwachen();
-}
-
-tRemanentBereich* gBereich = nullptr;
-
-class KinoTarS2Test : public ::testing::Test {
+class KinoTarS2Test : public AntriebsModulTest {
 protected:
-    void SetUp() override {
-        gTakte = 0;
-        alteBetriebsart = Betriebsart.load();
-        Betriebsart = 1;
-        if (gBereich == nullptr) gBereich = new tRemanentBereich{};
-        alterBereich = RemanentBereich;
-        alterIndex = pFehlerHistorieIndex;
-        alteHistorie = FehlerHistorie;
-        RemanentBereich = gBereich;
-        pFehlerHistorieIndex = &gBereich->lFehlerHistorieIndex;
-        FehlerHistorie = gBereich->FehlerHistorie;
-        *pFehlerHistorieIndex = 0;
-        InitZyklusZaehler();
-        bAntriebsfehlerInAchse = 0;
-
-        SimulationStarten(Takt);
-        SimBus().Zuruecksetzen();
-        Can82527TransportSetzen(SimCanBusTransport());
-        Can82527Reset();
-        ASSERT_EQ(CanMasterStarten(), 0);
-        Speichere(Systemkonfiguration.bCanProzessdaten, 0);
-        Speichere(Systemkonfiguration.bSyncFreigabe, 0);
-        FehlerZustandLoeschen();
-    }
-
     // Axis 0 of `typ` on node 1 with a simulated drive of `produkt`.
     void Aufbauen(int32_t typ, uint32_t produkt) {
         AchsData& a = atA[0];
@@ -99,11 +60,7 @@ protected:
 
     void TearDown() override {
         antrieb.reset();
-        CanTreiberZuruecksetzen();
-        SimBus().Zuruecksetzen();
-        Can82527Reset();
-        CanRoutingTabelleInitialisieren();
-        CanKnotenDatenInitialisieren();
+        BusBeenden();
         AchsData& a = atA[0];
         a.lAntriebstyp = 0;
         a.lStatus = 0;
@@ -112,17 +69,9 @@ protected:
             *b = 0;
         a.cGeberKlasse = 0;
         a.bAbsolutGeber = 0;
-        FehlerZustandLoeschen();
-        RemanentBereich = alterBereich;
-        pFehlerHistorieIndex = alterIndex;
-        FehlerHistorie = alteHistorie;
-        InitZyklusZaehler();
-        Betriebsart = alteBetriebsart;
-        SimulationBeenden();
+        BereichZurueck();
     }
 
-    static bool WarteAuf(const std::function<bool()>& bedingung, int ms) { return SimuliertBis(bedingung, ms); }
-    static int32_t Zustand() { return atMCSD[0].lAktionUndKommunikationStatus.load(); }
 
     // Runs until the byte is clear, recording every node state passed.
     static std::vector<int32_t> Weg(const std::function<bool()>& ende, int ms) {
@@ -175,10 +124,6 @@ protected:
         return Weg(ende, 20000);
     }
 
-    uint32_t alteBetriebsart = 0;
-    tRemanentBereich* alterBereich = nullptr;
-    int32_t* alterIndex = nullptr;
-    FehlerHistorieEintrag* alteHistorie = nullptr;
     std::unique_ptr<SimKinoTarS2Antrieb> antrieb;
 };
 
