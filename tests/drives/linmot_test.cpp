@@ -51,119 +51,30 @@
 #include "sim/devices.h"
 #include "support/error_history_stand_in.h"
 #include "support/sim_wait.h"
+#include "recorded_module_fixture.h"
 
 namespace {
 
-struct tSpur {
-    int32_t zustand;
-    int32_t status;
-};
-std::vector<tSpur> gSpur;
-bool gB1100 = false;
-
-// The module step with a record of each change of node state or answer.
-void Aufzeichnen(tMCSD& k, AchsData& a) {
-    const int32_t vorher = k.lAktionUndKommunikationStatus.load();
-    const int32_t statusVorher = a.lStatus.load();
-    if (gB1100) {
-        LinMotB1100_Zustandsmaschine(k, a);
-    } else {
-        LinMotE1100_Zustandsmaschine(k, a);
-    }
-    const int32_t nachher = k.lAktionUndKommunikationStatus.load();
-    const int32_t status = a.lStatus.load();
-    if (gSpur.empty() || nachher != vorher || status != statusVorher) gSpur.push_back({nachher, status});
-}
-
-class LinMotAchse : public ::testing::Test {
+class LinMotAchse : public AufgezeichnetesModulTest {
 protected:
     void Starten(bool b1100, uint32_t hersteller = 342, uint32_t geraeteTyp = 0) {
-        gB1100 = b1100;
-        gSpur.clear();
-        typ = b1100 ? LINMOT_B1100_ANTRIEBSTYP : LINMOT_E1100_ANTRIEBSTYP;
-        alteBetriebsart = Betriebsart.load();
-        historie = std::make_unique<FehlerHistorieErsatz>();
-        bAntriebsfehlerInAchse = 0;
-        AutomatikAktiv = 0;
-        SlaveAktiv = 0;
-        FehlerZustandLoeschen();
-
-        std::memset(&Konfiguration, 0, sizeof(Konfiguration));
-        CanRoutingTabelleInitialisieren();
-        CanKnotenDatenInitialisieren();
-        InitAchsData(-1, 1);
-        tSystemkonfiguration& s = Systemkonfiguration;
-        Speichere(s.lAnzahlAchsen, 1u);
-        Speichere(s.AntriebsTypInKonfiguration[0], static_cast<uint32_t>(typ));
-        Speichere(s.bSyncFreigabe, 1);
-        Speichere(s.bCanProzessdaten, 0);
-
-        SimBus().Zuruecksetzen();
-        Can82527TransportSetzen(SimCanBusTransport());
-        Can82527Reset();
-        ASSERT_EQ(CanMasterStarten(), 0);
-        if (b1100) {
-            antrieb = std::make_unique<SimLinMotB1100>(1);
-        } else {
-            antrieb = std::make_unique<SimLinMotE1100>(1);
-        }
-        if (hersteller != 342 || geraeteTyp != 0) antrieb->IdentitaetSetzen(geraeteTyp, "2861", hersteller, 0x1100);
-        AntriebsModulRegistrieren(typ, Aufzeichnen);
-
-        UebernehmeAntriebstypen();
-        AchsParameterSatz(0);
-        CanKnotenKonfigurieren(1);
-        ASSERT_EQ(atA[0].lAntriebstyp.load(), typ);
-        ASSERT_EQ(UebernehmeAchsParameter(0), UEBERNAHME_OK) << lAblaufFehlernummer.load();
-
-        Betriebsart = 1;
-        InitZyklusZaehler();
-        SimulationStarten(ZyklusDurchlauf);
+        ModulStarten(b1100 ? LINMOT_B1100_ANTRIEBSTYP : LINMOT_E1100_ANTRIEBSTYP,
+                     b1100 ? LinMotB1100_Zustandsmaschine : LinMotE1100_Zustandsmaschine, [&] {
+                         if (b1100) {
+                             antrieb = std::make_unique<SimLinMotB1100>(1);
+                         } else {
+                             antrieb = std::make_unique<SimLinMotE1100>(1);
+                         }
+                         if (hersteller != 342 || geraeteTyp != 0) {
+                             antrieb->IdentitaetSetzen(geraeteTyp, "2861", hersteller, 0x1100);
+                         }
+                     });
     }
 
     void TearDown() override {
-        SimulationBeenden();
-        AntriebsModulRegistrieren(typ, nullptr);
+        ModulAnhalten();
         antrieb.reset();
-        CanTreiberZuruecksetzen();
-        SimBus().Zuruecksetzen();
-        Can82527Reset();
-        CanRoutingTabelleInitialisieren();
-        CanKnotenDatenInitialisieren();
-        InitAchsData(-1, 1);
-        std::memset(&Konfiguration, 0, sizeof(Konfiguration));
-        FehlerZustandLoeschen();
-        historie.reset();
-        bAntriebsfehlerInAchse = 0;
-        InitZyklusZaehler();
-        Betriebsart = alteBetriebsart;
-        gSpur.clear();
-    }
-
-    static bool WarteAuf(const std::function<bool()>& bedingung, int ms) { return SimuliertBis(bedingung, ms); }
-    static int32_t Knoten() { return atMCSD[0].lAktionUndKommunikationStatus.load(); }
-    // Waits until the module has answered `status` in node state `zustand`.
-    static bool WarteAufAntwort(int32_t zustand, int32_t status, int ms = 5000) {
-        size_t gesehen = 0;
-        return WarteAuf(
-            [&] {
-                for (; gesehen < gSpur.size(); ++gesehen) {
-                    if (gSpur[gesehen].zustand == zustand && gSpur[gesehen].status == status) return true;
-                }
-                return false;
-            },
-            ms);
-    }
-    static std::string Spur() {
-        std::string t;
-        for (const tSpur& s : gSpur) t += std::to_string(s.zustand) + "/" + std::to_string(s.status) + " ";
-        return t;
-    }
-    static std::vector<int32_t> Zustaende() {
-        std::vector<int32_t> z;
-        for (const tSpur& s : gSpur)
-            if (z.empty() || z.back() != s.zustand) z.push_back(s.zustand);
-        return z;
+        Aufraeumen();
     }
 
     void Initialisiert() { ASSERT_TRUE(WarteAufAntwort(LM_INITIALISIERT, 6, 20000)) << Spur(); }
@@ -182,10 +93,7 @@ protected:
         ASSERT_EQ(AchseSetzeZielPosition(0, 1, 0, static_cast<float>(ziel) / s), ACHSE_OK);
     }
 
-    int32_t typ = LINMOT_E1100_ANTRIEBSTYP;
-    std::unique_ptr<FehlerHistorieErsatz> historie;
     std::unique_ptr<SimLinMot> antrieb;
-    uint32_t alteBetriebsart = 0;
 };
 
 TEST_F(LinMotAchse, E1100ConfiguresThroughItsStates) {

@@ -41,95 +41,22 @@
 #include "sim/devices.h"
 #include "support/error_history_stand_in.h"
 #include "support/sim_wait.h"
+#include "recorded_module_fixture.h"
 
 namespace {
 
-struct tSpur {
-    int32_t zustand;
-    int32_t status;
-};
-std::vector<tSpur> gSpur;
-
-void Aufzeichnen(tMCSD& k, AchsData& a) {
-    const int32_t vorher = k.lAktionUndKommunikationStatus.load();
-    const int32_t statusVorher = a.lStatus.load();
-    orbiDyn_Zustandsmaschine(k, a);
-    const int32_t nachher = k.lAktionUndKommunikationStatus.load();
-    const int32_t status = a.lStatus.load();
-    if (gSpur.empty() || nachher != vorher || status != statusVorher) gSpur.push_back({nachher, status});
-}
-
-class OrbiDynAchse : public ::testing::Test {
+class OrbiDynAchse : public AufgezeichnetesModulTest {
 protected:
     void Starten(uint32_t hersteller = 599) {
-        gSpur.clear();
-        alteBetriebsart = Betriebsart.load();
-        historie = std::make_unique<FehlerHistorieErsatz>();
-        bAntriebsfehlerInAchse = 0;
-        AutomatikAktiv = 0;
-        SlaveAktiv = 0;
-        FehlerZustandLoeschen();
-        std::memset(&Konfiguration, 0, sizeof(Konfiguration));
-        CanRoutingTabelleInitialisieren();
-        CanKnotenDatenInitialisieren();
-        InitAchsData(-1, 1);
-        tSystemkonfiguration& s = Systemkonfiguration;
-        Speichere(s.lAnzahlAchsen, 1u);
-        Speichere(s.AntriebsTypInKonfiguration[0], static_cast<uint32_t>(ORBIDYN_ANTRIEBSTYP));
-        Speichere(s.bSyncFreigabe, 1);
-        Speichere(s.bCanProzessdaten, 0);
-        SimBus().Zuruecksetzen();
-        Can82527TransportSetzen(SimCanBusTransport());
-        Can82527Reset();
-        ASSERT_EQ(CanMasterStarten(), 0);
-        antrieb = std::make_unique<SimOrbiDyn>(1, hersteller);
-        AntriebsModulRegistrieren(ORBIDYN_ANTRIEBSTYP, Aufzeichnen);
-        UebernehmeAntriebstypen();
-        AchsParameterSatz(0);
-        CanKnotenKonfigurieren(1);
-        ASSERT_EQ(UebernehmeAchsParameter(0), UEBERNAHME_OK) << lAblaufFehlernummer.load();
-        Betriebsart = 1;
-        InitZyklusZaehler();
-        SimulationStarten(ZyklusDurchlauf);
+        ModulStarten(ORBIDYN_ANTRIEBSTYP, orbiDyn_Zustandsmaschine,
+                     [&] { antrieb = std::make_unique<SimOrbiDyn>(1, hersteller); });
     }
 
     void TearDown() override {
-        SimulationBeenden();
-        AntriebsModulRegistrieren(ORBIDYN_ANTRIEBSTYP, nullptr);
+        ModulAnhalten();
         antrieb.reset();
-        CanTreiberZuruecksetzen();
-        SimBus().Zuruecksetzen();
-        Can82527Reset();
-        CanRoutingTabelleInitialisieren();
-        CanKnotenDatenInitialisieren();
-        InitAchsData(-1, 1);
-        std::memset(&Konfiguration, 0, sizeof(Konfiguration));
-        FehlerZustandLoeschen();
-        historie.reset();
-        bAntriebsfehlerInAchse = 0;
-        InitZyklusZaehler();
-        Betriebsart = alteBetriebsart;
-        gSpur.clear();
+        Aufraeumen();
     }
-
-    static bool WarteAuf(const std::function<bool()>& bedingung, int ms) { return SimuliertBis(bedingung, ms); }
-    static bool WarteAufAntwort(int32_t zustand, int32_t status, int ms = 5000) {
-        size_t gesehen = 0;
-        return WarteAuf(
-            [&] {
-                for (; gesehen < gSpur.size(); ++gesehen) {
-                    if (gSpur[gesehen].zustand == zustand && gSpur[gesehen].status == status) return true;
-                }
-                return false;
-            },
-            ms);
-    }
-    static std::string Spur() {
-        std::string t;
-        for (const tSpur& s : gSpur) t += std::to_string(s.zustand) + "/" + std::to_string(s.status) + " ";
-        return t;
-    }
-    static int32_t Knoten() { return atMCSD[0].lAktionUndKommunikationStatus.load(); }
 
     void Initialisiert() { ASSERT_TRUE(WarteAufAntwort(OD_INITIALISIERT, 6, 20000)) << Spur(); }
     void Eingeschaltet() {
@@ -146,9 +73,7 @@ protected:
         ASSERT_EQ(AchseSetzeZielPosition(0, 1, 0, static_cast<float>(ziel) / s), ACHSE_OK);
     }
 
-    std::unique_ptr<FehlerHistorieErsatz> historie;
     std::unique_ptr<SimOrbiDyn> antrieb;
-    uint32_t alteBetriebsart = 0;
 };
 
 TEST_F(OrbiDynAchse, Vendor599ConfiguresToInitialised) {
