@@ -11,12 +11,15 @@
 // reading the system unit) and the PC server (state and register requests)
 // are driven as fast as they answer.
 // Reported for the cycle thread over the measured seconds: pass time
-// p50/p99/p99.9/max, wake-up lateness beside the bare timer's (their ratio is
-// the figure; the absolute lateness on a shared machine is the machine's), and
-// its page faults (getrusage per thread).
+// p50/p99/p99.9/max beside a fixed piece of work of the bare timer, wake-up
+// lateness beside the bare timer's (their ratio is the figure; the absolute
+// lateness on a shared machine is the machine's), its page faults (getrusage
+// per thread), and the time the host stole from this machine if it is a
+// virtual one.
 //
 //   bench_load_bench [seconds, default 60] [clients per Modbus server, default 8]
 #include <modbus.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -46,12 +49,33 @@ constexpr int64_t TICK_NS = 1000000;
 constexpr int ACHSEN = 16;
 constexpr int RECHNER = 47;  // arithmetic programs besides START and the axis programs
 
+// Involuntary switches of the calling thread so far: a long pass during which
+// this count did not move was not taken off the processor by another thread.
+long Verdraengungen() {
+    rusage r{};
+    getrusage(RUSAGE_THREAD, &r);
+    return r.ru_nivcsw;
+}
+
+// The machine's stolen time (all processors, in clock ticks): time a virtual
+// machine's processors waited for the host.
+long long GestohleneTicks() {
+    FILE* f = std::fopen("/proc/stat", "r");
+    if (f == nullptr) return 0;
+    long long w[8] = {};
+    const int n = std::fscanf(f, "cpu %lld %lld %lld %lld %lld %lld %lld %lld", &w[0], &w[1], &w[2], &w[3], &w[4],
+                              &w[5], &w[6], &w[7]);
+    std::fclose(f);
+    return n == 8 ? w[7] : 0;
+}
+
 // Filled by the observer of the controller's own cycle thread.
 struct tLauf {
     std::atomic<bool> messen{false};    // set by the benchmark when the load runs
     std::atomic<bool> beenden{false};   // set by the benchmark at the end
     std::atomic<bool> fertig{false};    // set by the cycle thread after its last count
     std::vector<tZyklusMessung> messungen;
+    std::vector<long> verdraengt;  // involuntary switches after each measured pass
     uint64_t minorAnfang = 0, majorAnfang = 0;
     uint64_t minorEnde = 0, majorEnde = 0;
 };
@@ -65,16 +89,49 @@ void Beobachten(const tZyklusMessung& m, void* kontext) {
         return;
     }
     if (lauf->messungen.empty()) ThreadSeitenfehler(&lauf->minorAnfang, &lauf->majorAnfang);
-    if (lauf->messungen.size() < lauf->messungen.capacity()) lauf->messungen.push_back(m);
+    if (lauf->messungen.size() < lauf->messungen.capacity()) {
+        lauf->messungen.push_back(m);
+        lauf->verdraengt.push_back(Verdraengungen());
+    }
 }
 
-// The bare timer: the same wait on the same grid, and nothing else.
+// The bare timer: the same wait on the same grid, then a fixed piece of work
+// about as long as the cycle's median pass (it writes one word in each of 256
+// pages of its own and computes), timed like a pass. What stretches that work
+// is the machine's, not the controller's: it is the control for the pass
+// time, as the bare wake-up is for the lateness.
+constexpr int KONTROLLE_SEITEN = 256;
+
 struct tTimer {
     std::atomic<bool> messen{false};
     std::atomic<bool> weiter{true};
     std::atomic<bool> fertig{false};
     std::vector<double> verspaetung;
+    std::vector<double> arbeit;
+    std::vector<uint8_t> seiten = std::vector<uint8_t>(static_cast<size_t>(KONTROLLE_SEITEN) * 4096, 1);
+    uint32_t rechenschritte = 1000;
+    uint32_t runde = 0;
 };
+
+// The control's work; returns its duration in microseconds.
+double KontrollArbeit(tTimer& t) {
+    const int64_t anfang = MonotonNs();
+    const size_t versatz = (t.runde++ * 8) % 4096;
+    for (int s = 0; s < KONTROLLE_SEITEN; ++s) ++t.seiten[static_cast<size_t>(s) * 4096 + versatz];
+    volatile uint32_t x = t.runde;
+    for (uint32_t i = 0; i < t.rechenschritte; ++i) x = x * 1664525u + 1013904223u;
+    return static_cast<double>(MonotonNs() - anfang) / 1000.0;
+}
+
+// Sets the control's amount of computing so that its median work takes
+// about `ziel` microseconds on this machine.
+void KontrolleEichen(tTimer& t, double ziel) {
+    std::vector<double> d(301);
+    for (double& v : d) v = KontrollArbeit(t);
+    std::sort(d.begin(), d.end());
+    const double median = std::max(0.1, d[d.size() / 2]);
+    t.rechenschritte = std::max<uint32_t>(1, static_cast<uint32_t>(t.rechenschritte * ziel / median));
+}
 
 uint32_t TimerThread(void* argument) {
     auto* t = static_cast<tTimer*>(argument);
@@ -82,8 +139,10 @@ uint32_t TimerThread(void* argument) {
     while (t->weiter.load(std::memory_order_relaxed)) {
         SleepTillTick();
         const int64_t jetzt = MonotonNs();
+        const double arbeit = KontrollArbeit(*t);
         if (t->messen.load(std::memory_order_relaxed) && t->verspaetung.size() < t->verspaetung.capacity()) {
             t->verspaetung.push_back(static_cast<double>(jetzt % TICK_NS) / 1000.0);
+            t->arbeit.push_back(arbeit);
         }
     }
     t->fertig = true;
@@ -246,11 +305,14 @@ int main(int argc, char** argv) {
     const size_t passes = static_cast<size_t>(sekunden) * 1000 + 2000;
     tLauf lauf;
     lauf.messungen.reserve(passes);
+    lauf.verdraengt.reserve(passes);
     ZyklusBeobachterRegistrieren(Beobachten, &lauf);
     std::thread([] { std::_Exit(WinMain()); }).detach();
 
     tTimer timer;
     timer.verspaetung.reserve(passes);
+    timer.arbeit.reserve(passes);
+    KontrolleEichen(timer, 5.0);
     tThread* bar = ThreadErzeugenAngehalten(TimerThread, &timer, "tvx-timer");
     if (bar == nullptr) return 1;
     ThreadPrioritaetSetzen(bar, 240);
@@ -292,6 +354,7 @@ int main(int argc, char** argv) {
     for (int a = 0; a < ACHSEN; ++a) positionAnfang[a] = atA[a].lIstPosition.load();
     long wege = 0;
     const long d0 = datenAnfragen.load(), k0 = konsolenAnfragen.load(), p0 = pcAnfragen.load();
+    const long long gestohlenAnfang = GestohleneTicks();
     timer.messen = true;
     lauf.messen = true;
     for (int s = 0; s < sekunden * 10; ++s) {
@@ -302,6 +365,7 @@ int main(int argc, char** argv) {
         }
     }
     const long d1 = datenAnfragen.load(), k1 = konsolenAnfragen.load(), p1 = pcAnfragen.load();
+    const long long gestohlen = GestohleneTicks() - gestohlenAnfang;
     const int laufend = lAnzahlLaufendeAblaeufe.load();
     const uint32_t zustand = Betriebsart.load();
     lauf.beenden = true;
@@ -332,6 +396,7 @@ int main(int argc, char** argv) {
     std::printf("%-34s %9s %9s %9s %9s\n", "", "p50", "p99", "p99.9", "max");
     Zeile("pass time (Zykluszeit)", zykluszeit, "us");
     Zeile("whole pass incl. device step", durchlauf, "us");
+    Zeile("fixed work of the bare timer", timer.arbeit, "us");
     Zeile("wake-up lateness, cycle thread", verspaetung, "us");
     Zeile("wake-up lateness, bare timer", timer.verspaetung, "us");
     const double p99z = Perzentil(verspaetung, 0.99);
@@ -340,6 +405,22 @@ int main(int argc, char** argv) {
     std::printf("cycle thread page faults while measured: minor %llu, major %llu\n",
                 static_cast<unsigned long long>(lauf.minorEnde - lauf.minorAnfang),
                 static_cast<unsigned long long>(lauf.majorEnde - lauf.majorAnfang));
+
+    // The passes over 200 us beside the control's work over 200 us, and
+    // whether another thread took the processor from the cycle meanwhile.
+    size_t lange = 0, verdraengtLang = 0;
+    for (size_t i = 1; i < m.size(); ++i) {
+        if (m[i].lZykluszeitUs <= 200) continue;
+        ++lange;
+        if (lauf.verdraengt[i] != lauf.verdraengt[i - 1]) ++verdraengtLang;
+    }
+    const size_t kontrolleLang =
+        static_cast<size_t>(std::count_if(timer.arbeit.begin(), timer.arbeit.end(), [](double d) { return d > 200; }));
+    std::printf("over 200 us: %zu cycle passes (%zu of them switched out by another thread), %zu works of the bare "
+                "timer\n",
+                lange, verdraengtLang, kontrolleLang);
+    std::printf("time stolen by the host from this machine's processors while measured: %.2f s\n",
+                static_cast<double>(gestohlen) / static_cast<double>(sysconf(_SC_CLK_TCK)));
 
     std::error_code f;
     std::filesystem::remove_all(ordner, f);
