@@ -16,6 +16,8 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <random>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -32,6 +34,7 @@
 #include "platform/process.h"
 #include "platform/registry.h"
 #include "service/pc_client.h"
+#include "modbus/modbus_test_hilfen.h"
 #include "platform/shared.h"
 #include "support/temp_data_folder.h"
 
@@ -710,6 +713,246 @@ TEST(TorvexProgramm, WritesAcknowledgedBeforeAKillAreThereAfterTheRestart) {
         ASSERT_TRUE(n.Ok());
         EXPECT_EQ(n.Wert(), r.wert) << "N" << r.index;
     }
+    ASSERT_EQ(kill(kind.pid, SIGINT), 0);
+    const int status = kind.Warten(30);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+}
+
+// ---- every acknowledged write survives a kill at a random moment ---------------------------
+
+// What one round of the kill test saw acknowledged, and what was still under
+// way when the controller died.
+struct tBestaetigt {
+    // Over Modbus: the N-registers, markers and string of the client's last
+    // answered write, and of the write that was sent but not answered.
+    int32_t nWert = -1, nUnterwegs = -1;
+    int32_t merkerMuster = -1, merkerUnterwegs = -1;
+    std::string text, textUnterwegs;
+    // From the program: the count it had reached when the client last read it.
+    int32_t zaehler = -1;
+};
+
+// Modbus addresses count from 0 where the program counts from 1: the
+// program's N21 is register index 20, its M6 marker 5, its S2 string 2.
+constexpr uint16_t PROGRAMM_ZAEHLER = 20;  // N21, counted up by the program
+constexpr uint16_t PROGRAMM_MERKER = 5;    // M6
+constexpr uint16_t PROGRAMM_STRING = 2;    // S2
+constexpr uint8_t UNIT_N = 100;
+constexpr uint8_t UNIT_STRING = 103;
+constexpr uint8_t UNIT_MERKER = 130;
+constexpr uint16_t N_ERSTES = 300;  // N300..N303, written over Modbus
+constexpr int N_ANZAHL = 4;
+constexpr uint16_t MERKER_ERSTER = 400;  // markers 400..407, written over Modbus
+constexpr int MERKER_ANZAHL = 8;
+constexpr uint16_t STRING_NR = 10;  // S10, written over Modbus
+
+modbus_test::Bytes NSchreiben(int32_t wert) {
+    const auto w = static_cast<uint32_t>(wert);
+    const uint16_t lo = static_cast<uint16_t>(w), hi = static_cast<uint16_t>(w >> 16);
+    return modbus_test::Fc16(UNIT_N, 2 * N_ERSTES, {lo, hi, lo, hi, lo, hi, lo, hi});
+}
+
+modbus_test::Bytes MerkerSchreiben(int32_t muster) {
+    std::vector<uint16_t> werte;
+    for (int k = 0; k < MERKER_ANZAHL; ++k) werte.push_back(static_cast<uint16_t>((muster >> k) & 1));
+    modbus_test::Bytes b = modbus_test::Fc16(UNIT_MERKER, MERKER_ERSTER, {});
+    b[10] = 0;
+    b[11] = MERKER_ANZAHL;
+    b[12] = 2 * MERKER_ANZAHL;
+    for (uint16_t w : werte) {
+        b.push_back(static_cast<uint8_t>(w >> 8));
+        b.push_back(static_cast<uint8_t>(w));
+    }
+    b[4] = static_cast<uint8_t>((b.size() - 6) >> 8);
+    b[5] = static_cast<uint8_t>(b.size() - 6);
+    return b;
+}
+
+modbus_test::Bytes StringSchreiben(const std::string& text) {
+    std::vector<uint16_t> werte;
+    for (size_t k = 0; k < text.size(); k += 2) {
+        const uint8_t a = static_cast<uint8_t>(text[k]);
+        const uint8_t b = k + 1 < text.size() ? static_cast<uint8_t>(text[k + 1]) : 0;
+        werte.push_back(static_cast<uint16_t>(a << 8 | b));
+    }
+    modbus_test::Bytes b = modbus_test::Fc16(UNIT_STRING, STRING_NR * 1000, {});
+    // Whole registers: a text of odd length ends in a padding NUL.
+    b[11] = static_cast<uint8_t>(werte.size());
+    b[12] = static_cast<uint8_t>(2 * werte.size());
+    for (uint16_t w : werte) {
+        b.push_back(static_cast<uint8_t>(w >> 8));
+        b.push_back(static_cast<uint8_t>(w));
+    }
+    b[4] = static_cast<uint8_t>((b.size() - 6) >> 8);
+    b[5] = static_cast<uint8_t>(b.size() - 6);
+    return b;
+}
+
+// An FC16 reply echoes unit, function code, start and count.
+bool SchreibenBestaetigt(const modbus_test::Bytes& anfrage, const modbus_test::Bytes& antwort) {
+    return antwort.size() == 12u && std::equal(anfrage.begin() + 6, anfrage.begin() + 12, antwort.begin() + 6);
+}
+
+// The values of `anzahl` N-registers from `n`; empty when the read fails.
+std::vector<int32_t> NLesen(modbus_test::Client& c, uint16_t n, int anzahl) {
+    const modbus_test::Bytes a = c.Frage(modbus_test::Anfrage(UNIT_N, 3, static_cast<uint16_t>(2 * n),
+                                                              static_cast<uint16_t>(2 * anzahl)));
+    if (a.size() != 9u + 4u * static_cast<size_t>(anzahl) || a[7] != 3) return {};
+    std::vector<int32_t> werte;
+    for (int k = 0; k < anzahl; ++k) {
+        const uint8_t* p = &a[9 + 4 * static_cast<size_t>(k)];
+        const uint32_t lo = static_cast<uint32_t>(p[0] << 8 | p[1]), hi = static_cast<uint32_t>(p[2] << 8 | p[3]);
+        werte.push_back(static_cast<int32_t>(hi << 16 | lo));
+    }
+    return werte;
+}
+
+int32_t MerkerLesenUeberModbus(modbus_test::Client& c, uint16_t erster, int anzahl) {
+    const modbus_test::Bytes a =
+        c.Frage(modbus_test::Anfrage(UNIT_MERKER, 3, erster, static_cast<uint16_t>(anzahl)));
+    if (a.size() != 9u + 2u * static_cast<size_t>(anzahl)) return -1;
+    int32_t muster = 0;
+    for (int k = 0; k < anzahl; ++k) muster |= (a[10 + 2 * static_cast<size_t>(k)] != 0 ? 1 : 0) << k;
+    return muster;
+}
+
+std::string StringLesenUeberModbus(modbus_test::Client& c, uint16_t nummer) {
+    const modbus_test::Bytes a = c.Frage(modbus_test::Anfrage(UNIT_STRING, 3, static_cast<uint16_t>(nummer * 1000), 40));
+    if (a.size() < 9u) return "<no answer>";
+    std::string text;
+    for (size_t k = 9; k < a.size() && a[k] != 0; ++k) text += static_cast<char>(a[k]);
+    return text;
+}
+
+modbus_test::Client DatenClient() {
+    return modbus_test::Client(static_cast<uint16_t>(PortBasisWert() + 11001), modbus_test::LOOPBACK);
+}
+
+// Starts the controller on `ordner` and waits for basic mode.
+void StartenBisGrundstellung(Kind& kind, const std::string& ordner) {
+    kind.Starten({"TVX_DATA=" + ordner, PortBasis()});
+    ASSERT_TRUE(kind.LesenBis([&kind] { return kind.ausText.find("state: Grundstellung") != std::string::npos; }, 90))
+        << "stdout: " << kind.ausText << "\nstderr: " << kind.errText;
+}
+
+// After a restart: every write acknowledged before the kill is there; a write
+// that was under way is there whole or not at all.
+void BestaetigtesPruefen(const tBestaetigt& b) {
+    modbus_test::Client c = DatenClient();
+    ASSERT_TRUE(c.Verbunden());
+    const std::vector<int32_t> n = NLesen(c, N_ERSTES, N_ANZAHL);
+    ASSERT_EQ(n.size(), static_cast<size_t>(N_ANZAHL));
+    for (int32_t w : n) EXPECT_TRUE(w == b.nWert || w == b.nUnterwegs) << w << " acknowledged " << b.nWert;
+    const int32_t merker = MerkerLesenUeberModbus(c, MERKER_ERSTER, MERKER_ANZAHL);
+    EXPECT_TRUE(merker == b.merkerMuster || merker == b.merkerUnterwegs) << merker << " acknowledged " << b.merkerMuster;
+    const std::string text = StringLesenUeberModbus(c, STRING_NR);
+    EXPECT_TRUE(text == b.text || text == b.textUnterwegs) << text << " acknowledged " << b.text;
+    const std::vector<int32_t> programm = NLesen(c, PROGRAMM_ZAEHLER, 2);
+    ASSERT_EQ(programm.size(), 2u);
+    EXPECT_GE(programm[0], b.zaehler);
+    EXPECT_EQ(programm[1], 4711);
+    EXPECT_EQ(MerkerLesenUeberModbus(c, PROGRAMM_MERKER, 1), 1);
+    EXPECT_EQ(StringLesenUeberModbus(c, PROGRAMM_STRING), "KILLTEST");
+}
+
+// A program writes a register, a marker and a string and counts in a loop;
+// a Modbus client writes N-registers, markers and a string as fast as they
+// are answered and reads the program's count. The controller is killed at a
+// random moment, started anew, and every write acknowledged before the kill
+// is there (the live copy of the battery-backed area is taken); two rounds.
+TEST(TorvexProgramm, EveryAcknowledgedWriteSurvivesAKillAtARandomMoment) {
+    using namespace pcclient;
+    const std::string ordner = KindOrdner("programm_kill_zufall");
+    const unsigned saat = static_cast<unsigned>(std::chrono::steady_clock::now().time_since_epoch().count());
+    SCOPED_TRACE("seed " + std::to_string(saat));
+    std::mt19937 zufall(saat);
+    tBestaetigt bestaetigt;
+    int32_t wert = 1000;
+    for (int runde = 0; runde < 2; ++runde) {
+        SCOPED_TRACE("round " + std::to_string(runde));
+        Kind kind;
+        StartenBisGrundstellung(kind, ordner);
+        if (HasFatalFailure()) return;
+        if (runde > 0) {
+            BestaetigtesPruefen(bestaetigt);
+            if (HasFatalFailure()) return;
+        }
+        Client werkzeug(static_cast<uint16_t>(PortBasisWert() + 11000));
+        ASSERT_TRUE(werkzeug.Verbunden());
+        if (runde == 0) {
+            ASSERT_TRUE(werkzeug.Frage(Anfrage(true, 1, 0, DateiText("START.ZNC"))).Ok());
+            ASSERT_TRUE(werkzeug.Frage(ProgrammStrom("N22:=4711\rM6:=1\rS2:=\"KILLTEST\"\r$L\rN21:=N21+1\rJMP L\rEND\r"))
+                            .Ok());
+        }
+        ASSERT_TRUE(werkzeug.Frage(Anfrage(true, 6, 2, "")).Ok());
+
+        modbus_test::Client c = DatenClient();
+        ASSERT_TRUE(c.Verbunden());
+        // The program's fixed writes are acknowledged once the client has read them.
+        bool gelesen = false;
+        for (int i = 0; i < 500 && !gelesen; ++i) {
+            kind.Abholen(10);
+            const std::vector<int32_t> n = NLesen(c, PROGRAMM_ZAEHLER, 2);
+            gelesen = n.size() == 2u && n[1] == 4711 && n[0] > bestaetigt.zaehler &&
+                      MerkerLesenUeberModbus(c, PROGRAMM_MERKER, 1) == 1 &&
+                      StringLesenUeberModbus(c, PROGRAMM_STRING) == "KILLTEST";
+        }
+        ASSERT_TRUE(gelesen) << "stdout: " << kind.ausText;
+
+        const int ms = std::uniform_int_distribution<int>(100, 1500)(zufall);
+        const pid_t pid = kind.pid;
+        std::thread toeter([pid, ms] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+            kill(pid, SIGKILL);
+        });
+        int schritte = 0;
+        for (bool lebt = true; lebt; ++schritte) {
+            ++wert;
+            switch (schritte % 4) {
+                case 0: {
+                    bestaetigt.nUnterwegs = wert;
+                    const modbus_test::Bytes a = NSchreiben(wert);
+                    lebt = SchreibenBestaetigt(a, c.Frage(a, 500));
+                    if (lebt) bestaetigt.nWert = wert;
+                    break;
+                }
+                case 1: {
+                    bestaetigt.merkerUnterwegs = wert & 0xFF;
+                    const modbus_test::Bytes a = MerkerSchreiben(wert & 0xFF);
+                    lebt = SchreibenBestaetigt(a, c.Frage(a, 500));
+                    if (lebt) bestaetigt.merkerMuster = wert & 0xFF;
+                    break;
+                }
+                case 2: {
+                    // Texts of changing length, so a shorter one over a longer
+                    // one must end at its own NUL.
+                    const std::string t = "T" + std::to_string(wert) + std::string(static_cast<size_t>(wert % 7), 'x');
+                    bestaetigt.textUnterwegs = t;
+                    const modbus_test::Bytes a = StringSchreiben(t);
+                    lebt = SchreibenBestaetigt(a, c.Frage(a, 500));
+                    if (lebt) bestaetigt.text = t;
+                    break;
+                }
+                default: {
+                    const std::vector<int32_t> n = NLesen(c, PROGRAMM_ZAEHLER, 1);
+                    lebt = n.size() == 1u;
+                    if (lebt) {
+                        EXPECT_GE(n[0], bestaetigt.zaehler);
+                        bestaetigt.zaehler = n[0];
+                    }
+                    break;
+                }
+            }
+        }
+        toeter.join();
+        const int status = kind.Warten(30);
+        ASSERT_TRUE(WIFSIGNALED(status)) << status;
+        EXPECT_GT(schritte, 8) << "the kill came before the writes";
+    }
+    Kind kind;
+    StartenBisGrundstellung(kind, ordner);
+    if (HasFatalFailure()) return;
+    BestaetigtesPruefen(bestaetigt);
     ASSERT_EQ(kill(kind.pid, SIGINT), 0);
     const int status = kind.Warten(30);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
