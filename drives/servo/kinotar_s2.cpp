@@ -476,6 +476,12 @@ void Nach(tMCSD& k, int32_t zustand) { AntriebZustand(k, zustand); }
 void Sichern(tMCSD& k) { k.lAktionUndKommunikationStatusGespeichert = Zustand(k); }
 void SichernSub(tMCSD& k) { k.lSDOSubStepAlt = Sub(k); }
 int32_t KnotenNr(const tMCSD& k) { return static_cast<int32_t>(k.wKnotenId); }
+// Back to the saved state and sub-step (the end of a state that served a
+// request in between).
+void Zurueck(tMCSD& k) {
+    k.lAktionUndKommunikationStatus = k.lAktionUndKommunikationStatusGespeichert.load();
+    SubSetzen(k, k.lSDOSubStepAlt);
+}
 
 // Sends one SDO request; true when queued (the sub-step may advance).
 bool Lesen(tMCSD& k, uint16_t index, uint8_t sub) {
@@ -724,6 +730,20 @@ void TimeoutWiederholung(tMCSD& k, int32_t sub) {
     k.lAnzahlWiederholenDaSdoPdoTimeout.fetch_add(1);
 }
 
+// SDO wait of the list and value transfers: true on ok; an abort goes to
+// state `beiAbbruch`, a time-out sends the request again from sub-step
+// `nochmal` (counted as a repetition).
+bool WarteOderWiederhole(tMCSD& k, int32_t beiAbbruch, int32_t nochmal) {
+    const int r = CanSdoWarten(k);
+    if (r == SDO_ERFOLG) return true;
+    if (r == SDO_ABBRUCH) {
+        Nach(k, beiAbbruch);
+    } else if (r == SDO_ZEITUEBERSCHREITUNG) {
+        TimeoutWiederholung(k, nochmal);
+    }
+    return false;
+}
+
 void PdosDeaktivieren(tMCSD& k, AchsData& a) {
     if (k.lSDOListenPosition >= k.lSDOListenAnzahl) {
         kinoTARS2_LadePdoMapping(k);
@@ -736,35 +756,21 @@ void PdosDeaktivieren(tMCSD& k, AchsData& a) {
         case 0:
             if (Lesen(k, e.wIndex, e.cSubIndex)) SubSetzen(k, 1);
             return;
-        case 1: {
-            const int r = CanSdoWarten(k);
-            if (r == SDO_WARTEN) return;
-            if (r == SDO_ERFOLG) {
+        case 1:
+            if (WarteOderWiederhole(k, KT_SDO_FEHLER_ERKANNT, 0)) {
                 e.lWert = Antwort(k) | 0x80000000u;
                 SubSetzen(k, 2);
-            } else if (r == SDO_ABBRUCH) {
-                Nach(k, KT_SDO_FEHLER_ERKANNT);
-            } else {
-                TimeoutWiederholung(k, 0);
             }
             return;
-        }
         case 2:
             if (ListenEintragSchreiben(k, e)) SubSetzen(k, 3);
             return;
-        case 3: {
-            const int r = CanSdoWarten(k);
-            if (r == SDO_WARTEN) return;
-            if (r == SDO_ERFOLG) {
+        case 3:
+            if (WarteOderWiederhole(k, KT_SDO_FEHLER_ERKANNT, 2)) {
                 SubSetzen(k, 0);
                 ++k.lSDOListenPosition;
-            } else if (r == SDO_ABBRUCH) {
-                Nach(k, KT_SDO_FEHLER_ERKANNT);
-            } else {
-                TimeoutWiederholung(k, 2);
             }
             return;
-        }
         default:
             SubSetzen(k, 0);
             return;
@@ -782,15 +788,9 @@ void PdoMappingSenden(tMCSD& k) {
         if (ListenEintragSchreiben(k, e)) SubSetzen(k, 1);
         return;
     }
-    const int r = CanSdoWarten(k);
-    if (r == SDO_WARTEN) return;
-    if (r == SDO_ERFOLG) {
+    if (WarteOderWiederhole(k, KT_INIT_SDO_FEHLER_ERKANNT, 0)) {
         SubSetzen(k, 0);
         ++k.lSDOListenPosition;
-    } else if (r == SDO_ABBRUCH) {
-        Nach(k, KT_INIT_SDO_FEHLER_ERKANNT);
-    } else {
-        TimeoutWiederholung(k, 0);
     }
 }
 
@@ -804,19 +804,12 @@ void PdosAktivieren(tMCSD& k) {
         case 0:
             if (ListenEintragSchreiben(k, k.atSDOListe[k.lSDOListenPosition])) SubSetzen(k, 1);
             return;
-        case 1: {
-            const int r = CanSdoWarten(k);
-            if (r == SDO_WARTEN) return;
-            if (r == SDO_ERFOLG) {
+        case 1:
+            if (WarteOderWiederhole(k, KT_SDO_FEHLER_ERKANNT, 0)) {
                 SubSetzen(k, 2);
                 ++k.lSDOListenPosition;
-            } else if (r == SDO_ABBRUCH) {
-                Nach(k, KT_SDO_FEHLER_ERKANNT);
-            } else {
-                TimeoutWiederholung(k, 0);
             }
             return;
-        }
         case 2:
             SubSetzen(k, 4);
             return;
@@ -978,27 +971,19 @@ uint32_t U(int32_t w) { return static_cast<uint32_t>(w); }
 
 void AchswerteSenden(tMCSD& k) {
     if (k.lSDOListenPosition >= k.lSDOListenAnzahl) {
-        k.lAktionUndKommunikationStatus = k.lAktionUndKommunikationStatusGespeichert.load();
-        SubSetzen(k, k.lSDOSubStepAlt);
+        Zurueck(k);
         return;
     }
     switch (Sub(k)) {
         case 0:
             if (ListenEintragSchreiben(k, k.atSDOListe[k.lSDOListenPosition])) SubSetzen(k, 1);
             return;
-        case 1: {
-            const int r = CanSdoWarten(k);
-            if (r == SDO_WARTEN) return;
-            if (r == SDO_ERFOLG) {
+        case 1:
+            if (WarteOderWiederhole(k, KT_SDO_FEHLER_ERKANNT, 0)) {
                 ++k.lSDOListenPosition;
                 SubSetzen(k, 2);
-            } else if (r == SDO_ABBRUCH) {
-                Nach(k, KT_SDO_FEHLER_ERKANNT);
-            } else {
-                TimeoutWiederholung(k, 0);
             }
             return;
-        }
         case 2:
             SubSetzen(k, 4);
             return;
@@ -1397,17 +1382,9 @@ void NeueGeschwindigkeitImLauf(tMCSD& k, AchsData& a) {
         case 0:
             if (Schreiben(k, 0x6081, 0, U(Geschwindigkeit(a)), 4)) SubSetzen(k, 1);
             return;
-        case 1: {
-            const int r = CanSdoWarten(k);
-            if (r == SDO_ERFOLG) {
-                if (Rpdo(a, 0x3F)) SubSetzen(k, 2);
-            } else if (r == SDO_ABBRUCH) {
-                Nach(k, KT_INIT_SDO_FEHLER_ERKANNT);
-            } else if (r == SDO_ZEITUEBERSCHREITUNG) {
-                TimeoutWiederholung(k, 0);
-            }
+        case 1:
+            if (WarteOderWiederhole(k, KT_INIT_SDO_FEHLER_ERKANNT, 0) && Rpdo(a, 0x3F)) SubSetzen(k, 2);
             return;
-        }
         case 2:
         case 4:
             if (a.bKVLInterlock.load() != 0) {
@@ -1415,8 +1392,7 @@ void NeueGeschwindigkeitImLauf(tMCSD& k, AchsData& a) {
             } else if (Sub(k) == 2 && (sw & 0x1027) == 0x1027) {
                 if (Rpdo(a, 0x2F)) SubSetzen(k, 4);
             } else if (Sub(k) == 4 && (sw & 0x1000) == 0) {
-                k.lAktionUndKommunikationStatus = k.lAktionUndKommunikationStatusGespeichert.load();
-                SubSetzen(k, k.lSDOSubStepAlt);
+                Zurueck(k);
             }
             if (a.bKVLFehler.load() != 0) Nach(k, KT_LEISTUNGSTEIL_FEHLER);
             return;
@@ -1654,15 +1630,7 @@ void NeueGeschwindigkeit(tMCSD& k, AchsData& a) {
         if (Schreiben(k, 0x6081, 0, U(Geschwindigkeit(a)), 4)) SubSetzen(k, 1);
         return;
     }
-    const int r = CanSdoWarten(k);
-    if (r == SDO_ERFOLG) {
-        k.lAktionUndKommunikationStatus = k.lAktionUndKommunikationStatusGespeichert.load();
-        SubSetzen(k, k.lSDOSubStepAlt);
-    } else if (r == SDO_ABBRUCH) {
-        Nach(k, KT_INIT_SDO_FEHLER_ERKANNT);
-    } else if (r == SDO_ZEITUEBERSCHREITUNG) {
-        TimeoutWiederholung(k, 0);
-    }
+    if (WarteOderWiederhole(k, KT_INIT_SDO_FEHLER_ERKANNT, 0)) Zurueck(k);
 }
 
 void DigitaleAusgaenge(tMCSD& k, AchsData& a) {
@@ -1674,8 +1642,7 @@ void DigitaleAusgaenge(tMCSD& k, AchsData& a) {
     }
     const int r = CanSdoWarten(k);
     if (r == SDO_ERFOLG) {
-        k.lAktionUndKommunikationStatus = k.lAktionUndKommunikationStatusGespeichert.load();
-        SubSetzen(k, k.lSDOSubStepAlt);
+        Zurueck(k);
     } else if (r != SDO_WARTEN) {
         Nach(k, KT_INIT_SDO_FEHLER_ERKANNT);
     }
@@ -1745,18 +1712,12 @@ void ReferenzListe(tMCSD& k) {
         case 0:
             if (ListenEintragSchreiben(k, k.atSDOListe[k.lSDOListenPosition])) SubSetzen(k, 1);
             return;
-        case 1: {
-            const int r = CanSdoWarten(k);
-            if (r == SDO_ERFOLG) {
+        case 1:
+            if (WarteOderWiederhole(k, KT_SDO_FEHLER_ERKANNT, 0)) {
                 ++k.lSDOListenPosition;
                 SubSetzen(k, 2);
-            } else if (r == SDO_ABBRUCH) {
-                Nach(k, KT_SDO_FEHLER_ERKANNT);
-            } else if (r == SDO_ZEITUEBERSCHREITUNG) {
-                TimeoutWiederholung(k, 0);
             }
             return;
-        }
         default:
             SubSetzen(k, 0);
             return;
@@ -2033,11 +1994,6 @@ void ReferenzStopp(tMCSD& k, AchsData& a) {
 constexpr uint32_t COMMOBJ_MESSPOSITION = 168;
 constexpr int32_t PARAMETER_COMMOBJ_BASIS = 0x8000;
 constexpr int32_t PARAMETER_SYNCHRONLAGE = 0x202F;
-
-void Zurueck(tMCSD& k) {
-    k.lAktionUndKommunikationStatus = k.lAktionUndKommunikationStatusGespeichert.load();
-    SubSetzen(k, k.lSDOSubStepAlt);
-}
 
 // The common error paths of the program states; the request byte is cleared
 // on every outcome.
