@@ -475,6 +475,13 @@ void SubSetzen(tMCSD& k, int32_t s) { k.lSDOSubStep = s; }
 void Nach(tMCSD& k, int32_t zustand) { AntriebZustand(k, zustand); }
 void Sichern(tMCSD& k) { k.lAktionUndKommunikationStatusGespeichert = Zustand(k); }
 void SichernSub(tMCSD& k) { k.lSDOSubStepAlt = Sub(k); }
+// Goes to `zustand` for a request served in between: its end (Zurueck)
+// returns to this state and sub-step.
+void Einschieben(tMCSD& k, int32_t zustand) {
+    SichernSub(k);
+    Sichern(k);
+    Nach(k, zustand);
+}
 int32_t KnotenNr(const tMCSD& k) { return static_cast<int32_t>(k.wKnotenId); }
 // Back to the saved state and sub-step (the end of a state that served a
 // request in between).
@@ -1454,10 +1461,8 @@ void Stoppen(tMCSD& k, AchsData& a) {
             return;
         case 1:
             if (a.bDigitaleAusgaengeSenden.load() != 0) {
-                SichernSub(k);
-                Sichern(k);
                 a.bDigitaleAusgaengeSenden = 0;
-                Nach(k, KT_DIGITALE_AUSGAENGE);
+                Einschieben(k, KT_DIGITALE_AUSGAENGE);
             } else if ((sw & 0x1527) == 0x1427) {
                 SubSetzen(k, 3);
             }
@@ -2082,21 +2087,15 @@ void ProgrammLesen(tMCSD& k, AchsData& a) {
 
 bool AnnahmeProgramm(tMCSD& k, AchsData& a, bool messposition) {
     if (messposition && a.bKVLHoleMessposition.load() != 0) {
-        SichernSub(k);
-        Sichern(k);
-        Nach(k, KT_MESSPOSITION);
+        Einschieben(k, KT_MESSPOSITION);
         return true;
     }
     if (a.bKVLSendeParameter.load() != 0) {
-        SichernSub(k);
-        Sichern(k);
-        Nach(k, KT_PROGRAMM_SCHREIBEN);
+        Einschieben(k, KT_PROGRAMM_SCHREIBEN);
         return true;
     }
     if (a.bKVLHoleParameter.load() != 0) {
-        SichernSub(k);
-        Sichern(k);
-        Nach(k, KT_PROGRAMM_LESEN);
+        Einschieben(k, KT_PROGRAMM_LESEN);
         return true;
     }
     return false;
@@ -2743,9 +2742,7 @@ void NameLesen(tMCSD& k, AchsData& a) {
 
 bool AnnahmeHoleParameter(tMCSD& k) {
     if (k.bHoleAntriebsparameter.load() == 0) return false;
-    SichernSub(k);
-    Sichern(k);
-    Nach(k, KT_HOLE_ANTRIEBSPARAMETER);
+    Einschieben(k, KT_HOLE_ANTRIEBSPARAMETER);
     return true;
 }
 
@@ -2759,9 +2756,7 @@ bool AnnahmeUebertrageParameter(tMCSD& k, AchsData& a) {
 
 bool AnnahmeNamen(tMCSD& k) {
     if (k.bLeseParametersatzName.load() == 0 && k.bLeseAntriebsName.load() == 0) return false;
-    SichernSub(k);
-    Sichern(k);
-    Nach(k, k.bLeseParametersatzName.load() != 0 ? KT_LESE_PARAMETERSATZ_NAME : KT_LESE_ANTRIEBS_NAME);
+    Einschieben(k, k.bLeseParametersatzName.load() != 0 ? KT_LESE_PARAMETERSATZ_NAME : KT_LESE_ANTRIEBS_NAME);
     return true;
 }
 
@@ -3281,9 +3276,7 @@ void GantryKorrektur(tMCSD& k, AchsData& a) {
 
 bool AnnahmeAusgaenge(tMCSD& k, AchsData& a) {
     if (a.bDigitaleAusgaengeSenden.load() == 0) return false;
-    SichernSub(k);
-    Sichern(k);
-    Nach(k, KT_DIGITALE_AUSGAENGE);
+    Einschieben(k, KT_DIGITALE_AUSGAENGE);
     a.bDigitaleAusgaengeSenden = 0;
     return true;
 }
@@ -3291,34 +3284,102 @@ bool AnnahmeAusgaenge(tMCSD& k, AchsData& a) {
 bool AnnahmeSynchronisation(tMCSD& k, AchsData& a) {
     const int8_t auftrag = a.bKVLGantryAuftrag.load();
     if (auftrag == 0) return false;
-    SichernSub(k);
-    Sichern(k);
-    Nach(k, auftrag >= 10 ? KT_SYNCHRONISATION_EIN : KT_SYNCHRONISATION_AUS);
+    Einschieben(k, auftrag >= 10 ? KT_SYNCHRONISATION_EIN : KT_SYNCHRONISATION_AUS);
     return true;
 }
 
 bool AnnahmeSynchronlage(tMCSD& k, AchsData& a) {
     if (a.bKVLAktualisiereSynchronlage.load() == 0) return false;
-    SichernSub(k);
-    Sichern(k);
-    Nach(k, KT_SYNCHRONLAGE);
+    Einschieben(k, KT_SYNCHRONLAGE);
     return true;
 }
 
 bool AnnahmeStromwert(tMCSD& k, AchsData& a) {
     if (a.bKVLNeuerStromwert.load() == 0) return false;
-    SichernSub(k);
-    Sichern(k);
-    Nach(k, KT_NEUER_STROMWERT);
+    Einschieben(k, KT_NEUER_STROMWERT);
     return true;
 }
 
 bool AnnahmePcSdo(tMCSD& k) {
     const uint8_t auftrag = k.bPcSdoAuftrag.load();
     if (auftrag == 0) return false;
-    SichernSub(k);
+    Einschieben(k, auftrag == 1 ? KT_PC_SDO_SCHREIBEN : KT_PC_SDO_LESEN);
+    return true;
+}
+
+bool AnnahmeReset(tMCSD& k, AchsData& a) {
+    if (a.bKVLMacheResetLeistungsteil.load() == 0) return false;
+    a.bKVLMacheResetLeistungsteil = 0;
+    Nach(k, KT_RESET_LEISTUNGSTEIL);
+    return true;
+}
+
+bool AnnahmeAbschalten(tMCSD& k, AchsData& a) {
+    if (a.bKVLMacheZuruecksetzenFreigabe.load() == 0) return false;
     Sichern(k);
-    Nach(k, auftrag == 1 ? KT_PC_SDO_SCHREIBEN : KT_PC_SDO_LESEN);
+    Nach(k, KT_ABSCHALTEN);
+    return true;
+}
+
+bool AnnahmePruefen(tMCSD& k, AchsData& a) {
+    if (a.bKVLPruefeObSlaveDa.load() == 0) return false;
+    k.lSDOListenPosition = 0;
+    Sichern(k);
+    Nach(k, KT_PRUEFE_DEVICE_TYPE);
+    return true;
+}
+
+// New axis parameters at rest or after a move (the ramps of a move are part
+// of them).
+bool AnnahmeAchsparameter(tMCSD& k, AchsData& a) {
+    if (a.bKVLNeueAchsparameter.load() == 0) return false;
+    kinoTARS2_LadeAchsParameter(k, a);
+    Sichern(k);
+    Nach(k, KT_ACHSWERTE);
+    a.bKVLNeueAchsparameter = 0;
+    a.bKVLNeueRampenBeimFahren = 0;
+    return true;
+}
+
+bool AnnahmeRampen(tMCSD& k, AchsData& a) {
+    if (a.bKVLNeueRampen.load() == 0) return false;
+    kinoTARS2_LadeBeschleunigungen(k, a);
+    Sichern(k);
+    Nach(k, KT_ACHSWERTE);
+    a.bKVLNeueRampen = 0;
+    return true;
+}
+
+// New ramps while the axis runs: sent in between, the move goes on.
+bool AnnahmeRampenBeimFahren(tMCSD& k, AchsData& a) {
+    if (a.bKVLNeueRampenBeimFahren.load() == 0) return false;
+    kinoTARS2_LadeBeschleunigungen(k, a);
+    Einschieben(k, KT_ACHSWERTE);
+    a.bKVLNeueRampenBeimFahren = 0;
+    return true;
+}
+
+bool AnnahmeGeschwindigkeit(tMCSD& k, AchsData& a) {
+    if (a.bKVLNeueGeschwindigkeit.load() == 0) return false;
+    Sichern(k);
+    Nach(k, KT_NEUE_GESCHWINDIGKEIT);
+    a.bKVLNeueGeschwindigkeit = 0;
+    return true;
+}
+
+// A homing request: its list (reference point set directly for 2, else the
+// homing parameters) is loaded and the request answered as running; the
+// caller sends the node to the homing states.
+bool ReferenzfahrtAnnehmen(tMCSD& k, AchsData& a) {
+    const int8_t art = a.bKVLMacheReferenzfahrt.load();
+    if (art == 0) return false;
+    if (art == 2) {
+        kinoTARS2_LadeReferenzpunktSetzen(k, a);
+    } else {
+        kinoTARS2_LadeReferenzfahrtParameter(k, a);
+    }
+    a.bKVLMacheReferenzfahrt = 0;
+    a.lStatus = ANTW_REFERENZFAHRT_LAEUFT;
     return true;
 }
 
@@ -3363,16 +3424,7 @@ void AnnahmeGantry(tMCSD& k, AchsData& a) {
         a.bKVLMacheFreigabe = 0;
         return;
     }
-    if (a.bKVLMacheZuruecksetzenFreigabe.load() != 0) {
-        Sichern(k);
-        Nach(k, KT_ABSCHALTEN);
-        return;
-    }
-    if (a.bKVLMacheResetLeistungsteil.load() != 0) {
-        a.bKVLMacheResetLeistungsteil = 0;
-        Nach(k, KT_RESET_LEISTUNGSTEIL);
-        return;
-    }
+    if (AnnahmeAbschalten(k, a) || AnnahmeReset(k, a)) return;
     if (!slave) {
         if (AnnahmeAusgaenge(k, a) || AnnahmeSynchronisation(k, a)) return;
         AnnahmePcSdo(k);
@@ -3382,24 +3434,10 @@ void AnnahmeGantry(tMCSD& k, AchsData& a) {
         Nach(k, KT_GANTRY_KORREKTUR);
         return;
     }
-    if (AnnahmeHoleParameter(k) || AnnahmeStromwert(k, a)) return;
-    if (a.bKVLNeueAchsparameter.load() != 0) {
-        kinoTARS2_LadeAchsParameter(k, a);
-        Sichern(k);
-        Nach(k, KT_ACHSWERTE);
-        a.bKVLNeueAchsparameter = 0;
-        a.bKVLNeueRampenBeimFahren = 0;
-        return;
-    }
+    if (AnnahmeHoleParameter(k) || AnnahmeStromwert(k, a) || AnnahmeAchsparameter(k, a)) return;
     if (AnnahmeProgramm(k, a, true) || AnnahmePcSdo(k) || AnnahmeAusgaenge(k, a) || AnnahmeSynchronisation(k, a))
         return;
-    if (const int8_t art = a.bKVLMacheReferenzfahrt.load(); art != 0) {
-        if (art == 2)
-            kinoTARS2_LadeReferenzpunktSetzen(k, a);
-        else
-            kinoTARS2_LadeReferenzfahrtParameter(k, a);
-        a.bKVLMacheReferenzfahrt = 0;
-        a.lStatus = ANTW_REFERENZFAHRT_LAEUFT;
+    if (ReferenzfahrtAnnehmen(k, a)) {
         Nach(k, KT_REFERENZ_COMMOBJ);
         return;
     }
@@ -3408,12 +3446,7 @@ void AnnahmeGantry(tMCSD& k, AchsData& a) {
 
 // Intake of the error waits (31, 33, 35, 37, 40, 45, 61).
 void AnnahmeFehlerwarten(tMCSD& k, AchsData& a) {
-    if (AnnahmeHoleParameter(k) || AnnahmeUebertrageParameter(k, a)) return;
-    if (a.bKVLMacheResetLeistungsteil.load() != 0) {
-        a.bKVLMacheResetLeistungsteil = 0;
-        Nach(k, KT_RESET_LEISTUNGSTEIL);
-        return;
-    }
+    if (AnnahmeHoleParameter(k) || AnnahmeUebertrageParameter(k, a) || AnnahmeReset(k, a)) return;
     if (const uint8_t art = a.bKVLMacheZuruecksetzenFreigabe.load(); art != 0) {
         if (art == 1 || art == 2 || art == 3) a.lStatus = ANTW_DISABLED;
         a.bKVLMacheZuruecksetzenFreigabe = 0;
@@ -3426,13 +3459,7 @@ void AnnahmeFehlerwarten(tMCSD& k, AchsData& a) {
         k.lAktionUndKommunikationStatus = KT_LEISTUNGSTEIL_FEHLER;
         return;
     }
-    if (a.bKVLPruefeObSlaveDa.load() != 0) {
-        k.lSDOListenPosition = 0;
-        Sichern(k);
-        Nach(k, KT_PRUEFE_DEVICE_TYPE);
-        return;
-    }
-    if (AnnahmePcSdo(k) || AnnahmeAusgaenge(k, a)) return;
+    if (AnnahmePruefen(k, a) || AnnahmePcSdo(k) || AnnahmeAusgaenge(k, a)) return;
     AnnahmeSynchronisation(k, a);
 }
 
@@ -3446,13 +3473,7 @@ bool AnnahmeGrundstellung(tMCSD& k, AchsData& a) {
         Nach(k, KT_HOLE_DEVICE_TYPE);
         return true;
     }
-    if (a.bKVLPruefeObSlaveDa.load() != 0) {
-        k.lSDOListenPosition = 0;
-        Sichern(k);
-        Nach(k, KT_PRUEFE_DEVICE_TYPE);
-        return true;
-    }
-    return false;
+    return AnnahmePruefen(k, a);
 }
 
 // Rows served at rest, configured (state 13).
@@ -3467,12 +3488,7 @@ void AnnahmeInitialisiert(tMCSD& k, AchsData& a) {
         a.bKVLMacheZuruecksetzenFreigabe = 0;
         return;
     }
-    if (a.bKVLMacheResetLeistungsteil.load() != 0) {
-        a.bKVLMacheResetLeistungsteil = 0;
-        Nach(k, KT_RESET_LEISTUNGSTEIL);
-        return;
-    }
-    if (AnnahmeSynchronisation(k, a) || AnnahmeSynchronlage(k, a)) return;
+    if (AnnahmeReset(k, a) || AnnahmeSynchronisation(k, a) || AnnahmeSynchronlage(k, a)) return;
     if (a.bKVLStarteInitialisierung.load() != 0) {
         a.bKVLStarteInitialisierung = 0;
         return;
@@ -3481,14 +3497,7 @@ void AnnahmeInitialisiert(tMCSD& k, AchsData& a) {
         a.bKVLPruefeObSlaveDa = 0;
         return;
     }
-    if (a.bKVLNeueRampen.load() != 0) {
-        kinoTARS2_LadeBeschleunigungen(k, a);
-        Sichern(k);
-        Nach(k, KT_ACHSWERTE);
-        a.bKVLNeueRampen = 0;
-        return;
-    }
-    if (AnnahmeUebertrageParameter(k, a)) return;
+    if (AnnahmeRampen(k, a) || AnnahmeUebertrageParameter(k, a)) return;
     if (a.bKVLNeueAchsparameter.load() != 0) {
         kinoTARS2_LadeAchsParameter(k, a);
         a.bKVLNeueRS232Units = 1;
@@ -3499,45 +3508,16 @@ void AnnahmeInitialisiert(tMCSD& k, AchsData& a) {
     }
     if (kinoTARS2_AnnahmeRS232Units(k, a)) return;
     if (AnnahmeHoleParameter(k) || AnnahmeNamen(k) || AnnahmeStromwert(k, a)) return;
-    if (AnnahmeProgramm(k, a, false) || AnnahmePcSdo(k)) return;
-    if (a.bKVLNeueGeschwindigkeit.load() != 0) {
-        Sichern(k);
-        Nach(k, KT_NEUE_GESCHWINDIGKEIT);
-        a.bKVLNeueGeschwindigkeit = 0;
-        return;
-    }
+    if (AnnahmeProgramm(k, a, false) || AnnahmePcSdo(k) || AnnahmeGeschwindigkeit(k, a)) return;
     AnnahmeAusgaenge(k, a);
 }
 
 // Rows served enabled at rest (state 15).
 void AnnahmeEingeschaltet(tMCSD& k, AchsData& a) {
-    if (a.bKVLMacheZuruecksetzenFreigabe.load() != 0) {
-        Sichern(k);
-        Nach(k, KT_ABSCHALTEN);
-        return;
-    }
-    if (a.bKVLMacheResetLeistungsteil.load() != 0) {
-        a.bKVLMacheResetLeistungsteil = 0;
-        Nach(k, KT_RESET_LEISTUNGSTEIL);
-        return;
-    }
-    if (kinoTARS2_AnnahmeRS232UnitsStandard(k, a)) return;
+    if (AnnahmeAbschalten(k, a) || AnnahmeReset(k, a) || kinoTARS2_AnnahmeRS232UnitsStandard(k, a)) return;
     if (AnnahmeHoleParameter(k) || AnnahmeStromwert(k, a) || AnnahmeSynchronisation(k, a) ||
-        AnnahmeSynchronlage(k, a))
+        AnnahmeSynchronlage(k, a) || AnnahmeRampen(k, a) || AnnahmeGeschwindigkeit(k, a))
         return;
-    if (a.bKVLNeueRampen.load() != 0) {
-        kinoTARS2_LadeBeschleunigungen(k, a);
-        Sichern(k);
-        Nach(k, KT_ACHSWERTE);
-        a.bKVLNeueRampen = 0;
-        return;
-    }
-    if (a.bKVLNeueGeschwindigkeit.load() != 0) {
-        Sichern(k);
-        Nach(k, KT_NEUE_GESCHWINDIGKEIT);
-        a.bKVLNeueGeschwindigkeit = 0;
-        return;
-    }
     if (a.bKVLStarteAchse.load() != 0 || a.bKVLStarteGeladeneAchse.load() != 0) {
         a.lKVLZielPosition = a.lZielPosition.load();
         a.bKVLStarteAchse = 0;
@@ -3546,26 +3526,11 @@ void AnnahmeEingeschaltet(tMCSD& k, AchsData& a) {
         Nach(k, KT_MOVE_STARTE);
         return;
     }
-    if (const int8_t art = a.bKVLMacheReferenzfahrt.load(); art != 0) {
-        if (art == 2) {
-            kinoTARS2_LadeReferenzpunktSetzen(k, a);
-        } else {
-            kinoTARS2_LadeReferenzfahrtParameter(k, a);
-        }
-        a.bKVLMacheReferenzfahrt = 0;
-        a.lStatus = ANTW_REFERENZFAHRT_LAEUFT;
+    if (ReferenzfahrtAnnehmen(k, a)) {
         k.lAktionUndKommunikationStatus = KT_REFERENZ_COMMOBJ;
         return;
     }
-    if (a.bKVLNeueAchsparameter.load() != 0) {
-        kinoTARS2_LadeAchsParameter(k, a);
-        Sichern(k);
-        Nach(k, KT_ACHSWERTE);
-        a.bKVLNeueAchsparameter = 0;
-        a.bKVLNeueRampenBeimFahren = 0;
-        return;
-    }
-    if (AnnahmeProgramm(k, a, true) || AnnahmePcSdo(k)) return;
+    if (AnnahmeAchsparameter(k, a) || AnnahmeProgramm(k, a, true) || AnnahmePcSdo(k)) return;
     if (a.bKVLIpoStart.load() != 0) {
         Nach(k, KT_IPO_START);
         return;
@@ -3588,25 +3553,13 @@ void AnnahmeBewegung(tMCSD& k, AchsData& a) {
     if (AnnahmeHoleParameter(k)) return;
     if (a.bKVLNeueAchsparameter.load() != 0) {
         kinoTARS2_LadeAchsParameter(k, a);
-        SichernSub(k);
-        Sichern(k);
-        Nach(k, KT_ACHSWERTE);
+        Einschieben(k, KT_ACHSWERTE);
         a.bKVLNeueAchsparameter = 0;
         return;
     }
-    if (a.bKVLNeueRampenBeimFahren.load() != 0) {
-        kinoTARS2_LadeBeschleunigungen(k, a);
-        Sichern(k);
-        SichernSub(k);
-        Nach(k, KT_ACHSWERTE);
-        a.bKVLNeueRampenBeimFahren = 0;
-        return;
-    }
-    if (AnnahmeProgramm(k, a, true) || AnnahmePcSdo(k)) return;
+    if (AnnahmeRampenBeimFahren(k, a) || AnnahmeProgramm(k, a, true) || AnnahmePcSdo(k)) return;
     if (a.bKVLNeueGeschwindigkeit.load() != 0) {
-        SichernSub(k);
-        Sichern(k);
-        Nach(k, KT_MOVE_NEUE_V);
+        Einschieben(k, KT_MOVE_NEUE_V);
         a.bKVLNeueGeschwindigkeit = 0;
         return;
     }
@@ -3643,10 +3596,7 @@ void Annahme(tMCSD& k, AchsData& a) {
                 }
                 return;
             }
-            if (a.bKVLMacheResetLeistungsteil.load() != 0) {
-                a.bKVLMacheResetLeistungsteil = 0;
-                Nach(k, KT_RESET_LEISTUNGSTEIL);
-            }
+            AnnahmeReset(k, a);
             return;
         }
         case KT_IST_EINGESCHALTET:
@@ -3667,23 +3617,9 @@ void Annahme(tMCSD& k, AchsData& a) {
             }
             return;
         case KT_POSITION_ERREICHT:
-            if (a.bKVLNeueAchsparameter.load() != 0) {
-                kinoTARS2_LadeAchsParameter(k, a);
-                Sichern(k);
-                Nach(k, KT_ACHSWERTE);
-                a.bKVLNeueAchsparameter = 0;
-                a.bKVLNeueRampenBeimFahren = 0;
-                return;
-            }
-            if (AnnahmeHoleParameter(k)) return;
-            if (a.bKVLNeueRampenBeimFahren.load() != 0) {
-                kinoTARS2_LadeBeschleunigungen(k, a);
-                Sichern(k);
-                SichernSub(k);
-                Nach(k, KT_ACHSWERTE);
-                a.bKVLNeueRampenBeimFahren = 0;
-                a.bKVLNeueGeschwindigkeit = 1;
-            }
+            if (AnnahmeAchsparameter(k, a) || AnnahmeHoleParameter(k)) return;
+            // After the new ramps the speed is sent again.
+            if (AnnahmeRampenBeimFahren(k, a)) a.bKVLNeueGeschwindigkeit = 1;
             return;
         case KT_IPO_LAEUFT:
         case KT_IPO_GESTOPPT:
