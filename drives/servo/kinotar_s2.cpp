@@ -525,11 +525,15 @@ void ProfilSetzen(tMCSD& k, uint32_t wert) {
     k.cGeraeteProfilZusatz = static_cast<uint8_t>(wert >> 24);
 }
 
-// A failed CommObj read of the encoder information: no encoder information,
-// and the identification goes on with the commissioning state.
-void GeberUnbekannt(tMCSD& k, AchsData& a) {
+void GeberLoeschen(AchsData& a) {
     a.cGeberKlasse = 0;
     a.bAbsolutGeber = 0;
+}
+
+// No encoder information (a failed CommObj read, or no encoder option): the
+// identification goes on with the commissioning state.
+void GeberUnbekannt(tMCSD& k, AchsData& a) {
+    GeberLoeschen(a);
     SubSetzen(k, 20);
 }
 
@@ -635,9 +639,7 @@ void Identifizieren(tMCSD& k, AchsData& a) {
             if ((w & 2) != 0) {
                 SubSetzen(k, 17);
             } else {
-                a.cGeberKlasse = 0;
-                a.bAbsolutGeber = 0;
-                SubSetzen(k, 20);
+                GeberUnbekannt(k, a);
             }
             return;
         case 19:
@@ -868,6 +870,15 @@ void PruefeOperational(tMCSD& k, AchsData& a) {
     Nach(k, k.cStartWiederholungen < 10 ? KT_SET_START_NODE : KT_SDO_FEHLER_ERKANNT);
 }
 
+// The drive's state bits of 0x2000:1: homed, power stage enabled, enable
+// possible.
+void AntriebsstatusSetzen(AchsData& a, uint32_t wert) {
+    const uint8_t b = static_cast<uint8_t>(wert & 0xFF);
+    a.bKVLAntriebReferenziert = b & 1;
+    a.bKVLEndstufeFreigegeben = b & 2;
+    a.bKVLReglerfreigabeMoeglich = b & 4;
+}
+
 void Konfiguriert(tMCSD& k, AchsData& a) {
     const int32_t s = Sub(k);
     switch (s) {
@@ -948,8 +959,7 @@ void Konfiguriert(tMCSD& k, AchsData& a) {
             if ((w & 2) != 0) {
                 SubSetzen(k, 10);
             } else {
-                a.cGeberKlasse = 0;
-                a.bAbsolutGeber = 0;
+                GeberLoeschen(a);
                 SubSetzen(k, 13);
             }
             return;
@@ -957,17 +967,13 @@ void Konfiguriert(tMCSD& k, AchsData& a) {
             kinoTARS2_GeberKlasseSetzen(a, w);
             SubSetzen(k, 13);
             return;
-        default: {  // 14
-            const uint8_t b = static_cast<uint8_t>(w & 0xFF);
-            a.bKVLAntriebReferenziert = b & 1;
-            a.bKVLEndstufeFreigegeben = b & 2;
-            a.bKVLReglerfreigabeMoeglich = b & 4;
+        default:  // 14
+            AntriebsstatusSetzen(a, w);
             Nach(k, KT_IST_INITIALISIERT);
             a.bKVLNeueAchsparameter = 1;
             a.lStatus = ANTW_INITIALISIERT;
             a.lTimeAchseIstInitialisiert = ZyklusZaehler.lZyklusTick.load();
             return;
-        }
     }
 }
 
@@ -1004,7 +1010,11 @@ void AchswerteSenden(tMCSD& k) {
 
 enum Aufsicht : unsigned { MIT_ENDSCHALTER = 1, MIT_EINSCHALTSPERRE = 2, MIT_RICHTUNGSSPERRE = 4 };
 
-void Aufsicht(tMCSD& k, AchsData& a, unsigned art) {
+// The supervision of the motion states. The node state it sets ends the
+// body of this call's sub-steps only where they would overwrite it: true
+// when it left the state, and the body then returns.
+bool AufsichtGreift(tMCSD& k, AchsData& a, unsigned art) {
+    const int32_t zustand = Zustand(k);
     if (a.bKVLInterlock.load() != 0) {
         if (a.lInterlockZaehler.fetch_add(1) + 1 > 1000) k.lAktionUndKommunikationStatus = KT_FREIGABE_FEHLT;
     } else if ((art & MIT_EINSCHALTSPERRE) != 0 && (a.sKVLStatus.load() & 0x4F) == 0x40) {
@@ -1026,17 +1036,26 @@ void Aufsicht(tMCSD& k, AchsData& a, unsigned art) {
             if (!positiv && a.bSperreCode688.load() != 0) k.lAktionUndKommunikationStatus = KT_RICHTUNG_NEGATIV_GESPERRT;
         }
     }
+    return Zustand(k) != zustand;
 }
-
-// The node state changed by the supervision ends the body of this call's
-// sub-steps only where they would overwrite it; the bodies below therefore
-// return when the supervision left their state.
-bool Verlassen(const tMCSD& k, int32_t zustand) { return Zustand(k) != zustand; }
 
 void KommunikationTimeout(tMCSD& k) {
     k.lStatusBeiTimeout = Zustand(k);
     k.lSubStepBeiTimeout = Sub(k);
     Nach(k, KT_KOMM_TIMEOUT_ERKANNT);
+}
+
+// Counts one repetition of a handshake step off: true while any is left.
+bool WiederholungUebrig(tMCSD& k) { return k.lAnzahlWiederholenDaSdoPdoTimeout.fetch_sub(1) - 1 > 0; }
+
+// A handshake step that ran out: again from sub-step `sub` while
+// repetitions are left, else the communication time-out.
+void WiederholenOderTimeout(tMCSD& k, int32_t sub) {
+    if (WiederholungUebrig(k)) {
+        SubSetzen(k, sub);
+    } else {
+        KommunikationTimeout(k);
+    }
 }
 
 bool Rpdo(AchsData& a, uint16_t cw, uint8_t modus = MODUS_PP) { return kinoTARS2_SendeRPDO1(a, cw, modus) == 0; }
@@ -1172,11 +1191,9 @@ void Freigabe(tMCSD& k, AchsData& a) {
             return;
         case 13: {
             if (!WarteOk(k)) return;
-            const uint8_t b = static_cast<uint8_t>(Antwort(k) & 0xFF);
-            a.bKVLAntriebReferenziert = b & 1;
-            a.bKVLEndstufeFreigegeben = b & 2;
-            a.bKVLReglerfreigabeMoeglich = b & 4;
-            if ((b & 2) != 0) {
+            const uint32_t w = Antwort(k);
+            AntriebsstatusSetzen(a, w);
+            if ((w & 2) != 0) {
                 SubSetzen(k, 15);
             } else if (k.lSDOListenAnzahl > 0) {
                 --k.lSDOListenAnzahl;
@@ -1325,8 +1342,7 @@ void Abschalten(tMCSD& k, AchsData& a) {
 bool PollAbgelaufen(tMCSD& k) { return k.lPollZaehler-- <= 0; }
 
 void BewegungStarten(tMCSD& k, AchsData& a) {
-    Aufsicht(k, a, MIT_ENDSCHALTER | MIT_EINSCHALTSPERRE | MIT_RICHTUNGSSPERRE);
-    if (Verlassen(k, KT_MOVE_STARTE)) return;
+    if (AufsichtGreift(k, a, MIT_ENDSCHALTER | MIT_EINSCHALTSPERRE | MIT_RICHTUNGSSPERRE)) return;
     const uint16_t sw = a.sKVLStatus.load();
     switch (Sub(k)) {
         case 0:
@@ -1370,8 +1386,7 @@ void BewegungStarten(tMCSD& k, AchsData& a) {
 }
 
 void Bewegung(tMCSD& k, AchsData& a) {
-    Aufsicht(k, a, MIT_ENDSCHALTER | MIT_EINSCHALTSPERRE);
-    if (Verlassen(k, KT_MOVE)) return;
+    if (AufsichtGreift(k, a, MIT_ENDSCHALTER | MIT_EINSCHALTSPERRE)) return;
     if ((a.sKVLStatus.load() & 0x427) == 0x427) Nach(k, KT_POSITION_ERREICHT);
 }
 
@@ -1410,8 +1425,7 @@ void NeueGeschwindigkeitImLauf(tMCSD& k, AchsData& a) {
 }
 
 void PositionErreicht(tMCSD& k, AchsData& a) {
-    Aufsicht(k, a, MIT_ENDSCHALTER);
-    if (Verlassen(k, KT_POSITION_ERREICHT)) return;
+    if (AufsichtGreift(k, a, MIT_ENDSCHALTER)) return;
     switch (Sub(k)) {
         case 0:
             if (Rpdo(a, 0x0F)) SubSetzen(k, 1);
@@ -1449,8 +1463,7 @@ void StoppFehler(tMCSD& k, AchsData& a) {
 }
 
 void Stoppen(tMCSD& k, AchsData& a) {
-    Aufsicht(k, a, MIT_ENDSCHALTER);
-    if (Verlassen(k, KT_STOPPE)) return;
+    if (AufsichtGreift(k, a, MIT_ENDSCHALTER)) return;
     const uint16_t sw = a.sKVLStatus.load();
     switch (Sub(k)) {
         case 0:
@@ -1489,7 +1502,7 @@ void Stoppen(tMCSD& k, AchsData& a) {
             return;
         case 5:
             if (TimerAbgelaufen(k)) {
-                if (k.lAnzahlWiederholenDaSdoPdoTimeout.fetch_sub(1) - 1 > 0) {
+                if (WiederholungUebrig(k)) {
                     SubSetzen(k, 4);
                 } else {
                     StoppFehler(k, a);
@@ -1517,6 +1530,19 @@ void Stoppen(tMCSD& k, AchsData& a) {
     }
 }
 
+// The waits of the quick stop end at their time-out and at a drive fault.
+bool SchnellhaltAbgebrochen(tMCSD& k, AchsData& a) {
+    if (TimerAbgelaufen(k)) {
+        Nach(k, KT_SDO_TIMEOUT_ERKANNT);
+        return true;
+    }
+    if (a.bKVLFehler.load() != 0) {
+        Nach(k, KT_LEISTUNGSTEIL_FEHLER);
+        return true;
+    }
+    return false;
+}
+
 void Schnellhalt(tMCSD& k, AchsData& a) {
     const uint16_t sw = a.sKVLStatus.load();
     switch (Zustand(k)) {
@@ -1527,20 +1553,12 @@ void Schnellhalt(tMCSD& k, AchsData& a) {
             }
             return;
         case KT_QUICKSTOPP_WARTE_HALT:
-            if (TimerAbgelaufen(k)) {
-                Nach(k, KT_SDO_TIMEOUT_ERKANNT);
-            } else if (a.bKVLFehler.load() != 0) {
-                Nach(k, KT_LEISTUNGSTEIL_FEHLER);
-            } else if ((sw & 0x4F) == 0x40 && Rpdo(a, 6)) {
-                Nach(k, KT_QUICKSTOPP_WARTE_DISABLED);
-            }
+            if (SchnellhaltAbgebrochen(k, a)) return;
+            if ((sw & 0x4F) == 0x40 && Rpdo(a, 6)) Nach(k, KT_QUICKSTOPP_WARTE_DISABLED);
             return;
         case KT_QUICKSTOPP_WARTE_DISABLED:
-            if (TimerAbgelaufen(k)) {
-                Nach(k, KT_SDO_TIMEOUT_ERKANNT);
-            } else if (a.bKVLFehler.load() != 0) {
-                Nach(k, KT_LEISTUNGSTEIL_FEHLER);
-            } else if ((sw & 0x27) == 0x21 || (sw & 0x4F) == 0x40) {
+            if (SchnellhaltAbgebrochen(k, a)) return;
+            if ((sw & 0x27) == 0x21 || (sw & 0x4F) == 0x40) {
                 a.lStatus = ANTW_GESTOPPT;
                 Nach(k, KT_QUICKSTOPP_FEHLERWACHE);
                 k.lSchrittTimeout = 50;
@@ -1557,8 +1575,7 @@ void Schnellhalt(tMCSD& k, AchsData& a) {
 }
 
 void G123Stopp(tMCSD& k, AchsData& a) {
-    Aufsicht(k, a, 0);
-    if (Verlassen(k, KT_G123_STOPP)) return;
+    if (AufsichtGreift(k, a, 0)) return;
     const uint16_t sw = a.sKVLStatus.load();
     switch (Sub(k)) {
         case 0:
@@ -1732,8 +1749,7 @@ void ReferenzListe(tMCSD& k) {
 bool GantrySlaveGekoppelt(const AchsData& a) { return a.bGantryGekoppelt.load() == 1 && a.bGantrySlave.load() != 0; }
 
 void Referenzfahrt(tMCSD& k, AchsData& a) {
-    Aufsicht(k, a, 0);
-    if (Verlassen(k, KT_REFERENZFAHRT)) return;
+    if (AufsichtGreift(k, a, 0)) return;
     const uint16_t sw = a.sKVLStatus.load();
     switch (Sub(k)) {
         case 0:
@@ -1769,11 +1785,7 @@ void Referenzfahrt(tMCSD& k, AchsData& a) {
             return;
         case 7:
             if (TimerAbgelaufen(k)) {
-                if (k.lAnzahlWiederholenDaSdoPdoTimeout.fetch_sub(1) - 1 > 0) {
-                    SubSetzen(k, 6);
-                } else {
-                    KommunikationTimeout(k);
-                }
+                WiederholenOderTimeout(k, 6);
             } else if ((sw & 0x2F) == 0x27 && a.bKVLModesOfOperation.load() == MODUS_PP &&
                        Schreiben(k, 0x6081, 0, static_cast<uint32_t>(a.lKVLReferenzGeschwindigkeit2.load()), 4)) {
                 SubSetzen(k, 8);
@@ -1824,8 +1836,7 @@ void Referenzfahrt(tMCSD& k, AchsData& a) {
 }
 
 void ReferenzAbsolut(tMCSD& k, AchsData& a) {
-    Aufsicht(k, a, 0);
-    if (Verlassen(k, KT_REFERENZ_ABSOLUT)) return;
+    if (AufsichtGreift(k, a, 0)) return;
     const uint16_t sw = a.sKVLStatus.load();
     const int32_t s = Sub(k);
     switch (s) {
@@ -1841,11 +1852,7 @@ void ReferenzAbsolut(tMCSD& k, AchsData& a) {
             return;
         case 3:
             if (k.lSchrittTimeout <= 0) {
-                if (k.lAnzahlWiederholenDaSdoPdoTimeout.fetch_sub(1) - 1 > 0) {
-                    SubSetzen(k, 2);
-                } else {
-                    KommunikationTimeout(k);
-                }
+                WiederholenOderTimeout(k, 2);
             } else if ((sw & 0x6F) == 0x23) {
                 SubSetzen(k, 4);
             } else {
@@ -1948,8 +1955,7 @@ void ReferenzAbsolut(tMCSD& k, AchsData& a) {
 }
 
 void ReferenzStopp(tMCSD& k, AchsData& a) {
-    Aufsicht(k, a, 0);
-    if (Verlassen(k, KT_REFERENZ_STOPP)) return;
+    if (AufsichtGreift(k, a, 0)) return;
     const uint16_t sw = a.sKVLStatus.load();
     switch (Sub(k)) {
         case 0:
@@ -1974,11 +1980,7 @@ void ReferenzStopp(tMCSD& k, AchsData& a) {
             if (a.bKVLModesOfOperation.load() == MODUS_PP) {
                 SubSetzen(k, 4);
             } else if (k.lSchrittTimeout-- < 0) {
-                if (k.lAnzahlWiederholenDaSdoPdoTimeout.fetch_sub(1) - 1 > 0) {
-                    SubSetzen(k, 2);
-                } else {
-                    KommunikationTimeout(k);
-                }
+                WiederholenOderTimeout(k, 2);
             }
             return;
         case 4:
@@ -2119,9 +2121,27 @@ void AntriebsfehlerMelden(tMCSD& k, AchsData& a, uint16_t code, bool immerSystem
     }
 }
 
+// A drive fault reported with `code`: the node waits in state 37 and
+// returns to state 13.
+void AntriebsfehlerWarten(tMCSD& k, AchsData& a, uint16_t code) {
+    AntriebsfehlerMelden(k, a, code);
+    k.lAktionUndKommunikationStatusGespeichert = KT_IST_INITIALISIERT;
+    Nach(k, KT_LEISTUNGSTEIL_WARTE);
+    a.lStatus = ANTW_STOERUNG;
+}
+
 void PruefBytesLoeschen(AchsData& a) {
     a.bKVLPruefeObSlaveDa = 0;
     a.bKVLStarteInitialisierung = 0;
+}
+
+// The end of an SDO or communication fault report: this node is the faulty
+// one, the check and initialise requests are dropped, the axis answers 47.
+void KommunikationsfehlerNach(tMCSD& k, AchsData& a, int32_t zustand) {
+    lFehlerKnoten = KnotenNr(k);
+    PruefBytesLoeschen(a);
+    a.lStatus = ANTW_STOERUNG;
+    Nach(k, zustand);
 }
 
 void Melden(tMCSD& k, AchsData& a) {
@@ -2139,10 +2159,7 @@ void Melden(tMCSD& k, AchsData& a) {
             SdoAbortZuFehlernummer(k.acSDOAntwort + 4);
             FehlerMitDreiWerten(KnotenNr(k), k.wSDOIndex, k.cSDOSubIndex);
             SdoTraceSichern(k);
-            lFehlerKnoten = KnotenNr(k);
-            PruefBytesLoeschen(a);
-            a.lStatus = ANTW_STOERUNG;
-            Nach(k, z + 1);
+            KommunikationsfehlerNach(k, a, z + 1);
             return;
         case KT_KOMM_TIMEOUT_ERKANNT:
         case KT_GEBER_SPEICHERN_TIMEOUT:
@@ -2154,10 +2171,7 @@ void Melden(tMCSD& k, AchsData& a) {
                 FehlerMitDreiWerten(KnotenNr(k), k.wSDOIndex, k.cSDOSubIndex);
                 SdoTraceSichern(k);
             }
-            lFehlerKnoten = KnotenNr(k);
-            PruefBytesLoeschen(a);
-            a.lStatus = ANTW_STOERUNG;
-            Nach(k, KT_KOMM_TIMEOUT_ERKANNT + 1);
+            KommunikationsfehlerNach(k, a, KT_KOMM_TIMEOUT_ERKANNT + 1);
             return;
         case KT_SYNC_TIMEOUT_ERKANNT:
             Fehlernummer = FEHLER_SYNC_TIMEOUT;
@@ -2215,10 +2229,7 @@ void Leistungsteilfehler(tMCSD& k, AchsData& a) {
     const int r = CanSdoWarten(k);
     if (r == SDO_WARTEN) return;
     const uint16_t code = r == SDO_ERFOLG ? static_cast<uint16_t>(k.acSDOAntwort[4] | k.acSDOAntwort[5] << 8) : 0;
-    AntriebsfehlerMelden(k, a, code);
-    k.lAktionUndKommunikationStatusGespeichert = KT_IST_INITIALISIERT;
-    Nach(k, KT_LEISTUNGSTEIL_WARTE);
-    a.lStatus = ANTW_STOERUNG;
+    AntriebsfehlerWarten(k, a, code);
 }
 
 void ResetLeistungsteil(tMCSD& k, AchsData& a) {
@@ -2311,16 +2322,23 @@ void ParameterFehlerZustand(tMCSD& k, AchsData& a) {
     Nach(k, KT_PARAMETER_FEHLER);
 }
 
+// Counts a failed pass of the transfer: true while another is allowed,
+// otherwise the time-out error is raised (the caller gives up in 61).
+bool NeustartUebrig(tMCSD& k) {
+    if (++k.cParameterNeustarts <= MAX_PARAMETER_NEUSTARTS) return true;
+    Fehlernummer = FEHLER_KOMMUNIKATION_TIMEOUT;
+    FehlerMitDreiWerten(KnotenNr(k), KT_PARAMETER_MIT_RESTART, Sub(k));
+    return false;
+}
+
 // A pass of the transfer failed: the drive is reset and configured again,
 // at most MAX_PARAMETER_NEUSTARTS times; then the node gives up in 61.
 void ParameterNeustart(tMCSD& k, AchsData& a) {
-    if (++k.cParameterNeustarts > MAX_PARAMETER_NEUSTARTS) {
-        Fehlernummer = FEHLER_KOMMUNIKATION_TIMEOUT;
-        FehlerMitDreiWerten(KnotenNr(k), KT_PARAMETER_MIT_RESTART, Sub(k));
+    if (NeustartUebrig(k)) {
+        SubSetzen(k, 37);
+    } else {
         ParameterFehlerZustand(k, a);
-        return;
     }
-    SubSetzen(k, 37);
 }
 
 // An abort where the table names the transfer error.
@@ -2360,13 +2378,11 @@ bool ParameterWarten(tMCSD& k, AchsData& a, int32_t beiAbbruch = 0) {
             ParameterAbbruch(k, a);
         } else if (beiAbbruch == 3) {
             // The name index was refused: poll the drive and send the names again.
-            if (++k.cParameterNeustarts > MAX_PARAMETER_NEUSTARTS) {
-                Fehlernummer = FEHLER_KOMMUNIKATION_TIMEOUT;
-                FehlerMitDreiWerten(KnotenNr(k), KT_PARAMETER_MIT_RESTART, Sub(k));
+            if (NeustartUebrig(k)) {
+                SubSetzen(k, 3);
+            } else {
                 if (ParameterVomPc(k)) kinoTARS2_PcAntwortFehler(CODE_ABGEWIESEN);
                 ParameterFehlerZustand(k, a);
-            } else {
-                SubSetzen(k, 3);
             }
         } else {
             SubSetzen(k, beiAbbruch);
@@ -2954,11 +2970,6 @@ void IpoLaeuft(tMCSD& k, AchsData& a) {
 
 // State 74: the enable handshake inside the interpolation (mode 1 in every
 // RPDO1), then the switch-on behaviour of Einschaltverfahrmode.
-void IpoEinschaltenAbbruch(tMCSD& k, AchsData& a) {
-    a.bKVLMacheFreigabe = 0;
-    Nach(k, KT_LEISTUNGSTEIL_FEHLER);
-}
-
 void IpoEinschaltenEnde(tMCSD& k, AchsData& a, int32_t ablaufFehler) {
     if (ablaufFehler != 0) SetzeAblaufFehler(ablaufFehler, AchsNr(a));
     a.lStatus = ANTW_IPO_EIN;
@@ -2988,7 +2999,7 @@ void IpoEinschalten(tMCSD& k, AchsData& a, uint16_t sw) {
             return;
         case 1:
             if (TimerAbgelaufen(k))
-                IpoEinschaltenAbbruch(k, a);
+                FreigabeAbbruch(k, a, KT_LEISTUNGSTEIL_FEHLER);
             else if ((sw & 0x0008) == 0)
                 SubSetzen(k, 2);
             return;
@@ -3001,7 +3012,7 @@ void IpoEinschalten(tMCSD& k, AchsData& a, uint16_t sw) {
             return;
         case 3:
             if ((sw & 0x0008) != 0) {
-                IpoEinschaltenAbbruch(k, a);
+                FreigabeAbbruch(k, a, KT_LEISTUNGSTEIL_FEHLER);
                 return;
             }
             if ((sw & 0x6F) == 0x21) {
@@ -3018,7 +3029,7 @@ void IpoEinschalten(tMCSD& k, AchsData& a, uint16_t sw) {
                     return;
                 }
             } else if (a.bKVLFehler.load() != 0) {
-                IpoEinschaltenAbbruch(k, a);
+                FreigabeAbbruch(k, a, KT_LEISTUNGSTEIL_FEHLER);
                 return;
             }
             IpoEinschaltenZaehlen(k, a, sw);
@@ -3030,7 +3041,7 @@ void IpoEinschalten(tMCSD& k, AchsData& a, uint16_t sw) {
                 return;
             }
             if (a.bKVLFehler.load() != 0) {
-                IpoEinschaltenAbbruch(k, a);
+                FreigabeAbbruch(k, a, KT_LEISTUNGSTEIL_FEHLER);
                 return;
             }
             IpoEinschaltenZaehlen(k, a, sw);
@@ -3185,11 +3196,7 @@ void GantryEin(tMCSD& k, AchsData& a) {
 
 // State 83: this axis is shut down and reports the following error.
 void GantryFehler(tMCSD& k, AchsData& a) {
-    if (!Rpdo(a, 6)) return;
-    AntriebsfehlerMelden(k, a, CODE_GANTRY_SCHLEPPFEHLER);
-    k.lAktionUndKommunikationStatusGespeichert = KT_IST_INITIALISIERT;
-    Nach(k, KT_LEISTUNGSTEIL_WARTE);
-    a.lStatus = ANTW_STOERUNG;
+    if (Rpdo(a, 6)) AntriebsfehlerWarten(k, a, CODE_GANTRY_SCHLEPPFEHLER);
 }
 
 // State 85: the gantry axis corrects its position (relative to the
