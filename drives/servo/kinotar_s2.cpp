@@ -803,29 +803,36 @@ void PdoMappingSenden(tMCSD& k) {
     }
 }
 
-void PdosAktivieren(tMCSD& k) {
-    if (k.lSDOListenPosition >= k.lSDOListenAnzahl) {
-        Nach(k, KT_SET_START_NODE);
-        k.cStartWiederholungen = 0;
-        return;
-    }
+// One call of sending the node's own list (atSDOListe) entry by entry:
+// sub-step 0 writes the entry at lSDOListenPosition, 1 awaits its answer (an
+// abort goes to state 32, a time-out writes the entry again). After an
+// answered entry the list rests one call in sub-step 2, with
+// `zweiRuheaufrufe` two (sub-steps 2 and 4). True when the list is done.
+bool EigeneListeSenden(tMCSD& k, bool zweiRuheaufrufe) {
+    if (k.lSDOListenPosition >= k.lSDOListenAnzahl) return true;
     switch (Sub(k)) {
         case 0:
             if (ListenEintragSchreiben(k, k.atSDOListe[k.lSDOListenPosition])) SubSetzen(k, 1);
-            return;
+            return false;
         case 1:
             if (WarteOderWiederhole(k, KT_SDO_FEHLER_ERKANNT, 0)) {
-                SubSetzen(k, 2);
                 ++k.lSDOListenPosition;
+                SubSetzen(k, 2);
             }
-            return;
+            return false;
         case 2:
-            SubSetzen(k, 4);
-            return;
+            SubSetzen(k, zweiRuheaufrufe ? 4 : 0);
+            return false;
         default:
             SubSetzen(k, 0);
-            return;
+            return false;
     }
+}
+
+void PdosAktivieren(tMCSD& k) {
+    if (!EigeneListeSenden(k, true)) return;
+    Nach(k, KT_SET_START_NODE);
+    k.cStartWiederholungen = 0;
 }
 
 void StartNode(tMCSD& k, AchsData& a) {
@@ -983,27 +990,7 @@ int32_t FloatWert(float f) { return SaettigeZuInt32(static_cast<double>(f)); }
 uint32_t U(int32_t w) { return static_cast<uint32_t>(w); }
 
 void AchswerteSenden(tMCSD& k) {
-    if (k.lSDOListenPosition >= k.lSDOListenAnzahl) {
-        Zurueck(k);
-        return;
-    }
-    switch (Sub(k)) {
-        case 0:
-            if (ListenEintragSchreiben(k, k.atSDOListe[k.lSDOListenPosition])) SubSetzen(k, 1);
-            return;
-        case 1:
-            if (WarteOderWiederhole(k, KT_SDO_FEHLER_ERKANNT, 0)) {
-                ++k.lSDOListenPosition;
-                SubSetzen(k, 2);
-            }
-            return;
-        case 2:
-            SubSetzen(k, 4);
-            return;
-        default:
-            SubSetzen(k, 0);
-            return;
-    }
+    if (EigeneListeSenden(k, true)) Zurueck(k);
 }
 
 // ---- motion supervision ----
@@ -1726,24 +1713,7 @@ void ReferenzCommObj(tMCSD& k, AchsData& a) {
 }
 
 void ReferenzListe(tMCSD& k) {
-    if (k.lSDOListenPosition >= k.lSDOListenAnzahl) {
-        Nach(k, KT_REFERENZFAHRT);
-        return;
-    }
-    switch (Sub(k)) {
-        case 0:
-            if (ListenEintragSchreiben(k, k.atSDOListe[k.lSDOListenPosition])) SubSetzen(k, 1);
-            return;
-        case 1:
-            if (WarteOderWiederhole(k, KT_SDO_FEHLER_ERKANNT, 0)) {
-                ++k.lSDOListenPosition;
-                SubSetzen(k, 2);
-            }
-            return;
-        default:
-            SubSetzen(k, 0);
-            return;
-    }
+    if (EigeneListeSenden(k, false)) Nach(k, KT_REFERENZFAHRT);
 }
 
 bool GantrySlaveGekoppelt(const AchsData& a) { return a.bGantryGekoppelt.load() == 1 && a.bGantrySlave.load() != 0; }
