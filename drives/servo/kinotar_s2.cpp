@@ -1046,6 +1046,14 @@ void WiederholenOderTimeout(tMCSD& k, int32_t sub) {
 }
 
 bool Rpdo(AchsData& a, uint16_t cw, uint8_t modus = MODUS_PP) { return kinoTARS2_SendeRPDO1(a, cw, modus) == 0; }
+// Sends the controlword; once it is queued the step waits in sub-step `sub`
+// with the step timer at `zeit`. True when sent.
+bool RpdoWarten(tMCSD& k, AchsData& a, uint16_t cw, int32_t sub, int32_t zeit, uint8_t modus = MODUS_PP) {
+    if (!Rpdo(a, cw, modus)) return false;
+    k.lSchrittTimeout = zeit;
+    SubSetzen(k, sub);
+    return true;
+}
 
 // SDO wait with the common paths (abort -> 32, time-out -> 30). True on ok.
 bool WarteOk(tMCSD& k, int* ergebnis = nullptr) {
@@ -1118,10 +1126,7 @@ void Freigabe(tMCSD& k, AchsData& a) {
             return;
         }
         case 5:
-            if (Rpdo(a, 0x86)) {
-                k.lSchrittTimeout = 100;
-                SubSetzen(k, 6);
-            }
+            RpdoWarten(k, a, 0x86, 6, 100);
             return;
         case 6:
             if (TimerAbgelaufen(k)) {
@@ -1131,10 +1136,7 @@ void Freigabe(tMCSD& k, AchsData& a) {
             }
             return;
         case 7:
-            if (Rpdo(a, 6)) {
-                k.lSchrittTimeout = 5000;
-                SubSetzen(k, 8);
-            }
+            RpdoWarten(k, a, 6, 8, 5000);
             return;
         case 8:
             if ((sw & 0x08) != 0) {
@@ -1145,18 +1147,11 @@ void Freigabe(tMCSD& k, AchsData& a) {
             if (k.lSchrittTimeout-- < 0) FreigabeTimeout(k, a);
             return;
         case 9:
-            if (Rpdo(a, 7)) {
-                k.lSchrittTimeout = 100;
-                SubSetzen(k, 10);
-            }
+            RpdoWarten(k, a, 7, 10, 100);
             return;
         case 10:
             if ((sw & 0x2B) == 0x23) {
-                if (Rpdo(a, 0x0F)) {
-                    k.lSchrittTimeout = 1000;
-                    SubSetzen(k, 11);
-                    return;
-                }
+                if (RpdoWarten(k, a, 0x0F, 11, 1000)) return;
             } else if (a.bKVLFehler.load() != 0) {
                 FreigabeAbbruch(k, a, KT_LEISTUNGSTEIL_FEHLER);
                 return;
@@ -1293,19 +1288,13 @@ void Abschalten(tMCSD& k, AchsData& a) {
             }
             return;
         case 4:
-            if (Rpdo(a, 7)) {
-                k.lSchrittTimeout = 2000;
-                SubSetzen(k, 5);
-            }
+            RpdoWarten(k, a, 7, 5, 2000);
             return;
         case 5:
             if (TimerAbgelaufen(k) || (sw & 0x6F) == 0x23 || (sw & 0x4F) == 0x40) SubSetzen(k, 6);
             return;
         case 6:
-            if (Rpdo(a, 6)) {
-                k.lSchrittTimeout = 1000;
-                SubSetzen(k, 7);
-            }
+            RpdoWarten(k, a, 6, 7, 1000);
             return;
         case 7:
             if (TimerAbgelaufen(k) || (sw & 0x27) == 0x21 || (sw & 0x4F) == 0x40) SubSetzen(k, 8);
@@ -1335,9 +1324,8 @@ void BewegungStarten(tMCSD& k, AchsData& a) {
         case 0:
             if (a.bKVLModesOfOperation.load() == MODUS_PP) {
                 if (Rpdo(a, 0x3F)) SubSetzen(k, 2);
-            } else if (Rpdo(a, 0x0F)) {
-                k.lSchrittTimeout = 1000;
-                SubSetzen(k, 1);
+            } else {
+                RpdoWarten(k, a, 0x0F, 1, 1000);
             }
             return;
         case 1:
@@ -1481,10 +1469,7 @@ void Stoppen(tMCSD& k, AchsData& a) {
         case 4:
             if (a.bKVLNeueIstPosition.load() != 0 && (sw & 0x427) == 0x427) {
                 a.lKVLZielPosition = a.lKVLIstPosition.load();
-                if (Rpdo(a, 0x3F)) {
-                    k.lSchrittTimeout = 50;
-                    SubSetzen(k, 5);
-                }
+                RpdoWarten(k, a, 0x3F, 5, 50);
             }
             return;
         case 5:
@@ -1496,10 +1481,7 @@ void Stoppen(tMCSD& k, AchsData& a) {
                 }
                 return;
             }
-            if ((sw & 0x1027) == 0x1027 && Rpdo(a, 0x2F)) {
-                k.lSchrittTimeout = 10000;
-                SubSetzen(k, 6);
-            }
+            if ((sw & 0x1027) == 0x1027) RpdoWarten(k, a, 0x2F, 6, 10000);
             return;
         case 6:
             if (TimerAbgelaufen(k)) {
@@ -1728,9 +1710,8 @@ void Referenzfahrt(tMCSD& k, AchsData& a) {
             a.lStatus = ANTW_REFERENZFAHRT_LAEUFT;
             if (a.bKVLModesOfOperation.load() == MODUS_HOMING) {
                 SubSetzen(k, 1);
-            } else if (Rpdo(a, 0x0F, MODUS_HOMING)) {
-                k.lSchrittTimeout = 1000;
-                SubSetzen(k, 1);
+            } else {
+                RpdoWarten(k, a, 0x0F, 1, 1000, MODUS_HOMING);
             }
             return;
         case 1:
@@ -1748,10 +1729,7 @@ void Referenzfahrt(tMCSD& k, AchsData& a) {
             SubSetzen(k, 6);
             return;
         case 6:
-            if (Rpdo(a, 0x0F)) {
-                k.lSchrittTimeout = 5;
-                SubSetzen(k, 7);
-            }
+            RpdoWarten(k, a, 0x0F, 7, 5);
             return;
         case 7:
             if (TimerAbgelaufen(k)) {
@@ -1815,10 +1793,7 @@ void ReferenzAbsolut(tMCSD& k, AchsData& a) {
             SubSetzen(k, 2);
             return;
         case 2:
-            if (Rpdo(a, 7)) {
-                k.lSchrittTimeout = 5;
-                SubSetzen(k, 3);
-            }
+            RpdoWarten(k, a, 7, 3, 5);
             return;
         case 3:
             if (k.lSchrittTimeout <= 0) {
@@ -1830,10 +1805,7 @@ void ReferenzAbsolut(tMCSD& k, AchsData& a) {
             }
             return;
         case 4:
-            if (Rpdo(a, 6)) {
-                k.lSchrittTimeout = 1000;
-                SubSetzen(k, 5);
-            }
+            RpdoWarten(k, a, 6, 5, 1000);
             return;
         case 5:
             if (k.lSchrittTimeout <= 0) {
@@ -1899,10 +1871,7 @@ void ReferenzAbsolut(tMCSD& k, AchsData& a) {
             }
             return;
         case 14:
-            if (Rpdo(a, 0x0F)) {
-                k.lSchrittTimeout = 1000;
-                SubSetzen(k, 15);
-            }
+            RpdoWarten(k, a, 0x0F, 15, 1000);
             return;
         case 15:
             if (TimerAbgelaufen(k)) {
@@ -1929,10 +1898,7 @@ void ReferenzStopp(tMCSD& k, AchsData& a) {
     const uint16_t sw = a.sKVLStatus.load();
     switch (Sub(k)) {
         case 0:
-            if (Rpdo(a, 0x13F, MODUS_HOMING)) {
-                k.lSchrittTimeout = 5;
-                SubSetzen(k, 1);
-            }
+            RpdoWarten(k, a, 0x13F, 1, 5, MODUS_HOMING);
             return;
         case 1:
             if (--k.lSchrittTimeout < 0 && (sw & 0x627) == 0x627) {
@@ -1941,10 +1907,7 @@ void ReferenzStopp(tMCSD& k, AchsData& a) {
             }
             return;
         case 2:
-            if (Rpdo(a, 0x0F)) {
-                k.lSchrittTimeout = 50;
-                SubSetzen(k, 3);
-            }
+            RpdoWarten(k, a, 0x0F, 3, 50);
             return;
         case 3:
             if (a.bKVLModesOfOperation.load() == MODUS_PP) {
@@ -2205,17 +2168,11 @@ void Leistungsteilfehler(tMCSD& k, AchsData& a) {
 void ResetLeistungsteil(tMCSD& k, AchsData& a) {
     switch (Sub(k)) {
         case 0:
-            if (Rpdo(a, 6)) {
-                k.lSchrittTimeout = 50;
-                SubSetzen(k, 1);
-            }
+            RpdoWarten(k, a, 6, 1, 50);
             return;
         case 1:
             if (k.lSchrittTimeout < 0) {
-                if (Rpdo(a, 0x86)) {
-                    k.lSchrittTimeout = 1000;
-                    SubSetzen(k, 2);
-                }
+                RpdoWarten(k, a, 0x86, 2, 1000);
                 return;
             }
             --k.lSchrittTimeout;
@@ -2962,10 +2919,7 @@ void IpoEinschalten(tMCSD& k, AchsData& a, uint16_t sw) {
     const int32_t s = Sub(k);
     switch (s) {
         case 0:
-            if (Rpdo(a, 0x86)) {
-                k.lSchrittTimeout = 100;
-                SubSetzen(k, 1);
-            }
+            RpdoWarten(k, a, 0x86, 1, 100);
             return;
         case 1:
             if (TimerAbgelaufen(k))
@@ -2975,10 +2929,7 @@ void IpoEinschalten(tMCSD& k, AchsData& a, uint16_t sw) {
             return;
         case 2:
         case 4:
-            if (Rpdo(a, s == 2 ? 6 : 7)) {
-                k.lSchrittTimeout = 100;
-                SubSetzen(k, s + 1);
-            }
+            RpdoWarten(k, a, s == 2 ? 6 : 7, s + 1, 100);
             return;
         case 3:
             if ((sw & 0x0008) != 0) {
@@ -2993,11 +2944,7 @@ void IpoEinschalten(tMCSD& k, AchsData& a, uint16_t sw) {
             return;
         case 5:
             if ((sw & 0x2B) == 0x23) {
-                if (Rpdo(a, 0x0F)) {
-                    k.lSchrittTimeout = 1000;
-                    SubSetzen(k, 6);
-                    return;
-                }
+                if (RpdoWarten(k, a, 0x0F, 6, 1000)) return;
             } else if (a.bKVLFehler.load() != 0) {
                 FreigabeAbbruch(k, a, KT_LEISTUNGSTEIL_FEHLER);
                 return;
@@ -3121,10 +3068,7 @@ void Ipo(tMCSD& k, AchsData& a) {
                     SubSetzen(k, 3);
                     [[fallthrough]];
                 case 3:
-                    if (Rpdo(a, 6)) {
-                        k.lSchrittTimeout = 1000;
-                        SubSetzen(k, 2);
-                    }
+                    RpdoWarten(k, a, 6, 2, 1000);
                     return;
                 case 2:
                     if ((sw & 0x27) == 0x21) {
@@ -3198,10 +3142,7 @@ void GantryKorrektur(tMCSD& k, AchsData& a) {
             SubSetzen(k, 2);
             [[fallthrough]];
         case 2:
-            if (Rpdo(a, 0x0F)) {
-                k.lSchrittTimeout = 1000;
-                SubSetzen(k, 3);
-            }
+            RpdoWarten(k, a, 0x0F, 3, 1000);
             return;
         case 3:
             if (TimerAbgelaufen(k)) {
@@ -3213,17 +3154,13 @@ void GantryKorrektur(tMCSD& k, AchsData& a) {
             }
             return;
         case 4:
-            if (Rpdo(a, 0x3F)) {
-                k.lSchrittTimeout = 1000;
-                SubSetzen(k, 5);
-            }
+            RpdoWarten(k, a, 0x3F, 5, 1000);
             return;
         case 5:
             if (TimerAbgelaufen(k)) {
                 KommunikationTimeout(k);
-            } else if ((sw & 0x1027) == 0x1027 && Rpdo(a, 0x2F)) {
-                k.lSchrittTimeout = 20000;
-                SubSetzen(k, 6);
+            } else if ((sw & 0x1027) == 0x1027) {
+                RpdoWarten(k, a, 0x2F, 6, 20000);
             }
             return;
         case 6: {
