@@ -1046,6 +1046,7 @@ void WiederholenOderTimeout(tMCSD& k, int32_t sub) {
 }
 
 bool Rpdo(AchsData& a, uint16_t cw, uint8_t modus = MODUS_PP) { return kinoTARS2_SendeRPDO1(a, cw, modus) == 0; }
+
 // Sends the controlword; once it is queued the step waits in sub-step `sub`
 // with the step timer at `zeit`. True when sent.
 bool RpdoWarten(tMCSD& k, AchsData& a, uint16_t cw, int32_t sub, int32_t zeit, uint8_t modus = MODUS_PP) {
