@@ -1088,6 +1088,30 @@ void FreigabeTimeout(tMCSD& k, AchsData& a) {
 
 bool AbgeschaltetOderBereit(uint16_t sw) { return (sw & 0x4F) == 0x40 || (sw & 0x6F) == 0x21; }
 
+// Enable handshake after the fault reset (0x86): the fault bit has to clear
+// before the step timer runs out (then on to sub-step `weiter`), else the
+// enable fails.
+void FehlerResetAbwarten(tMCSD& k, AchsData& a, uint16_t sw, int32_t weiter) {
+    if (TimerAbgelaufen(k)) {
+        FreigabeAbbruch(k, a, KT_LEISTUNGSTEIL_FEHLER);
+    } else if ((sw & 0x08) == 0) {
+        SubSetzen(k, weiter);
+    }
+}
+
+// Enable handshake, switched on (0x23): enable operation (0x0F) and wait up
+// to 1000 calls in sub-step `weiter`; a drive fault fails the enable. False
+// while the step still waits (the caller counts its time).
+bool BetriebFreigeben(tMCSD& k, AchsData& a, uint16_t sw, int32_t weiter) {
+    if ((sw & 0x2B) == 0x23) {
+        if (RpdoWarten(k, a, 0x0F, weiter, 1000)) return true;
+    } else if (a.bKVLFehler.load() != 0) {
+        FreigabeAbbruch(k, a, KT_LEISTUNGSTEIL_FEHLER);
+        return true;
+    }
+    return false;
+}
+
 void Freigabe(tMCSD& k, AchsData& a) {
     const uint16_t sw = a.sKVLStatus.load();
     const int32_t s = Sub(k);
@@ -1130,11 +1154,7 @@ void Freigabe(tMCSD& k, AchsData& a) {
             RpdoWarten(k, a, 0x86, 6, 100);
             return;
         case 6:
-            if (TimerAbgelaufen(k)) {
-                FreigabeAbbruch(k, a, KT_LEISTUNGSTEIL_FEHLER);
-            } else if ((sw & 0x08) == 0) {
-                SubSetzen(k, 7);
-            }
+            FehlerResetAbwarten(k, a, sw, 7);
             return;
         case 7:
             RpdoWarten(k, a, 6, 8, 5000);
@@ -1151,13 +1171,7 @@ void Freigabe(tMCSD& k, AchsData& a) {
             RpdoWarten(k, a, 7, 10, 100);
             return;
         case 10:
-            if ((sw & 0x2B) == 0x23) {
-                if (RpdoWarten(k, a, 0x0F, 11, 1000)) return;
-            } else if (a.bKVLFehler.load() != 0) {
-                FreigabeAbbruch(k, a, KT_LEISTUNGSTEIL_FEHLER);
-                return;
-            }
-            if (k.lSchrittTimeout-- < 0) FreigabeTimeout(k, a);
+            if (!BetriebFreigeben(k, a, sw, 11) && k.lSchrittTimeout-- < 0) FreigabeTimeout(k, a);
             return;
         case 11:
             if ((sw & 0x2F) == 0x27) {
@@ -1939,11 +1953,9 @@ constexpr int32_t PARAMETER_SYNCHRONLAGE = 0x202F;
 // The common error paths of the program states; the request byte is cleared
 // on every outcome.
 bool ProgrammWarten(tMCSD& k, std::atomic<uint8_t>& anforderung) {
-    const int r = CanSdoWarten(k);
-    if (r == SDO_WARTEN) return false;
-    if (r == SDO_ERFOLG) return true;
-    anforderung = 0;
-    Nach(k, r == SDO_ABBRUCH ? KT_SDO_FEHLER_ERKANNT : KT_SDO_TIMEOUT_ERKANNT);
+    int r = SDO_WARTEN;
+    if (WarteOk(k, &r)) return true;
+    if (r != SDO_WARTEN) anforderung = 0;
     return false;
 }
 
@@ -2923,10 +2935,7 @@ void IpoEinschalten(tMCSD& k, AchsData& a, uint16_t sw) {
             RpdoWarten(k, a, 0x86, 1, 100);
             return;
         case 1:
-            if (TimerAbgelaufen(k))
-                FreigabeAbbruch(k, a, KT_LEISTUNGSTEIL_FEHLER);
-            else if ((sw & 0x0008) == 0)
-                SubSetzen(k, 2);
+            FehlerResetAbwarten(k, a, sw, 2);
             return;
         case 2:
         case 4:
@@ -2944,13 +2953,7 @@ void IpoEinschalten(tMCSD& k, AchsData& a, uint16_t sw) {
             IpoEinschaltenZaehlen(k, a, sw);
             return;
         case 5:
-            if ((sw & 0x2B) == 0x23) {
-                if (RpdoWarten(k, a, 0x0F, 6, 1000)) return;
-            } else if (a.bKVLFehler.load() != 0) {
-                FreigabeAbbruch(k, a, KT_LEISTUNGSTEIL_FEHLER);
-                return;
-            }
-            IpoEinschaltenZaehlen(k, a, sw);
+            if (!BetriebFreigeben(k, a, sw, 6)) IpoEinschaltenZaehlen(k, a, sw);
             return;
         case 6:
             if ((sw & 0x2F) == 0x27) {
