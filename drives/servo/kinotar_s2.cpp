@@ -1798,6 +1798,17 @@ void Referenzfahrt(tMCSD& k, AchsData& a) {
     }
 }
 
+// The drive still stores the encoder data (CommObj 490 not yet 0): while
+// polls are left (lSDOListenAnzahl) it is polled again from sub-step `sub`
+// after 100 calls. False when none is left.
+bool GeberSpeichernNochmal(tMCSD& k, int32_t sub) {
+    if (k.lSDOListenAnzahl <= 0) return false;
+    --k.lSDOListenAnzahl;
+    k.lSchrittTimeout = 100;
+    SubSetzen(k, sub);
+    return true;
+}
+
 void ReferenzAbsolut(tMCSD& k, AchsData& a) {
     if (AufsichtGreift(k, a, 0)) return;
     const uint16_t sw = a.sKVLStatus.load();
@@ -1866,11 +1877,7 @@ void ReferenzAbsolut(tMCSD& k, AchsData& a) {
             if (Antwort(k) == 0) {
                 k.lSchrittTimeout = 10000;
                 SubSetzen(k, 13);
-            } else if (k.lSDOListenAnzahl > 0) {
-                --k.lSDOListenAnzahl;
-                k.lSchrittTimeout = 100;
-                SubSetzen(k, 17);
-            } else {
+            } else if (!GeberSpeichernNochmal(k, 17)) {
                 Nach(k, KT_GEBER_SPEICHERN_TIMEOUT);
             }
             return;
@@ -2450,11 +2457,7 @@ void ParameterUebertragen(tMCSD& k, AchsData& a) {
             if (!ParameterWarten(k, a)) return;
             if (Antwort(k) == 0) {
                 SubSetzen(k, 17);
-            } else if (k.lSDOListenAnzahl > 0) {
-                --k.lSDOListenAnzahl;
-                k.lSchrittTimeout = 100;
-                SubSetzen(k, 13);
-            } else {
+            } else if (!GeberSpeichernNochmal(k, 13)) {
                 SubSetzen(k, 42);
             }
             return;
