@@ -475,7 +475,20 @@ void SubSetzen(tMCSD& k, int32_t s) { k.lSDOSubStep = s; }
 void Nach(tMCSD& k, int32_t zustand) { AntriebZustand(k, zustand); }
 void Sichern(tMCSD& k) { k.lAktionUndKommunikationStatusGespeichert = Zustand(k); }
 void SichernSub(tMCSD& k) { k.lSDOSubStepAlt = Sub(k); }
+// Goes to `zustand` for a request served in between: its end (Zurueck)
+// returns to this state and sub-step.
+void Einschieben(tMCSD& k, int32_t zustand) {
+    SichernSub(k);
+    Sichern(k);
+    Nach(k, zustand);
+}
 int32_t KnotenNr(const tMCSD& k) { return static_cast<int32_t>(k.wKnotenId); }
+// Back to the saved state and sub-step (the end of a state that served a
+// request in between).
+void Zurueck(tMCSD& k) {
+    k.lAktionUndKommunikationStatus = k.lAktionUndKommunikationStatusGespeichert.load();
+    SubSetzen(k, k.lSDOSubStepAlt);
+}
 
 // Sends one SDO request; true when queued (the sub-step may advance).
 bool Lesen(tMCSD& k, uint16_t index, uint8_t sub) {
@@ -512,11 +525,15 @@ void ProfilSetzen(tMCSD& k, uint32_t wert) {
     k.cGeraeteProfilZusatz = static_cast<uint8_t>(wert >> 24);
 }
 
-// A failed CommObj read of the encoder information: no encoder information,
-// and the identification goes on with the commissioning state.
-void GeberUnbekannt(tMCSD& k, AchsData& a) {
+void GeberLoeschen(AchsData& a) {
     a.cGeberKlasse = 0;
     a.bAbsolutGeber = 0;
+}
+
+// No encoder information (a failed CommObj read, or no encoder option): the
+// identification goes on with the commissioning state.
+void GeberUnbekannt(tMCSD& k, AchsData& a) {
+    GeberLoeschen(a);
     SubSetzen(k, 20);
 }
 
@@ -622,9 +639,7 @@ void Identifizieren(tMCSD& k, AchsData& a) {
             if ((w & 2) != 0) {
                 SubSetzen(k, 17);
             } else {
-                a.cGeberKlasse = 0;
-                a.bAbsolutGeber = 0;
-                SubSetzen(k, 20);
+                GeberUnbekannt(k, a);
             }
             return;
         case 19:
@@ -724,6 +739,20 @@ void TimeoutWiederholung(tMCSD& k, int32_t sub) {
     k.lAnzahlWiederholenDaSdoPdoTimeout.fetch_add(1);
 }
 
+// SDO wait of the list and value transfers: true on ok; an abort goes to
+// state `beiAbbruch`, a time-out sends the request again from sub-step
+// `nochmal` (counted as a repetition).
+bool WarteOderWiederhole(tMCSD& k, int32_t beiAbbruch, int32_t nochmal) {
+    const int r = CanSdoWarten(k);
+    if (r == SDO_ERFOLG) return true;
+    if (r == SDO_ABBRUCH) {
+        Nach(k, beiAbbruch);
+    } else if (r == SDO_ZEITUEBERSCHREITUNG) {
+        TimeoutWiederholung(k, nochmal);
+    }
+    return false;
+}
+
 void PdosDeaktivieren(tMCSD& k, AchsData& a) {
     if (k.lSDOListenPosition >= k.lSDOListenAnzahl) {
         kinoTARS2_LadePdoMapping(k);
@@ -736,35 +765,21 @@ void PdosDeaktivieren(tMCSD& k, AchsData& a) {
         case 0:
             if (Lesen(k, e.wIndex, e.cSubIndex)) SubSetzen(k, 1);
             return;
-        case 1: {
-            const int r = CanSdoWarten(k);
-            if (r == SDO_WARTEN) return;
-            if (r == SDO_ERFOLG) {
+        case 1:
+            if (WarteOderWiederhole(k, KT_SDO_FEHLER_ERKANNT, 0)) {
                 e.lWert = Antwort(k) | 0x80000000u;
                 SubSetzen(k, 2);
-            } else if (r == SDO_ABBRUCH) {
-                Nach(k, KT_SDO_FEHLER_ERKANNT);
-            } else {
-                TimeoutWiederholung(k, 0);
             }
             return;
-        }
         case 2:
             if (ListenEintragSchreiben(k, e)) SubSetzen(k, 3);
             return;
-        case 3: {
-            const int r = CanSdoWarten(k);
-            if (r == SDO_WARTEN) return;
-            if (r == SDO_ERFOLG) {
+        case 3:
+            if (WarteOderWiederhole(k, KT_SDO_FEHLER_ERKANNT, 2)) {
                 SubSetzen(k, 0);
                 ++k.lSDOListenPosition;
-            } else if (r == SDO_ABBRUCH) {
-                Nach(k, KT_SDO_FEHLER_ERKANNT);
-            } else {
-                TimeoutWiederholung(k, 2);
             }
             return;
-        }
         default:
             SubSetzen(k, 0);
             return;
@@ -782,48 +797,42 @@ void PdoMappingSenden(tMCSD& k) {
         if (ListenEintragSchreiben(k, e)) SubSetzen(k, 1);
         return;
     }
-    const int r = CanSdoWarten(k);
-    if (r == SDO_WARTEN) return;
-    if (r == SDO_ERFOLG) {
+    if (WarteOderWiederhole(k, KT_INIT_SDO_FEHLER_ERKANNT, 0)) {
         SubSetzen(k, 0);
         ++k.lSDOListenPosition;
-    } else if (r == SDO_ABBRUCH) {
-        Nach(k, KT_INIT_SDO_FEHLER_ERKANNT);
-    } else {
-        TimeoutWiederholung(k, 0);
+    }
+}
+
+// One call of sending the node's own list (atSDOListe) entry by entry:
+// sub-step 0 writes the entry at lSDOListenPosition, 1 awaits its answer (an
+// abort goes to state 32, a time-out writes the entry again). After an
+// answered entry the list rests one call in sub-step 2, with
+// `zweiRuheaufrufe` two (sub-steps 2 and 4). True when the list is done.
+bool EigeneListeSenden(tMCSD& k, bool zweiRuheaufrufe) {
+    if (k.lSDOListenPosition >= k.lSDOListenAnzahl) return true;
+    switch (Sub(k)) {
+        case 0:
+            if (ListenEintragSchreiben(k, k.atSDOListe[k.lSDOListenPosition])) SubSetzen(k, 1);
+            return false;
+        case 1:
+            if (WarteOderWiederhole(k, KT_SDO_FEHLER_ERKANNT, 0)) {
+                ++k.lSDOListenPosition;
+                SubSetzen(k, 2);
+            }
+            return false;
+        case 2:
+            SubSetzen(k, zweiRuheaufrufe ? 4 : 0);
+            return false;
+        default:
+            SubSetzen(k, 0);
+            return false;
     }
 }
 
 void PdosAktivieren(tMCSD& k) {
-    if (k.lSDOListenPosition >= k.lSDOListenAnzahl) {
-        Nach(k, KT_SET_START_NODE);
-        k.cStartWiederholungen = 0;
-        return;
-    }
-    switch (Sub(k)) {
-        case 0:
-            if (ListenEintragSchreiben(k, k.atSDOListe[k.lSDOListenPosition])) SubSetzen(k, 1);
-            return;
-        case 1: {
-            const int r = CanSdoWarten(k);
-            if (r == SDO_WARTEN) return;
-            if (r == SDO_ERFOLG) {
-                SubSetzen(k, 2);
-                ++k.lSDOListenPosition;
-            } else if (r == SDO_ABBRUCH) {
-                Nach(k, KT_SDO_FEHLER_ERKANNT);
-            } else {
-                TimeoutWiederholung(k, 0);
-            }
-            return;
-        }
-        case 2:
-            SubSetzen(k, 4);
-            return;
-        default:
-            SubSetzen(k, 0);
-            return;
-    }
+    if (!EigeneListeSenden(k, true)) return;
+    Nach(k, KT_SET_START_NODE);
+    k.cStartWiederholungen = 0;
 }
 
 void StartNode(tMCSD& k, AchsData& a) {
@@ -866,6 +875,15 @@ void PruefeOperational(tMCSD& k, AchsData& a) {
     k.cHeartbeatEmpfangen = 0;
     ++k.cStartWiederholungen;
     Nach(k, k.cStartWiederholungen < 10 ? KT_SET_START_NODE : KT_SDO_FEHLER_ERKANNT);
+}
+
+// The drive's state bits of 0x2000:1: homed, power stage enabled, enable
+// possible.
+void AntriebsstatusSetzen(AchsData& a, uint32_t wert) {
+    const uint8_t b = static_cast<uint8_t>(wert & 0xFF);
+    a.bKVLAntriebReferenziert = b & 1;
+    a.bKVLEndstufeFreigegeben = b & 2;
+    a.bKVLReglerfreigabeMoeglich = b & 4;
 }
 
 void Konfiguriert(tMCSD& k, AchsData& a) {
@@ -948,8 +966,7 @@ void Konfiguriert(tMCSD& k, AchsData& a) {
             if ((w & 2) != 0) {
                 SubSetzen(k, 10);
             } else {
-                a.cGeberKlasse = 0;
-                a.bAbsolutGeber = 0;
+                GeberLoeschen(a);
                 SubSetzen(k, 13);
             }
             return;
@@ -957,17 +974,13 @@ void Konfiguriert(tMCSD& k, AchsData& a) {
             kinoTARS2_GeberKlasseSetzen(a, w);
             SubSetzen(k, 13);
             return;
-        default: {  // 14
-            const uint8_t b = static_cast<uint8_t>(w & 0xFF);
-            a.bKVLAntriebReferenziert = b & 1;
-            a.bKVLEndstufeFreigegeben = b & 2;
-            a.bKVLReglerfreigabeMoeglich = b & 4;
+        default:  // 14
+            AntriebsstatusSetzen(a, w);
             Nach(k, KT_IST_INITIALISIERT);
             a.bKVLNeueAchsparameter = 1;
             a.lStatus = ANTW_INITIALISIERT;
             a.lTimeAchseIstInitialisiert = ZyklusZaehler.lZyklusTick.load();
             return;
-        }
     }
 }
 
@@ -977,42 +990,18 @@ int32_t FloatWert(float f) { return SaettigeZuInt32(static_cast<double>(f)); }
 uint32_t U(int32_t w) { return static_cast<uint32_t>(w); }
 
 void AchswerteSenden(tMCSD& k) {
-    if (k.lSDOListenPosition >= k.lSDOListenAnzahl) {
-        k.lAktionUndKommunikationStatus = k.lAktionUndKommunikationStatusGespeichert.load();
-        SubSetzen(k, k.lSDOSubStepAlt);
-        return;
-    }
-    switch (Sub(k)) {
-        case 0:
-            if (ListenEintragSchreiben(k, k.atSDOListe[k.lSDOListenPosition])) SubSetzen(k, 1);
-            return;
-        case 1: {
-            const int r = CanSdoWarten(k);
-            if (r == SDO_WARTEN) return;
-            if (r == SDO_ERFOLG) {
-                ++k.lSDOListenPosition;
-                SubSetzen(k, 2);
-            } else if (r == SDO_ABBRUCH) {
-                Nach(k, KT_SDO_FEHLER_ERKANNT);
-            } else {
-                TimeoutWiederholung(k, 0);
-            }
-            return;
-        }
-        case 2:
-            SubSetzen(k, 4);
-            return;
-        default:
-            SubSetzen(k, 0);
-            return;
-    }
+    if (EigeneListeSenden(k, true)) Zurueck(k);
 }
 
 // ---- motion supervision ----
 
 enum Aufsicht : unsigned { MIT_ENDSCHALTER = 1, MIT_EINSCHALTSPERRE = 2, MIT_RICHTUNGSSPERRE = 4 };
 
-void Aufsicht(tMCSD& k, AchsData& a, unsigned art) {
+// The supervision of the motion states. The node state it sets ends the
+// body of this call's sub-steps only where they would overwrite it: true
+// when it left the state, and the body then returns.
+bool AufsichtGreift(tMCSD& k, AchsData& a, unsigned art) {
+    const int32_t zustand = Zustand(k);
     if (a.bKVLInterlock.load() != 0) {
         if (a.lInterlockZaehler.fetch_add(1) + 1 > 1000) k.lAktionUndKommunikationStatus = KT_FREIGABE_FEHLT;
     } else if ((art & MIT_EINSCHALTSPERRE) != 0 && (a.sKVLStatus.load() & 0x4F) == 0x40) {
@@ -1034,12 +1023,8 @@ void Aufsicht(tMCSD& k, AchsData& a, unsigned art) {
             if (!positiv && a.bSperreCode688.load() != 0) k.lAktionUndKommunikationStatus = KT_RICHTUNG_NEGATIV_GESPERRT;
         }
     }
+    return Zustand(k) != zustand;
 }
-
-// The node state changed by the supervision ends the body of this call's
-// sub-steps only where they would overwrite it; the bodies below therefore
-// return when the supervision left their state.
-bool Verlassen(const tMCSD& k, int32_t zustand) { return Zustand(k) != zustand; }
 
 void KommunikationTimeout(tMCSD& k) {
     k.lStatusBeiTimeout = Zustand(k);
@@ -1047,7 +1032,29 @@ void KommunikationTimeout(tMCSD& k) {
     Nach(k, KT_KOMM_TIMEOUT_ERKANNT);
 }
 
+// Counts one repetition of a handshake step off: true while any is left.
+bool WiederholungUebrig(tMCSD& k) { return k.lAnzahlWiederholenDaSdoPdoTimeout.fetch_sub(1) - 1 > 0; }
+
+// A handshake step that ran out: again from sub-step `sub` while
+// repetitions are left, else the communication time-out.
+void WiederholenOderTimeout(tMCSD& k, int32_t sub) {
+    if (WiederholungUebrig(k)) {
+        SubSetzen(k, sub);
+    } else {
+        KommunikationTimeout(k);
+    }
+}
+
 bool Rpdo(AchsData& a, uint16_t cw, uint8_t modus = MODUS_PP) { return kinoTARS2_SendeRPDO1(a, cw, modus) == 0; }
+
+// Sends the controlword; once it is queued the step waits in sub-step `sub`
+// with the step timer at `zeit`. True when sent.
+bool RpdoWarten(tMCSD& k, AchsData& a, uint16_t cw, int32_t sub, int32_t zeit, uint8_t modus = MODUS_PP) {
+    if (!Rpdo(a, cw, modus)) return false;
+    k.lSchrittTimeout = zeit;
+    SubSetzen(k, sub);
+    return true;
+}
 
 // SDO wait with the common paths (abort -> 32, time-out -> 30). True on ok.
 bool WarteOk(tMCSD& k, int* ergebnis = nullptr) {
@@ -1080,6 +1087,30 @@ void FreigabeTimeout(tMCSD& k, AchsData& a) {
 }
 
 bool AbgeschaltetOderBereit(uint16_t sw) { return (sw & 0x4F) == 0x40 || (sw & 0x6F) == 0x21; }
+
+// Enable handshake after the fault reset (0x86): the fault bit has to clear
+// before the step timer runs out (then on to sub-step `weiter`), else the
+// enable fails.
+void FehlerResetAbwarten(tMCSD& k, AchsData& a, uint16_t sw, int32_t weiter) {
+    if (TimerAbgelaufen(k)) {
+        FreigabeAbbruch(k, a, KT_LEISTUNGSTEIL_FEHLER);
+    } else if ((sw & 0x08) == 0) {
+        SubSetzen(k, weiter);
+    }
+}
+
+// Enable handshake, switched on (0x23): enable operation (0x0F) and wait up
+// to 1000 calls in sub-step `weiter`; a drive fault fails the enable. False
+// while the step still waits (the caller counts its time).
+bool BetriebFreigeben(tMCSD& k, AchsData& a, uint16_t sw, int32_t weiter) {
+    if ((sw & 0x2B) == 0x23) {
+        if (RpdoWarten(k, a, 0x0F, weiter, 1000)) return true;
+    } else if (a.bKVLFehler.load() != 0) {
+        FreigabeAbbruch(k, a, KT_LEISTUNGSTEIL_FEHLER);
+        return true;
+    }
+    return false;
+}
 
 void Freigabe(tMCSD& k, AchsData& a) {
     const uint16_t sw = a.sKVLStatus.load();
@@ -1120,23 +1151,13 @@ void Freigabe(tMCSD& k, AchsData& a) {
             return;
         }
         case 5:
-            if (Rpdo(a, 0x86)) {
-                k.lSchrittTimeout = 100;
-                SubSetzen(k, 6);
-            }
+            RpdoWarten(k, a, 0x86, 6, 100);
             return;
         case 6:
-            if (TimerAbgelaufen(k)) {
-                FreigabeAbbruch(k, a, KT_LEISTUNGSTEIL_FEHLER);
-            } else if ((sw & 0x08) == 0) {
-                SubSetzen(k, 7);
-            }
+            FehlerResetAbwarten(k, a, sw, 7);
             return;
         case 7:
-            if (Rpdo(a, 6)) {
-                k.lSchrittTimeout = 5000;
-                SubSetzen(k, 8);
-            }
+            RpdoWarten(k, a, 6, 8, 5000);
             return;
         case 8:
             if ((sw & 0x08) != 0) {
@@ -1147,23 +1168,10 @@ void Freigabe(tMCSD& k, AchsData& a) {
             if (k.lSchrittTimeout-- < 0) FreigabeTimeout(k, a);
             return;
         case 9:
-            if (Rpdo(a, 7)) {
-                k.lSchrittTimeout = 100;
-                SubSetzen(k, 10);
-            }
+            RpdoWarten(k, a, 7, 10, 100);
             return;
         case 10:
-            if ((sw & 0x2B) == 0x23) {
-                if (Rpdo(a, 0x0F)) {
-                    k.lSchrittTimeout = 1000;
-                    SubSetzen(k, 11);
-                    return;
-                }
-            } else if (a.bKVLFehler.load() != 0) {
-                FreigabeAbbruch(k, a, KT_LEISTUNGSTEIL_FEHLER);
-                return;
-            }
-            if (k.lSchrittTimeout-- < 0) FreigabeTimeout(k, a);
+            if (!BetriebFreigeben(k, a, sw, 11) && k.lSchrittTimeout-- < 0) FreigabeTimeout(k, a);
             return;
         case 11:
             if ((sw & 0x2F) == 0x27) {
@@ -1180,11 +1188,9 @@ void Freigabe(tMCSD& k, AchsData& a) {
             return;
         case 13: {
             if (!WarteOk(k)) return;
-            const uint8_t b = static_cast<uint8_t>(Antwort(k) & 0xFF);
-            a.bKVLAntriebReferenziert = b & 1;
-            a.bKVLEndstufeFreigegeben = b & 2;
-            a.bKVLReglerfreigabeMoeglich = b & 4;
-            if ((b & 2) != 0) {
+            const uint32_t w = Antwort(k);
+            AntriebsstatusSetzen(a, w);
+            if ((w & 2) != 0) {
                 SubSetzen(k, 15);
             } else if (k.lSDOListenAnzahl > 0) {
                 --k.lSDOListenAnzahl;
@@ -1297,19 +1303,13 @@ void Abschalten(tMCSD& k, AchsData& a) {
             }
             return;
         case 4:
-            if (Rpdo(a, 7)) {
-                k.lSchrittTimeout = 2000;
-                SubSetzen(k, 5);
-            }
+            RpdoWarten(k, a, 7, 5, 2000);
             return;
         case 5:
             if (TimerAbgelaufen(k) || (sw & 0x6F) == 0x23 || (sw & 0x4F) == 0x40) SubSetzen(k, 6);
             return;
         case 6:
-            if (Rpdo(a, 6)) {
-                k.lSchrittTimeout = 1000;
-                SubSetzen(k, 7);
-            }
+            RpdoWarten(k, a, 6, 7, 1000);
             return;
         case 7:
             if (TimerAbgelaufen(k) || (sw & 0x27) == 0x21 || (sw & 0x4F) == 0x40) SubSetzen(k, 8);
@@ -1333,16 +1333,14 @@ void Abschalten(tMCSD& k, AchsData& a) {
 bool PollAbgelaufen(tMCSD& k) { return k.lPollZaehler-- <= 0; }
 
 void BewegungStarten(tMCSD& k, AchsData& a) {
-    Aufsicht(k, a, MIT_ENDSCHALTER | MIT_EINSCHALTSPERRE | MIT_RICHTUNGSSPERRE);
-    if (Verlassen(k, KT_MOVE_STARTE)) return;
+    if (AufsichtGreift(k, a, MIT_ENDSCHALTER | MIT_EINSCHALTSPERRE | MIT_RICHTUNGSSPERRE)) return;
     const uint16_t sw = a.sKVLStatus.load();
     switch (Sub(k)) {
         case 0:
             if (a.bKVLModesOfOperation.load() == MODUS_PP) {
                 if (Rpdo(a, 0x3F)) SubSetzen(k, 2);
-            } else if (Rpdo(a, 0x0F)) {
-                k.lSchrittTimeout = 1000;
-                SubSetzen(k, 1);
+            } else {
+                RpdoWarten(k, a, 0x0F, 1, 1000);
             }
             return;
         case 1:
@@ -1378,8 +1376,7 @@ void BewegungStarten(tMCSD& k, AchsData& a) {
 }
 
 void Bewegung(tMCSD& k, AchsData& a) {
-    Aufsicht(k, a, MIT_ENDSCHALTER | MIT_EINSCHALTSPERRE);
-    if (Verlassen(k, KT_MOVE)) return;
+    if (AufsichtGreift(k, a, MIT_ENDSCHALTER | MIT_EINSCHALTSPERRE)) return;
     if ((a.sKVLStatus.load() & 0x427) == 0x427) Nach(k, KT_POSITION_ERREICHT);
 }
 
@@ -1397,17 +1394,9 @@ void NeueGeschwindigkeitImLauf(tMCSD& k, AchsData& a) {
         case 0:
             if (Schreiben(k, 0x6081, 0, U(Geschwindigkeit(a)), 4)) SubSetzen(k, 1);
             return;
-        case 1: {
-            const int r = CanSdoWarten(k);
-            if (r == SDO_ERFOLG) {
-                if (Rpdo(a, 0x3F)) SubSetzen(k, 2);
-            } else if (r == SDO_ABBRUCH) {
-                Nach(k, KT_INIT_SDO_FEHLER_ERKANNT);
-            } else if (r == SDO_ZEITUEBERSCHREITUNG) {
-                TimeoutWiederholung(k, 0);
-            }
+        case 1:
+            if (WarteOderWiederhole(k, KT_INIT_SDO_FEHLER_ERKANNT, 0) && Rpdo(a, 0x3F)) SubSetzen(k, 2);
             return;
-        }
         case 2:
         case 4:
             if (a.bKVLInterlock.load() != 0) {
@@ -1415,8 +1404,7 @@ void NeueGeschwindigkeitImLauf(tMCSD& k, AchsData& a) {
             } else if (Sub(k) == 2 && (sw & 0x1027) == 0x1027) {
                 if (Rpdo(a, 0x2F)) SubSetzen(k, 4);
             } else if (Sub(k) == 4 && (sw & 0x1000) == 0) {
-                k.lAktionUndKommunikationStatus = k.lAktionUndKommunikationStatusGespeichert.load();
-                SubSetzen(k, k.lSDOSubStepAlt);
+                Zurueck(k);
             }
             if (a.bKVLFehler.load() != 0) Nach(k, KT_LEISTUNGSTEIL_FEHLER);
             return;
@@ -1427,8 +1415,7 @@ void NeueGeschwindigkeitImLauf(tMCSD& k, AchsData& a) {
 }
 
 void PositionErreicht(tMCSD& k, AchsData& a) {
-    Aufsicht(k, a, MIT_ENDSCHALTER);
-    if (Verlassen(k, KT_POSITION_ERREICHT)) return;
+    if (AufsichtGreift(k, a, MIT_ENDSCHALTER)) return;
     switch (Sub(k)) {
         case 0:
             if (Rpdo(a, 0x0F)) SubSetzen(k, 1);
@@ -1466,8 +1453,7 @@ void StoppFehler(tMCSD& k, AchsData& a) {
 }
 
 void Stoppen(tMCSD& k, AchsData& a) {
-    Aufsicht(k, a, MIT_ENDSCHALTER);
-    if (Verlassen(k, KT_STOPPE)) return;
+    if (AufsichtGreift(k, a, MIT_ENDSCHALTER)) return;
     const uint16_t sw = a.sKVLStatus.load();
     switch (Sub(k)) {
         case 0:
@@ -1478,10 +1464,8 @@ void Stoppen(tMCSD& k, AchsData& a) {
             return;
         case 1:
             if (a.bDigitaleAusgaengeSenden.load() != 0) {
-                SichernSub(k);
-                Sichern(k);
                 a.bDigitaleAusgaengeSenden = 0;
-                Nach(k, KT_DIGITALE_AUSGAENGE);
+                Einschieben(k, KT_DIGITALE_AUSGAENGE);
             } else if ((sw & 0x1527) == 0x1427) {
                 SubSetzen(k, 3);
             }
@@ -1500,25 +1484,19 @@ void Stoppen(tMCSD& k, AchsData& a) {
         case 4:
             if (a.bKVLNeueIstPosition.load() != 0 && (sw & 0x427) == 0x427) {
                 a.lKVLZielPosition = a.lKVLIstPosition.load();
-                if (Rpdo(a, 0x3F)) {
-                    k.lSchrittTimeout = 50;
-                    SubSetzen(k, 5);
-                }
+                RpdoWarten(k, a, 0x3F, 5, 50);
             }
             return;
         case 5:
             if (TimerAbgelaufen(k)) {
-                if (k.lAnzahlWiederholenDaSdoPdoTimeout.fetch_sub(1) - 1 > 0) {
+                if (WiederholungUebrig(k)) {
                     SubSetzen(k, 4);
                 } else {
                     StoppFehler(k, a);
                 }
                 return;
             }
-            if ((sw & 0x1027) == 0x1027 && Rpdo(a, 0x2F)) {
-                k.lSchrittTimeout = 10000;
-                SubSetzen(k, 6);
-            }
+            if ((sw & 0x1027) == 0x1027) RpdoWarten(k, a, 0x2F, 6, 10000);
             return;
         case 6:
             if (TimerAbgelaufen(k)) {
@@ -1536,6 +1514,19 @@ void Stoppen(tMCSD& k, AchsData& a) {
     }
 }
 
+// The waits of the quick stop end at their time-out and at a drive fault.
+bool SchnellhaltAbgebrochen(tMCSD& k, AchsData& a) {
+    if (TimerAbgelaufen(k)) {
+        Nach(k, KT_SDO_TIMEOUT_ERKANNT);
+        return true;
+    }
+    if (a.bKVLFehler.load() != 0) {
+        Nach(k, KT_LEISTUNGSTEIL_FEHLER);
+        return true;
+    }
+    return false;
+}
+
 void Schnellhalt(tMCSD& k, AchsData& a) {
     const uint16_t sw = a.sKVLStatus.load();
     switch (Zustand(k)) {
@@ -1546,20 +1537,12 @@ void Schnellhalt(tMCSD& k, AchsData& a) {
             }
             return;
         case KT_QUICKSTOPP_WARTE_HALT:
-            if (TimerAbgelaufen(k)) {
-                Nach(k, KT_SDO_TIMEOUT_ERKANNT);
-            } else if (a.bKVLFehler.load() != 0) {
-                Nach(k, KT_LEISTUNGSTEIL_FEHLER);
-            } else if ((sw & 0x4F) == 0x40 && Rpdo(a, 6)) {
-                Nach(k, KT_QUICKSTOPP_WARTE_DISABLED);
-            }
+            if (SchnellhaltAbgebrochen(k, a)) return;
+            if ((sw & 0x4F) == 0x40 && Rpdo(a, 6)) Nach(k, KT_QUICKSTOPP_WARTE_DISABLED);
             return;
         case KT_QUICKSTOPP_WARTE_DISABLED:
-            if (TimerAbgelaufen(k)) {
-                Nach(k, KT_SDO_TIMEOUT_ERKANNT);
-            } else if (a.bKVLFehler.load() != 0) {
-                Nach(k, KT_LEISTUNGSTEIL_FEHLER);
-            } else if ((sw & 0x27) == 0x21 || (sw & 0x4F) == 0x40) {
+            if (SchnellhaltAbgebrochen(k, a)) return;
+            if ((sw & 0x27) == 0x21 || (sw & 0x4F) == 0x40) {
                 a.lStatus = ANTW_GESTOPPT;
                 Nach(k, KT_QUICKSTOPP_FEHLERWACHE);
                 k.lSchrittTimeout = 50;
@@ -1576,8 +1559,7 @@ void Schnellhalt(tMCSD& k, AchsData& a) {
 }
 
 void G123Stopp(tMCSD& k, AchsData& a) {
-    Aufsicht(k, a, 0);
-    if (Verlassen(k, KT_G123_STOPP)) return;
+    if (AufsichtGreift(k, a, 0)) return;
     const uint16_t sw = a.sKVLStatus.load();
     switch (Sub(k)) {
         case 0:
@@ -1654,15 +1636,7 @@ void NeueGeschwindigkeit(tMCSD& k, AchsData& a) {
         if (Schreiben(k, 0x6081, 0, U(Geschwindigkeit(a)), 4)) SubSetzen(k, 1);
         return;
     }
-    const int r = CanSdoWarten(k);
-    if (r == SDO_ERFOLG) {
-        k.lAktionUndKommunikationStatus = k.lAktionUndKommunikationStatusGespeichert.load();
-        SubSetzen(k, k.lSDOSubStepAlt);
-    } else if (r == SDO_ABBRUCH) {
-        Nach(k, KT_INIT_SDO_FEHLER_ERKANNT);
-    } else if (r == SDO_ZEITUEBERSCHREITUNG) {
-        TimeoutWiederholung(k, 0);
-    }
+    if (WarteOderWiederhole(k, KT_INIT_SDO_FEHLER_ERKANNT, 0)) Zurueck(k);
 }
 
 void DigitaleAusgaenge(tMCSD& k, AchsData& a) {
@@ -1674,8 +1648,7 @@ void DigitaleAusgaenge(tMCSD& k, AchsData& a) {
     }
     const int r = CanSdoWarten(k);
     if (r == SDO_ERFOLG) {
-        k.lAktionUndKommunikationStatus = k.lAktionUndKommunikationStatusGespeichert.load();
-        SubSetzen(k, k.lSDOSubStepAlt);
+        Zurueck(k);
     } else if (r != SDO_WARTEN) {
         Nach(k, KT_INIT_SDO_FEHLER_ERKANNT);
     }
@@ -1737,37 +1710,13 @@ void ReferenzCommObj(tMCSD& k, AchsData& a) {
 }
 
 void ReferenzListe(tMCSD& k) {
-    if (k.lSDOListenPosition >= k.lSDOListenAnzahl) {
-        Nach(k, KT_REFERENZFAHRT);
-        return;
-    }
-    switch (Sub(k)) {
-        case 0:
-            if (ListenEintragSchreiben(k, k.atSDOListe[k.lSDOListenPosition])) SubSetzen(k, 1);
-            return;
-        case 1: {
-            const int r = CanSdoWarten(k);
-            if (r == SDO_ERFOLG) {
-                ++k.lSDOListenPosition;
-                SubSetzen(k, 2);
-            } else if (r == SDO_ABBRUCH) {
-                Nach(k, KT_SDO_FEHLER_ERKANNT);
-            } else if (r == SDO_ZEITUEBERSCHREITUNG) {
-                TimeoutWiederholung(k, 0);
-            }
-            return;
-        }
-        default:
-            SubSetzen(k, 0);
-            return;
-    }
+    if (EigeneListeSenden(k, false)) Nach(k, KT_REFERENZFAHRT);
 }
 
 bool GantrySlaveGekoppelt(const AchsData& a) { return a.bGantryGekoppelt.load() == 1 && a.bGantrySlave.load() != 0; }
 
 void Referenzfahrt(tMCSD& k, AchsData& a) {
-    Aufsicht(k, a, 0);
-    if (Verlassen(k, KT_REFERENZFAHRT)) return;
+    if (AufsichtGreift(k, a, 0)) return;
     const uint16_t sw = a.sKVLStatus.load();
     switch (Sub(k)) {
         case 0:
@@ -1776,9 +1725,8 @@ void Referenzfahrt(tMCSD& k, AchsData& a) {
             a.lStatus = ANTW_REFERENZFAHRT_LAEUFT;
             if (a.bKVLModesOfOperation.load() == MODUS_HOMING) {
                 SubSetzen(k, 1);
-            } else if (Rpdo(a, 0x0F, MODUS_HOMING)) {
-                k.lSchrittTimeout = 1000;
-                SubSetzen(k, 1);
+            } else {
+                RpdoWarten(k, a, 0x0F, 1, 1000, MODUS_HOMING);
             }
             return;
         case 1:
@@ -1796,18 +1744,11 @@ void Referenzfahrt(tMCSD& k, AchsData& a) {
             SubSetzen(k, 6);
             return;
         case 6:
-            if (Rpdo(a, 0x0F)) {
-                k.lSchrittTimeout = 5;
-                SubSetzen(k, 7);
-            }
+            RpdoWarten(k, a, 0x0F, 7, 5);
             return;
         case 7:
             if (TimerAbgelaufen(k)) {
-                if (k.lAnzahlWiederholenDaSdoPdoTimeout.fetch_sub(1) - 1 > 0) {
-                    SubSetzen(k, 6);
-                } else {
-                    KommunikationTimeout(k);
-                }
+                WiederholenOderTimeout(k, 6);
             } else if ((sw & 0x2F) == 0x27 && a.bKVLModesOfOperation.load() == MODUS_PP &&
                        Schreiben(k, 0x6081, 0, static_cast<uint32_t>(a.lKVLReferenzGeschwindigkeit2.load()), 4)) {
                 SubSetzen(k, 8);
@@ -1857,9 +1798,19 @@ void Referenzfahrt(tMCSD& k, AchsData& a) {
     }
 }
 
+// The drive still stores the encoder data (CommObj 490 not yet 0): while
+// polls are left (lSDOListenAnzahl) it is polled again from sub-step `sub`
+// after 100 calls. False when none is left.
+bool GeberSpeichernNochmal(tMCSD& k, int32_t sub) {
+    if (k.lSDOListenAnzahl <= 0) return false;
+    --k.lSDOListenAnzahl;
+    k.lSchrittTimeout = 100;
+    SubSetzen(k, sub);
+    return true;
+}
+
 void ReferenzAbsolut(tMCSD& k, AchsData& a) {
-    Aufsicht(k, a, 0);
-    if (Verlassen(k, KT_REFERENZ_ABSOLUT)) return;
+    if (AufsichtGreift(k, a, 0)) return;
     const uint16_t sw = a.sKVLStatus.load();
     const int32_t s = Sub(k);
     switch (s) {
@@ -1868,18 +1819,11 @@ void ReferenzAbsolut(tMCSD& k, AchsData& a) {
             SubSetzen(k, 2);
             return;
         case 2:
-            if (Rpdo(a, 7)) {
-                k.lSchrittTimeout = 5;
-                SubSetzen(k, 3);
-            }
+            RpdoWarten(k, a, 7, 3, 5);
             return;
         case 3:
             if (k.lSchrittTimeout <= 0) {
-                if (k.lAnzahlWiederholenDaSdoPdoTimeout.fetch_sub(1) - 1 > 0) {
-                    SubSetzen(k, 2);
-                } else {
-                    KommunikationTimeout(k);
-                }
+                WiederholenOderTimeout(k, 2);
             } else if ((sw & 0x6F) == 0x23) {
                 SubSetzen(k, 4);
             } else {
@@ -1887,10 +1831,7 @@ void ReferenzAbsolut(tMCSD& k, AchsData& a) {
             }
             return;
         case 4:
-            if (Rpdo(a, 6)) {
-                k.lSchrittTimeout = 1000;
-                SubSetzen(k, 5);
-            }
+            RpdoWarten(k, a, 6, 5, 1000);
             return;
         case 5:
             if (k.lSchrittTimeout <= 0) {
@@ -1936,11 +1877,7 @@ void ReferenzAbsolut(tMCSD& k, AchsData& a) {
             if (Antwort(k) == 0) {
                 k.lSchrittTimeout = 10000;
                 SubSetzen(k, 13);
-            } else if (k.lSDOListenAnzahl > 0) {
-                --k.lSDOListenAnzahl;
-                k.lSchrittTimeout = 100;
-                SubSetzen(k, 17);
-            } else {
+            } else if (!GeberSpeichernNochmal(k, 17)) {
                 Nach(k, KT_GEBER_SPEICHERN_TIMEOUT);
             }
             return;
@@ -1956,10 +1893,7 @@ void ReferenzAbsolut(tMCSD& k, AchsData& a) {
             }
             return;
         case 14:
-            if (Rpdo(a, 0x0F)) {
-                k.lSchrittTimeout = 1000;
-                SubSetzen(k, 15);
-            }
+            RpdoWarten(k, a, 0x0F, 15, 1000);
             return;
         case 15:
             if (TimerAbgelaufen(k)) {
@@ -1982,15 +1916,11 @@ void ReferenzAbsolut(tMCSD& k, AchsData& a) {
 }
 
 void ReferenzStopp(tMCSD& k, AchsData& a) {
-    Aufsicht(k, a, 0);
-    if (Verlassen(k, KT_REFERENZ_STOPP)) return;
+    if (AufsichtGreift(k, a, 0)) return;
     const uint16_t sw = a.sKVLStatus.load();
     switch (Sub(k)) {
         case 0:
-            if (Rpdo(a, 0x13F, MODUS_HOMING)) {
-                k.lSchrittTimeout = 5;
-                SubSetzen(k, 1);
-            }
+            RpdoWarten(k, a, 0x13F, 1, 5, MODUS_HOMING);
             return;
         case 1:
             if (--k.lSchrittTimeout < 0 && (sw & 0x627) == 0x627) {
@@ -1999,20 +1929,13 @@ void ReferenzStopp(tMCSD& k, AchsData& a) {
             }
             return;
         case 2:
-            if (Rpdo(a, 0x0F)) {
-                k.lSchrittTimeout = 50;
-                SubSetzen(k, 3);
-            }
+            RpdoWarten(k, a, 0x0F, 3, 50);
             return;
         case 3:
             if (a.bKVLModesOfOperation.load() == MODUS_PP) {
                 SubSetzen(k, 4);
             } else if (k.lSchrittTimeout-- < 0) {
-                if (k.lAnzahlWiederholenDaSdoPdoTimeout.fetch_sub(1) - 1 > 0) {
-                    SubSetzen(k, 2);
-                } else {
-                    KommunikationTimeout(k);
-                }
+                WiederholenOderTimeout(k, 2);
             }
             return;
         case 4:
@@ -2034,19 +1957,12 @@ constexpr uint32_t COMMOBJ_MESSPOSITION = 168;
 constexpr int32_t PARAMETER_COMMOBJ_BASIS = 0x8000;
 constexpr int32_t PARAMETER_SYNCHRONLAGE = 0x202F;
 
-void Zurueck(tMCSD& k) {
-    k.lAktionUndKommunikationStatus = k.lAktionUndKommunikationStatusGespeichert.load();
-    SubSetzen(k, k.lSDOSubStepAlt);
-}
-
 // The common error paths of the program states; the request byte is cleared
 // on every outcome.
 bool ProgrammWarten(tMCSD& k, std::atomic<uint8_t>& anforderung) {
-    const int r = CanSdoWarten(k);
-    if (r == SDO_WARTEN) return false;
-    if (r == SDO_ERFOLG) return true;
-    anforderung = 0;
-    Nach(k, r == SDO_ABBRUCH ? KT_SDO_FEHLER_ERKANNT : KT_SDO_TIMEOUT_ERKANNT);
+    int r = SDO_WARTEN;
+    if (WarteOk(k, &r)) return true;
+    if (r != SDO_WARTEN) anforderung = 0;
     return false;
 }
 
@@ -2126,21 +2042,15 @@ void ProgrammLesen(tMCSD& k, AchsData& a) {
 
 bool AnnahmeProgramm(tMCSD& k, AchsData& a, bool messposition) {
     if (messposition && a.bKVLHoleMessposition.load() != 0) {
-        SichernSub(k);
-        Sichern(k);
-        Nach(k, KT_MESSPOSITION);
+        Einschieben(k, KT_MESSPOSITION);
         return true;
     }
     if (a.bKVLSendeParameter.load() != 0) {
-        SichernSub(k);
-        Sichern(k);
-        Nach(k, KT_PROGRAMM_SCHREIBEN);
+        Einschieben(k, KT_PROGRAMM_SCHREIBEN);
         return true;
     }
     if (a.bKVLHoleParameter.load() != 0) {
-        SichernSub(k);
-        Sichern(k);
-        Nach(k, KT_PROGRAMM_LESEN);
+        Einschieben(k, KT_PROGRAMM_LESEN);
         return true;
     }
     return false;
@@ -2164,9 +2074,27 @@ void AntriebsfehlerMelden(tMCSD& k, AchsData& a, uint16_t code, bool immerSystem
     }
 }
 
+// A drive fault reported with `code`: the node waits in state 37 and
+// returns to state 13.
+void AntriebsfehlerWarten(tMCSD& k, AchsData& a, uint16_t code) {
+    AntriebsfehlerMelden(k, a, code);
+    k.lAktionUndKommunikationStatusGespeichert = KT_IST_INITIALISIERT;
+    Nach(k, KT_LEISTUNGSTEIL_WARTE);
+    a.lStatus = ANTW_STOERUNG;
+}
+
 void PruefBytesLoeschen(AchsData& a) {
     a.bKVLPruefeObSlaveDa = 0;
     a.bKVLStarteInitialisierung = 0;
+}
+
+// The end of an SDO or communication fault report: this node is the faulty
+// one, the check and initialise requests are dropped, the axis answers 47.
+void KommunikationsfehlerNach(tMCSD& k, AchsData& a, int32_t zustand) {
+    lFehlerKnoten = KnotenNr(k);
+    PruefBytesLoeschen(a);
+    a.lStatus = ANTW_STOERUNG;
+    Nach(k, zustand);
 }
 
 void Melden(tMCSD& k, AchsData& a) {
@@ -2184,10 +2112,7 @@ void Melden(tMCSD& k, AchsData& a) {
             SdoAbortZuFehlernummer(k.acSDOAntwort + 4);
             FehlerMitDreiWerten(KnotenNr(k), k.wSDOIndex, k.cSDOSubIndex);
             SdoTraceSichern(k);
-            lFehlerKnoten = KnotenNr(k);
-            PruefBytesLoeschen(a);
-            a.lStatus = ANTW_STOERUNG;
-            Nach(k, z + 1);
+            KommunikationsfehlerNach(k, a, z + 1);
             return;
         case KT_KOMM_TIMEOUT_ERKANNT:
         case KT_GEBER_SPEICHERN_TIMEOUT:
@@ -2199,10 +2124,7 @@ void Melden(tMCSD& k, AchsData& a) {
                 FehlerMitDreiWerten(KnotenNr(k), k.wSDOIndex, k.cSDOSubIndex);
                 SdoTraceSichern(k);
             }
-            lFehlerKnoten = KnotenNr(k);
-            PruefBytesLoeschen(a);
-            a.lStatus = ANTW_STOERUNG;
-            Nach(k, KT_KOMM_TIMEOUT_ERKANNT + 1);
+            KommunikationsfehlerNach(k, a, KT_KOMM_TIMEOUT_ERKANNT + 1);
             return;
         case KT_SYNC_TIMEOUT_ERKANNT:
             Fehlernummer = FEHLER_SYNC_TIMEOUT;
@@ -2260,26 +2182,17 @@ void Leistungsteilfehler(tMCSD& k, AchsData& a) {
     const int r = CanSdoWarten(k);
     if (r == SDO_WARTEN) return;
     const uint16_t code = r == SDO_ERFOLG ? static_cast<uint16_t>(k.acSDOAntwort[4] | k.acSDOAntwort[5] << 8) : 0;
-    AntriebsfehlerMelden(k, a, code);
-    k.lAktionUndKommunikationStatusGespeichert = KT_IST_INITIALISIERT;
-    Nach(k, KT_LEISTUNGSTEIL_WARTE);
-    a.lStatus = ANTW_STOERUNG;
+    AntriebsfehlerWarten(k, a, code);
 }
 
 void ResetLeistungsteil(tMCSD& k, AchsData& a) {
     switch (Sub(k)) {
         case 0:
-            if (Rpdo(a, 6)) {
-                k.lSchrittTimeout = 50;
-                SubSetzen(k, 1);
-            }
+            RpdoWarten(k, a, 6, 1, 50);
             return;
         case 1:
             if (k.lSchrittTimeout < 0) {
-                if (Rpdo(a, 0x86)) {
-                    k.lSchrittTimeout = 1000;
-                    SubSetzen(k, 2);
-                }
+                RpdoWarten(k, a, 0x86, 2, 1000);
                 return;
             }
             --k.lSchrittTimeout;
@@ -2356,16 +2269,23 @@ void ParameterFehlerZustand(tMCSD& k, AchsData& a) {
     Nach(k, KT_PARAMETER_FEHLER);
 }
 
+// Counts a failed pass of the transfer: true while another is allowed,
+// otherwise the time-out error is raised (the caller gives up in 61).
+bool NeustartUebrig(tMCSD& k) {
+    if (++k.cParameterNeustarts <= MAX_PARAMETER_NEUSTARTS) return true;
+    Fehlernummer = FEHLER_KOMMUNIKATION_TIMEOUT;
+    FehlerMitDreiWerten(KnotenNr(k), KT_PARAMETER_MIT_RESTART, Sub(k));
+    return false;
+}
+
 // A pass of the transfer failed: the drive is reset and configured again,
 // at most MAX_PARAMETER_NEUSTARTS times; then the node gives up in 61.
 void ParameterNeustart(tMCSD& k, AchsData& a) {
-    if (++k.cParameterNeustarts > MAX_PARAMETER_NEUSTARTS) {
-        Fehlernummer = FEHLER_KOMMUNIKATION_TIMEOUT;
-        FehlerMitDreiWerten(KnotenNr(k), KT_PARAMETER_MIT_RESTART, Sub(k));
+    if (NeustartUebrig(k)) {
+        SubSetzen(k, 37);
+    } else {
         ParameterFehlerZustand(k, a);
-        return;
     }
-    SubSetzen(k, 37);
 }
 
 // An abort where the table names the transfer error.
@@ -2405,13 +2325,11 @@ bool ParameterWarten(tMCSD& k, AchsData& a, int32_t beiAbbruch = 0) {
             ParameterAbbruch(k, a);
         } else if (beiAbbruch == 3) {
             // The name index was refused: poll the drive and send the names again.
-            if (++k.cParameterNeustarts > MAX_PARAMETER_NEUSTARTS) {
-                Fehlernummer = FEHLER_KOMMUNIKATION_TIMEOUT;
-                FehlerMitDreiWerten(KnotenNr(k), KT_PARAMETER_MIT_RESTART, Sub(k));
+            if (NeustartUebrig(k)) {
+                SubSetzen(k, 3);
+            } else {
                 if (ParameterVomPc(k)) kinoTARS2_PcAntwortFehler(CODE_ABGEWIESEN);
                 ParameterFehlerZustand(k, a);
-            } else {
-                SubSetzen(k, 3);
             }
         } else {
             SubSetzen(k, beiAbbruch);
@@ -2539,11 +2457,7 @@ void ParameterUebertragen(tMCSD& k, AchsData& a) {
             if (!ParameterWarten(k, a)) return;
             if (Antwort(k) == 0) {
                 SubSetzen(k, 17);
-            } else if (k.lSDOListenAnzahl > 0) {
-                --k.lSDOListenAnzahl;
-                k.lSchrittTimeout = 100;
-                SubSetzen(k, 13);
-            } else {
+            } else if (!GeberSpeichernNochmal(k, 13)) {
                 SubSetzen(k, 42);
             }
             return;
@@ -2787,9 +2701,7 @@ void NameLesen(tMCSD& k, AchsData& a) {
 
 bool AnnahmeHoleParameter(tMCSD& k) {
     if (k.bHoleAntriebsparameter.load() == 0) return false;
-    SichernSub(k);
-    Sichern(k);
-    Nach(k, KT_HOLE_ANTRIEBSPARAMETER);
+    Einschieben(k, KT_HOLE_ANTRIEBSPARAMETER);
     return true;
 }
 
@@ -2803,9 +2715,7 @@ bool AnnahmeUebertrageParameter(tMCSD& k, AchsData& a) {
 
 bool AnnahmeNamen(tMCSD& k) {
     if (k.bLeseParametersatzName.load() == 0 && k.bLeseAntriebsName.load() == 0) return false;
-    SichernSub(k);
-    Sichern(k);
-    Nach(k, k.bLeseParametersatzName.load() != 0 ? KT_LESE_PARAMETERSATZ_NAME : KT_LESE_ANTRIEBS_NAME);
+    Einschieben(k, k.bLeseParametersatzName.load() != 0 ? KT_LESE_PARAMETERSATZ_NAME : KT_LESE_ANTRIEBS_NAME);
     return true;
 }
 
@@ -3003,11 +2913,6 @@ void IpoLaeuft(tMCSD& k, AchsData& a) {
 
 // State 74: the enable handshake inside the interpolation (mode 1 in every
 // RPDO1), then the switch-on behaviour of Einschaltverfahrmode.
-void IpoEinschaltenAbbruch(tMCSD& k, AchsData& a) {
-    a.bKVLMacheFreigabe = 0;
-    Nach(k, KT_LEISTUNGSTEIL_FEHLER);
-}
-
 void IpoEinschaltenEnde(tMCSD& k, AchsData& a, int32_t ablaufFehler) {
     if (ablaufFehler != 0) SetzeAblaufFehler(ablaufFehler, AchsNr(a));
     a.lStatus = ANTW_IPO_EIN;
@@ -3030,27 +2935,18 @@ void IpoEinschalten(tMCSD& k, AchsData& a, uint16_t sw) {
     const int32_t s = Sub(k);
     switch (s) {
         case 0:
-            if (Rpdo(a, 0x86)) {
-                k.lSchrittTimeout = 100;
-                SubSetzen(k, 1);
-            }
+            RpdoWarten(k, a, 0x86, 1, 100);
             return;
         case 1:
-            if (TimerAbgelaufen(k))
-                IpoEinschaltenAbbruch(k, a);
-            else if ((sw & 0x0008) == 0)
-                SubSetzen(k, 2);
+            FehlerResetAbwarten(k, a, sw, 2);
             return;
         case 2:
         case 4:
-            if (Rpdo(a, s == 2 ? 6 : 7)) {
-                k.lSchrittTimeout = 100;
-                SubSetzen(k, s + 1);
-            }
+            RpdoWarten(k, a, s == 2 ? 6 : 7, s + 1, 100);
             return;
         case 3:
             if ((sw & 0x0008) != 0) {
-                IpoEinschaltenAbbruch(k, a);
+                FreigabeAbbruch(k, a, KT_LEISTUNGSTEIL_FEHLER);
                 return;
             }
             if ((sw & 0x6F) == 0x21) {
@@ -3060,17 +2956,7 @@ void IpoEinschalten(tMCSD& k, AchsData& a, uint16_t sw) {
             IpoEinschaltenZaehlen(k, a, sw);
             return;
         case 5:
-            if ((sw & 0x2B) == 0x23) {
-                if (Rpdo(a, 0x0F)) {
-                    k.lSchrittTimeout = 1000;
-                    SubSetzen(k, 6);
-                    return;
-                }
-            } else if (a.bKVLFehler.load() != 0) {
-                IpoEinschaltenAbbruch(k, a);
-                return;
-            }
-            IpoEinschaltenZaehlen(k, a, sw);
+            if (!BetriebFreigeben(k, a, sw, 6)) IpoEinschaltenZaehlen(k, a, sw);
             return;
         case 6:
             if ((sw & 0x2F) == 0x27) {
@@ -3079,7 +2965,7 @@ void IpoEinschalten(tMCSD& k, AchsData& a, uint16_t sw) {
                 return;
             }
             if (a.bKVLFehler.load() != 0) {
-                IpoEinschaltenAbbruch(k, a);
+                FreigabeAbbruch(k, a, KT_LEISTUNGSTEIL_FEHLER);
                 return;
             }
             IpoEinschaltenZaehlen(k, a, sw);
@@ -3189,10 +3075,7 @@ void Ipo(tMCSD& k, AchsData& a) {
                     SubSetzen(k, 3);
                     [[fallthrough]];
                 case 3:
-                    if (Rpdo(a, 6)) {
-                        k.lSchrittTimeout = 1000;
-                        SubSetzen(k, 2);
-                    }
+                    RpdoWarten(k, a, 6, 2, 1000);
                     return;
                 case 2:
                     if ((sw & 0x27) == 0x21) {
@@ -3234,11 +3117,7 @@ void GantryEin(tMCSD& k, AchsData& a) {
 
 // State 83: this axis is shut down and reports the following error.
 void GantryFehler(tMCSD& k, AchsData& a) {
-    if (!Rpdo(a, 6)) return;
-    AntriebsfehlerMelden(k, a, CODE_GANTRY_SCHLEPPFEHLER);
-    k.lAktionUndKommunikationStatusGespeichert = KT_IST_INITIALISIERT;
-    Nach(k, KT_LEISTUNGSTEIL_WARTE);
-    a.lStatus = ANTW_STOERUNG;
+    if (Rpdo(a, 6)) AntriebsfehlerWarten(k, a, CODE_GANTRY_SCHLEPPFEHLER);
 }
 
 // State 85: the gantry axis corrects its position (relative to the
@@ -3270,10 +3149,7 @@ void GantryKorrektur(tMCSD& k, AchsData& a) {
             SubSetzen(k, 2);
             [[fallthrough]];
         case 2:
-            if (Rpdo(a, 0x0F)) {
-                k.lSchrittTimeout = 1000;
-                SubSetzen(k, 3);
-            }
+            RpdoWarten(k, a, 0x0F, 3, 1000);
             return;
         case 3:
             if (TimerAbgelaufen(k)) {
@@ -3285,17 +3161,13 @@ void GantryKorrektur(tMCSD& k, AchsData& a) {
             }
             return;
         case 4:
-            if (Rpdo(a, 0x3F)) {
-                k.lSchrittTimeout = 1000;
-                SubSetzen(k, 5);
-            }
+            RpdoWarten(k, a, 0x3F, 5, 1000);
             return;
         case 5:
             if (TimerAbgelaufen(k)) {
                 KommunikationTimeout(k);
-            } else if ((sw & 0x1027) == 0x1027 && Rpdo(a, 0x2F)) {
-                k.lSchrittTimeout = 20000;
-                SubSetzen(k, 6);
+            } else if ((sw & 0x1027) == 0x1027) {
+                RpdoWarten(k, a, 0x2F, 6, 20000);
             }
             return;
         case 6: {
@@ -3325,9 +3197,7 @@ void GantryKorrektur(tMCSD& k, AchsData& a) {
 
 bool AnnahmeAusgaenge(tMCSD& k, AchsData& a) {
     if (a.bDigitaleAusgaengeSenden.load() == 0) return false;
-    SichernSub(k);
-    Sichern(k);
-    Nach(k, KT_DIGITALE_AUSGAENGE);
+    Einschieben(k, KT_DIGITALE_AUSGAENGE);
     a.bDigitaleAusgaengeSenden = 0;
     return true;
 }
@@ -3335,34 +3205,102 @@ bool AnnahmeAusgaenge(tMCSD& k, AchsData& a) {
 bool AnnahmeSynchronisation(tMCSD& k, AchsData& a) {
     const int8_t auftrag = a.bKVLGantryAuftrag.load();
     if (auftrag == 0) return false;
-    SichernSub(k);
-    Sichern(k);
-    Nach(k, auftrag >= 10 ? KT_SYNCHRONISATION_EIN : KT_SYNCHRONISATION_AUS);
+    Einschieben(k, auftrag >= 10 ? KT_SYNCHRONISATION_EIN : KT_SYNCHRONISATION_AUS);
     return true;
 }
 
 bool AnnahmeSynchronlage(tMCSD& k, AchsData& a) {
     if (a.bKVLAktualisiereSynchronlage.load() == 0) return false;
-    SichernSub(k);
-    Sichern(k);
-    Nach(k, KT_SYNCHRONLAGE);
+    Einschieben(k, KT_SYNCHRONLAGE);
     return true;
 }
 
 bool AnnahmeStromwert(tMCSD& k, AchsData& a) {
     if (a.bKVLNeuerStromwert.load() == 0) return false;
-    SichernSub(k);
-    Sichern(k);
-    Nach(k, KT_NEUER_STROMWERT);
+    Einschieben(k, KT_NEUER_STROMWERT);
     return true;
 }
 
 bool AnnahmePcSdo(tMCSD& k) {
     const uint8_t auftrag = k.bPcSdoAuftrag.load();
     if (auftrag == 0) return false;
-    SichernSub(k);
+    Einschieben(k, auftrag == 1 ? KT_PC_SDO_SCHREIBEN : KT_PC_SDO_LESEN);
+    return true;
+}
+
+bool AnnahmeReset(tMCSD& k, AchsData& a) {
+    if (a.bKVLMacheResetLeistungsteil.load() == 0) return false;
+    a.bKVLMacheResetLeistungsteil = 0;
+    Nach(k, KT_RESET_LEISTUNGSTEIL);
+    return true;
+}
+
+bool AnnahmeAbschalten(tMCSD& k, AchsData& a) {
+    if (a.bKVLMacheZuruecksetzenFreigabe.load() == 0) return false;
     Sichern(k);
-    Nach(k, auftrag == 1 ? KT_PC_SDO_SCHREIBEN : KT_PC_SDO_LESEN);
+    Nach(k, KT_ABSCHALTEN);
+    return true;
+}
+
+bool AnnahmePruefen(tMCSD& k, AchsData& a) {
+    if (a.bKVLPruefeObSlaveDa.load() == 0) return false;
+    k.lSDOListenPosition = 0;
+    Sichern(k);
+    Nach(k, KT_PRUEFE_DEVICE_TYPE);
+    return true;
+}
+
+// New axis parameters at rest or after a move (the ramps of a move are part
+// of them).
+bool AnnahmeAchsparameter(tMCSD& k, AchsData& a) {
+    if (a.bKVLNeueAchsparameter.load() == 0) return false;
+    kinoTARS2_LadeAchsParameter(k, a);
+    Sichern(k);
+    Nach(k, KT_ACHSWERTE);
+    a.bKVLNeueAchsparameter = 0;
+    a.bKVLNeueRampenBeimFahren = 0;
+    return true;
+}
+
+bool AnnahmeRampen(tMCSD& k, AchsData& a) {
+    if (a.bKVLNeueRampen.load() == 0) return false;
+    kinoTARS2_LadeBeschleunigungen(k, a);
+    Sichern(k);
+    Nach(k, KT_ACHSWERTE);
+    a.bKVLNeueRampen = 0;
+    return true;
+}
+
+// New ramps while the axis runs: sent in between, the move goes on.
+bool AnnahmeRampenBeimFahren(tMCSD& k, AchsData& a) {
+    if (a.bKVLNeueRampenBeimFahren.load() == 0) return false;
+    kinoTARS2_LadeBeschleunigungen(k, a);
+    Einschieben(k, KT_ACHSWERTE);
+    a.bKVLNeueRampenBeimFahren = 0;
+    return true;
+}
+
+bool AnnahmeGeschwindigkeit(tMCSD& k, AchsData& a) {
+    if (a.bKVLNeueGeschwindigkeit.load() == 0) return false;
+    Sichern(k);
+    Nach(k, KT_NEUE_GESCHWINDIGKEIT);
+    a.bKVLNeueGeschwindigkeit = 0;
+    return true;
+}
+
+// A homing request: its list (reference point set directly for 2, else the
+// homing parameters) is loaded and the request answered as running; the
+// caller sends the node to the homing states.
+bool ReferenzfahrtAnnehmen(tMCSD& k, AchsData& a) {
+    const int8_t art = a.bKVLMacheReferenzfahrt.load();
+    if (art == 0) return false;
+    if (art == 2) {
+        kinoTARS2_LadeReferenzpunktSetzen(k, a);
+    } else {
+        kinoTARS2_LadeReferenzfahrtParameter(k, a);
+    }
+    a.bKVLMacheReferenzfahrt = 0;
+    a.lStatus = ANTW_REFERENZFAHRT_LAEUFT;
     return true;
 }
 
@@ -3407,16 +3345,7 @@ void AnnahmeGantry(tMCSD& k, AchsData& a) {
         a.bKVLMacheFreigabe = 0;
         return;
     }
-    if (a.bKVLMacheZuruecksetzenFreigabe.load() != 0) {
-        Sichern(k);
-        Nach(k, KT_ABSCHALTEN);
-        return;
-    }
-    if (a.bKVLMacheResetLeistungsteil.load() != 0) {
-        a.bKVLMacheResetLeistungsteil = 0;
-        Nach(k, KT_RESET_LEISTUNGSTEIL);
-        return;
-    }
+    if (AnnahmeAbschalten(k, a) || AnnahmeReset(k, a)) return;
     if (!slave) {
         if (AnnahmeAusgaenge(k, a) || AnnahmeSynchronisation(k, a)) return;
         AnnahmePcSdo(k);
@@ -3426,24 +3355,10 @@ void AnnahmeGantry(tMCSD& k, AchsData& a) {
         Nach(k, KT_GANTRY_KORREKTUR);
         return;
     }
-    if (AnnahmeHoleParameter(k) || AnnahmeStromwert(k, a)) return;
-    if (a.bKVLNeueAchsparameter.load() != 0) {
-        kinoTARS2_LadeAchsParameter(k, a);
-        Sichern(k);
-        Nach(k, KT_ACHSWERTE);
-        a.bKVLNeueAchsparameter = 0;
-        a.bKVLNeueRampenBeimFahren = 0;
-        return;
-    }
+    if (AnnahmeHoleParameter(k) || AnnahmeStromwert(k, a) || AnnahmeAchsparameter(k, a)) return;
     if (AnnahmeProgramm(k, a, true) || AnnahmePcSdo(k) || AnnahmeAusgaenge(k, a) || AnnahmeSynchronisation(k, a))
         return;
-    if (const int8_t art = a.bKVLMacheReferenzfahrt.load(); art != 0) {
-        if (art == 2)
-            kinoTARS2_LadeReferenzpunktSetzen(k, a);
-        else
-            kinoTARS2_LadeReferenzfahrtParameter(k, a);
-        a.bKVLMacheReferenzfahrt = 0;
-        a.lStatus = ANTW_REFERENZFAHRT_LAEUFT;
+    if (ReferenzfahrtAnnehmen(k, a)) {
         Nach(k, KT_REFERENZ_COMMOBJ);
         return;
     }
@@ -3452,12 +3367,7 @@ void AnnahmeGantry(tMCSD& k, AchsData& a) {
 
 // Intake of the error waits (31, 33, 35, 37, 40, 45, 61).
 void AnnahmeFehlerwarten(tMCSD& k, AchsData& a) {
-    if (AnnahmeHoleParameter(k) || AnnahmeUebertrageParameter(k, a)) return;
-    if (a.bKVLMacheResetLeistungsteil.load() != 0) {
-        a.bKVLMacheResetLeistungsteil = 0;
-        Nach(k, KT_RESET_LEISTUNGSTEIL);
-        return;
-    }
+    if (AnnahmeHoleParameter(k) || AnnahmeUebertrageParameter(k, a) || AnnahmeReset(k, a)) return;
     if (const uint8_t art = a.bKVLMacheZuruecksetzenFreigabe.load(); art != 0) {
         if (art == 1 || art == 2 || art == 3) a.lStatus = ANTW_DISABLED;
         a.bKVLMacheZuruecksetzenFreigabe = 0;
@@ -3470,13 +3380,7 @@ void AnnahmeFehlerwarten(tMCSD& k, AchsData& a) {
         k.lAktionUndKommunikationStatus = KT_LEISTUNGSTEIL_FEHLER;
         return;
     }
-    if (a.bKVLPruefeObSlaveDa.load() != 0) {
-        k.lSDOListenPosition = 0;
-        Sichern(k);
-        Nach(k, KT_PRUEFE_DEVICE_TYPE);
-        return;
-    }
-    if (AnnahmePcSdo(k) || AnnahmeAusgaenge(k, a)) return;
+    if (AnnahmePruefen(k, a) || AnnahmePcSdo(k) || AnnahmeAusgaenge(k, a)) return;
     AnnahmeSynchronisation(k, a);
 }
 
@@ -3490,13 +3394,7 @@ bool AnnahmeGrundstellung(tMCSD& k, AchsData& a) {
         Nach(k, KT_HOLE_DEVICE_TYPE);
         return true;
     }
-    if (a.bKVLPruefeObSlaveDa.load() != 0) {
-        k.lSDOListenPosition = 0;
-        Sichern(k);
-        Nach(k, KT_PRUEFE_DEVICE_TYPE);
-        return true;
-    }
-    return false;
+    return AnnahmePruefen(k, a);
 }
 
 // Rows served at rest, configured (state 13).
@@ -3511,12 +3409,7 @@ void AnnahmeInitialisiert(tMCSD& k, AchsData& a) {
         a.bKVLMacheZuruecksetzenFreigabe = 0;
         return;
     }
-    if (a.bKVLMacheResetLeistungsteil.load() != 0) {
-        a.bKVLMacheResetLeistungsteil = 0;
-        Nach(k, KT_RESET_LEISTUNGSTEIL);
-        return;
-    }
-    if (AnnahmeSynchronisation(k, a) || AnnahmeSynchronlage(k, a)) return;
+    if (AnnahmeReset(k, a) || AnnahmeSynchronisation(k, a) || AnnahmeSynchronlage(k, a)) return;
     if (a.bKVLStarteInitialisierung.load() != 0) {
         a.bKVLStarteInitialisierung = 0;
         return;
@@ -3525,14 +3418,7 @@ void AnnahmeInitialisiert(tMCSD& k, AchsData& a) {
         a.bKVLPruefeObSlaveDa = 0;
         return;
     }
-    if (a.bKVLNeueRampen.load() != 0) {
-        kinoTARS2_LadeBeschleunigungen(k, a);
-        Sichern(k);
-        Nach(k, KT_ACHSWERTE);
-        a.bKVLNeueRampen = 0;
-        return;
-    }
-    if (AnnahmeUebertrageParameter(k, a)) return;
+    if (AnnahmeRampen(k, a) || AnnahmeUebertrageParameter(k, a)) return;
     if (a.bKVLNeueAchsparameter.load() != 0) {
         kinoTARS2_LadeAchsParameter(k, a);
         a.bKVLNeueRS232Units = 1;
@@ -3543,45 +3429,16 @@ void AnnahmeInitialisiert(tMCSD& k, AchsData& a) {
     }
     if (kinoTARS2_AnnahmeRS232Units(k, a)) return;
     if (AnnahmeHoleParameter(k) || AnnahmeNamen(k) || AnnahmeStromwert(k, a)) return;
-    if (AnnahmeProgramm(k, a, false) || AnnahmePcSdo(k)) return;
-    if (a.bKVLNeueGeschwindigkeit.load() != 0) {
-        Sichern(k);
-        Nach(k, KT_NEUE_GESCHWINDIGKEIT);
-        a.bKVLNeueGeschwindigkeit = 0;
-        return;
-    }
+    if (AnnahmeProgramm(k, a, false) || AnnahmePcSdo(k) || AnnahmeGeschwindigkeit(k, a)) return;
     AnnahmeAusgaenge(k, a);
 }
 
 // Rows served enabled at rest (state 15).
 void AnnahmeEingeschaltet(tMCSD& k, AchsData& a) {
-    if (a.bKVLMacheZuruecksetzenFreigabe.load() != 0) {
-        Sichern(k);
-        Nach(k, KT_ABSCHALTEN);
-        return;
-    }
-    if (a.bKVLMacheResetLeistungsteil.load() != 0) {
-        a.bKVLMacheResetLeistungsteil = 0;
-        Nach(k, KT_RESET_LEISTUNGSTEIL);
-        return;
-    }
-    if (kinoTARS2_AnnahmeRS232UnitsStandard(k, a)) return;
+    if (AnnahmeAbschalten(k, a) || AnnahmeReset(k, a) || kinoTARS2_AnnahmeRS232UnitsStandard(k, a)) return;
     if (AnnahmeHoleParameter(k) || AnnahmeStromwert(k, a) || AnnahmeSynchronisation(k, a) ||
-        AnnahmeSynchronlage(k, a))
+        AnnahmeSynchronlage(k, a) || AnnahmeRampen(k, a) || AnnahmeGeschwindigkeit(k, a))
         return;
-    if (a.bKVLNeueRampen.load() != 0) {
-        kinoTARS2_LadeBeschleunigungen(k, a);
-        Sichern(k);
-        Nach(k, KT_ACHSWERTE);
-        a.bKVLNeueRampen = 0;
-        return;
-    }
-    if (a.bKVLNeueGeschwindigkeit.load() != 0) {
-        Sichern(k);
-        Nach(k, KT_NEUE_GESCHWINDIGKEIT);
-        a.bKVLNeueGeschwindigkeit = 0;
-        return;
-    }
     if (a.bKVLStarteAchse.load() != 0 || a.bKVLStarteGeladeneAchse.load() != 0) {
         a.lKVLZielPosition = a.lZielPosition.load();
         a.bKVLStarteAchse = 0;
@@ -3590,26 +3447,11 @@ void AnnahmeEingeschaltet(tMCSD& k, AchsData& a) {
         Nach(k, KT_MOVE_STARTE);
         return;
     }
-    if (const int8_t art = a.bKVLMacheReferenzfahrt.load(); art != 0) {
-        if (art == 2) {
-            kinoTARS2_LadeReferenzpunktSetzen(k, a);
-        } else {
-            kinoTARS2_LadeReferenzfahrtParameter(k, a);
-        }
-        a.bKVLMacheReferenzfahrt = 0;
-        a.lStatus = ANTW_REFERENZFAHRT_LAEUFT;
+    if (ReferenzfahrtAnnehmen(k, a)) {
         k.lAktionUndKommunikationStatus = KT_REFERENZ_COMMOBJ;
         return;
     }
-    if (a.bKVLNeueAchsparameter.load() != 0) {
-        kinoTARS2_LadeAchsParameter(k, a);
-        Sichern(k);
-        Nach(k, KT_ACHSWERTE);
-        a.bKVLNeueAchsparameter = 0;
-        a.bKVLNeueRampenBeimFahren = 0;
-        return;
-    }
-    if (AnnahmeProgramm(k, a, true) || AnnahmePcSdo(k)) return;
+    if (AnnahmeAchsparameter(k, a) || AnnahmeProgramm(k, a, true) || AnnahmePcSdo(k)) return;
     if (a.bKVLIpoStart.load() != 0) {
         Nach(k, KT_IPO_START);
         return;
@@ -3632,25 +3474,13 @@ void AnnahmeBewegung(tMCSD& k, AchsData& a) {
     if (AnnahmeHoleParameter(k)) return;
     if (a.bKVLNeueAchsparameter.load() != 0) {
         kinoTARS2_LadeAchsParameter(k, a);
-        SichernSub(k);
-        Sichern(k);
-        Nach(k, KT_ACHSWERTE);
+        Einschieben(k, KT_ACHSWERTE);
         a.bKVLNeueAchsparameter = 0;
         return;
     }
-    if (a.bKVLNeueRampenBeimFahren.load() != 0) {
-        kinoTARS2_LadeBeschleunigungen(k, a);
-        Sichern(k);
-        SichernSub(k);
-        Nach(k, KT_ACHSWERTE);
-        a.bKVLNeueRampenBeimFahren = 0;
-        return;
-    }
-    if (AnnahmeProgramm(k, a, true) || AnnahmePcSdo(k)) return;
+    if (AnnahmeRampenBeimFahren(k, a) || AnnahmeProgramm(k, a, true) || AnnahmePcSdo(k)) return;
     if (a.bKVLNeueGeschwindigkeit.load() != 0) {
-        SichernSub(k);
-        Sichern(k);
-        Nach(k, KT_MOVE_NEUE_V);
+        Einschieben(k, KT_MOVE_NEUE_V);
         a.bKVLNeueGeschwindigkeit = 0;
         return;
     }
@@ -3687,10 +3517,7 @@ void Annahme(tMCSD& k, AchsData& a) {
                 }
                 return;
             }
-            if (a.bKVLMacheResetLeistungsteil.load() != 0) {
-                a.bKVLMacheResetLeistungsteil = 0;
-                Nach(k, KT_RESET_LEISTUNGSTEIL);
-            }
+            AnnahmeReset(k, a);
             return;
         }
         case KT_IST_EINGESCHALTET:
@@ -3711,23 +3538,9 @@ void Annahme(tMCSD& k, AchsData& a) {
             }
             return;
         case KT_POSITION_ERREICHT:
-            if (a.bKVLNeueAchsparameter.load() != 0) {
-                kinoTARS2_LadeAchsParameter(k, a);
-                Sichern(k);
-                Nach(k, KT_ACHSWERTE);
-                a.bKVLNeueAchsparameter = 0;
-                a.bKVLNeueRampenBeimFahren = 0;
-                return;
-            }
-            if (AnnahmeHoleParameter(k)) return;
-            if (a.bKVLNeueRampenBeimFahren.load() != 0) {
-                kinoTARS2_LadeBeschleunigungen(k, a);
-                Sichern(k);
-                SichernSub(k);
-                Nach(k, KT_ACHSWERTE);
-                a.bKVLNeueRampenBeimFahren = 0;
-                a.bKVLNeueGeschwindigkeit = 1;
-            }
+            if (AnnahmeAchsparameter(k, a) || AnnahmeHoleParameter(k)) return;
+            // After the new ramps the speed is sent again.
+            if (AnnahmeRampenBeimFahren(k, a)) a.bKVLNeueGeschwindigkeit = 1;
             return;
         case KT_IPO_LAEUFT:
         case KT_IPO_GESTOPPT:
