@@ -165,12 +165,13 @@ bool Umrechnen(const AchsData& a, float wert, int32_t& ergebnis) {
 
 // A drive that reported no encoder increments gives no divisor for the
 // acceleration values: the list is refused with the drive-parameter error of
-// a value too small (the encoder object and its value 0), and the drive
-// keeps its previous values.
-void GeberInkrementeNullMelden(const tMCSD& k) {
+// a value too small (the encoder object and its value 0) and loaded empty,
+// and the drive keeps its previous values.
+void GeberInkrementeNullMelden(tMCSD& k) {
     const int32_t knoten = static_cast<int32_t>(k.wKnotenId);
     FehlerMitDreiWertenNummer(FEHLER_AP_WERT_ZU_KLEIN, knoten, EPOS_GEBER_OBJEKT, 0);
     lFehlerKnoten = knoten;
+    InlineListe(k, 0);
 }
 
 void HomingGeschwindigkeitSetzen(AchsData& a) {
@@ -201,6 +202,16 @@ void ParameterListeNehmen(tMCSD& k, AchsData& a, int32_t subStep) {
 void RampenListeNehmen(tMCSD& k, AchsData& a, int32_t subStep) {
     EPOS_LadeProfilBeschleunigung(k, a);
     ListeStarten(k, subStep);
+}
+
+// New ramps or axis parameters of a resting node.
+void RampenOderParameterNehmen(tMCSD& k, AchsData& a) {
+    if (a.bKVLNeueRampen.load() != 0) {
+        a.bKVLNeueRampen = 0;
+        RampenListeNehmen(k, a, 0);
+    } else if (a.bKVLNeueAchsparameter.load() != 0) {
+        ParameterListeNehmen(k, a, 0);
+    }
 }
 
 // ---- intake ----------------------------------------------------------------------------------
@@ -239,13 +250,7 @@ void Annahme(tMCSD& k, AchsData& a) {
             AntriebAnnahmeErkannt(k, a, ANNAHME);
             break;
         case EPOS_INITIALISIERT:
-            if (AntriebAnnahmeInitialisiert(k, a, ANNAHME)) {
-            } else if (a.bKVLNeueRampen.load() != 0) {
-                a.bKVLNeueRampen = 0;
-                RampenListeNehmen(k, a, 0);
-            } else if (a.bKVLNeueAchsparameter.load() != 0) {
-                ParameterListeNehmen(k, a, 0);
-            }
+            if (!AntriebAnnahmeInitialisiert(k, a, ANNAHME)) RampenOderParameterNehmen(k, a);
             break;
         case EPOS_FREIGABE:
             AntriebAnnahmeFreigabe(k, a, ANNAHME);
@@ -264,11 +269,8 @@ void Annahme(tMCSD& k, AchsData& a) {
                     EPOS_LadeReferenzfahrtParameter(k, a);
                 a.bKVLMacheReferenzfahrt = 0;
                 AntriebZustand(k, EPOS_LADE_REFERENZFAHRT);
-            } else if (a.bKVLNeueRampen.load() != 0) {
-                a.bKVLNeueRampen = 0;
-                RampenListeNehmen(k, a, 0);
-            } else if (a.bKVLNeueAchsparameter.load() != 0) {
-                ParameterListeNehmen(k, a, 0);
+            } else {
+                RampenOderParameterNehmen(k, a);
             }
             break;
         case EPOS_REFERENZFAHRT:
@@ -832,7 +834,6 @@ void EPOS_LadeBeschleunigungen(tMCSD& k, const AchsData& a) {
     const float p65 = block != nullptr ? Lade(block->fP[65]) : 0.0f;
     if (!Umrechnen(a, a.fBeschleunigung.load(), beschleunigung) || !Umrechnen(a, p65, quickStop)) {
         GeberInkrementeNullMelden(k);
-        InlineListe(k, 0);
         return;
     }
     k.atSDOListe[0] = SdoListenEintrag(0x6083, 0, static_cast<uint32_t>(beschleunigung), 4);
@@ -847,7 +848,6 @@ void EPOS_LadeProfilBeschleunigung(tMCSD& k, const AchsData& a) {
     int32_t beschleunigung = 0;
     if (!Umrechnen(a, a.fBeschleunigung.load(), beschleunigung)) {
         GeberInkrementeNullMelden(k);
-        InlineListe(k, 0);
         return;
     }
     k.atSDOListe[0] = SdoListenEintrag(0x6083, 0, static_cast<uint32_t>(beschleunigung), 4);
