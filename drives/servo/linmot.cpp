@@ -198,7 +198,9 @@ int WarteHauptzustand(tMCSD& k, const AchsData& a, uint8_t z1, uint8_t z2, bool 
 
 // A single SDO access or list of a running node failed: time-out -> 27,
 // abort -> 29.
-void SdoFehler(tMCSD& k, int ergebnis) { Gehe(k, ergebnis == LISTE_ZEIT ? LM_SDO_TIMEOUT_ERKANNT : LM_SDO_FEHLER_ERKANNT); }
+void SdoFehler(tMCSD& k, int ergebnis) {
+    Gehe(k, ergebnis == LISTE_ZEIT ? LM_SDO_TIMEOUT_ERKANNT : LM_SDO_FEHLER_ERKANNT);
+}
 
 // A parameter list of a running node failed: a refused parameter select is
 // reported as a failed configuration list (45), a time-out or abort as
