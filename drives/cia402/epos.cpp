@@ -111,6 +111,46 @@ uint8_t Modus(const AchsData& a) { return a.bKVLModesOfOperation.load(); }
 bool IstStopAnforderung(int8_t s) { return s != 0; }
 bool IstQuickStop(int8_t s) { return s == 3 || s == 5 || s == 7; }
 
+// Controlword step with an answer time: once the controlword is queued, the
+// timer is set and the sub-step goes on to `naechster`.
+void CwMitZeit(tMCSD& k, uint16_t cw, int32_t zeit, int32_t naechster, uint8_t modus = MODUS_PP) {
+    if (Cw(k, cw, modus) == 0) {
+        AntriebTimerSetzen(k, zeit);
+        k.lSDOSubStep = naechster;
+    }
+}
+
+// Answer wait of a handshake: true once `erreicht`; at the end of the answer
+// time the node goes to the communication time-out (27), else the time is
+// counted.
+bool AntwortAbwarten(tMCSD& k, bool erreicht) {
+    if (AntriebAntwortZeitAbgelaufen(k)) {
+        AntriebZustand(k, EPOS_KOMM_TIMEOUT_ERKANNT);
+        return false;
+    }
+    if (erreicht) return true;
+    AntriebAntwortZeitZaehlen(k);
+    return false;
+}
+
+// A pending stop request is taken: cleared, and the answer is "stopped".
+bool StoppAnforderungNehmen(AchsData& a) {
+    if (!IstStopAnforderung(a.bKVLSollGestopptWerden.load())) return false;
+    a.bKVLSollGestopptWerden = 0;
+    a.lStatus = ANTW_GESTOPPT;
+    return true;
+}
+
+// An SDO upload of index:sub: the request in sub-step 0, the answer in 1.
+// SDO_WARTEN until the answer (or its abort or time-out) is there.
+int SdoLesen(tMCSD& k, uint16_t index, uint8_t sub) {
+    if (k.lSDOSubStep.load() != 1) {
+        if (AntriebSdoLesenSenden(k, index, sub) == 0) k.lSDOSubStep = 1;
+        return SDO_WARTEN;
+    }
+    return CanSdoWarten(k);
+}
+
 // Loads `anzahl` entries built into the inline list area.
 void InlineListe(tMCSD& k, int anzahl) { CanSdoListeSetzen(k, k.atSDOListe, anzahl); }
 
@@ -125,12 +165,13 @@ bool Umrechnen(const AchsData& a, float wert, int32_t& ergebnis) {
 
 // A drive that reported no encoder increments gives no divisor for the
 // acceleration values: the list is refused with the drive-parameter error of
-// a value too small (the encoder object and its value 0), and the drive
-// keeps its previous values.
-void GeberInkrementeNullMelden(const tMCSD& k) {
+// a value too small (the encoder object and its value 0) and loaded empty,
+// and the drive keeps its previous values.
+void GeberInkrementeNullMelden(tMCSD& k) {
     const int32_t knoten = static_cast<int32_t>(k.wKnotenId);
     FehlerMitDreiWertenNummer(FEHLER_AP_WERT_ZU_KLEIN, knoten, EPOS_GEBER_OBJEKT, 0);
     lFehlerKnoten = knoten;
+    InlineListe(k, 0);
 }
 
 void HomingGeschwindigkeitSetzen(AchsData& a) {
@@ -161,6 +202,16 @@ void ParameterListeNehmen(tMCSD& k, AchsData& a, int32_t subStep) {
 void RampenListeNehmen(tMCSD& k, AchsData& a, int32_t subStep) {
     EPOS_LadeProfilBeschleunigung(k, a);
     ListeStarten(k, subStep);
+}
+
+// New ramps or axis parameters of a resting node.
+void RampenOderParameterNehmen(tMCSD& k, AchsData& a) {
+    if (a.bKVLNeueRampen.load() != 0) {
+        a.bKVLNeueRampen = 0;
+        RampenListeNehmen(k, a, 0);
+    } else if (a.bKVLNeueAchsparameter.load() != 0) {
+        ParameterListeNehmen(k, a, 0);
+    }
 }
 
 // ---- intake ----------------------------------------------------------------------------------
@@ -199,13 +250,7 @@ void Annahme(tMCSD& k, AchsData& a) {
             AntriebAnnahmeErkannt(k, a, ANNAHME);
             break;
         case EPOS_INITIALISIERT:
-            if (AntriebAnnahmeInitialisiert(k, a, ANNAHME)) {
-            } else if (a.bKVLNeueRampen.load() != 0) {
-                a.bKVLNeueRampen = 0;
-                RampenListeNehmen(k, a, 0);
-            } else if (a.bKVLNeueAchsparameter.load() != 0) {
-                ParameterListeNehmen(k, a, 0);
-            }
+            if (!AntriebAnnahmeInitialisiert(k, a, ANNAHME)) RampenOderParameterNehmen(k, a);
             break;
         case EPOS_FREIGABE:
             AntriebAnnahmeFreigabe(k, a, ANNAHME);
@@ -224,11 +269,8 @@ void Annahme(tMCSD& k, AchsData& a) {
                     EPOS_LadeReferenzfahrtParameter(k, a);
                 a.bKVLMacheReferenzfahrt = 0;
                 AntriebZustand(k, EPOS_LADE_REFERENZFAHRT);
-            } else if (a.bKVLNeueRampen.load() != 0) {
-                a.bKVLNeueRampen = 0;
-                RampenListeNehmen(k, a, 0);
-            } else if (a.bKVLNeueAchsparameter.load() != 0) {
-                ParameterListeNehmen(k, a, 0);
+            } else {
+                RampenOderParameterNehmen(k, a);
             }
             break;
         case EPOS_REFERENZFAHRT:
@@ -275,16 +317,26 @@ void FreigabeFehler(tMCSD& k, AchsData& a) { AntriebFreigabeAbbrechen(k, a, EPOS
 // A count of the enable handshake ran out before its condition.
 void FreigabeZeitAus(tMCSD& k, AchsData& a) { AntriebFreigabeNeu(k, a, EPOS_FEHLER_ERKANNT, 0); }
 
+// A wait of the enable handshake: true once `erreicht`; a drive fault breaks
+// the enable off, the end of the delay starts it again.
+bool FreigabeAbwarten(tMCSD& k, AchsData& a, bool erreicht) {
+    if (Fehler(a)) {
+        FreigabeFehler(k, a);
+        return false;
+    }
+    if (erreicht) return true;
+    if (AntriebVerzoegerungAbgelaufen(k)) FreigabeZeitAus(k, a);
+    return false;
+}
+
 void Freigabe(tMCSD& k, AchsData& a) {
     const uint16_t sw = Sw(a);
     switch (k.lSDOSubStep.load()) {
         case 0:
-            if ((sw & SW_FEHLER) == 0) {
+            if ((sw & SW_FEHLER) == 0)
                 k.lSDOSubStep = 3;
-            } else if (Cw(k, 0x86) == 0) {
-                AntriebTimerSetzen(k, 100);
-                k.lSDOSubStep = 1;
-            }
+            else
+                CwMitZeit(k, 0x86, 100, 1);
             break;
         case 1:
             if (AntriebAntwortZeitAbgelaufen(k))
@@ -301,45 +353,21 @@ void Freigabe(tMCSD& k, AchsData& a) {
             if (Cw(k, 6) == 0) k.lSDOSubStep = 4;
             break;
         case 4:
-            if (Cw(k, 6) == 0) {
-                AntriebTimerSetzen(k, 100);
-                k.lSDOSubStep = 5;
-            }
+            CwMitZeit(k, 6, 100, 5);
             break;
         case 5:
-            if (Fehler(a))
-                FreigabeFehler(k, a);
-            else if ((sw & 0x6F) == 0x21)
-                k.lSDOSubStep = 6;
-            else if (AntriebVerzoegerungAbgelaufen(k))
-                FreigabeZeitAus(k, a);
+            if (FreigabeAbwarten(k, a, (sw & 0x6F) == 0x21)) k.lSDOSubStep = 6;
             break;
         case 6:
-            if (Cw(k, 7) == 0) {
-                AntriebTimerSetzen(k, 100);
-                k.lSDOSubStep = 7;
-            }
+            CwMitZeit(k, 7, 100, 7);
             break;
         case 7:
-            if (Fehler(a)) {
-                FreigabeFehler(k, a);
-            } else if ((sw & 0x2B) == 0x23) {
-                if (Cw(k, 0x0F) == 0) {
-                    AntriebTimerSetzen(k, 500);
-                    k.lSDOSubStep = 8;
-                }
-            } else if (AntriebVerzoegerungAbgelaufen(k)) {
-                FreigabeZeitAus(k, a);
-            }
+            if (FreigabeAbwarten(k, a, (sw & 0x2B) == 0x23)) CwMitZeit(k, 0x0F, 500, 8);
             break;
         case 8:
-            if (Fehler(a)) {
-                FreigabeFehler(k, a);
-            } else if ((sw & 0x6F) == 0x27) {
+            if (FreigabeAbwarten(k, a, (sw & 0x6F) == 0x27)) {
                 AntriebTimerSetzen(k, 10);
                 k.lSDOSubStep = 9;
-            } else if (AntriebVerzoegerungAbgelaufen(k)) {
-                FreigabeZeitAus(k, a);
             }
             break;
         case 9:
@@ -360,20 +388,13 @@ void Freigabe(tMCSD& k, AchsData& a) {
 void ZuruecksetzenFreigabe(tMCSD& k, AchsData& a) {
     switch (k.lSDOSubStep.load()) {
         case 0:
-            if (Cw(k, 6) == 0) {
-                AntriebTimerSetzen(k, 1000);
-                k.lSDOSubStep = 1;
-            }
+            CwMitZeit(k, 6, 1000, 1);
             break;
         case 1:
             if (Fehler(a))
                 ZuFehler(k);
-            else if (AntriebAntwortZeitAbgelaufen(k))
-                AntriebZustand(k, EPOS_KOMM_TIMEOUT_ERKANNT);
-            else if ((Sw(a) & 0x21) == 0x21)
+            else if (AntwortAbwarten(k, (Sw(a) & 0x21) == 0x21))
                 k.lSDOSubStep = 2;
-            else
-                AntriebAntwortZeitZaehlen(k);
             break;
         case 2:
             if (Cw(k, 6) == 0) {
@@ -394,19 +415,13 @@ void ResetLeistungsteil(tMCSD& k, AchsData& a) {
             if (Cw(k, 0) == 0) k.lSDOSubStep = 1;
             break;
         case 1:
-            if (Cw(k, 6) == 0) {
-                AntriebTimerSetzen(k, 50);
-                k.lSDOSubStep = 2;
-            }
+            CwMitZeit(k, 6, 50, 2);
             break;
         case 2:
             if (AntriebVerzoegerungAbgelaufen(k)) k.lSDOSubStep = 3;
             break;
         case 3:
-            if (Cw(k, 0x86) == 0) {
-                AntriebTimerSetzen(k, 1000);
-                k.lSDOSubStep = 4;
-            }
+            CwMitZeit(k, 0x86, 1000, 4);
             break;
         case 4:
             // Goes on when the fault bit is clear or at the end of the count.
@@ -437,18 +452,12 @@ void Move(tMCSD& k, AchsData& a) {
         case 0:
             if (Modus(a) == MODUS_PP) {
                 if (EPOS_SendeFahrauftrag(a) == 0) k.lSDOSubStep = 3;
-            } else if (Cw(k, 7) == 0) {
-                AntriebTimerSetzen(k, 100);
-                k.lSDOSubStep = 1;
+            } else {
+                CwMitZeit(k, 7, 100, 1);
             }
             break;
         case 1:
-            if (AntriebAntwortZeitAbgelaufen(k))
-                AntriebZustand(k, EPOS_KOMM_TIMEOUT_ERKANNT);
-            else if (Modus(a) == MODUS_PP)
-                k.lSDOSubStep = 2;
-            else
-                AntriebAntwortZeitZaehlen(k);
+            if (AntwortAbwarten(k, Modus(a) == MODUS_PP)) k.lSDOSubStep = 2;
             break;
         case 2:
             if (EPOS_SendeFahrauftrag(a) == 0) k.lSDOSubStep = freigegeben ? 5 : 3;
@@ -463,10 +472,7 @@ void Move(tMCSD& k, AchsData& a) {
             if (freigegeben) k.lSDOSubStep = 5;
             break;
         case 5:
-            if (Cw(k, 0x3F) == 0) {
-                AntriebTimerSetzen(k, 100);
-                k.lSDOSubStep = 6;
-            }
+            CwMitZeit(k, 0x3F, 100, 6);
             break;
         case 6:
             if ((sw & 0x1027) == 0x1027) {
@@ -518,39 +524,37 @@ void PositionErreicht(tMCSD& k, AchsData& a) {
             break;
         case 1:
             if ((Sw(a) & SW_SOLLWERT_QUITTUNG) == 0) {
-                if (IstStopAnforderung(a.bKVLSollGestopptWerden.load())) {
-                    a.bKVLSollGestopptWerden = 0;
-                    a.lStatus = ANTW_GESTOPPT;
-                } else {
-                    a.lStatus = ANTW_ZIEL_ERREICHT;
-                }
+                if (!StoppAnforderungNehmen(a)) a.lStatus = ANTW_ZIEL_ERREICHT;
                 k.lSDOSubStep = 2;
             }
             break;
         default:
-            if (IstStopAnforderung(a.bKVLSollGestopptWerden.load())) {
-                a.bKVLSollGestopptWerden = 0;
-                a.lStatus = ANTW_GESTOPPT;
-            }
+            StoppAnforderungNehmen(a);
             AntriebZustand(k, EPOS_EINGESCHALTET);
             break;
     }
 }
 
-void StoppeAchse(tMCSD& k, AchsData& a) {
+// Halt of a move: the halt controlword `cwHalt`, the wait until all bits of
+// `sw` are set in the statusword, then the controlword 0x0F; true in the
+// call that queued it.
+bool Anhalten(tMCSD& k, const AchsData& a, uint16_t cwHalt, uint16_t sw, uint8_t modus) {
     switch (k.lSDOSubStep.load()) {
         case 0:
-            if (Cw(k, 0x13F) == 0) k.lSDOSubStep = 1;
-            break;
+            if (Cw(k, cwHalt, modus) == 0) k.lSDOSubStep = 1;
+            return false;
         case 1:
-            if ((Sw(a) & 0x427) == 0x427) k.lSDOSubStep = 2;
-            break;
+            if ((Sw(a) & sw) == sw) k.lSDOSubStep = 2;
+            return false;
         default:
-            if (Cw(k, 0x0F) == 0) {
-                a.lStatus = ANTW_GESTOPPT;
-                AntriebZustand(k, EPOS_EINGESCHALTET);
-            }
-            break;
+            return Cw(k, 0x0F, modus) == 0;
+    }
+}
+
+void StoppeAchse(tMCSD& k, AchsData& a) {
+    if (Anhalten(k, a, 0x13F, 0x427, MODUS_PP)) {
+        a.lStatus = ANTW_GESTOPPT;
+        AntriebZustand(k, EPOS_EINGESCHALTET);
     }
 }
 
@@ -558,20 +562,13 @@ void Referenzfahrt(tMCSD& k, AchsData& a) {
     switch (k.lSDOSubStep.load()) {
         case 0:
             a.lStatus = ANTW_REFERENZFAHRT_LAEUFT;
-            if (Modus(a) == MODUS_HOMING) {
-                k.lSDOSubStep = 2;
-            } else if (Cw(k, 0x0F, MODUS_HOMING) == 0) {
-                AntriebTimerSetzen(k, 1000);
-                k.lSDOSubStep = 1;
-            }
-            break;
-        case 1:
-            if (AntriebAntwortZeitAbgelaufen(k))
-                AntriebZustand(k, EPOS_KOMM_TIMEOUT_ERKANNT);
-            else if (Modus(a) == MODUS_HOMING)
+            if (Modus(a) == MODUS_HOMING)
                 k.lSDOSubStep = 2;
             else
-                AntriebAntwortZeitZaehlen(k);
+                CwMitZeit(k, 0x0F, 1000, 1, MODUS_HOMING);
+            break;
+        case 1:
+            if (AntwortAbwarten(k, Modus(a) == MODUS_HOMING)) k.lSDOSubStep = 2;
             break;
         case 2:
             if (Cw(k, 0x3F, MODUS_HOMING) == 0) k.lSDOSubStep = 3;
@@ -580,29 +577,19 @@ void Referenzfahrt(tMCSD& k, AchsData& a) {
             if ((Sw(a) & 0x1400) == 0x1400) k.lSDOSubStep = 4;
             break;
         case 4:
-            if (Cw(k, 0x0F, MODUS_HOMING) == 0) {
-                AntriebTimerSetzen(k, 5);
-                k.lSDOSubStep = 5;
-            }
+            CwMitZeit(k, 0x0F, 5, 5, MODUS_HOMING);
             break;
         case 5:
             if (AntriebVerzoegerungAbgelaufen(k)) k.lSDOSubStep = 6;
             break;
         case 6:
-            if (Cw(k, 0x0F, MODUS_PP) == 0) {
-                AntriebTimerSetzen(k, 100);
-                k.lSDOSubStep = 7;
-            }
+            CwMitZeit(k, 0x0F, 100, 7, MODUS_PP);
             break;
         case 7:
-            if (AntriebAntwortZeitAbgelaufen(k)) {
-                AntriebZustand(k, EPOS_KOMM_TIMEOUT_ERKANNT);
-            } else if (Modus(a) == MODUS_PP) {
+            if (AntwortAbwarten(k, Modus(a) == MODUS_PP)) {
                 HomingGeschwindigkeitSetzen(a);
                 a.lStatus = ANTW_REFERENZFAHRT_BEENDET;
                 AntriebZustand(k, EPOS_EINGESCHALTET);
-            } else {
-                AntriebAntwortZeitZaehlen(k);
             }
             break;
         default:
@@ -612,20 +599,10 @@ void Referenzfahrt(tMCSD& k, AchsData& a) {
 }
 
 void StoppeReferenzfahrt(tMCSD& k, AchsData& a) {
-    switch (k.lSDOSubStep.load()) {
-        case 0:
-            if (Cw(k, 0x11F, MODUS_HOMING) == 0) k.lSDOSubStep = 1;
-            break;
-        case 1:
-            if ((Sw(a) & 0x500) == 0x500) k.lSDOSubStep = 2;
-            break;
-        default:
-            if (Cw(k, 0x0F, MODUS_HOMING) == 0) {
-                HomingGeschwindigkeitSetzen(a);
-                a.lStatus = ANTW_REFERENZFAHRT_GESTOPPT;
-                AntriebZustand(k, EPOS_EINGESCHALTET);
-            }
-            break;
+    if (Anhalten(k, a, 0x11F, 0x500, MODUS_HOMING)) {
+        HomingGeschwindigkeitSetzen(a);
+        a.lStatus = ANTW_REFERENZFAHRT_GESTOPPT;
+        AntriebZustand(k, EPOS_EINGESCHALTET);
     }
 }
 
@@ -645,11 +622,7 @@ void IdentitaetTesten(tMCSD& k, AchsData& a) {
 }
 
 void EncoderLesen(tMCSD& k, AchsData& a) {
-    if (k.lSDOSubStep.load() != 1) {
-        if (AntriebSdoLesenSenden(k, 0x2210, 1) == 0) k.lSDOSubStep = 1;
-        return;
-    }
-    switch (CanSdoWarten(k)) {
+    switch (SdoLesen(k, EPOS_GEBER_OBJEKT, 1)) {
         case SDO_ERFOLG: {
             const uint32_t pulse = AntriebSdoAntwortWert(k);
             AntriebsParameterBlock* block = HoleAntriebsParameterBlock(static_cast<int>(k.lKnotenIndex));
@@ -671,11 +644,7 @@ void EncoderLesen(tMCSD& k, AchsData& a) {
 }
 
 void FehlerCodeLesen(tMCSD& k, AchsData& a) {
-    if (k.lSDOSubStep.load() != 1) {
-        if (AntriebSdoLesenSenden(k, 0x1003, 1) == 0) k.lSDOSubStep = 1;
-        return;
-    }
-    const int r = CanSdoWarten(k);
+    const int r = SdoLesen(k, 0x1003, 1);
     if (r == SDO_WARTEN) return;
     const uint16_t code = r == SDO_ERFOLG ? static_cast<uint16_t>(k.acSDOAntwort[4] | k.acSDOAntwort[5] << 8) : 0;
     AntriebMeldeAntriebsfehler(k, a, EPOS_FEHLERNUMMER, code);
@@ -865,7 +834,6 @@ void EPOS_LadeBeschleunigungen(tMCSD& k, const AchsData& a) {
     const float p65 = block != nullptr ? Lade(block->fP[65]) : 0.0f;
     if (!Umrechnen(a, a.fBeschleunigung.load(), beschleunigung) || !Umrechnen(a, p65, quickStop)) {
         GeberInkrementeNullMelden(k);
-        InlineListe(k, 0);
         return;
     }
     k.atSDOListe[0] = SdoListenEintrag(0x6083, 0, static_cast<uint32_t>(beschleunigung), 4);
@@ -880,7 +848,6 @@ void EPOS_LadeProfilBeschleunigung(tMCSD& k, const AchsData& a) {
     int32_t beschleunigung = 0;
     if (!Umrechnen(a, a.fBeschleunigung.load(), beschleunigung)) {
         GeberInkrementeNullMelden(k);
-        InlineListe(k, 0);
         return;
     }
     k.atSDOListe[0] = SdoListenEintrag(0x6083, 0, static_cast<uint32_t>(beschleunigung), 4);

@@ -196,6 +196,22 @@ int WarteHauptzustand(tMCSD& k, const AchsData& a, uint8_t z1, uint8_t z2, bool 
     return 0;
 }
 
+// A single SDO access or list of a running node failed: time-out -> 27,
+// abort -> 29.
+void SdoFehler(tMCSD& k, int ergebnis) {
+    Gehe(k, ergebnis == LISTE_ZEIT ? LM_SDO_TIMEOUT_ERKANNT : LM_SDO_FEHLER_ERKANNT);
+}
+
+// A parameter list of a running node failed: a refused parameter select is
+// reported as a failed configuration list (45), a time-out or abort as
+// SdoFehler.
+void ListenFehler(tMCSD& k, int ergebnis) {
+    if (ergebnis == LISTE_AUSWAHL_FEHLER)
+        KonfigurationsFehler(k, ergebnis);
+    else
+        SdoFehler(k, ergebnis);
+}
+
 // ---- command intake ---------------------------------------------------------------------------------
 
 void IdentifizierenOderPruefen(tMCSD& k, AchsData& a) {
@@ -218,6 +234,46 @@ bool ParameterAnforderung(tMCSD& k, AchsData& a) {
         return true;
     }
     return false;
+}
+
+// A power-stage reset of a node without a drive fault starts at the off
+// controlword (sub-step 2).
+void ResetNehmen(tMCSD& k, AchsData& a) {
+    a.bKVLMacheResetLeistungsteil = 0;
+    Gehe(k, LM_RESET_LEISTUNGSTEIL);
+    SubSetzen(k, 2);
+}
+
+// Disable or power-stage reset of an enabled node; true when one was taken.
+bool NimmAusOderReset(tMCSD& k, AchsData& a) {
+    if (a.bKVLMacheZuruecksetzenFreigabe.load() != 0) {
+        GeheGesichert(k, LM_FREIGABE_ZURUECK);
+        return true;
+    }
+    if (a.bKVLMacheResetLeistungsteil.load() != 0) {
+        ResetNehmen(k, a);
+        return true;
+    }
+    return false;
+}
+
+// A disable request `aus` of a node that is not enabled: taken at once, with
+// the answer "disabled" for the values 1 and 2.
+void AusOhneFreigabe(AchsData& a, uint8_t aus) {
+    if (aus == 1 || aus == 2) a.lStatus = ANTW_DISABLED;
+    a.bKVLMacheZuruecksetzenFreigabe = 0;
+}
+
+// Last in the intake of a resting node: new axis values (the software
+// limits), else a parameter write or read; a stop request is dropped.
+void AchswerteOderParameterNehmen(tMCSD& k, AchsData& a, const tFamilie& f) {
+    if (a.bKVLNeueAchsparameter.load() != 0) {
+        f.endlagen(k, a);
+        GeheGesichert(k, LM_NEUE_ACHSWERTE);
+        a.bKVLNeueAchsparameter = 0;
+    } else if (!ParameterAnforderung(k, a) && a.bKVLSollGestopptWerden.load() != 0) {
+        a.bKVLSollGestopptWerden = 0;
+    }
 }
 
 void Annahme(tMCSD& k, AchsData& a, const tFamilie& f) {
@@ -243,12 +299,9 @@ void Annahme(tMCSD& k, AchsData& a, const tFamilie& f) {
                     GeheGesichert(k, LM_FREIGABE);
                 }
             } else if (aus != 0) {
-                if (aus == 1 || aus == 2) a.lStatus = ANTW_DISABLED;
-                a.bKVLMacheZuruecksetzenFreigabe = 0;
+                AusOhneFreigabe(a, aus);
             } else if (a.bKVLMacheResetLeistungsteil.load() != 0) {
-                a.bKVLMacheResetLeistungsteil = 0;
-                Gehe(k, LM_RESET_LEISTUNGSTEIL);
-                SubSetzen(k, 2);
+                ResetNehmen(k, a);
             } else if (a.bKVLStarteInitialisierung.load() != 0) {
                 a.bKVLStarteInitialisierung = 0;
             } else if (a.bKVLPruefeObSlaveDa.load() != 0) {
@@ -261,32 +314,17 @@ void Annahme(tMCSD& k, AchsData& a, const tFamilie& f) {
                     k.lSDOListenPosition = 0;
                     GeheGesichert(k, LM_NEUE_ANTRIEBSDATEI);
                 }
-            } else if (a.bKVLNeueAchsparameter.load() != 0) {
-                f.endlagen(k, a);
-                GeheGesichert(k, LM_NEUE_ACHSWERTE);
-                a.bKVLNeueAchsparameter = 0;
-            } else if (!ParameterAnforderung(k, a) && a.bKVLSollGestopptWerden.load() != 0) {
-                a.bKVLSollGestopptWerden = 0;
+            } else {
+                AchswerteOderParameterNehmen(k, a, f);
             }
             break;
         }
         case LM_FREIGABE:
-            if (a.bKVLMacheZuruecksetzenFreigabe.load() != 0) {
-                GeheGesichert(k, LM_FREIGABE_ZURUECK);
-            } else if (a.bKVLMacheResetLeistungsteil.load() != 0) {
-                a.bKVLMacheResetLeistungsteil = 0;
-                Gehe(k, LM_RESET_LEISTUNGSTEIL);
-                SubSetzen(k, 2);
-            }
+            NimmAusOderReset(k, a);
             break;
         case LM_EINGESCHALTET:
-            if (a.bKVLMacheZuruecksetzenFreigabe.load() != 0) {
-                GeheGesichert(k, LM_FREIGABE_ZURUECK);
-            } else if (a.bKVLMacheResetLeistungsteil.load() != 0) {
-                a.bKVLMacheResetLeistungsteil = 0;
-                Gehe(k, LM_RESET_LEISTUNGSTEIL);
-                SubSetzen(k, 2);
-            } else if (a.bKVLStarteGeladeneAchse.load() != 0 || a.bKVLStarteAchse.load() != 0) {
+            if (NimmAusOderReset(k, a)) break;
+            if (a.bKVLStarteGeladeneAchse.load() != 0 || a.bKVLStarteAchse.load() != 0) {
                 int32_t ziel = a.lZielPosition.load();
                 if (a.bDrehrichtungUmkehr.load() != 0) ziel = ziel == INT32_MIN ? INT32_MAX : -ziel;
                 a.lKVLZielPosition = ziel;
@@ -305,12 +343,8 @@ void Annahme(tMCSD& k, AchsData& a, const tFamilie& f) {
                 k.lAktionUndKommunikationStatus = LM_REFERENZ_LADEN;
             } else if (a.bKVLJogPositiv.load() != 0 || a.bKVLJogNegativ.load() != 0) {
                 Gehe(k, LM_JOG);
-            } else if (a.bKVLNeueAchsparameter.load() != 0) {
-                f.endlagen(k, a);
-                GeheGesichert(k, LM_NEUE_ACHSWERTE);
-                a.bKVLNeueAchsparameter = 0;
-            } else if (!ParameterAnforderung(k, a) && a.bKVLSollGestopptWerden.load() != 0) {
-                a.bKVLSollGestopptWerden = 0;
+            } else {
+                AchswerteOderParameterNehmen(k, a, f);
             }
             break;
         case LM_REFERENZFAHRT:
@@ -324,10 +358,8 @@ void Annahme(tMCSD& k, AchsData& a, const tFamilie& f) {
             if (a.bKVLSollGestopptWerden.load() != 0) {
                 a.bKVLSollGestopptWerden = 0;
                 Gehe(k, LM_STOPP);
-            } else if (a.bKVLSendeParameter.load() != 0) {
-                GeheGesichert(k, LM_SENDE_PARAMETER);
-            } else if (a.bKVLHoleParameter.load() != 0) {
-                GeheGesichert(k, LM_HOLE_PARAMETER);
+            } else {
+                ParameterAnforderung(k, a);
             }
             break;
         case LM_JOG:
@@ -347,8 +379,7 @@ void Annahme(tMCSD& k, AchsData& a, const tFamilie& f) {
                 a.bKVLMacheResetLeistungsteil = 0;
                 Gehe(k, LM_RESET_LEISTUNGSTEIL);
             } else if (aus != 0) {
-                if (aus == 1 || aus == 2) a.lStatus = ANTW_DISABLED;
-                a.bKVLMacheZuruecksetzenFreigabe = 0;
+                AusOhneFreigabe(a, aus);
             } else if (a.bKVLMacheFreigabe.load() != 0) {
                 a.bKVLMacheFreigabe = 0;
                 GeheGesichert(k, LM_ANTRIEBSFEHLER_ERKANNT);
@@ -426,6 +457,14 @@ void MeldeAntriebsfehler(tMCSD& k, AchsData& a, const tFamilie& f) {
     a.lStatus = ANTW_STOERUNG;
     Gehe(k, LM_ANTRIEBSFEHLER);
     k.lAktionUndKommunikationStatusGespeichert = LM_INITIALISIERT;
+}
+
+// Raises `nummer` with the axis number as its value.
+void AchsFehlerMelden(const AchsData& a, int32_t nummer) {
+    Fehlernummer = nummer;
+    lAblaufFehlerWert = AchsNummer(a);
+    lFehlerAchse = a.lKnotenIndex;
+    FehlerMitWert(AchsNummer(a));
 }
 
 void DateiAbbruch(tMCSD& k, AchsData& a, int32_t folgeZustand) {
@@ -527,6 +566,29 @@ void CwSchritt(tMCSD& k, const AchsData& a, uint16_t cw, int32_t zeit, int32_t n
     }
 }
 
+// Back to operation at the end of a jog, homing run or stop, in the two
+// sub-steps `schritt` (the operation controlword) and `schritt + 1` (the wait
+// for the main state "operation"); then the node is switched on with the
+// answer `status`.
+void ZurueckInBetrieb(tMCSD& k, AchsData& a, int32_t schritt, int32_t status) {
+    if (Sub(k) == schritt) {
+        CwSchritt(k, a, LM_CW_BETRIEB, HANDSHAKE_ZEIT, schritt + 1);
+    } else if (WarteHauptzustand(k, a, LM_HZ_BETRIEB, LM_HZ_BETRIEB, true) == 1) {
+        Gehe(k, LM_EINGESCHALTET);
+        a.lStatus = status;
+    }
+}
+
+// A jog in one direction once its request and the controlword are taken.
+void JogStarten(tMCSD& k, AchsData& a, std::atomic<int8_t>& anforderung, uint16_t cw) {
+    if (anforderung.load() != 0 && Cw(a, cw) == 0) {
+        anforderung = 0;
+        a.lStatus = ANTW_JOG_LAEUFT;
+        AntriebTimerSetzen(k, HANDSHAKE_ZEIT);
+        SubSetzen(k, 3);
+    }
+}
+
 void Jog(tMCSD& k, AchsData& a, const tFamilie& f) {
     const uint32_t geschwindigkeit = static_cast<uint32_t>(SaettigeZuInt32(a.fGeschwindigkeit.load() * 1000.0f));
     switch (Sub(k)) {
@@ -551,23 +613,13 @@ void Jog(tMCSD& k, AchsData& a, const tFamilie& f) {
             } else if (r == LISTE_FERTIG) {
                 SubSetzen(k, f.zweiSchritte && !wert ? 7 : 2);
             } else {
-                Gehe(k, r == LISTE_ZEIT ? LM_SDO_TIMEOUT_ERKANNT : LM_SDO_FEHLER_ERKANNT);
+                SdoFehler(k, r);
             }
             break;
         }
         case 2:
-            if (a.bKVLJogPositiv.load() != 0 && Cw(a, LM_CW_JOG_POSITIV) == 0) {
-                a.bKVLJogPositiv = 0;
-                a.lStatus = ANTW_JOG_LAEUFT;
-                AntriebTimerSetzen(k, HANDSHAKE_ZEIT);
-                SubSetzen(k, 3);
-            }
-            if (a.bKVLJogNegativ.load() != 0 && Cw(a, LM_CW_JOG_NEGATIV) == 0) {
-                a.bKVLJogNegativ = 0;
-                a.lStatus = ANTW_JOG_LAEUFT;
-                AntriebTimerSetzen(k, HANDSHAKE_ZEIT);
-                SubSetzen(k, 3);
-            }
+            JogStarten(k, a, a.bKVLJogPositiv, LM_CW_JOG_POSITIV);
+            JogStarten(k, a, a.bKVLJogNegativ, LM_CW_JOG_NEGATIV);
             break;
         case 3:
             if (WarteHauptzustand(k, a, LM_HZ_JOG_POSITIV, LM_HZ_JOG_NEGATIV, true) == 1) SubSetzen(k, 4);
@@ -575,13 +627,8 @@ void Jog(tMCSD& k, AchsData& a, const tFamilie& f) {
         case 4:
             break;
         case 5:
-            CwSchritt(k, a, LM_CW_BETRIEB, HANDSHAKE_ZEIT, 6);
-            break;
         case 6:
-            if (WarteHauptzustand(k, a, LM_HZ_BETRIEB, LM_HZ_BETRIEB, true) == 1) {
-                Gehe(k, LM_EINGESCHALTET);
-                a.lStatus = ANTW_JOG_BEENDET;
-            }
+            ZurueckInBetrieb(k, a, 5, ANTW_JOG_BEENDET);
             break;
         default:
             SubSetzen(k, 0);
@@ -727,10 +774,8 @@ void Zustandsmaschine(tMCSD& k, AchsData& a, const tFamilie& f) {
             if (r == LISTE_FERTIG) {
                 Gehe(k, LM_REFERENZFAHRT);
                 SubSetzen(k, 1);
-            } else if (r == LISTE_AUSWAHL_FEHLER) {
-                KonfigurationsFehler(k, r);
             } else if (r != LISTE_LAEUFT) {
-                Gehe(k, r == LISTE_ZEIT ? LM_SDO_TIMEOUT_ERKANNT : LM_SDO_FEHLER_ERKANNT);
+                ListenFehler(k, r);
             }
             break;
         }
@@ -754,13 +799,8 @@ void Zustandsmaschine(tMCSD& k, AchsData& a, const tFamilie& f) {
                     }
                     break;
                 case 4:
-                    CwSchritt(k, a, LM_CW_BETRIEB, HANDSHAKE_ZEIT, 5);
-                    break;
                 case 5:
-                    if (WarteHauptzustand(k, a, LM_HZ_BETRIEB, LM_HZ_BETRIEB, true) == 1) {
-                        Gehe(k, LM_EINGESCHALTET);
-                        a.lStatus = ANTW_REFERENZFAHRT_BEENDET;
-                    }
+                    ZurueckInBetrieb(k, a, 4, ANTW_REFERENZFAHRT_BEENDET);
                     break;
                 default:
                     SubSetzen(k, 1);
@@ -768,13 +808,8 @@ void Zustandsmaschine(tMCSD& k, AchsData& a, const tFamilie& f) {
             }
             break;
         case LM_REFERENZ_STOPP:
-            if (Sub(k) == 4) {
-                CwSchritt(k, a, LM_CW_BETRIEB, HANDSHAKE_ZEIT, 5);
-            } else if (Sub(k) == 5) {
-                if (WarteHauptzustand(k, a, LM_HZ_BETRIEB, LM_HZ_BETRIEB, true) == 1) {
-                    Gehe(k, LM_EINGESCHALTET);
-                    a.lStatus = ANTW_REFERENZFAHRT_GESTOPPT;
-                }
+            if (Sub(k) == 4 || Sub(k) == 5) {
+                ZurueckInBetrieb(k, a, 4, ANTW_REFERENZFAHRT_GESTOPPT);
             } else {
                 SubSetzen(k, 4);
             }
@@ -795,13 +830,8 @@ void Zustandsmaschine(tMCSD& k, AchsData& a, const tFamilie& f) {
                     if (WarteHauptzustand(k, a, LM_HZ_GESTOPPT, LM_HZ_GESTOPPT, false) == 1) SubSetzen(k, 2);
                     break;
                 case 2:
-                    CwSchritt(k, a, LM_CW_BETRIEB, HANDSHAKE_ZEIT, 3);
-                    break;
                 case 3:
-                    if (WarteHauptzustand(k, a, LM_HZ_BETRIEB, LM_HZ_BETRIEB, true) == 1) {
-                        Gehe(k, LM_EINGESCHALTET);
-                        a.lStatus = ANTW_GESTOPPT;
-                    }
+                    ZurueckInBetrieb(k, a, 2, ANTW_GESTOPPT);
                     break;
                 default:
                     SubSetzen(k, 0);
@@ -865,10 +895,8 @@ void Zustandsmaschine(tMCSD& k, AchsData& a, const tFamilie& f) {
             const int r = ListeSchritt(k, f, false, false);
             if (r == LISTE_FERTIG) {
                 k.lAktionUndKommunikationStatus = k.lAktionUndKommunikationStatusGespeichert.load();
-            } else if (r == LISTE_AUSWAHL_FEHLER) {
-                KonfigurationsFehler(k, r);
             } else if (r != LISTE_LAEUFT) {
-                Gehe(k, r == LISTE_ZEIT ? LM_SDO_TIMEOUT_ERKANNT : LM_SDO_FEHLER_ERKANNT);
+                ListenFehler(k, r);
             }
             break;
         }
@@ -891,7 +919,7 @@ void Zustandsmaschine(tMCSD& k, AchsData& a, const tFamilie& f) {
                 k.lAktionUndKommunikationStatus = k.lAktionUndKommunikationStatusGespeichert.load();
                 k.lSDOSubStep = 1;
             } else if (r != LISTE_LAEUFT) {
-                Gehe(k, r == LISTE_ZEIT ? LM_SDO_TIMEOUT_ERKANNT : LM_SDO_FEHLER_ERKANNT);
+                SdoFehler(k, r);
             }
             break;
         }
@@ -909,10 +937,7 @@ void Zustandsmaschine(tMCSD& k, AchsData& a, const tFamilie& f) {
                             a.lKVLFehlerNummer = nummer;
                             FehlerHistorieEintragenWerte(nummer, AchsNummer(a), 0, 0);
                         } else {
-                            Fehlernummer = nummer;
-                            lAblaufFehlerWert = AchsNummer(a);
-                            lFehlerAchse = a.lKnotenIndex;
-                            FehlerMitWert(AchsNummer(a));
+                            AchsFehlerMelden(a, nummer);
                         }
                         AntriebTimerSetzen(k, HANDSHAKE_ZEIT);
                         SubSetzen(k, 2);
@@ -922,13 +947,8 @@ void Zustandsmaschine(tMCSD& k, AchsData& a, const tFamilie& f) {
                     if (WarteHauptzustand(k, a, LM_HZ_GESTOPPT, LM_HZ_GESTOPPT, false) == 1) SubSetzen(k, 3);
                     break;
                 case 3:
-                    CwSchritt(k, a, LM_CW_BETRIEB, HANDSHAKE_ZEIT, 4);
-                    break;
                 case 4:
-                    if (WarteHauptzustand(k, a, LM_HZ_BETRIEB, LM_HZ_BETRIEB, true) == 1) {
-                        Gehe(k, LM_EINGESCHALTET);
-                        a.lStatus = ANTW_STOERUNG;
-                    }
+                    ZurueckInBetrieb(k, a, 3, ANTW_STOERUNG);
                     break;
                 default:
                     SubSetzen(k, 0);
@@ -947,10 +967,7 @@ void Zustandsmaschine(tMCSD& k, AchsData& a, const tFamilie& f) {
             Gehe(k, LM_INIT_SDO_FEHLER);
             break;
         case LM_NODEGUARD_FEHLER_ERKANNT:
-            Fehlernummer = FEHLER_KEIN_BOOTUP;
-            lAblaufFehlerWert = AchsNummer(a);
-            lFehlerAchse = a.lKnotenIndex;
-            FehlerMitWert(AchsNummer(a));
+            AchsFehlerMelden(a, FEHLER_KEIN_BOOTUP);
             Gehe(k, LM_KOMM_TIMEOUT);
             break;
         default:

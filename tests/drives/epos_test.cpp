@@ -342,6 +342,27 @@ TEST_F(EposTest, AbschaltenImZustandInitialisiertAntwortetSofort) {
     }
 }
 
+// A disable of the enabled drive goes through node state 16: controlword 6,
+// the wait for "ready to switch on", then the answer of the request's value
+// (1 disabled, 2 measuring mode activated) in node state 13.
+TEST_F(EposTest, AbschaltenAusEingeschaltetUeberZustand16) {
+    Initialisieren();
+    Einschalten();
+    atA[0].bKVLMacheZuruecksetzenFreigabe = 1;
+    ASSERT_TRUE(WarteAufStatus(ANTW_DISABLED)) << "node state " << Zustand();
+    EXPECT_EQ(Zustand(), EPOS_INITIALISIERT);
+    EXPECT_EQ(atA[0].bKVLMacheZuruecksetzenFreigabe.load(), 0);
+    EXPECT_EQ(atA[0].lKVLControlwort.load(), 6u);
+    Sleep(5);
+    EXPECT_EQ(antrieb->Zustand402(), SimCia402Antriebssim::Geraetezustand::Bereit);
+
+    Einschalten();
+    atA[0].bKVLMacheZuruecksetzenFreigabe = 2;
+    ASSERT_TRUE(WarteAufStatus(ANTW_MESSMODE_AKTIVIERT)) << "node state " << Zustand();
+    EXPECT_EQ(Zustand(), EPOS_INITIALISIERT);
+    EXPECT_EQ(atA[0].bKVLMacheZuruecksetzenFreigabe.load(), 0);
+}
+
 TEST(EposTabellen, ZustandsnamenUndFehlertexte) {
     EXPECT_STREQ(EPOS_ZustandsName(13), "13 IST_INITIALISIERT");
     EXPECT_STREQ(EPOS_ZustandsName(45), "45 QUICKSTOPP_WARTE_BIS_ACHSE_STEHT");

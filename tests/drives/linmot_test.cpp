@@ -191,6 +191,24 @@ TEST_F(LinMotAchse, E1100JogAndHoming) {
     ASSERT_TRUE(WarteAufAntwort(LM_EINGESCHALTET, 36)) << Spur();
 }
 
+// A power-stage reset of the enabled drive without a fault skips the fault
+// reset: the off controlword, the wait for main state "off", then the answer
+// 78 in the initialised state.
+TEST_F(LinMotAchse, E1100PowerStageResetWithoutFaultSwitchesOff) {
+    Starten(false);
+    Eingeschaltet();
+    gSpur.clear();
+    atA[0].bKVLMacheResetLeistungsteil = 1;
+    ASSERT_TRUE(WarteAufAntwort(LM_INITIALISIERT, 78)) << Spur();
+    const std::vector<int32_t> z = Zustaende();
+    ASSERT_GE(z.size(), 2u) << Spur();
+    EXPECT_EQ(z[0], LM_RESET_LEISTUNGSTEIL) << Spur();
+    EXPECT_EQ(antrieb->Hauptzustand(), LM_HZ_AUS);
+    EXPECT_EQ(antrieb->LetztesControlwort(), LM_CW_AUS);
+    EXPECT_EQ(atA[0].bKVLMacheResetLeistungsteil.load(), 0);
+    EXPECT_EQ(Fehlernummer.load(), 0);
+}
+
 TEST_F(LinMotAchse, E1100WrongVendorRaises109) {
     Starten(false, 343);
     ASSERT_TRUE(WarteAuf([] { return Fehlernummer.load() == 109; }, 20000)) << Spur();
