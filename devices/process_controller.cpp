@@ -130,6 +130,18 @@ void Schreiben(tMCSD& k, tPmaSchreibAuftrag& a, int art) {
     ZugriffWarten(k, a.cAnforderung, a.lAblauf, art);
 }
 
+// The reset and pre-operational commands go only to a KSvario; another node
+// goes back to state 0. Once the command is queued the step timer starts with
+// `zeit` in state `warten`.
+void KsVarioBefehl(tMCSD& k, int (*befehl)(uint8_t), int32_t zeit, int32_t warten) {
+    if (!IstKsVario(k)) {
+        Wechseln(k, CANIO_IST_IN_GRUNDSTELLUNG);
+    } else if (befehl(static_cast<uint8_t>(k.wKnotenId)) == 0) {
+        k.lSchrittTimeout = zeit;
+        ZustandSetzen(k, warten);
+    }
+}
+
 void EmergencyMelden(tMCSD& k) {
     Fehlernummer = FEHLER_EMERGENCY;
     FehlerMitDreiWerten(k.wKnotenId, k.wEmergencyErrorCode, k.cEmergencyErrorRegister);
@@ -175,23 +187,14 @@ void KsVarioKnoten(tMCSD& k) {
             AnwesenheitPruefen(k, IstIoProfil);
             break;
         case CANIO_SET_RESET_NODE:
-            if (!IstKsVario(k)) {
-                Wechseln(k, CANIO_IST_IN_GRUNDSTELLUNG);
-            } else if (CanSetResetNode(id) == 0) {
-                k.lSchrittTimeout = RESET_WARTEZEIT;
-                ZustandSetzen(k, CANIO_WARTEZEIT_NACH_SET_RESET_NODE);
-            }
+            KsVarioBefehl(k, CanSetResetNode, RESET_WARTEZEIT, CANIO_WARTEZEIT_NACH_SET_RESET_NODE);
             break;
         case CANIO_WARTEZEIT_NACH_SET_RESET_NODE:
             if (WartezeitUm(k)) ZustandSetzen(k, CANIO_SET_ENTER_PREOPERATIONAL_NODE);
             break;
         case CANIO_SET_ENTER_PREOPERATIONAL_NODE:
-            if (!IstKsVario(k)) {
-                Wechseln(k, CANIO_IST_IN_GRUNDSTELLUNG);
-            } else if (CanSetEnterPreoperationalNode(id) == 0) {
-                k.lSchrittTimeout = PREOP_WARTEZEIT;
-                ZustandSetzen(k, CANIO_WARTEZEIT_NACH_SET_ENTER_PREOPERATIONAL_NODE);
-            }
+            KsVarioBefehl(k, CanSetEnterPreoperationalNode, PREOP_WARTEZEIT,
+                          CANIO_WARTEZEIT_NACH_SET_ENTER_PREOPERATIONAL_NODE);
             break;
         case CANIO_WARTEZEIT_NACH_SET_ENTER_PREOPERATIONAL_NODE:
             if (WartezeitUm(k)) {
