@@ -13,7 +13,6 @@
 // The process data of a running node are moved by the master (input PDOs into
 // Eingaenge, the output flush sends Ausgaenge); the heartbeat is watched by the
 // master's once-per-second supervision.
-#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
@@ -162,16 +161,18 @@ bool ZaehlerVorgabeAnnehmen(tMCSD& k, int klemme) {
     }
     if ((klemme == 0 ? CanSendeZaehlerA(k) : CanSendeZaehlerB(k)) == 0) {
         k.lSchrittTimeout = ZAEHLER_VORGABE_ZEIT;
-        Beginnen(k, klemme == 0 ? CANIO_TxPDO2_SET_COUNTERA_WERT : CANIO_TxPDO3_SET_COUNTERB_WERT, CANIO_IST_INITIALISIERT);
+        const int32_t neu = klemme == 0 ? CANIO_TxPDO2_SET_COUNTERA_WERT : CANIO_TxPDO3_SET_COUNTERB_WERT;
+        Beginnen(k, neu, CANIO_IST_INITIALISIERT);
     }
     return true;
 }
 
-// The counter-mode frames of terminal 0 (A) or 1 (B).
+// The counter-mode frames of terminal 0 (A) or 1 (B); true when asked for.
 bool ZaehlerModusAnnehmen(tMCSD& k, int klemme) {
     if ((klemme == 0 ? k.cZaehler1AbfrageAnfordern : k.cZaehler2AbfrageAnfordern).load() == 0) return false;
     (klemme == 0 ? k.lZaehler1AbfrageGesendet : k.lZaehler2AbfrageGesendet) = 0;
-    Beginnen(k, klemme == 0 ? CANIO_TxPDO2_SEND_COUNTERA_DATA : CANIO_TxPDO3_SEND_COUNTERB_DATA, CANIO_IST_INITIALISIERT);
+    const int32_t neu = klemme == 0 ? CANIO_TxPDO2_SEND_COUNTERA_DATA : CANIO_TxPDO3_SEND_COUNTERB_DATA;
+    Beginnen(k, neu, CANIO_IST_INITIALISIERT);
     return true;
 }
 
