@@ -93,7 +93,7 @@ bool SdoSchreiben(tMCSD& k, const tSDOListenEintrag& e) {
 bool IstDtmName(const tMCSD& k) { return std::strncmp(k.acDeviceName, DTM_NAME, sizeof DTM_NAME) == 0; }
 
 void PreoperationalWarten(tMCSD& k) {
-    if (Herunterzaehlen(k) >= 0) return;
+    if (!WartezeitUm(k)) return;
     DtmLadePdoCobIdNullListe(k);
     k.lAktionUndKommunikationStatusGespeichert = Zustand(k);
     ZustandSetzen(k, CANIO_GET_ANZAHL_OUTPUT_MODULE);
