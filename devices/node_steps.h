@@ -100,8 +100,8 @@ bool ListeSenden(tMCSD& knoten, bool zeitFehler);
 // Clears the presence-check and initialisation requests and the running
 // initialisation (a start-up that ends in an error).
 void AnforderungenLoeschen(tMCSD& knoten);
-// Raises Fehlernummer for the node with the object of its last SDO request
-// (CAN-ID, index, sub-index).
+// Raises the error in Fehlernummer as the node's (lFehlerKnoten) with its
+// CAN-ID and the object of its last SDO request (index, sub-index).
 void FehlerMitObjekt(tMCSD& knoten);
 // Error states 28 and 30: raise 301 or the abort's error and go to 29 or 31.
 void SdoZeitFehler(tMCSD& knoten);
