@@ -13,7 +13,6 @@
 // The process data of a running node are moved by the master (input PDOs into
 // Eingaenge, the output flush sends Ausgaenge); the heartbeat is watched by the
 // master's once-per-second supervision.
-#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
@@ -28,8 +27,8 @@
 #include "core/config.h"
 #include "core/cycle_counters.h"
 #include "core/errors.h"
-#include "devices/can_io_intern.h"
 #include "devices/devices.h"
+#include "devices/node_steps.h"
 #include "devices/parsers.h"
 #include "platform/shared.h"
 
@@ -90,11 +89,12 @@ const char CANIO_ZustandsNamen[CANIO_ANZAHL_ZUSTAENDE][CANIO_ZUSTANDS_NAMEN_LAEN
 };
 #undef CANIO_ZUSTAND
 
+using namespace canio;
+
 namespace {
 
 constexpr int32_t SDO_ZEIT = 1000;            // calls per SDO exchange
 constexpr int32_t RESET_WARTEZEIT = 1000;      // calls after the reset command
-constexpr int32_t RESET_VERSUCHE = 10;         // device-type reads after the reset
 constexpr int32_t PREOP_WARTEZEIT = 100;       // calls after the pre-operational command
 constexpr int32_t START_WARTEZEIT = 2000;      // calls waiting for the heartbeat after start node
 constexpr int32_t ERSTE_ABFRAGE_ZEIT = 100;    // first special-terminal query
@@ -103,19 +103,14 @@ constexpr int32_t ZAEHLER_VORGABE_ZEIT = 1000;  // a whole counter preset
 constexpr int32_t ZAEHLER_MODUS_ZEIT = 100;     // per counter-mode frame
 constexpr int32_t EMCY_VERZOEGERUNG = 200;      // calls before an EMCY fault is reported
 
-constexpr uint8_t SDO_LESEN = 0x40;
 constexpr uint8_t SDO_SCHREIBEN_4 = 0x23;
 constexpr uint8_t SDO_EXPEDITED_4 = 0x43;
 
-constexpr uint16_t OBJ_GERAETETYP = 0x1000;
-constexpr uint16_t OBJ_GERAETENAME = 0x1008;
-constexpr uint16_t OBJ_HERSTELLER = 0x1018;
 constexpr uint16_t OBJ_KLEMMENREGISTER = 0x4501;
 
 constexpr uint32_t ZAEHLER_VORGABE_QUITTUNG = 0x04;  // status bit: preset acknowledged
 constexpr uint8_t ZAEHLER_CODEWORT_REGISTER = 31;
 
-constexpr int32_t FEHLER_SDO_ZEIT = 301;
 constexpr int32_t FEHLER_KOMMUNIKATION = 310;
 constexpr int32_t FEHLER_EMERGENCY = 323;
 
@@ -126,34 +121,10 @@ constexpr uint8_t ABFRAGE_Q1 = 0x80;  // register 0
 constexpr uint8_t ABFRAGE_Q2 = 0x88;  // register 8: the terminal type
 constexpr uint8_t ABFRAGE_Q3 = 0x00;  // back to process data
 
-int32_t Zustand(const tMCSD& k) { return k.lAktionUndKommunikationStatus.load(); }
-void ZustandSetzen(tMCSD& k, int32_t z) { k.lAktionUndKommunikationStatus = z; }
-int32_t Schritt(const tMCSD& k) { return k.lSDOSubStep.load(); }
-void SchrittSetzen(tMCSD& k, int32_t s) { k.lSDOSubStep = s; }
-
-// The saved state takes over again.
-void Zurueck(tMCSD& k) {
-    SchrittSetzen(k, 0);
-    ZustandSetzen(k, k.lAktionUndKommunikationStatusGespeichert.load());
-}
-
 void InBetrieb(tMCSD& k) {
     ZustandSetzen(k, CANIO_IST_INITIALISIERT);
     k.lTime_CANIO_IST_INITIALISIERT = ZyklusZaehler.lZyklusTick.load();
     k.bInitialisierungLaeuft = 0;
-}
-
-// A new state with sub-step 0, remembering where the request came from.
-void Beginnen(tMCSD& k, int32_t neu, int32_t gespeichert) {
-    k.lAktionUndKommunikationStatusGespeichert = gespeichert;
-    SchrittSetzen(k, 0);
-    ZustandSetzen(k, neu);
-}
-
-// An SDO read of index:sub; true when queued.
-bool SdoLesen(tMCSD& k, uint16_t index, uint8_t sub) {
-    CanSdoAnfrageLaden(k, SDO_LESEN, index, sub, 0, 0, SDO_ZEIT);
-    return CanSendeSdoAnfrage(k) == 0;
 }
 
 // A download of four bytes, sent with the command byte 0x23 as it stands.
@@ -168,14 +139,6 @@ uint16_t AntwortWort(const tMCSD& k, int byte) {
     return static_cast<uint16_t>(k.acSDOAntwort[byte] | k.acSDOAntwort[byte + 1] << 8);
 }
 
-void ProfilSpeichern(tMCSD& k) {
-    k.wGeraeteProfilNummer = AntwortWort(k, 4);
-    k.cGeraeteProfilType = k.acSDOAntwort[6];
-    k.cGeraeteProfilZusatz = k.acSDOAntwort[7];
-}
-
-void NameLeeren(tMCSD& k) { std::memset(k.acDeviceName, 0, sizeof k.acDeviceName); }
-
 // N-register n := wert; a number outside the register file writes nothing.
 void NRegisterSchreiben(uint32_t n, uint16_t wert) {
     if (NRegister == nullptr || n >= static_cast<uint32_t>(ANZAHL_N_REGISTER)) return;
@@ -184,301 +147,55 @@ void NRegisterSchreiben(uint32_t n, uint16_t wert) {
 
 bool ZaehlerKanalGueltig(uint32_t kanal) { return kanal < static_cast<uint32_t>(ANZAHL_ZAEHLER_KANAELE); }
 
-// ---- error raising ----------------------------------------------------------------------------
-
-void FehlerMitObjekt(tMCSD& k) {
-    lFehlerKnoten = k.wKnotenId;
-    FehlerMitDreiWerten(k.wKnotenId, k.wSDOIndex, k.cSDOSubIndex);
-}
-
-void AnforderungenLoeschen(tMCSD& k) {
-    k.bPruefeObSlaveDa = 0;
-    k.bStarteInitialisierung = 0;
-    k.bInitialisierungLaeuft = 0;
-}
-
 // ---- request intake --------------------------------------------------------------------------
 
-bool IstEndZustand(int32_t z) {
-    return z == CANIO_NODE_GUARD_ERROR || z == CANIO_SDO_TIME_OUT_ERROR || z == CANIO_SDO_KOMMUNIKATIONS_ERROR ||
-           z == CANIO_KOMMUNIKATIONS_TIME_OUT_ERROR || z == CANIO_FEHLER_LEISTUNGSTEIL;
-}
-
-// Identification or presence check requested in state 0, 3 or 22.
-bool IdentifikationAnnehmen(tMCSD& k, int32_t z, bool auchPruefen) {
-    if (k.bStarteHoleSlaveDeviceType.load() != 0) {
-        k.lSchrittTimeout = 0;
-        Beginnen(k, CANIO_HOLE_VOM_SLAVE_DEVICE_TYPE, z);
+// A counter preset of terminal 0 (A) or 1 (B): its frame goes out, then the
+// acknowledgement is awaited. True when the request was there.
+bool ZaehlerVorgabeAnnehmen(tMCSD& k, int klemme) {
+    std::atomic<uint8_t>& rohdaten = klemme == 0 ? k.bZaehler1Rohdaten : k.bZaehler2Rohdaten;
+    if (rohdaten.load() == 0) return false;
+    if (!ZaehlerKanalGueltig(klemme == 0 ? k.lZaehler1Kanal : k.lZaehler2Kanal)) {
+        // No counter record to report to: the request is dropped.
+        rohdaten = 0;
         return true;
     }
-    if (auchPruefen && k.bPruefeObSlaveDa.load() != 0) {
-        k.lSDOListenPosition = 0;
-        Beginnen(k, CANIO_PRUEFE_OB_DEVICE_TYPE_DA, z);
-        return true;
+    if ((klemme == 0 ? CanSendeZaehlerA(k) : CanSendeZaehlerB(k)) == 0) {
+        k.lSchrittTimeout = ZAEHLER_VORGABE_ZEIT;
+        const int32_t neu = klemme == 0 ? CANIO_TxPDO2_SET_COUNTERA_WERT : CANIO_TxPDO3_SET_COUNTERB_WERT;
+        Beginnen(k, neu, CANIO_IST_INITIALISIERT);
     }
-    return false;
+    return true;
 }
 
-bool InitialisierungAnnehmen(tMCSD& k, int32_t z, int32_t neu) {
-    if (k.bStarteInitialisierung.load() == 0) return false;
-    k.bStarteInitialisierung = 0;
-    k.bInitialisierungLaeuft = 1;
-    Beginnen(k, neu, z);
+// The counter-mode frames of terminal 0 (A) or 1 (B); true when asked for.
+bool ZaehlerModusAnnehmen(tMCSD& k, int klemme) {
+    if ((klemme == 0 ? k.cZaehler1AbfrageAnfordern : k.cZaehler2AbfrageAnfordern).load() == 0) return false;
+    (klemme == 0 ? k.lZaehler1AbfrageGesendet : k.lZaehler2AbfrageGesendet) = 0;
+    const int32_t neu = klemme == 0 ? CANIO_TxPDO2_SEND_COUNTERA_DATA : CANIO_TxPDO3_SEND_COUNTERB_DATA;
+    Beginnen(k, neu, CANIO_IST_INITIALISIERT);
+    return true;
+}
+
+// A one-shot request of the running node: cleared as its state begins.
+bool AuftragAnnehmen(tMCSD& k, std::atomic<uint8_t>& anforderung, int32_t neu) {
+    if (anforderung.load() == 0) return false;
+    anforderung = 0;
+    Beginnen(k, neu, CANIO_IST_INITIALISIERT);
     return true;
 }
 
 // The requests of the sequence statements, in state 22.
 void BetriebsAnforderungen(tMCSD& k) {
-    if (k.bZaehler1Rohdaten.load() != 0) {
-        if (!ZaehlerKanalGueltig(k.lZaehler1Kanal)) {
-            // No counter record to report to: the request is dropped.
-            k.bZaehler1Rohdaten = 0;
-            return;
-        }
-        if (CanSendeZaehlerA(k) == 0) {
-            k.lSchrittTimeout = ZAEHLER_VORGABE_ZEIT;
-            Beginnen(k, CANIO_TxPDO2_SET_COUNTERA_WERT, CANIO_IST_INITIALISIERT);
-        }
-        return;
-    }
-    if (k.bZaehler2Rohdaten.load() != 0) {
-        if (!ZaehlerKanalGueltig(k.lZaehler2Kanal)) {
-            k.bZaehler2Rohdaten = 0;
-            return;
-        }
-        if (CanSendeZaehlerB(k) == 0) {
-            k.lSchrittTimeout = ZAEHLER_VORGABE_ZEIT;
-            Beginnen(k, CANIO_TxPDO3_SET_COUNTERB_WERT, CANIO_IST_INITIALISIERT);
-        }
-        return;
-    }
-    if (k.cZaehler1AbfrageAnfordern.load() != 0) {
-        k.lZaehler1AbfrageGesendet = 0;
-        Beginnen(k, CANIO_TxPDO2_SEND_COUNTERA_DATA, CANIO_IST_INITIALISIERT);
-        return;
-    }
-    if (k.cZaehler2AbfrageAnfordern.load() != 0) {
-        k.lZaehler2AbfrageGesendet = 0;
-        Beginnen(k, CANIO_TxPDO3_SEND_COUNTERB_DATA, CANIO_IST_INITIALISIERT);
-        return;
-    }
-    if (k.bBusklemmenAnzahlLesen.load() != 0) {
-        k.bBusklemmenAnzahlLesen = 0;
-        Beginnen(k, CANIO_ANZAHL_BUSKLEMMEN_SOLLEN_GELESEN_WERDEN, CANIO_IST_INITIALISIERT);
-        return;
-    }
-    if (k.bKlemmenRegisterLesen.load() != 0) {
-        k.bKlemmenRegisterLesen = 0;
-        Beginnen(k, CANIO_REGISTERWERT_SOLL_GELESEN_WERDEN, CANIO_IST_INITIALISIERT);
-        return;
-    }
-    if (k.bKlemmenRegisterSchreiben.load() != 0) {
-        k.bKlemmenRegisterSchreiben = 0;
-        Beginnen(k, CANIO_REGISTERWERT_SOLL_BESCHRIEBEN_WERDEN, CANIO_IST_INITIALISIERT);
-    }
+    if (ZaehlerVorgabeAnnehmen(k, 0) || ZaehlerVorgabeAnnehmen(k, 1)) return;
+    if (ZaehlerModusAnnehmen(k, 0) || ZaehlerModusAnnehmen(k, 1)) return;
+    if (AuftragAnnehmen(k, k.bBusklemmenAnzahlLesen, CANIO_ANZAHL_BUSKLEMMEN_SOLLEN_GELESEN_WERDEN)) return;
+    if (AuftragAnnehmen(k, k.bKlemmenRegisterLesen, CANIO_REGISTERWERT_SOLL_GELESEN_WERDEN)) return;
+    AuftragAnnehmen(k, k.bKlemmenRegisterSchreiben, CANIO_REGISTERWERT_SOLL_BESCHRIEBEN_WERDEN);
 }
 
 void AnforderungenAnnehmen(tMCSD& k) {
-    const int32_t z = Zustand(k);
-    if (z == CANIO_IST_IN_GRUNDSTELLUNG) {
-        IdentifikationAnnehmen(k, z, true);
-    } else if (z == CANIO_ERKANNT) {
-        if (!IdentifikationAnnehmen(k, z, true)) InitialisierungAnnehmen(k, z, CANIO_STARTE_INITIALISIERUNG);
-    } else if (z == CANIO_IST_INITIALISIERT) {
-        // The presence check is not taken while the node runs.
-        if (IdentifikationAnnehmen(k, z, false)) return;
-        if (InitialisierungAnnehmen(k, z, CANIO_STARTE_INITIALISIERUNG)) return;
+    if (StartAnforderungenAnnehmen(k, CANIO_IST_INITIALISIERT, CANIO_STARTE_INITIALISIERUNG, IstEndZustand))
         BetriebsAnforderungen(k);
-    } else if (IstEndZustand(z)) {
-        if (k.bPruefeObSlaveDa.load() != 0) {
-            // Through state 0 to the presence check in the next call.
-            k.lSDOListenPosition = 0;
-            k.lAktionUndKommunikationStatusGespeichert = z;
-            ZustandSetzen(k, CANIO_IST_IN_GRUNDSTELLUNG);
-            return;
-        }
-        // A new initialisation resets the node first.
-        InitialisierungAnnehmen(k, z, CANIO_SET_RESET_NODE);
-    }
-}
-
-// ---- identification and presence --------------------------------------------------------------
-
-void IdentifikationBeenden(tMCSD& k) {
-    Zurueck(k);
-    k.bStarteHoleSlaveDeviceType = 0;
-}
-
-// The name read is over: the identification ends, or goes on to the vendor
-// id (sub-step 16) for a machine that checks it.
-void NameFertig(tMCSD& k, bool herstellerLesen) {
-    if (herstellerLesen)
-        SchrittSetzen(k, 16);
-    else
-        IdentifikationBeenden(k);
-}
-
-// One segment answer of the device name: its data bytes (7 - n of them) are
-// stored while the announced length lasts and the field has room; the name
-// keeps at most 59 characters and its NUL.
-void NamensSegmentSpeichern(tMCSD& k) {
-    const uint8_t* a = k.acSDOAntwort;
-    int32_t p = std::clamp<int32_t>(k.lSDOSegmentZaehler, 0, KNOTEN_TEXT_LAENGE - 1);
-    const int daten = SdoSegmentLaenge(a);
-    for (int i = 1; i <= daten; ++i) {
-        const int32_t vorher = k.lSdoSegmentLaenge;
-        k.lSdoSegmentLaenge = vorher - 1;
-        if (vorher > 0 && p < KNOTEN_TEXT_LAENGE - 1) k.acDeviceName[p++] = static_cast<char>(a[i]);
-    }
-    k.acDeviceName[p] = 0;
-    k.lSDOSegmentZaehler = p;
-}
-
-void Identifikation(tMCSD& k, bool herstellerLesen) {
-    switch (Schritt(k)) {
-        case 0:
-            if (SdoLesen(k, OBJ_GERAETETYP, 0)) SchrittSetzen(k, 1);
-            break;
-        case 1:
-            switch (CanSdoWarten(k)) {
-                case SDO_ERFOLG:
-                    ProfilSpeichern(k);
-                    SchrittSetzen(k, 2);
-                    break;
-                case SDO_ABBRUCH:
-                case SDO_ZEITUEBERSCHREITUNG:
-                    k.wGeraeteProfilNummer = 0;
-                    k.cGeraeteProfilType = 0;
-                    k.cGeraeteProfilZusatz = 0;
-                    IdentifikationBeenden(k);
-                    break;
-                default:
-                    break;
-            }
-            break;
-        case 2:
-            if (SdoLesen(k, OBJ_GERAETENAME, 0)) SchrittSetzen(k, 3);
-            break;
-        case 3:
-            switch (CanSdoWarten(k)) {
-                case SDO_ERFOLG: {
-                    const uint8_t* a = k.acSDOAntwort;
-                    NameLeeren(k);
-                    if (const int n = SdoExpeditedLaenge(a); n > 0) {
-                        // The whole name in the answer (0x43: four characters).
-                        std::memcpy(k.acDeviceName, a + 4, static_cast<size_t>(n));
-                        NameFertig(k, herstellerLesen);
-                        break;
-                    }
-                    // A segmented upload follows; without a size the segments
-                    // tell where the name ends.
-                    const uint32_t groesse = SdoAbortCodeLesen(a + 4);
-                    k.cSDOToggle = 0;
-                    k.lSdoSegmentLaenge =
-                        (a[0] & 0x01) != 0 ? static_cast<int32_t>(std::min<uint32_t>(groesse, INT32_MAX)) : INT32_MAX;
-                    k.lSDOSegmentZaehler = 0;
-                    SchrittSetzen(k, 4);
-                    break;
-                }
-                case SDO_ABBRUCH:
-                    NameLeeren(k);
-                    NameFertig(k, herstellerLesen);
-                    break;
-                case SDO_ZEITUEBERSCHREITUNG:
-                    NameLeeren(k);
-                    IdentifikationBeenden(k);
-                    break;
-                default:
-                    break;
-            }
-            break;
-        case 4:
-            k.wSDOIndex = OBJ_GERAETENAME;
-            k.cSDOSubIndex = 0;
-            if (CanSendeSdoSegmentAnfrage(k, SDO_ZEIT) == 0) SchrittSetzen(k, 5);
-            break;
-        case 5:
-            switch (CanSdoWarten(k)) {
-                case SDO_ERFOLG:
-                    NamensSegmentSpeichern(k);
-                    if (SdoLetztesSegment(k.acSDOAntwort)) {
-                        k.acDeviceName[k.lSDOSegmentZaehler] = 0;
-                        NameFertig(k, herstellerLesen);
-                    } else {
-                        SchrittSetzen(k, 4);
-                    }
-                    break;
-                case SDO_ABBRUCH:
-                    // An abort ends the name where it stands; its code is no text.
-                    k.acDeviceName[std::clamp<int32_t>(k.lSDOSegmentZaehler, 0, KNOTEN_TEXT_LAENGE - 1)] = 0;
-                    NameFertig(k, herstellerLesen);
-                    break;
-                case SDO_ZEITUEBERSCHREITUNG:
-                    NameLeeren(k);
-                    NameFertig(k, herstellerLesen);
-                    break;
-                default:
-                    break;
-            }
-            break;
-        case 16:
-            if (herstellerLesen && SdoLesen(k, OBJ_HERSTELLER, 1)) SchrittSetzen(k, 17);
-            if (!herstellerLesen) SchrittSetzen(k, 0);
-            break;
-        case 17:
-            switch (CanSdoWarten(k)) {
-                case SDO_ERFOLG:
-                    k.lVendorID = SdoAbortCodeLesen(k.acSDOAntwort + 4);
-                    k.bStarteHoleSlaveDeviceType = 0;
-                    if (k.bPruefeObSlaveDa.load() != 0) {
-                        // The presence check evaluates what was read.
-                        k.lSDOListenPosition = 0;
-                        SchrittSetzen(k, 0);
-                        ZustandSetzen(k, CANIO_PRUEFE_OB_DEVICE_TYPE_DA);
-                    } else {
-                        Zurueck(k);
-                    }
-                    break;
-                case SDO_ABBRUCH:
-                case SDO_ZEITUEBERSCHREITUNG:
-                    k.lVendorID = 0;
-                    IdentifikationBeenden(k);
-                    break;
-                default:
-                    break;
-            }
-            break;
-        default:
-            SchrittSetzen(k, 0);
-            break;
-    }
-}
-
-void Anwesenheit(tMCSD& k) {
-    if (Schritt(k) == 0) {
-        if (SdoLesen(k, OBJ_GERAETETYP, 0)) SchrittSetzen(k, 1);
-        return;
-    }
-    switch (CanSdoWarten(k)) {
-        case SDO_ERFOLG:
-            ProfilSpeichern(k);
-            if (k.wGeraeteProfilNummer != PROFIL_IO) {
-                SchrittSetzen(k, 0);
-                ZustandSetzen(k, CANIO_IST_IN_GRUNDSTELLUNG);
-            } else {
-                k.bPruefeObSlaveDa = 0;
-                SchrittSetzen(k, 0);
-                ZustandSetzen(k, CANIO_ERKANNT);
-            }
-            break;
-        case SDO_ABBRUCH:
-        case SDO_ZEITUEBERSCHREITUNG:
-            // The request stays set: the check starts again from the saved state.
-            Zurueck(k);
-            break;
-        default:
-            break;
-    }
 }
 
 // ---- reset and block counts --------------------------------------------------------------------
@@ -486,48 +203,7 @@ void Anwesenheit(tMCSD& k) {
 void ResetSenden(tMCSD& k) {
     if (CanSetResetNode(static_cast<uint8_t>(k.wKnotenId)) != 0) return;
     k.lSchrittTimeout = RESET_WARTEZEIT;
-    SchrittSetzen(k, 0);
-    ZustandSetzen(k, CANIO_WARTEZEIT_NACH_SET_RESET_NODE);
-}
-
-void NachReset(tMCSD& k) {
-    switch (Schritt(k)) {
-        case 0: {
-            const int32_t vorher = k.lSchrittTimeout;
-            k.lSchrittTimeout = vorher - 1;
-            if (vorher < 0) {
-                k.lSDOListenPosition = RESET_VERSUCHE;
-                SchrittSetzen(k, 1);
-            }
-            break;
-        }
-        case 1:
-            if (SdoLesen(k, OBJ_GERAETETYP, 0)) SchrittSetzen(k, 2);
-            break;
-        case 2:
-            switch (CanSdoWarten(k)) {
-                case SDO_ERFOLG:
-                    SchrittSetzen(k, 0);
-                    ZustandSetzen(k, CANIO_STARTE_INITIALISIERUNG);
-                    break;
-                case SDO_ABBRUCH:  // counts as a failed try, like no answer
-                case SDO_ZEITUEBERSCHREITUNG:
-                    k.lSDOListenPosition -= 1;
-                    if (k.lSDOListenPosition > 0) {
-                        SchrittSetzen(k, 1);
-                    } else {
-                        SchrittSetzen(k, 0);
-                        ZustandSetzen(k, CANIO_KOMMUNIKATIONS_TIME_OUT_ERROR_ERKANNT);
-                    }
-                    break;
-                default:
-                    break;
-            }
-            break;
-        default:
-            SchrittSetzen(k, 0);
-            break;
-    }
+    Wechseln(k, CANIO_WARTEZEIT_NACH_SET_RESET_NODE);
 }
 
 struct tBlockLesen {
@@ -574,8 +250,7 @@ void AnalogAusgangsArtenSetzen(const tMCSD& k) {
 void BlockAnzahlLesen(tMCSD& k, const tBlockLesen& b) {
     if (b.zustand == CANIO_GET_ANZAHL_COUNTER && k.lType.load() != IO_TYP_BK5120) {
         k.wAnzahlSonderklemmen = 0;
-        SchrittSetzen(k, 0);
-        ZustandSetzen(k, b.naechster);
+        Wechseln(k, b.naechster);
         return;
     }
     if (Schritt(k) == 0) {
@@ -587,13 +262,11 @@ void BlockAnzahlLesen(tMCSD& k, const tBlockLesen& b) {
             k.*b.feld = k.acSDOAntwort[4];
             if (b.zustand == CANIO_GET_ANZAHL_AD_WANDLER) AnalogEingangsArtenSetzen(k);
             if (b.zustand == CANIO_GET_ANZAHL_DA_WANDLER) AnalogAusgangsArtenSetzen(k);
-            SchrittSetzen(k, 0);
-            ZustandSetzen(k, b.naechster);
+            Wechseln(k, b.naechster);
             break;
         case SDO_ABBRUCH:
             k.*b.feld = 0;
-            SchrittSetzen(k, 0);
-            ZustandSetzen(k, b.naechster);
+            Wechseln(k, b.naechster);
             break;
         case SDO_ZEITUEBERSCHREITUNG:
             // Back to where the initialisation was asked for; it stays running.
@@ -607,13 +280,10 @@ void BlockAnzahlLesen(tMCSD& k, const tBlockLesen& b) {
 // ---- configuration ------------------------------------------------------------------------------
 
 void PreoperationalWarten(tMCSD& k) {
-    const int32_t vorher = k.lSchrittTimeout;
-    k.lSchrittTimeout = vorher - 1;
-    if (vorher >= 0) return;
+    if (!WartezeitUm(k)) return;
     CANIO_LadeKonfigurationsListe(k);
     k.lAktionUndKommunikationStatusGespeichert = Zustand(k);
-    SchrittSetzen(k, 0);
-    ZustandSetzen(k, CANIO_SET_PDO_MAPPING);
+    Wechseln(k, CANIO_SET_PDO_MAPPING);
 }
 
 void PreoperationalSenden(tMCSD& k) {
@@ -622,32 +292,6 @@ void PreoperationalSenden(tMCSD& k) {
     k.lSchrittTimeout = PREOP_WARTEZEIT;
     ZustandSetzen(k, CANIO_WARTEZEIT_NACH_SET_ENTER_PREOPERATIONAL_NODE);
     PreoperationalWarten(k);
-}
-
-// One step of a list transfer; true when the list is done.
-bool ListeSenden(tMCSD& k, bool zeitFehler) {
-    if (Schritt(k) > 1) SchrittSetzen(k, 0);
-    switch (CanSdoListeBearbeiten(k)) {
-        case SDO_LISTE_FERTIG:
-            SchrittSetzen(k, 0);
-            return true;
-        case SDO_LISTE_ABBRUCH:
-            SchrittSetzen(k, 0);
-            ZustandSetzen(k, CANIO_SDO_KOMMUNIKATIONS_ERROR_ERKANNT);
-            break;
-        case SDO_LISTE_ZEITUEBERSCHREITUNG:
-            SchrittSetzen(k, 0);
-            if (zeitFehler) {
-                ZustandSetzen(k, CANIO_SDO_TIME_OUT_ERROR_ERKANNT);
-            } else {
-                // The same entry again, as often as it takes.
-                k.lAnzahlWiederholenDaSdoPdoTimeout.fetch_add(1);
-            }
-            break;
-        default:
-            break;
-    }
-    return false;
 }
 
 void KonfigurationsListe(tMCSD& k) {
@@ -671,13 +315,11 @@ void StartSenden(tMCSD& k) {
 }
 
 void NachStart(tMCSD& k) {
-    const int32_t vorher = k.lSchrittTimeout;
-    k.lSchrittTimeout = vorher - 1;
+    const int32_t vorher = Herunterzaehlen(k);
     // A node that sends nothing is taken as running once the wait is over.
     if (vorher >= 1 && k.cHeartbeatEmpfangen.load() == 0) return;
     if (k.wAnzahlSonderklemmen != 0) {
-        SchrittSetzen(k, 0);
-        ZustandSetzen(k, CANIO_GET_COUNTER_TYPE);
+        Wechseln(k, CANIO_GET_COUNTER_TYPE);
     } else {
         InBetrieb(k);
     }
@@ -736,8 +378,7 @@ void SonderklemmenTypen(tMCSD& k) {
             break;
         case 3:
             if (k.lSchrittTimeout < 1) {
-                SchrittSetzen(k, 0);
-                ZustandSetzen(k, CANIO_KOMMUNIKATIONS_TIME_OUT_ERROR_ERKANNT);
+                Wechseln(k, CANIO_KOMMUNIKATIONS_TIME_OUT_ERROR_ERKANNT);
             } else if (da) {
                 const uint8_t* a = Antwort(k, klemme);
                 const uint16_t typ = static_cast<uint16_t>(a[2] * 256 + a[1]);
@@ -749,8 +390,7 @@ void SonderklemmenTypen(tMCSD& k) {
             break;
         case 5:
             if (k.lSchrittTimeout < 1) {
-                SchrittSetzen(k, 0);
-                ZustandSetzen(k, CANIO_KOMMUNIKATIONS_TIME_OUT_ERROR_ERKANNT);
+                Wechseln(k, CANIO_KOMMUNIKATIONS_TIME_OUT_ERROR_ERKANNT);
             } else if (da) {
                 if (klemme == 0 && k.wAnzahlSonderklemmen >= 2) {
                     SchrittSetzen(k, s + 1);
@@ -770,11 +410,8 @@ void SonderklemmenTypen(tMCSD& k) {
 // ---- counter terminals ----------------------------------------------------------------------------
 
 void ZaehlerVorgabe(tMCSD& k, int klemme) {
-    const int32_t vorher = k.lSchrittTimeout;
-    k.lSchrittTimeout = vorher - 1;
-    if (vorher < 1) {
-        SchrittSetzen(k, 0);
-        ZustandSetzen(k, CANIO_KOMMUNIKATIONS_TIME_OUT_ERROR_ERKANNT);
+    if (Herunterzaehlen(k) < 1) {
+        Wechseln(k, CANIO_KOMMUNIKATIONS_TIME_OUT_ERROR_ERKANNT);
         return;
     }
     const uint32_t kanal = klemme == 0 ? k.lZaehler1Kanal : k.lZaehler2Kanal;
@@ -819,8 +456,7 @@ void ZaehlerModus(tMCSD& k, int klemme) {
     }
     if (k.lSchrittTimeout < 1) {
         anforderung = 0;
-        SchrittSetzen(k, 0);
-        ZustandSetzen(k, CANIO_KOMMUNIKATIONS_TIME_OUT_ERROR_ERKANNT);
+        Wechseln(k, CANIO_KOMMUNIKATIONS_TIME_OUT_ERROR_ERKANNT);
     } else if (AntwortDa(k, klemme).load() != 0) {
         SchrittSetzen(k, 0);
     } else {
@@ -830,31 +466,12 @@ void ZaehlerModus(tMCSD& k, int klemme) {
 
 // ---- bus terminals -------------------------------------------------------------------------------
 
-// The common outcome of a bus-terminal SDO wait: true on success; time-out
-// and abort lead to their error states.
-bool KlemmenAntwort(tMCSD& k) {
-    switch (CanSdoWarten(k)) {
-        case SDO_ERFOLG:
-            return true;
-        case SDO_ABBRUCH:
-            SchrittSetzen(k, 0);
-            ZustandSetzen(k, CANIO_SDO_KOMMUNIKATIONS_ERROR_ERKANNT);
-            return false;
-        case SDO_ZEITUEBERSCHREITUNG:
-            SchrittSetzen(k, 0);
-            ZustandSetzen(k, CANIO_SDO_TIME_OUT_ERROR_ERKANNT);
-            return false;
-        default:
-            return false;
-    }
-}
-
 void BusklemmenAnzahl(tMCSD& k) {
     if (Schritt(k) == 0) {
         if (SdoLesen(k, OBJ_KLEMMENREGISTER, 0)) SchrittSetzen(k, 1);
         return;
     }
-    if (!KlemmenAntwort(k)) return;
+    if (!SdoAntwort(k)) return;
     NRegisterSchreiben(k.lBusklemmenAnzahlNRegister, AntwortWort(k, 4));
     Zurueck(k);
     k.bBusklemmenAnzahlGelesen = 1;
@@ -873,10 +490,10 @@ void RegisterLesen(tMCSD& k) {
         }
         case 1:
             // The answer stays valid until the read is queued.
-            if (KlemmenAntwort(k) && SdoLesen(k, OBJ_KLEMMENREGISTER, KlemmenSub(k))) SchrittSetzen(k, 2);
+            if (SdoAntwort(k) && SdoLesen(k, OBJ_KLEMMENREGISTER, KlemmenSub(k))) SchrittSetzen(k, 2);
             break;
         case 2:
-            if (!KlemmenAntwort(k)) break;
+            if (!SdoAntwort(k)) break;
             NRegisterSchreiben(k.wKlemmenRegisterNRegister, AntwortWort(k, 4));
             Zurueck(k);
             k.bKlemmenRegisterGelesen = 1;
@@ -897,14 +514,14 @@ void RegisterSchreiben(tMCSD& k) {
             break;
         }
         case 1: {
-            if (!KlemmenAntwort(k)) break;
+            if (!SdoAntwort(k)) break;
             const uint32_t v = static_cast<uint32_t>(k.lKlemmenRegisterWert);
             const uint8_t wert[4] = {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8), KlemmenRegister(k), kanal};
             if (SdoSchreiben4(k, OBJ_KLEMMENREGISTER, KlemmenSub(k), wert)) SchrittSetzen(k, 3);
             break;
         }
         case 3:
-            if (!KlemmenAntwort(k)) break;
+            if (!SdoAntwort(k)) break;
             Zurueck(k);
             k.bKlemmenRegisterGeschrieben = 1;
             break;
@@ -916,20 +533,6 @@ void RegisterSchreiben(tMCSD& k) {
 
 // ---- error states --------------------------------------------------------------------------------
 
-void SdoZeitFehler(tMCSD& k) {
-    Fehlernummer = FEHLER_SDO_ZEIT;
-    FehlerMitObjekt(k);
-    ZustandSetzen(k, CANIO_SDO_TIME_OUT_ERROR);
-}
-
-void SdoKommunikationsFehler(tMCSD& k) {
-    SdoAbortZuFehlernummer(k.acSDOAntwort + 4);
-    FehlerMitObjekt(k);
-    SdoTraceSichern(k);
-    AnforderungenLoeschen(k);
-    ZustandSetzen(k, CANIO_SDO_KOMMUNIKATIONS_ERROR);
-}
-
 void KommunikationsZeitFehler(tMCSD& k) {
     Fehlernummer = FEHLER_KOMMUNIKATION;
     FehlerMitObjekt(k);
@@ -939,9 +542,7 @@ void KommunikationsZeitFehler(tMCSD& k) {
 }
 
 void EmergencyMelden(tMCSD& k) {
-    const int32_t vorher = k.lSchrittTimeout;
-    k.lSchrittTimeout = vorher - 1;
-    if (vorher >= 0) return;
+    if (!WartezeitUm(k)) return;
     Fehlernummer = FEHLER_EMERGENCY;
     lFehlerKnoten = k.wKnotenId;
     FehlerMitDreiWerten(k.wKnotenId, static_cast<int32_t>(k.lEmergencyDaten1), static_cast<int32_t>(k.lEmergencyDaten2));
@@ -963,20 +564,19 @@ void CANIO_Zustandsmaschine(tMCSD& k) {
     }
     switch (z) {
         case CANIO_HOLE_VOM_SLAVE_DEVICE_TYPE:
-            Identifikation(k, false);
+            Identifizieren(k, false);
             break;
         case CANIO_PRUEFE_OB_DEVICE_TYPE_DA:
-            Anwesenheit(k);
+            AnwesenheitPruefen(k, IstIoProfil);
             break;
         case CANIO_SET_RESET_NODE:
             ResetSenden(k);
             break;
         case CANIO_WARTEZEIT_NACH_SET_RESET_NODE:
-            NachReset(k);
+            NachResetPruefen(k, CANIO_KOMMUNIKATIONS_TIME_OUT_ERROR_ERKANNT);
             break;
         case CANIO_STARTE_INITIALISIERUNG:
-            SchrittSetzen(k, 0);
-            ZustandSetzen(k, CANIO_GET_ANZAHL_INPUT_MODULE);
+            Wechseln(k, CANIO_GET_ANZAHL_INPUT_MODULE);
             break;
         case CANIO_SET_ENTER_PREOPERATIONAL_NODE:
             PreoperationalSenden(k);
@@ -1088,11 +688,3 @@ void CANIO_EmergencyEmpfangen(uint32_t knoten, const tCanEmpfangsTelegramm* t) {
     }
     if (stoerung) ZustandSetzen(k, CANIO_FEHLER_LEISTUNGSTEIL_ERKANNT);
 }
-
-namespace canio {
-void Identifizieren(tMCSD& k, bool herstellerLesen) { Identifikation(k, herstellerLesen); }
-void AnwesenheitPruefen(tMCSD& k) { Anwesenheit(k); }
-bool ListeSenden(tMCSD& k, bool zeitFehler) { return ::ListeSenden(k, zeitFehler); }
-void SdoZeitFehler(tMCSD& k) { ::SdoZeitFehler(k); }
-void SdoKommunikationsFehler(tMCSD& k) { ::SdoKommunikationsFehler(k); }
-}  // namespace canio

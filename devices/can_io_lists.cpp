@@ -117,6 +117,21 @@ void AnalogAusgangsGruppe(ListenBauer& l, const tMCSD& k, bool einzeln) {
     l.An(RPDO_KOMM(5), 0x230u + l.Id());
 }
 
+// The special terminals 1 and 2 on PDOs 6 and 7 of one direction, both
+// switched off and cleared first: mapping object `objekt` sub t (48 bits),
+// COB-ID cobId + 0x100 * (t - 1) + node id.
+void SonderklemmenGruppe(ListenBauer& l, const tMCSD& k, uint16_t (*komm)(int), uint16_t (*abb)(int),
+                         uint16_t objekt, uint32_t cobId) {
+    const int sonder = std::min<int>(k.wAnzahlSonderklemmen, 2);
+    for (int g = 6; g <= 7; ++g) l.Aus(komm(g));
+    for (int g = 6; g <= 7; ++g) l.Leeren(abb(g));
+    for (int t = 1; t <= sonder; ++t) {
+        const int g = 5 + t;
+        l.Abbilden(abb(g), objekt, t, 1, 48);
+        l.An(komm(g), cobId + 0x100u * static_cast<uint32_t>(t - 1) + l.Id());
+    }
+}
+
 // The four digital families of the all-off-first lists.
 void DigitaleFamilienAllesAus(ListenBauer& l, const tMCSD& k) {
     for (int g = 1; g <= 4; ++g) l.Aus(TPDO_KOMM(g));
@@ -156,35 +171,8 @@ int CANIO_LadePdoMappingListe(tMCSD& k) {
     AnalogAusgangsGruppe(l, k, false);
 
     // Special terminals: TPDO6/7 and RPDO6/7 carry one 6-byte terminal each.
-    const int sonder = k.wAnzahlSonderklemmen;
-    l.Aus(TPDO_KOMM(6));
-    l.Aus(TPDO_KOMM(7));
-    l.Leeren(TPDO_ABB(6));
-    l.Leeren(TPDO_ABB(7));
-    if (sonder >= 1) {
-        l.Eintrag(TPDO_ABB(6), 1, 0x2C000130u, 4);
-        l.Eintrag(TPDO_ABB(6), 0, 1, 1);
-        l.An(TPDO_KOMM(6), 0x2B0u + l.Id());
-    }
-    if (sonder >= 2) {
-        l.Eintrag(TPDO_ABB(7), 1, 0x2C000230u, 4);
-        l.Eintrag(TPDO_ABB(7), 0, 1, 1);
-        l.An(TPDO_KOMM(7), 0x3B0u + l.Id());
-    }
-    l.Aus(RPDO_KOMM(6));
-    l.Aus(RPDO_KOMM(7));
-    l.Leeren(RPDO_ABB(6));
-    l.Leeren(RPDO_ABB(7));
-    if (sonder >= 1) {
-        l.Eintrag(RPDO_ABB(6), 1, 0x2D000130u, 4);
-        l.Eintrag(RPDO_ABB(6), 0, 1, 1);
-        l.An(RPDO_KOMM(6), 0x330u + l.Id());
-    }
-    if (sonder >= 2) {
-        l.Eintrag(RPDO_ABB(7), 1, 0x2D000230u, 4);
-        l.Eintrag(RPDO_ABB(7), 0, 1, 1);
-        l.An(RPDO_KOMM(7), 0x430u + l.Id());
-    }
+    SonderklemmenGruppe(l, k, TPDO_KOMM, TPDO_ABB, 0x2C00, 0x2B0u);
+    SonderklemmenGruppe(l, k, RPDO_KOMM, RPDO_ABB, 0x2D00, 0x330u);
     l.HeartbeatAnhang(401);
     return 0;
 }

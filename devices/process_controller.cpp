@@ -17,10 +17,12 @@
 #include "can/transmit.h"
 #include "core/errors.h"
 #include "core/history.h"
-#include "devices/can_io_intern.h"
 #include "devices/devices.h"
+#include "devices/node_steps.h"
 
 tPmaAuftraege atPmaAuftraege[ANZAHL_KNOTEN];
+
+using namespace canio;
 
 namespace {
 
@@ -32,57 +34,13 @@ constexpr int32_t PREOP_WARTEZEIT = 100;
 constexpr int32_t START_WARTEZEIT = 50;
 constexpr int32_t FEHLER_EMERGENCY = 323;
 constexpr int32_t FEHLER_WERTEBEREICH = 532;
-constexpr uint8_t SDO_LESEN = 0x40;
 constexpr uint8_t SDO_SCHREIBEN = 0x23;
 
 std::atomic<PmaFertigMelder> gMelder{nullptr};
 
-int32_t Zustand(const tMCSD& k) { return k.lAktionUndKommunikationStatus.load(); }
-void ZustandSetzen(tMCSD& k, int32_t z) { k.lAktionUndKommunikationStatus = z; }
-int32_t Schritt(const tMCSD& k) { return k.lSDOSubStep.load(); }
-void SchrittSetzen(tMCSD& k, int32_t s) { k.lSDOSubStep = s; }
-
-void Beginnen(tMCSD& k, int32_t neu, int32_t gespeichert) {
-    k.lAktionUndKommunikationStatusGespeichert = gespeichert;
-    SchrittSetzen(k, 0);
-    ZustandSetzen(k, neu);
-}
-
-void Zurueck(tMCSD& k) {
-    SchrittSetzen(k, 0);
-    ZustandSetzen(k, k.lAktionUndKommunikationStatusGespeichert.load());
-}
-
-bool IstEndZustand(int32_t z) {
-    return z == CANIO_NODE_GUARD_ERROR || z == CANIO_SDO_TIME_OUT_ERROR || z == CANIO_SDO_KOMMUNIKATIONS_ERROR ||
-           z == CANIO_KOMMUNIKATIONS_TIME_OUT_ERROR || z == CANIO_FEHLER_LEISTUNGSTEIL;
-}
-
 tPmaAuftraege& Auftraege(const tMCSD& k) {
     const uint32_t i = k.lKnotenIndex < static_cast<uint32_t>(ANZAHL_KNOTEN) ? k.lKnotenIndex : 0;
     return atPmaAuftraege[i];
-}
-
-bool IdentifikationAnnehmen(tMCSD& k, int32_t z, bool auchPruefen) {
-    if (k.bStarteHoleSlaveDeviceType.load() != 0) {
-        k.lSchrittTimeout = 0;
-        Beginnen(k, CANIO_HOLE_VOM_SLAVE_DEVICE_TYPE, z);
-        return true;
-    }
-    if (auchPruefen && k.bPruefeObSlaveDa.load() != 0) {
-        k.lSDOListenPosition = 0;
-        Beginnen(k, CANIO_PRUEFE_OB_DEVICE_TYPE_DA, z);
-        return true;
-    }
-    return false;
-}
-
-bool InitialisierungAnnehmen(tMCSD& k, int32_t z, int32_t neu) {
-    if (k.bStarteInitialisierung.load() == 0) return false;
-    k.bStarteInitialisierung = 0;
-    k.bInitialisierungLaeuft = 1;
-    Beginnen(k, neu, z);
-    return true;
 }
 
 void ParameterAnnehmen(tMCSD& k) {
@@ -99,35 +57,14 @@ void ParameterAnnehmen(tMCSD& k) {
     if (neu != 0) Beginnen(k, neu, CANIO_IST_INITIALISIERT);
 }
 
+// An initialisation skips the reset; only one from an end state resets.
 void AnforderungenAnnehmen(tMCSD& k) {
-    const int32_t z = Zustand(k);
-    if (z == CANIO_IST_IN_GRUNDSTELLUNG) {
-        IdentifikationAnnehmen(k, z, true);
-    } else if (z == CANIO_ERKANNT) {
-        if (!IdentifikationAnnehmen(k, z, true)) InitialisierungAnnehmen(k, z, CANIO_SET_ENTER_PREOPERATIONAL_NODE);
-    } else if (z == CANIO_IST_INITIALISIERT) {
-        if (IdentifikationAnnehmen(k, z, false)) return;
-        if (InitialisierungAnnehmen(k, z, CANIO_SET_ENTER_PREOPERATIONAL_NODE)) return;
+    if (StartAnforderungenAnnehmen(k, CANIO_IST_INITIALISIERT, CANIO_SET_ENTER_PREOPERATIONAL_NODE, IstEndZustand))
         ParameterAnnehmen(k);
-    } else if (IstEndZustand(z)) {
-        if (k.bPruefeObSlaveDa.load() != 0) {
-            k.lSDOListenPosition = 0;
-            k.lAktionUndKommunikationStatusGespeichert = z;
-            ZustandSetzen(k, CANIO_IST_IN_GRUNDSTELLUNG);
-            return;
-        }
-        InitialisierungAnnehmen(k, z, CANIO_SET_RESET_NODE);
-    }
 }
 
 bool IstKsVario(const tMCSD& k) {
     return k.wGeraeteProfilNummer == PROFIL_KSVARIO && std::strncmp(k.acDeviceName, NAME_KSVARIO, KNOTEN_TEXT_LAENGE) == 0;
-}
-
-bool WartezeitUm(tMCSD& k) {
-    const int32_t vorher = k.lSchrittTimeout;
-    k.lSchrittTimeout = vorher - 1;
-    return vorher < 0;
 }
 
 // The value of a read answer: an expedited answer with its size bits set
@@ -150,39 +87,27 @@ uint32_t IntegerAusAntwort(const uint8_t* a) {
 
 // The common answer step of an access: the outcome ends the request.
 void ZugriffWarten(tMCSD& k, std::atomic<uint8_t>& anforderung, uint32_t ablauf, int art) {
-    switch (CanSdoWarten(k)) {
-        case SDO_ERFOLG: {
-            uint32_t wert = 0;
-            if (art == PMA_LESE_INTEGER) wert = IntegerAusAntwort(k.acSDOAntwort);
-            if (art == PMA_LESE_FLOAT) {
-                wert = static_cast<uint32_t>(k.acSDOAntwort[4]) | static_cast<uint32_t>(k.acSDOAntwort[5]) << 8 |
-                       static_cast<uint32_t>(k.acSDOAntwort[6]) << 16 |
-                       static_cast<uint32_t>(k.acSDOAntwort[7]) << 24;
-            }
-            PmaFertigMelden(ablauf, art, wert);
-            anforderung = 0;
-            Zurueck(k);
-            break;
-        }
-        case SDO_ZEITUEBERSCHREITUNG:
-            anforderung = 0;
-            SchrittSetzen(k, 0);
-            ZustandSetzen(k, CANIO_SDO_TIME_OUT_ERROR_ERKANNT);
-            break;
-        case SDO_ABBRUCH:
-            anforderung = 0;
-            SchrittSetzen(k, 0);
-            ZustandSetzen(k, CANIO_SDO_KOMMUNIKATIONS_ERROR_ERKANNT);
-            break;
-        default:
-            break;
+    const int ergebnis = CanSdoWarten(k);
+    if (ergebnis == SDO_WARTEN) return;
+    if (ergebnis != SDO_ERFOLG) {
+        anforderung = 0;
+        SdoFehlerZustand(k, ergebnis);
+        return;
     }
+    uint32_t wert = 0;
+    if (art == PMA_LESE_INTEGER) wert = IntegerAusAntwort(k.acSDOAntwort);
+    if (art == PMA_LESE_FLOAT) {
+        wert = static_cast<uint32_t>(k.acSDOAntwort[4]) | static_cast<uint32_t>(k.acSDOAntwort[5]) << 8 |
+               static_cast<uint32_t>(k.acSDOAntwort[6]) << 16 | static_cast<uint32_t>(k.acSDOAntwort[7]) << 24;
+    }
+    PmaFertigMelden(ablauf, art, wert);
+    anforderung = 0;
+    Zurueck(k);
 }
 
 void Lesen(tMCSD& k, tPmaLeseAuftrag& a, int art) {
     if (Schritt(k) == 0) {
-        CanSdoAnfrageLaden(k, SDO_LESEN, a.wIndex, a.cSubIndex, 0, 0, SDO_ZEIT);
-        if (CanSendeSdoAnfrage(k) == 0) SchrittSetzen(k, 1);
+        if (SdoLesen(k, a.wIndex, a.cSubIndex)) SchrittSetzen(k, 1);
         return;
     }
     ZugriffWarten(k, a.cAnforderung, a.lAblauf, art);
@@ -203,6 +128,18 @@ void Schreiben(tMCSD& k, tPmaSchreibAuftrag& a, int art) {
         return;
     }
     ZugriffWarten(k, a.cAnforderung, a.lAblauf, art);
+}
+
+// The reset and pre-operational commands go only to a KSvario; another node
+// goes back to state 0. Once the command is queued the step timer starts with
+// `zeit` in state `warten`.
+void KsVarioBefehl(tMCSD& k, int (*befehl)(uint8_t), int32_t zeit, int32_t warten) {
+    if (!IstKsVario(k)) {
+        Wechseln(k, CANIO_IST_IN_GRUNDSTELLUNG);
+    } else if (befehl(static_cast<uint8_t>(k.wKnotenId)) == 0) {
+        k.lSchrittTimeout = zeit;
+        ZustandSetzen(k, warten);
+    }
 }
 
 void EmergencyMelden(tMCSD& k) {
@@ -244,31 +181,20 @@ void KsVarioKnoten(tMCSD& k) {
     tPmaAuftraege& a = Auftraege(k);
     switch (Zustand(k)) {
         case CANIO_HOLE_VOM_SLAVE_DEVICE_TYPE:
-            canio::Identifizieren(k, false);
+            Identifizieren(k, false);
             break;
         case CANIO_PRUEFE_OB_DEVICE_TYPE_DA:
-            canio::AnwesenheitPruefen(k);
+            AnwesenheitPruefen(k, IstIoProfil);
             break;
         case CANIO_SET_RESET_NODE:
-            if (!IstKsVario(k)) {
-                SchrittSetzen(k, 0);
-                ZustandSetzen(k, CANIO_IST_IN_GRUNDSTELLUNG);
-            } else if (CanSetResetNode(id) == 0) {
-                k.lSchrittTimeout = RESET_WARTEZEIT;
-                ZustandSetzen(k, CANIO_WARTEZEIT_NACH_SET_RESET_NODE);
-            }
+            KsVarioBefehl(k, CanSetResetNode, RESET_WARTEZEIT, CANIO_WARTEZEIT_NACH_SET_RESET_NODE);
             break;
         case CANIO_WARTEZEIT_NACH_SET_RESET_NODE:
             if (WartezeitUm(k)) ZustandSetzen(k, CANIO_SET_ENTER_PREOPERATIONAL_NODE);
             break;
         case CANIO_SET_ENTER_PREOPERATIONAL_NODE:
-            if (!IstKsVario(k)) {
-                SchrittSetzen(k, 0);
-                ZustandSetzen(k, CANIO_IST_IN_GRUNDSTELLUNG);
-            } else if (CanSetEnterPreoperationalNode(id) == 0) {
-                k.lSchrittTimeout = PREOP_WARTEZEIT;
-                ZustandSetzen(k, CANIO_WARTEZEIT_NACH_SET_ENTER_PREOPERATIONAL_NODE);
-            }
+            KsVarioBefehl(k, CanSetEnterPreoperationalNode, PREOP_WARTEZEIT,
+                          CANIO_WARTEZEIT_NACH_SET_ENTER_PREOPERATIONAL_NODE);
             break;
         case CANIO_WARTEZEIT_NACH_SET_ENTER_PREOPERATIONAL_NODE:
             if (WartezeitUm(k)) {
@@ -278,10 +204,9 @@ void KsVarioKnoten(tMCSD& k) {
             }
             break;
         case CANIO_SET_PDO_MAPPING:
-            if (canio::ListeSenden(k, true)) {
+            if (ListeSenden(k, true)) {
                 k.cRpdoLaenge[0] = 8;
-                SchrittSetzen(k, 0);
-                ZustandSetzen(k, CANIO_SET_START_NODE);
+                Wechseln(k, CANIO_SET_START_NODE);
             }
             break;
         case CANIO_SET_START_NODE:
@@ -310,10 +235,10 @@ void KsVarioKnoten(tMCSD& k) {
             Schreiben(k, a.PmaSchreibeFloatAuftrag, PMA_SCHREIBE_FLOAT);
             break;
         case CANIO_SDO_TIME_OUT_ERROR_ERKANNT:
-            canio::SdoZeitFehler(k);
+            SdoZeitFehler(k);
             break;
         case CANIO_SDO_KOMMUNIKATIONS_ERROR_ERKANNT:
-            canio::SdoKommunikationsFehler(k);
+            SdoKommunikationsFehler(k);
             break;
         case CANIO_FEHLER_LEISTUNGSTEIL_ERKANNT:
             EmergencyMelden(k);

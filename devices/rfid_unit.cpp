@@ -9,8 +9,8 @@
 #include "can/supervision.h"
 #include "can/transmit.h"
 #include "core/errors.h"
-#include "devices/can_io_intern.h"
 #include "devices/devices.h"
+#include "devices/node_steps.h"
 #include "devices/parsers.h"
 #include "devices/rfid.h"
 
@@ -36,19 +36,18 @@ const tSDOListenEintrag DtmKonfigurationsTabelle[DTM_KONFIGURATION_ANZAHL] = {
     SdoListenEintrag(0x2161, 0, 2, 1),
 };
 
+using namespace canio;
+
 namespace {
 
 constexpr int32_t SDO_ZEIT = 1000;
 constexpr int32_t RESET_WARTEZEIT = 1000;
-constexpr int32_t RESET_VERSUCHE = 10;
 constexpr int32_t PREOP_WARTEZEIT = 1000;
 constexpr int32_t START_WARTEZEIT = 2000;
 constexpr int32_t SCHREIB_ZEIT = 5000;
 constexpr uint8_t NMT_OPERATIONAL = 5;
 constexpr uint16_t SCHREIB_ZEIT_CODE = 0xFF01;
-constexpr uint8_t SDO_LESEN = 0x40;
 constexpr uint8_t SDO_SCHREIBEN = 0x23;
-constexpr uint16_t OBJ_GERAETETYP = 0x1000;
 constexpr int32_t FEHLER_KOMMUNIKATION = 310;
 constexpr char DTM_NAME[] = "DTM425";
 
@@ -62,23 +61,7 @@ bool IstRfidKnoten(uint32_t index) {
 }
 tRFIDGeraet& Geraet(uint32_t knoten) { return RFIDGeraetData[knoten - ERSTER_RFID_KNOTEN]; }
 
-int32_t Zustand(const tMCSD& k) { return k.lAktionUndKommunikationStatus.load(); }
-void ZustandSetzen(tMCSD& k, int32_t z) { k.lAktionUndKommunikationStatus = z; }
-int32_t Schritt(const tMCSD& k) { return k.lSDOSubStep.load(); }
-void SchrittSetzen(tMCSD& k, int32_t s) { k.lSDOSubStep = s; }
 uint8_t Id(const tMCSD& k) { return static_cast<uint8_t>(k.wKnotenId); }
-
-void Zurueck(tMCSD& k) {
-    SchrittSetzen(k, 0);
-    ZustandSetzen(k, k.lAktionUndKommunikationStatusGespeichert.load());
-}
-
-// Lowers the step timer; its value before.
-int32_t Herunterzaehlen(tMCSD& k) {
-    const int32_t vorher = k.lSchrittTimeout;
-    k.lSchrittTimeout = vorher - 1;
-    return vorher;
-}
 
 void ListeNeu(tMCSD& k, const tSDOListenEintrag* liste, int32_t anzahl) {
     k.pSDOListe = liste;
@@ -89,162 +72,51 @@ void ListeNeu(tMCSD& k, const tSDOListenEintrag* liste, int32_t anzahl) {
 
 // ---- request intake ----------------------------------------------------------------------------
 
-bool IdentifikationAnnehmen(tMCSD& k, int32_t z) {
-    if (k.bStarteHoleSlaveDeviceType.load() == 0) return false;
-    k.lSchrittTimeout = 0;
-    SchrittSetzen(k, 0);
-    k.lAktionUndKommunikationStatusGespeichert = z;
-    ZustandSetzen(k, CANIO_HOLE_VOM_SLAVE_DEVICE_TYPE);
-    return true;
-}
+bool IstDtmEndZustand(int32_t z) { return z == DTM_ENDE_NACH_ABBRUCH || z == DTM_ENDE_NACH_ZEITFEHLER; }
 
-bool PruefungAnnehmen(tMCSD& k, int32_t z) {
-    if (k.bPruefeObSlaveDa.load() == 0) return false;
-    k.lSDOListenPosition = 0;
-    SchrittSetzen(k, 0);
-    k.lAktionUndKommunikationStatusGespeichert = z;
-    ZustandSetzen(k, CANIO_PRUEFE_OB_DEVICE_TYPE_DA);
-    return true;
-}
-
-bool InitialisierungAnnehmen(tMCSD& k, int32_t z, int32_t neu) {
-    if (k.bStarteInitialisierung.load() == 0) return false;
-    k.bStarteInitialisierung = 0;
-    k.bInitialisierungLaeuft = 1;
-    SchrittSetzen(k, 0);
-    k.lAktionUndKommunikationStatusGespeichert = z;
-    ZustandSetzen(k, neu);
-    return true;
-}
-
+// Start-up requests as the I/O machine takes them; in the running state
+// also the write requests of the sequence program.
 void AnforderungenAnnehmen(tMCSD& k, tRFIDGeraet& g) {
-    const int32_t z = Zustand(k);
-    switch (z) {
-        case CANIO_IST_IN_GRUNDSTELLUNG:
-            if (!IdentifikationAnnehmen(k, z)) PruefungAnnehmen(k, z);
-            break;
-        case CANIO_ERKANNT:
-            if (IdentifikationAnnehmen(k, z) || PruefungAnnehmen(k, z)) break;
-            InitialisierungAnnehmen(k, z, CANIO_STARTE_INITIALISIERUNG);
-            break;
-        case DTM_LAEUFT:
-            if (IdentifikationAnnehmen(k, z)) break;
-            if (InitialisierungAnnehmen(k, z, CANIO_STARTE_INITIALISIERUNG)) break;
-            if (g.bSchreibAuftrag.load() != 0) {
-                SchrittSetzen(k, 0);
-                k.lAktionUndKommunikationStatusGespeichert = z;
-                ZustandSetzen(k, DTM_SCHREIBEN);
-            }
-            break;
-        case DTM_ENDE_NACH_ABBRUCH:
-        case DTM_ENDE_NACH_ZEITFEHLER:
-            if (k.bPruefeObSlaveDa.load() != 0) {
-                k.lAktionUndKommunikationStatusGespeichert = z;
-                ZustandSetzen(k, CANIO_IST_IN_GRUNDSTELLUNG);
-                k.lSDOListenPosition = 0;
-                break;
-            }
-            InitialisierungAnnehmen(k, z, CANIO_SET_RESET_NODE);
-            break;
-        default:
-            break;
-    }
+    if (StartAnforderungenAnnehmen(k, DTM_LAEUFT, CANIO_STARTE_INITIALISIERUNG, IstDtmEndZustand) &&
+        g.bSchreibAuftrag.load() != 0)
+        Beginnen(k, DTM_SCHREIBEN, DTM_LAEUFT);
 }
 
 // ---- steps ------------------------------------------------------------------------------------------
-
-bool SdoLesen(tMCSD& k, uint16_t index, uint8_t sub) {
-    CanSdoAnfrageLaden(k, SDO_LESEN, index, sub, 0, 0, SDO_ZEIT);
-    k.cSDODatenLaenge = 0;
-    return CanSendeSdoAnfrage(k) == 0;
-}
 
 bool SdoSchreiben(tMCSD& k, const tSDOListenEintrag& e) {
     CanSdoAnfrageLaden(k, SDO_SCHREIBEN, e.wIndex, e.cSubIndex, e.lWert, e.cLaenge, SDO_ZEIT);
     return CanSendeSdoSchreiben(k) == 0;
 }
 
-void ProfilSpeichern(tMCSD& k) {
-    k.wGeraeteProfilNummer = static_cast<uint16_t>(k.acSDOAntwort[4] | k.acSDOAntwort[5] << 8);
-    k.cGeraeteProfilType = k.acSDOAntwort[6];
-    k.cGeraeteProfilZusatz = k.acSDOAntwort[7];
-}
-
 // The name is "DTM425" exactly: a longer name differs in its seventh byte.
 bool IstDtmName(const tMCSD& k) { return std::strncmp(k.acDeviceName, DTM_NAME, sizeof DTM_NAME) == 0; }
 
-void Anwesenheit(tMCSD& k) {
-    if (Schritt(k) == 0) {
-        if (SdoLesen(k, OBJ_GERAETETYP, 0)) SchrittSetzen(k, 1);
-        return;
-    }
-    switch (CanSdoWarten(k)) {
-        case SDO_ERFOLG:
-            ProfilSpeichern(k);
-            SchrittSetzen(k, 0);
-            if (IstDtmName(k)) {
-                k.bPruefeObSlaveDa = 0;
-                ZustandSetzen(k, CANIO_ERKANNT);
-            } else {
-                ZustandSetzen(k, CANIO_IST_IN_GRUNDSTELLUNG);
-            }
-            break;
-        case SDO_ABBRUCH:
-        case SDO_ZEITUEBERSCHREITUNG:
-            Zurueck(k);
-            break;
-        default:
-            break;
-    }
-}
-
-// The 1-s wait after the reset, then up to ten reads of the device type. An
-// abort answer counts as a failed read like a time-out, so the wait cannot
-// hang on it.
-void NachReset(tMCSD& k) {
-    switch (Schritt(k)) {
-        case 0:
-            if (Herunterzaehlen(k) < 0) {
-                k.lSDOListenPosition = RESET_VERSUCHE;
-                SchrittSetzen(k, 1);
-            }
-            break;
-        case 1:
-            if (SdoLesen(k, OBJ_GERAETETYP, 0)) SchrittSetzen(k, 2);
-            break;
-        default:
-            switch (CanSdoWarten(k)) {
-                case SDO_ERFOLG:
-                    SchrittSetzen(k, 0);
-                    ZustandSetzen(k, CANIO_STARTE_INITIALISIERUNG);
-                    break;
-                case SDO_ABBRUCH:
-                case SDO_ZEITUEBERSCHREITUNG:
-                    k.lSDOListenPosition -= 1;
-                    if (k.lSDOListenPosition > 0) {
-                        SchrittSetzen(k, 1);
-                    } else {
-                        SchrittSetzen(k, 0);
-                        ZustandSetzen(k, DTM_ZEITFEHLER_MELDEN);
-                    }
-                    break;
-                default:
-                    break;
-            }
-            break;
-    }
-}
-
 void PreoperationalWarten(tMCSD& k) {
-    if (Herunterzaehlen(k) >= 0) return;
+    if (!WartezeitUm(k)) return;
     DtmLadePdoCobIdNullListe(k);
     k.lAktionUndKommunikationStatusGespeichert = Zustand(k);
     ZustandSetzen(k, CANIO_GET_ANZAHL_OUTPUT_MODULE);
 }
 
-void Abbruch(tMCSD& k) {
-    SchrittSetzen(k, 0);
-    ZustandSetzen(k, DTM_ABBRUCH_MELDEN);
+// The answer to the entry in flight: true on success. An abort ends the
+// configuration (state 26); after a time-out the entry goes again from
+// sub-step `nochmal`, as often as it takes.
+bool EintragQuittiert(tMCSD& k, int32_t nochmal) {
+    switch (CanSdoWarten(k)) {
+        case SDO_ERFOLG:
+            return true;
+        case SDO_ABBRUCH:
+            Wechseln(k, DTM_ABBRUCH_MELDEN);
+            break;
+        case SDO_ZEITUEBERSCHREITUNG:
+            k.lAnzahlWiederholenDaSdoPdoTimeout.fetch_add(1);
+            SchrittSetzen(k, nochmal);
+            break;
+        default:
+            break;
+    }
+    return false;
 }
 
 // State 9: each COB-ID read, marked invalid (bit 31) and written back.
@@ -262,34 +134,18 @@ void PdosAusschalten(tMCSD& k) {
             if (SdoLesen(k, e.wIndex, e.cSubIndex)) SchrittSetzen(k, 1);
             break;
         case 1:
-            switch (CanSdoWarten(k)) {
-                case SDO_ERFOLG:
-                    e.lWert = SdoAbortCodeLesen(k.acSDOAntwort + 4) | 0x80000000u;
-                    SchrittSetzen(k, 2);
-                    break;
-                case SDO_ABBRUCH: Abbruch(k); break;
-                case SDO_ZEITUEBERSCHREITUNG:
-                    k.lAnzahlWiederholenDaSdoPdoTimeout.fetch_add(1);
-                    SchrittSetzen(k, 0);
-                    break;
-                default: break;
+            if (EintragQuittiert(k, 0)) {
+                e.lWert = SdoAbortCodeLesen(k.acSDOAntwort + 4) | 0x80000000u;
+                SchrittSetzen(k, 2);
             }
             break;
         case 2:
             if (SdoSchreiben(k, e)) SchrittSetzen(k, 3);
             break;
         default:
-            switch (CanSdoWarten(k)) {
-                case SDO_ERFOLG:
-                    k.lSDOListenPosition = i + 1;
-                    SchrittSetzen(k, 0);
-                    break;
-                case SDO_ABBRUCH: Abbruch(k); break;
-                case SDO_ZEITUEBERSCHREITUNG:
-                    k.lAnzahlWiederholenDaSdoPdoTimeout.fetch_add(1);
-                    SchrittSetzen(k, 2);
-                    break;
-                default: break;
+            if (EintragQuittiert(k, 2)) {
+                k.lSDOListenPosition = i + 1;
+                SchrittSetzen(k, 0);
             }
             break;
     }
@@ -306,17 +162,9 @@ bool ListeSchreiben(tMCSD& k, bool pausen) {
             if (SdoSchreiben(k, k.pSDOListe[i])) SchrittSetzen(k, 1);
             break;
         case 1:
-            switch (CanSdoWarten(k)) {
-                case SDO_ERFOLG:
-                    k.lSDOListenPosition = i + 1;
-                    SchrittSetzen(k, pausen ? 2 : 0);
-                    break;
-                case SDO_ABBRUCH: Abbruch(k); break;
-                case SDO_ZEITUEBERSCHREITUNG:
-                    k.lAnzahlWiederholenDaSdoPdoTimeout.fetch_add(1);
-                    SchrittSetzen(k, 0);
-                    break;
-                default: break;
+            if (EintragQuittiert(k, 0)) {
+                k.lSDOListenPosition = i + 1;
+                SchrittSetzen(k, pausen ? 2 : 0);
             }
             break;
         case 2: SchrittSetzen(k, 4); break;
@@ -402,18 +250,12 @@ void Schreiben(tMCSD& k, tRFIDGeraet& g) {
     }
 }
 
-void AnfragenLoeschen(tMCSD& k) {
-    k.bPruefeObSlaveDa = 0;
-    k.bStarteInitialisierung = 0;
-    k.bInitialisierungLaeuft = 0;
-}
-
 void AbbruchMelden(tMCSD& k) {
     SdoAbortZuFehlernummer(k.acSDOAntwort + 4);
     FehlerMitDreiWerten(Id(k), k.wSDOIndex, k.cSDOSubIndex);
     SdoTraceSichern(k);
     lFehlerKnoten = Id(k);
-    AnfragenLoeschen(k);
+    AnforderungenLoeschen(k);
     ZustandSetzen(k, DTM_ENDE_NACH_ABBRUCH);
 }
 
@@ -422,7 +264,7 @@ void ZeitFehlerMelden(tMCSD& k, const tRFIDGeraet& g) {
     FehlerMitDreiWerten(Id(k), g.sEmergencyErrorCode.load(), g.cManufacturerErrorCode.load());
     SdoTraceSichern(k);
     lFehlerKnoten = Id(k);
-    AnfragenLoeschen(k);
+    AnforderungenLoeschen(k);
     ZustandSetzen(k, DTM_ENDE_NACH_ZEITFEHLER);
 }
 
@@ -564,24 +406,22 @@ void DtmZustandsmaschine(tMCSD& k) {
     AnforderungenAnnehmen(k, g);
     switch (Zustand(k)) {
         case CANIO_HOLE_VOM_SLAVE_DEVICE_TYPE:
-            canio::Identifizieren(k, false);
+            Identifizieren(k, false);
             break;
         case CANIO_PRUEFE_OB_DEVICE_TYPE_DA:
-            Anwesenheit(k);
+            AnwesenheitPruefen(k, IstDtmName);
             break;
         case CANIO_SET_RESET_NODE:
             if (CanSetResetNode(Id(k)) == 0) {
                 k.lSchrittTimeout = RESET_WARTEZEIT;
-                SchrittSetzen(k, 0);
-                ZustandSetzen(k, CANIO_WARTEZEIT_NACH_SET_RESET_NODE);
+                Wechseln(k, CANIO_WARTEZEIT_NACH_SET_RESET_NODE);
             }
             break;
         case CANIO_WARTEZEIT_NACH_SET_RESET_NODE:
-            NachReset(k);
+            NachResetPruefen(k, DTM_ZEITFEHLER_MELDEN);
             break;
         case CANIO_STARTE_INITIALISIERUNG:
-            SchrittSetzen(k, 0);
-            ZustandSetzen(k, CANIO_GET_ANZAHL_INPUT_MODULE);
+            Wechseln(k, CANIO_GET_ANZAHL_INPUT_MODULE);
             break;
         case CANIO_GET_ANZAHL_INPUT_MODULE:
             if (CanSetEnterPreoperationalNode(Id(k)) == 0) {
@@ -604,8 +444,7 @@ void DtmZustandsmaschine(tMCSD& k) {
             break;
         case CANIO_GET_ANZAHL_COUNTER:
             if (ListeSchreiben(k, true)) {
-                SchrittSetzen(k, 0);
-                ZustandSetzen(k, CANIO_WARTEZEIT_NACH_SET_ENTER_PREOPERATIONAL_NODE);
+                Wechseln(k, CANIO_WARTEZEIT_NACH_SET_ENTER_PREOPERATIONAL_NODE);
             }
             break;
         case CANIO_WARTEZEIT_NACH_SET_ENTER_PREOPERATIONAL_NODE:

@@ -14,10 +14,12 @@
 #include "can/transmit.h"
 #include "core/errors.h"
 #include "core/process_image.h"
-#include "devices/can_io_intern.h"
 #include "devices/devices.h"
+#include "devices/node_steps.h"
 #include "devices/parsers.h"
 #include "devices/process_controller.h"
+
+using namespace canio;
 
 namespace {
 
@@ -30,35 +32,6 @@ constexpr int32_t FEHLER_SDO_ABBRUCH = 302;
 constexpr int EINGANGS_WORT_TPDO1 = 320;
 constexpr int EINGANGS_WORT_TPDO2 = 324;
 
-int32_t Zustand(const tMCSD& k) { return k.lAktionUndKommunikationStatus.load(); }
-void ZustandSetzen(tMCSD& k, int32_t z) { k.lAktionUndKommunikationStatus = z; }
-
-void Beginnen(tMCSD& k, int32_t neu, int32_t gespeichert) {
-    k.lAktionUndKommunikationStatusGespeichert = gespeichert;
-    k.lSDOSubStep = 0;
-    ZustandSetzen(k, neu);
-}
-
-bool IstEndZustand(int32_t z) {
-    return z == CANIO_NODE_GUARD_ERROR || z == CANIO_SDO_TIME_OUT_ERROR || z == CANIO_SDO_KOMMUNIKATIONS_ERROR ||
-           z == CANIO_KOMMUNIKATIONS_TIME_OUT_ERROR || z == CANIO_FEHLER_LEISTUNGSTEIL;
-}
-
-bool IdentifikationAnnehmen(tMCSD& k, int32_t z) {
-    if (k.bStarteHoleSlaveDeviceType.load() == 0) return false;
-    k.lSchrittTimeout = 0;
-    Beginnen(k, CANIO_HOLE_VOM_SLAVE_DEVICE_TYPE, z);
-    return true;
-}
-
-bool InitialisierungAnnehmen(tMCSD& k, int32_t z, int32_t neu) {
-    if (k.bStarteInitialisierung.load() == 0) return false;
-    k.bStarteInitialisierung = 0;
-    k.bInitialisierungLaeuft = 1;
-    Beginnen(k, neu, z);
-    return true;
-}
-
 // A presence check always runs the whole identification first.
 void AnforderungenAnnehmen(tMCSD& k) {
     const int32_t z = Zustand(k);
@@ -68,7 +41,7 @@ void AnforderungenAnnehmen(tMCSD& k) {
             Beginnen(k, CANIO_HOLE_VOM_SLAVE_DEVICE_TYPE, z);
         }
     } else if (z == CANIO_ERKANNT) {
-        if (IdentifikationAnnehmen(k, z)) return;
+        if (IdentifikationAnnehmen(k, z, false)) return;
         if (k.bPruefeObSlaveDa.load() != 0) {
             k.lSDOListenPosition = 0;
             Beginnen(k, CANIO_HOLE_VOM_SLAVE_DEVICE_TYPE, z);
@@ -76,16 +49,10 @@ void AnforderungenAnnehmen(tMCSD& k) {
         }
         InitialisierungAnnehmen(k, z, CANIO_STARTE_INITIALISIERUNG);
     } else if (z == CANIO_IST_INITIALISIERT) {
-        if (IdentifikationAnnehmen(k, z)) return;
+        if (IdentifikationAnnehmen(k, z, false)) return;
         InitialisierungAnnehmen(k, z, CANIO_STARTE_INITIALISIERUNG);
     } else if (IstEndZustand(z)) {
-        if (k.bPruefeObSlaveDa.load() != 0) {
-            k.lSDOListenPosition = 0;
-            k.lAktionUndKommunikationStatusGespeichert = z;
-            ZustandSetzen(k, CANIO_IST_IN_GRUNDSTELLUNG);
-            return;
-        }
-        InitialisierungAnnehmen(k, z, CANIO_SET_RESET_NODE);
+        EndZustandAnnehmen(k, z);
     }
 }
 
@@ -100,15 +67,7 @@ void Anwesenheit(tMCSD& k) {
     k.bPruefeObSlaveDa = 0;
     const bool pnoz = k.wGeraeteProfilNummer == 0 && k.cGeraeteProfilType == 0 && IstPnozName(k.acDeviceName) &&
                       k.lVendorID == PNOZ_HERSTELLER;
-    k.lSDOSubStep = 0;
-    ZustandSetzen(k, pnoz ? CANIO_ERKANNT : CANIO_IST_IN_GRUNDSTELLUNG);
-}
-
-// Lowers the step timer; true when its value before was below 0.
-bool WartezeitUm(tMCSD& k) {
-    const int32_t vorher = k.lSchrittTimeout;
-    k.lSchrittTimeout = vorher - 1;
-    return vorher < 0;
+    Wechseln(k, pnoz ? CANIO_ERKANNT : CANIO_IST_IN_GRUNDSTELLUNG);
 }
 
 void PreoperationalWarten(tMCSD& k) {
@@ -123,9 +82,7 @@ void AbbruchFehler(tMCSD& k) {
     FehlerMitDreiWerten(KNOTEN_ID_SICHERHEITSRELAIS, k.wSDOIndex, k.cSDOSubIndex);
     SdoTraceSichern(k);
     lFehlerKnoten = KNOTEN_ID_SICHERHEITSRELAIS;
-    k.bPruefeObSlaveDa = 0;
-    k.bStarteInitialisierung = 0;
-    k.bInitialisierungLaeuft = 0;
+    AnforderungenLoeschen(k);
     ZustandSetzen(k, CANIO_SDO_KOMMUNIKATIONS_ERROR);
 }
 
@@ -150,7 +107,7 @@ void PnozMultiKnoten(tMCSD& k) {
     const uint8_t id = KNOTEN_ID_SICHERHEITSRELAIS;
     switch (Zustand(k)) {
         case CANIO_HOLE_VOM_SLAVE_DEVICE_TYPE:
-            canio::Identifizieren(k, true);
+            Identifizieren(k, true);
             break;
         case CANIO_PRUEFE_OB_DEVICE_TYPE_DA:
             Anwesenheit(k);
@@ -178,7 +135,7 @@ void PnozMultiKnoten(tMCSD& k) {
             PreoperationalWarten(k);
             break;
         case CANIO_SET_PDO_MAPPING:
-            if (canio::ListeSenden(k, false)) ZustandSetzen(k, CANIO_SET_START_NODE);
+            if (ListeSenden(k, false)) ZustandSetzen(k, CANIO_SET_START_NODE);
             break;
         case CANIO_SET_START_NODE:
             if (CanSetStartNode(id) == 0) {
@@ -188,8 +145,7 @@ void PnozMultiKnoten(tMCSD& k) {
             }
             break;
         case CANIO_WARTEZEIT_NACH_SET_START_NODE: {
-            const int32_t vorher = k.lSchrittTimeout;
-            k.lSchrittTimeout = vorher - 1;
+            const int32_t vorher = Herunterzaehlen(k);
             if (k.cHeartbeatEmpfangen.load() != 0 && vorher >= 1) {
                 k.bInitialisierungLaeuft = 0;
                 ZustandSetzen(k, CANIO_IST_INITIALISIERT);

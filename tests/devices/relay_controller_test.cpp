@@ -317,6 +317,26 @@ TEST_F(Prozessregler, ATimeOutRaises301AndReportsNothing) {
 }
 
 
+// An aborted access raises the abort's error with the CAN-ID and the object
+// and ends in state 31; the request byte is cleared and nothing is reported
+// done.
+TEST_F(Prozessregler, AnAbortedAccessEndsIn31WithTheAbortsError) {
+    SimKsVario& regler = Geraet<SimKsVario>(ID);
+    Hoch();
+    regler.SdoAbortSetzen(0x2442, 2, 0x06020000);
+    Lesen(A().PmaLeseFloatAuftrag, 0x2442, 2, 6);
+    ASSERT_TRUE(BisZustand(ID, CANIO_SDO_KOMMUNIKATIONS_ERROR, 20));
+    EXPECT_EQ(Fehlernummer.load(), 312);
+    const FehlerHistorieEintrag e = HoleFehlerHistorieEintrag(1);
+    EXPECT_EQ(e.lFehlernummer, 312);
+    EXPECT_EQ(e.lWert1, ID);
+    EXPECT_EQ(e.lWert2, 0x2442);
+    EXPECT_EQ(e.lWert3, 2);
+    EXPECT_EQ(A().PmaLeseFloatAuftrag.cAnforderung.load(), 0);
+    EXPECT_TRUE(gFertig.empty());
+    EXPECT_EQ(K(ID).bInitialisierungLaeuft.load(), 0);
+}
+
 // An EMCY with code 0 changes nothing; a fault code while running raises 323
 // with the CAN-ID, the code and the register, and ends in state 36.
 TEST_F(Prozessregler, AnEmergencyWithAFaultCodeRaises323) {

@@ -11,6 +11,7 @@
 #include "can/classification.h"
 #include "can/configuration.h"
 #include "can/readiness.h"
+#include "core/history.h"
 #include "devices/devices.h"
 #include "devices/parsers.h"
 #include "devices/rfid.h"
@@ -377,6 +378,66 @@ TEST_F(Rfid, AbortsOfTheDeviceTypeReadAfterTheResetEndIn310) {
     size_t lesen = 0;
     for (const auto& e : pruefer->Mit(0x621)) lesen += e.t.daten[0] == 0x40 && e.t.daten[1] == 0x00 && e.t.daten[2] == 0x10;
     EXPECT_GE(lesen, 10u);
+}
+
+// While the PDOs are switched off a lost answer sends the same read or write
+// again, as often as it takes, and each loss is counted; the configuration
+// then runs on as if nothing had happened.
+TEST_F(Rfid, LostAnswersWhileThePdosAreSwitchedOffRepeatTheRequest) {
+    SimDtm425 einheit(33);
+    Sleep(400);
+    einheit.SdoKeineAntwortSetzen(0x1801, 1, true);
+    Konfigurieren({33});
+    ASSERT_TRUE(Bis([] { return K(33).lAnzahlWiederholenDaSdoPdoTimeout.load() == 1; }, 3000));
+    einheit.SdoKeineAntwortSetzen(0x1801, 1, false);
+    // The write of 0x1802:1 is lost on its way once.
+    ASSERT_TRUE(Bis(
+        [] {
+            const tMCSD& k = K(33);
+            return Zustand(33) == CANIO_GET_ANZAHL_OUTPUT_MODULE && k.lSDOListenPosition == 2 &&
+                   k.lSDOSubStep.load() == 2;
+        },
+        100));
+    SimBus().Verwerfen(0x621, 1);
+    ASSERT_TRUE(Bis([] { return Zustand(33) == DTM_LAEUFT; }, 5000));
+    EXPECT_EQ(K(33).lAnzahlWiederholenDaSdoPdoTimeout.load(), 2);
+    EXPECT_EQ(Fehlernummer.load(), 0);
+    size_t lesen1801 = 0;
+    size_t schreiben1802 = 0;
+    for (const auto& e : pruefer->Mit(0x621)) {
+        const uint16_t index = static_cast<uint16_t>(e.t.daten[1] | e.t.daten[2] << 8);
+        lesen1801 += e.t.daten[0] == 0x40 && index == 0x1801 && e.t.daten[3] == 1;
+        schreiben1802 += (e.t.daten[0] & 0xE3) == 0x23 && index == 0x1802 && e.t.daten[3] == 1;
+    }
+    // The read that got no answer and its repetition; of 0x1802:1 the
+    // repeated write and the two of the COB-ID list (the lost one never
+    // reached the bus).
+    EXPECT_EQ(lesen1801, 2u);
+    EXPECT_EQ(schreiben1802, 3u);
+    const std::vector<Download> d = Downloads(33);
+    ASSERT_EQ(d.size(), 8u + DTM_KONFIGURATION_ANZAHL + 14u);
+    EXPECT_EQ(d[1], (Download{0x1801, 1, 0x800002A1}));
+    EXPECT_EQ(d[2], (Download{0x1802, 1, 0x800003A1}));
+}
+
+// An abort of a configuration entry raises the abort's error for the unit's
+// CAN-ID and the object, clears the start-up requests and ends in state 27.
+TEST_F(Rfid, AnAbortedConfigurationEntryEndsIn27) {
+    SimDtm425 einheit(33);
+    Sleep(400);
+    einheit.SdoAbortSetzen(0x2200, 1, 0x06090011, false, true);
+    Konfigurieren({33});
+    ASSERT_TRUE(Bis([] { return Zustand(33) == DTM_ENDE_NACH_ABBRUCH; }, 3000));
+    EXPECT_EQ(Fehlernummer.load(), 313);
+    EXPECT_EQ(lFehlerKnoten.load(), 33);
+    const FehlerHistorieEintrag e = HoleFehlerHistorieEintrag(1);
+    EXPECT_EQ(e.lWert1, 33);
+    EXPECT_EQ(e.lWert2, 0x2200);
+    EXPECT_EQ(e.lWert3, 1);
+    EXPECT_EQ(K(33).bInitialisierungLaeuft.load(), 0);
+    EXPECT_EQ(K(33).bStarteInitialisierung.load(), 0);
+    EXPECT_EQ(K(33).bPruefeObSlaveDa.load(), 0);
+    EXPECT_EQ(K(33).lAnzahlWiederholenDaSdoPdoTimeout.load(), 0);
 }
 
 // A type 12 on a node record without an RFID record is not served.
