@@ -59,6 +59,21 @@ bool AntriebAntwortZeitUm(tMCSD& k) {
     return false;
 }
 
+// ---- steps of a handshake ------------------------------------------------------------------
+
+bool AntriebGesendet(tMCSD& k, bool gesendet, int32_t zeit, int32_t weiter) {
+    if (!gesendet) return false;
+    AntriebTimerSetzen(k, zeit);
+    k.lSDOSubStep = weiter;
+    return true;
+}
+
+bool AntriebAntwortAbwarten(tMCSD& k, int32_t zeitZustand) {
+    if (!AntriebAntwortZeitUm(k)) return true;
+    AntriebZustand(k, zeitZustand);
+    return false;
+}
+
 // ---- node states ---------------------------------------------------------------------------
 
 void AntriebZustand(tMCSD& k, int32_t zustand) {
@@ -177,6 +192,12 @@ int AntriebSdoEinzeln(tMCSD& k, uint8_t kommando, uint16_t index, uint8_t sub, u
 
 int AntriebSdoLesen(tMCSD& k, uint16_t index, uint8_t sub, int32_t sende, int32_t warte) {
     return AntriebSdoEinzeln(k, SDO_HOCHLADEN, index, sub, 0, 0, sende, warte);
+}
+
+bool AntriebSdoFertig(tMCSD& k, int ergebnis, int32_t abbruchZustand, int32_t zeitZustand) {
+    if (ergebnis == ANTRIEB_SDO_ABBRUCH) AntriebZustand(k, abbruchZustand);
+    if (ergebnis == ANTRIEB_SDO_ZEIT) AntriebZustand(k, zeitZustand);
+    return ergebnis == ANTRIEB_SDO_ANTWORT;
 }
 
 bool AntriebListeSchritt(tMCSD& k, int32_t abbruchZustand, int32_t zeitZustand, bool pause) {

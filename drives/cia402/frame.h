@@ -71,6 +71,17 @@ void AntriebTimerSetzen(tMCSD& knoten, int32_t wert);
 // counted down (for a waiting sub-step that has tested its condition first).
 bool AntriebAntwortZeitUm(tMCSD& knoten);
 
+// ---- steps of a handshake -------------------------------------------------------------
+// A command or controlword the family sends (`gesendet`: it was queued): the
+// step timer is set to `zeit` and the node goes on in sub-step `weiter`.
+// Returns `gesendet`.
+bool AntriebGesendet(tMCSD& knoten, bool gesendet, int32_t zeit, int32_t weiter);
+// Answer wait of a waiting sub-step whose time-out ends in a state: at the
+// time-out the node goes to `zeitZustand` and the result is false; otherwise
+// the timer is counted down and the result is true (the caller then tests
+// its condition).
+bool AntriebAntwortAbwarten(tMCSD& knoten, int32_t zeitZustand);
+
 // ---- node states -----------------------------------------------------------------------
 // New node state with sub-step 0.
 void AntriebZustand(tMCSD& knoten, int32_t zustand);
@@ -133,6 +144,10 @@ int AntriebSdoEinzeln(tMCSD& knoten, uint8_t kommando, uint16_t index, uint8_t s
                       int32_t sende, int32_t warte);
 // An upload of index:sub as AntriebSdoLesenSenden loads it.
 int AntriebSdoLesen(tMCSD& knoten, uint16_t index, uint8_t sub, int32_t sende, int32_t warte);
+// The result `ergebnis` of a single transfer: true with the answer; an abort
+// sends the node to `abbruchZustand`, a time-out to `zeitZustand`; false
+// while the transfer runs.
+bool AntriebSdoFertig(tMCSD& knoten, int ergebnis, int32_t abbruchZustand, int32_t zeitZustand);
 
 // A time-out of a job-list entry sends the entry again (counted in
 // lAnzahlWiederholenDaSdoPdoTimeout) instead of leaving the list.

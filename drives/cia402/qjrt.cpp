@@ -80,11 +80,14 @@ int Einzeln(tMCSD& k, uint8_t kommando, uint16_t index, uint32_t wert, uint8_t g
 }
 
 // The answer of an upload or download step: abort -> 25, time-out -> 27.
-bool Fertig(tMCSD& k, int r) {
-    if (r == ANTRIEB_SDO_ABBRUCH) Gehe(k, QJ_SDO_FEHLER_ERKANNT);
-    if (r == ANTRIEB_SDO_ZEIT) Gehe(k, QJ_KOMM_TIMEOUT_ERKANNT);
-    return r == ANTRIEB_SDO_ANTWORT;
+bool Fertig(tMCSD& k, int r) { return AntriebSdoFertig(k, r, QJ_SDO_FEHLER_ERKANNT, QJ_KOMM_TIMEOUT_ERKANNT); }
+
+// A command sent: its answer is awaited in sub-step `weiter`.
+bool Senden(tMCSD& k, const AchsData& a, uint16_t kommando, int32_t weiter) {
+    return AntriebGesendet(k, Befehl(a, kommando, a.lZielPosition.load()), BEFEHL_ZEITLIMIT, weiter);
 }
+// The answer waits of the module end in the communication time-out.
+bool Warten(tMCSD& k) { return AntriebAntwortAbwarten(k, QJ_KOMM_TIMEOUT_ERKANNT); }
 
 // ---- intake ----------------------------------------------------------------------------------
 
@@ -215,24 +218,15 @@ void Freigabe(tMCSD& k, AchsData& a) {
         case 0:
             if (!Fehler(a)) {
                 SubSetzen(k, 3);
-            } else if (Befehl(a, QJRT_KOMMANDO_HALT, a.lZielPosition.load())) {
-                AntriebTimerSetzen(k, BEFEHL_ZEITLIMIT);
-                SubSetzen(k, 1);
+            } else {
+                Senden(k, a, QJRT_KOMMANDO_HALT, 1);
             }
             break;
-        case 1:
-            if (AntriebAntwortZeitUm(k)) {
-                Gehe(k, QJ_FEHLER_ERKANNT);
-            } else if (!Fehler(a)) {
-                SubSetzen(k, 2);
-            }
+        case 1:  // a fault that does not clear is read out
+            if (AntriebAntwortAbwarten(k, QJ_FEHLER_ERKANNT) && !Fehler(a)) SubSetzen(k, 2);
             break;
         case 2:
-            if (AntriebAntwortZeitUm(k)) {
-                Gehe(k, QJ_KOMM_TIMEOUT_ERKANNT);
-            } else if ((St(a) & ST_BEREIT) != 0) {
-                SubSetzen(k, 3);
-            }
+            if (Warten(k) && (St(a) & ST_BEREIT) != 0) SubSetzen(k, 3);
             break;
         case 3:
             AntriebTimerSetzen(k, BEFEHL_ZEITLIMIT);
@@ -310,24 +304,15 @@ void Referenzfahrt(tMCSD& k, AchsData& a) {
 void Fahren(tMCSD& k, AchsData& a) {
     switch (Sub(k)) {
         case 0:
-            if (Befehl(a, QJRT_KOMMANDO_FAHREN, a.lZielPosition.load())) {
-                a.bKVLNeueIstPosition = 0;
-                AntriebTimerSetzen(k, BEFEHL_ZEITLIMIT);
-                SubSetzen(k, 1);
-            }
+            if (Senden(k, a, QJRT_KOMMANDO_FAHREN, 1)) a.bKVLNeueIstPosition = 0;
             break;
         case 1:
         case 2:
-            if (AntriebAntwortZeitUm(k)) {
-                Gehe(k, QJ_KOMM_TIMEOUT_ERKANNT);
-            } else if (FrischePosition(a)) {
-                SubSetzen(k, Sub(k) + 1);
-            }
+            if (Warten(k) && FrischePosition(a)) SubSetzen(k, Sub(k) + 1);
             break;
         case 3:
-            if (AntriebAntwortZeitUm(k)) {
-                Gehe(k, QJ_KOMM_TIMEOUT_ERKANNT);
-            } else if ((St(a) & ST_ZIEL_AUSSERHALB) != 0) {
+            if (!Warten(k)) break;
+            if ((St(a) & ST_ZIEL_AUSSERHALB) != 0) {
                 Gehe(k, QJ_FEHLER_ERKANNT);
             } else if ((St(a) & (ST_FAEHRT | ST_FERTIG)) != 0) {
                 a.lStatus = ANTW_LAEUFT;
@@ -352,26 +337,19 @@ void Fahren(tMCSD& k, AchsData& a) {
 void Anhalten(tMCSD& k, AchsData& a) {
     switch (Sub(k)) {
         case 1:
-            if (AntriebAntwortZeitUm(k)) {
-                Gehe(k, QJ_KOMM_TIMEOUT_ERKANNT);
-            } else if ((St(a) & ST_FAEHRT) == 0) {
+            if (Warten(k) && (St(a) & ST_FAEHRT) == 0) {
                 a.bKVLNeueIstPosition = 0;
                 SubSetzen(k, 2);
             }
             break;
         case 2:
-            if (AntriebAntwortZeitUm(k)) {
-                Gehe(k, QJ_KOMM_TIMEOUT_ERKANNT);
-            } else if (a.bKVLNeueIstPosition.load() != 0) {
+            if (Warten(k) && a.bKVLNeueIstPosition.load() != 0) {
                 Gehe(k, QJ_EINGESCHALTET);
                 a.lStatus = ANTW_GESTOPPT;
             }
             break;
         default:
-            if (Befehl(a, QJRT_KOMMANDO_HALT, a.lZielPosition.load())) {
-                AntriebTimerSetzen(k, BEFEHL_ZEITLIMIT);
-                SubSetzen(k, 1);
-            }
+            Senden(k, a, QJRT_KOMMANDO_HALT, 1);
             break;
     }
 }
@@ -379,11 +357,7 @@ void Anhalten(tMCSD& k, AchsData& a) {
 void Schnellhalt(tMCSD& k, AchsData& a) {
     switch (Sub(k)) {
         case 1:
-            if (AntriebAntwortZeitUm(k)) {
-                Gehe(k, QJ_KOMM_TIMEOUT_ERKANNT);
-            } else if ((St(a) & ST_SCHNELLHALT) != 0 && a.bKVLModesOfOperation.load() == 0) {
-                SubSetzen(k, 2);
-            }
+            if (Warten(k) && (St(a) & ST_SCHNELLHALT) != 0 && a.bKVLModesOfOperation.load() == 0) SubSetzen(k, 2);
             break;
         case 2:  // no time-out
             if ((St(a) & ST_BEREIT) != 0 && a.bKVLNeueIstPosition.load() != 0) {
@@ -392,10 +366,7 @@ void Schnellhalt(tMCSD& k, AchsData& a) {
             }
             break;
         default:
-            if (Befehl(a, QJRT_KOMMANDO_HALT, a.lZielPosition.load())) {
-                AntriebTimerSetzen(k, BEFEHL_ZEITLIMIT);
-                SubSetzen(k, 1);
-            }
+            Senden(k, a, QJRT_KOMMANDO_HALT, 1);
             break;
     }
 }
@@ -482,10 +453,7 @@ void Ausfuehren(tMCSD& k, AchsData& a) {
             break;
         case QJ_RESET_LEISTUNGSTEIL:
             if (Sub(k) == 0) {
-                if (Befehl(a, QJRT_KOMMANDO_HALT, a.lZielPosition.load())) {
-                    AntriebTimerSetzen(k, BEFEHL_ZEITLIMIT);
-                    SubSetzen(k, 1);
-                }
+                Senden(k, a, QJRT_KOMMANDO_HALT, 1);
             } else {
                 a.bKVLFehler = 0;
                 a.cErrorcode = 0;

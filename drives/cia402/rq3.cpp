@@ -44,10 +44,7 @@ uint8_t Echo(const AchsData& a) { return a.bKVLModesOfOperation.load(); }
 // set and the sub-step moves on.
 bool SendenMit(tMCSD& k, AchsData& a, uint8_t code, int32_t ziel, int32_t geschwindigkeit, int32_t weiter,
                int32_t zeit = BEFEHL_ZEITLIMIT) {
-    if (RQ3_SendeFahrbefehl(a.lKnotenIndex, ziel, geschwindigkeit, code) != 0) return false;
-    AntriebTimerSetzen(k, zeit);
-    SubSetzen(k, weiter);
-    return true;
+    return AntriebGesendet(k, RQ3_SendeFahrbefehl(a.lKnotenIndex, ziel, geschwindigkeit, code) == 0, zeit, weiter);
 }
 bool Senden(tMCSD& k, AchsData& a, uint8_t code, int32_t weiter, int32_t zeit = BEFEHL_ZEITLIMIT) {
     return SendenMit(k, a, code, a.lZielPosition.load(), a.lGeschwindigkeit.load(), weiter, zeit);

@@ -46,6 +46,8 @@ bool Cw(AchsData& a, uint16_t cw) {
     a.lKVLControlwort = cw;
     return vennaFLUX_SendeRPDO1(a) == 0;
 }
+// The answer waits of the module end in the communication time-out.
+bool Warten(tMCSD& k) { return AntriebAntwortAbwarten(k, VF_KOMM_TIMEOUT_ERKANNT); }
 
 // ---- intake ----------------------------------------------------------------------------------
 
@@ -132,14 +134,27 @@ void FreigabeAbbrechen(tMCSD& k, AchsData& a) { AntriebFreigabeAbbrechen(k, a, V
 // The handshake starts again from its first step.
 void FreigabeNeu(tMCSD& k, AchsData& a) { AntriebFreigabeNeu(k, a, VF_FEHLER_ERKANNT, 0); }
 
+// One wait of the handshake: a drive fault ends the enable; the statusword
+// showing `muster` under `maske` lets it go on (true); a delay that runs out
+// first starts it again.
+bool FreigabeWarten(tMCSD& k, AchsData& a, uint16_t maske, uint16_t muster) {
+    if (Fehler(a)) {
+        FreigabeAbbrechen(k, a);
+    } else if ((Sw(a) & maske) == muster) {
+        return true;
+    } else if (AntriebVerzoegerungAbgelaufen(k)) {
+        FreigabeNeu(k, a);
+    }
+    return false;
+}
+
 void Freigabe(tMCSD& k, AchsData& a) {
     switch (Sub(k)) {
         case 0:
             if ((Sw(a) & 0x0008) == 0) {
                 SubSetzen(k, 4);
-            } else if (Cw(a, 0x86)) {
-                AntriebTimerSetzen(k, 100);
-                SubSetzen(k, 1);
+            } else {
+                AntriebGesendet(k, Cw(a, 0x86), 100, 1);
             }
             break;
         case 1:
@@ -156,46 +171,21 @@ void Freigabe(tMCSD& k, AchsData& a) {
             if (Cw(a, 0x06)) SubSetzen(k, 4);
             break;
         case 4:
-            if (Cw(a, 0x06)) {
-                AntriebTimerSetzen(k, 100);
-                SubSetzen(k, 5);
-            }
+            AntriebGesendet(k, Cw(a, 0x06), 100, 5);
             break;
         case 5:
-            if (Fehler(a)) {
-                FreigabeAbbrechen(k, a);
-            } else if ((Sw(a) & 0x006F) == 0x0021) {
-                SubSetzen(k, 6);
-            } else if (AntriebVerzoegerungAbgelaufen(k)) {
-                FreigabeNeu(k, a);
-            }
+            if (FreigabeWarten(k, a, 0x006F, 0x0021)) SubSetzen(k, 6);
             break;
         case 6:
-            if (Cw(a, 0x07)) {
-                AntriebTimerSetzen(k, 100);
-                SubSetzen(k, 7);
-            }
+            AntriebGesendet(k, Cw(a, 0x07), 100, 7);
             break;
         case 7:
-            if (Fehler(a)) {
-                FreigabeAbbrechen(k, a);
-            } else if ((Sw(a) & 0x002B) == 0x0023) {
-                if (Cw(a, 0x0F)) {
-                    AntriebTimerSetzen(k, 500);
-                    SubSetzen(k, 8);
-                }
-            } else if (AntriebVerzoegerungAbgelaufen(k)) {
-                FreigabeNeu(k, a);
-            }
+            if (FreigabeWarten(k, a, 0x002B, 0x0023)) AntriebGesendet(k, Cw(a, 0x0F), 500, 8);
             break;
         case 8:
-            if (Fehler(a)) {
-                FreigabeAbbrechen(k, a);
-            } else if ((Sw(a) & 0x006F) == 0x0027) {
+            if (FreigabeWarten(k, a, 0x006F, 0x0027)) {
                 AntriebTimerSetzen(k, 10);
                 SubSetzen(k, 9);
-            } else if (AntriebVerzoegerungAbgelaufen(k)) {
-                FreigabeNeu(k, a);
             }
             break;
         case 9:
@@ -218,8 +208,8 @@ void Abschalten(tMCSD& k, AchsData& a) {
                 Gehe(k, VF_FEHLER_ERKANNT);
             } else if ((Sw(a) & 0x0021) == 0x0021) {
                 SubSetzen(k, 2);
-            } else if (AntriebAntwortZeitUm(k)) {
-                Gehe(k, VF_KOMM_TIMEOUT_ERKANNT);
+            } else {
+                Warten(k);
             }
             break;
         case 2:
@@ -228,10 +218,7 @@ void Abschalten(tMCSD& k, AchsData& a) {
             }
             break;
         default:
-            if (Cw(a, 0x06)) {
-                AntriebTimerSetzen(k, 1000);
-                SubSetzen(k, 1);
-            }
+            AntriebGesendet(k, Cw(a, 0x06), 1000, 1);
             break;
     }
 }
@@ -243,15 +230,12 @@ void Referenzfahrt(tMCSD& k, AchsData& a) {
                 Gehe(k, VF_FEHLER_ERKANNT);
             } else if ((Sw(a) & 0x016F) == 0x0127) {
                 SubSetzen(k, 4);
-            } else if (AntriebAntwortZeitUm(k)) {
-                Gehe(k, VF_KOMM_TIMEOUT_ERKANNT);
+            } else {
+                Warten(k);
             }
             break;
         case 4:
-            if (Cw(a, 0x0F)) {
-                AntriebTimerSetzen(k, 1000);
-                SubSetzen(k, 5);
-            }
+            AntriebGesendet(k, Cw(a, 0x0F), 1000, 5);
             break;
         case 5:
             if (Fehler(a)) {
@@ -259,15 +243,12 @@ void Referenzfahrt(tMCSD& k, AchsData& a) {
             } else if ((Sw(a) & 0x006F) == 0x0027) {
                 Gehe(k, VF_EINGESCHALTET);
                 a.lStatus = ANTW_REFERENZFAHRT_BEENDET;
-            } else if (AntriebAntwortZeitUm(k)) {
-                Gehe(k, VF_KOMM_TIMEOUT_ERKANNT);
+            } else {
+                Warten(k);
             }
             break;
         default:
-            if (Cw(a, 0x200F)) {
-                AntriebTimerSetzen(k, 1000);
-                SubSetzen(k, 1);
-            }
+            AntriebGesendet(k, Cw(a, 0x200F), 1000, 1);
             break;
     }
 }
@@ -279,19 +260,15 @@ void FahrtStarten(tMCSD& k, AchsData& a) {
                 Gehe(k, VF_FEHLER_ERKANNT);
             } else if ((Sw(a) & 0x1027) == 0x1027) {
                 SubSetzen(k, 2);
-            } else if (AntriebAntwortZeitUm(k)) {
-                Gehe(k, VF_KOMM_TIMEOUT_ERKANNT);
+            } else {
+                Warten(k);
             }
             break;
         case 2:
             if (Cw(a, 0x0F)) Gehe(k, VF_MOVE);
             break;
         default:
-            if (Cw(a, 0x1F)) {
-                a.lStatus = ANTW_LAEUFT;
-                AntriebTimerSetzen(k, 1000);
-                SubSetzen(k, 1);
-            }
+            if (AntriebGesendet(k, Cw(a, 0x1F), 1000, 1)) a.lStatus = ANTW_LAEUFT;
             break;
     }
 }
@@ -314,27 +291,21 @@ void Anhalten(tMCSD& k, AchsData& a, bool schnell) {
         case 2:
             if (a.bKVLNeueIstPosition.load() != 0) {
                 a.lKVLZielPosition = a.lKVLIstPosition.load();
-                if (Cw(a, 0x0F)) {
-                    AntriebTimerSetzen(k, 500);
-                    SubSetzen(k, 3);
-                }
+                AntriebGesendet(k, Cw(a, 0x0F), 500, 3);
             }
             break;
         case 3:
             if (schnell ? (Sw(a) & 0x0027) == 0x0027 : (Sw(a) & 0x4027) == 0x0027) {
-                if (Cw(a, 0x1F)) {
-                    AntriebTimerSetzen(k, 500);
-                    SubSetzen(k, 4);
-                }
-            } else if (AntriebAntwortZeitUm(k)) {
-                Gehe(k, VF_KOMM_TIMEOUT_ERKANNT);
+                AntriebGesendet(k, Cw(a, 0x1F), 500, 4);
+            } else {
+                Warten(k);
             }
             break;
         case 4:
             if ((Sw(a) & 0x1027) == 0x1027) {
                 if (Cw(a, 0x0F)) SubSetzen(k, 5);
-            } else if (AntriebAntwortZeitUm(k)) {
-                Gehe(k, VF_KOMM_TIMEOUT_ERKANNT);
+            } else {
+                Warten(k);
             }
             break;
         case 5:
@@ -343,15 +314,12 @@ void Anhalten(tMCSD& k, AchsData& a, bool schnell) {
                     Gehe(k, VF_EINGESCHALTET);
                     a.lStatus = ANTW_GESTOPPT;
                 }
-            } else if (AntriebAntwortZeitUm(k)) {
-                Gehe(k, VF_KOMM_TIMEOUT_ERKANNT);
+            } else {
+                Warten(k);
             }
             break;
         default:
-            if (Cw(a, schnell ? 0x0B : 0x10F)) {
-                AntriebTimerSetzen(k, 1000);
-                SubSetzen(k, 1);
-            }
+            AntriebGesendet(k, Cw(a, schnell ? 0x0B : 0x10F), 1000, 1);
             break;
     }
 }
@@ -362,19 +330,13 @@ void ResetLeistungsteil(tMCSD& k, AchsData& a) {
             if (Cw(a, 0x06)) SubSetzen(k, 1);
             break;
         case 1:
-            if (Cw(a, 0x06)) {
-                AntriebTimerSetzen(k, 50);
-                SubSetzen(k, 2);
-            }
+            AntriebGesendet(k, Cw(a, 0x06), 50, 2);
             break;
         case 2:
             if (AntriebVerzoegerungAbgelaufen(k)) SubSetzen(k, 3);
             break;
         case 3:
-            if (Cw(a, 0x86)) {
-                AntriebTimerSetzen(k, 1000);
-                SubSetzen(k, 4);
-            }
+            AntriebGesendet(k, Cw(a, 0x86), 1000, 4);
             break;
         case 4:  // the step goes on at the end of the count in any case
             if ((Sw(a) & 0x0008) == 0 || AntriebAntwortZeitUm(k)) SubSetzen(k, 5);
@@ -401,27 +363,21 @@ void FehlerCodeLesen(tMCSD& k, AchsData& a) {
     }
 }
 
+// An upload of sub-index 2 of `index` over the sub-steps `sende` and `sende` + 1.
+bool GrenzeGelesen(tMCSD& k, uint16_t index, int32_t sende) {
+    return AntriebSdoFertig(k, AntriebSdoEinzeln(k, 0x40, index, 2, 0, 4, sende, sende + 1), VF_SDO_FEHLER_ERKANNT,
+                            VF_SDO_TIMEOUT_ERKANNT);
+}
+
 void GrenzenLesen(tMCSD& k) {
     if (Sub(k) <= 1) {
-        const int r = AntriebSdoEinzeln(k, 0x40, 0x4E81, 2, 0, 4, 0, 1);
-        if (r == 1) {
+        if (GrenzeGelesen(k, 0x4E81, 0)) {
             vennaFLUX_AntriebsGrenzen[0] = static_cast<int32_t>(AntriebSdoAntwortWert(k));
             SubSetzen(k, 2);
-        } else if (r == 2) {
-            Gehe(k, VF_SDO_FEHLER_ERKANNT);
-        } else if (r == 3) {
-            Gehe(k, VF_SDO_TIMEOUT_ERKANNT);
         }
-        return;
-    }
-    const int r = AntriebSdoEinzeln(k, 0x40, 0x4E83, 2, 0, 4, 2, 3);
-    if (r == 1) {
+    } else if (GrenzeGelesen(k, 0x4E83, 2)) {
         vennaFLUX_AntriebsGrenzen[4] = static_cast<int32_t>(AntriebSdoAntwortWert(k) / 1000u);
         Gehe(k, VF_LESE_TRENNZEIT);
-    } else if (r == 2) {
-        Gehe(k, VF_SDO_FEHLER_ERKANNT);
-    } else if (r == 3) {
-        Gehe(k, VF_SDO_TIMEOUT_ERKANNT);
     }
 }
 
