@@ -38,6 +38,12 @@ bool ServoProfil(tMCSD& k) {
     return k.wGeraeteProfilNummer == PROFIL_CIA402 && k.cGeraeteProfilType == PROFIL_TYP_SERVO;
 }
 
+// The node of an error report, and with `mitAchse` its axis index.
+void FehlerKnotenSetzen(const tMCSD& k, bool mitAchse) {
+    lFehlerKnoten = KnotenId(k);
+    if (mitAchse) lFehlerAchse = KnotenId(k) - 1;
+}
+
 void ProfilLoeschen(tMCSD& k) {
     k.wGeraeteProfilNummer = 0;
     k.cGeraeteProfilType = 0;
@@ -335,11 +341,10 @@ void AntriebInitListeBeginnen(tMCSD& k, int32_t (*lade)(tMCSD&), int32_t vonZust
 
 // ---- error reports -------------------------------------------------------------------------
 
-void AntriebMeldeSdoTimeout(tMCSD& k, AchsData& a) {
+void AntriebMeldeSdoTimeout(tMCSD& k, AchsData& a, bool mitAchse) {
     Fehlernummer = FEHLER_SDO_TIMEOUT;
     FehlerMitDreiWerten(KnotenId(k), k.wSDOIndex, k.cSDOSubIndex);
-    lFehlerKnoten = KnotenId(k);
-    lFehlerAchse = KnotenId(k) - 1;
+    FehlerKnotenSetzen(k, mitAchse);
     a.lStatus = ANTW_STOERUNG;
 }
 
@@ -353,22 +358,20 @@ void AntriebMeldeSdoAbbruch(tMCSD& k, AchsData& a) {
     a.lStatus = ANTW_STOERUNG;
 }
 
-void AntriebMeldeKommunikationTimeout(tMCSD& k, AchsData& a) {
+void AntriebMeldeKommunikationTimeout(tMCSD& k, AchsData& a, bool mitAchse) {
     Fehlernummer = FEHLER_KOMMUNIKATION_TIMEOUT;
     FehlerMitDreiWerten(KnotenId(k), k.wSDOIndex, k.cSDOSubIndex);
     SdoTraceSichern(k);
-    lFehlerKnoten = KnotenId(k);
-    lFehlerAchse = KnotenId(k) - 1;
+    FehlerKnotenSetzen(k, mitAchse);
     a.bKVLPruefeObSlaveDa = 0;
     a.bKVLStarteInitialisierung = 0;
     a.lStatus = ANTW_STOERUNG;
 }
 
-void AntriebMeldeSyncTimeout(tMCSD& k, AchsData& a) {
+void AntriebMeldeSyncTimeout(tMCSD& k, AchsData& a, bool mitAchse) {
     Fehlernummer = FEHLER_SYNC_TIMEOUT;
     FehlerMitWert(KnotenId(k));
-    lFehlerKnoten = KnotenId(k);
-    lFehlerAchse = KnotenId(k) - 1;
+    FehlerKnotenSetzen(k, mitAchse);
     a.lStatus = ANTW_STOERUNG;
 }
 
@@ -386,11 +389,10 @@ void AntriebMeldeAntriebsfehler(tMCSD& k, AchsData& a, int32_t fehlernummer, uin
     a.lStatus = ANTW_STOERUNG;
 }
 
-void AntriebMeldeFalscherTyp(tMCSD& k) {
+void AntriebMeldeFalscherTyp(tMCSD& k, bool mitAchse) {
     Fehlernummer = FEHLER_ACHSTYP_FALSCH;
     FehlerMitWert(KnotenId(k));
-    lFehlerKnoten = KnotenId(k);
-    lFehlerAchse = KnotenId(k) - 1;
+    FehlerKnotenSetzen(k, mitAchse);
 }
 
 bool AntriebFehlerCodeHolen(tMCSD& k, uint16_t& code) {
@@ -418,7 +420,7 @@ bool AntriebMelden(tMCSD& k, AchsData& a, const tAntriebMeldungen& m) {
     const int32_t z = k.lAktionUndKommunikationStatus.load();
     if (z < 0) return false;
     if (z == m.sdoTimeoutErkannt) {
-        AntriebMeldeSdoTimeout(k, a);
+        AntriebMeldeSdoTimeout(k, a, !m.ohneAchse);
         AntriebZustand(k, m.sdoTimeout);
     } else if (z == m.sdoFehlerErkannt) {
         AntriebMeldeSdoAbbruch(k, a);
@@ -427,10 +429,10 @@ bool AntriebMelden(tMCSD& k, AchsData& a, const tAntriebMeldungen& m) {
         AntriebMeldeSdoAbbruch(k, a);
         AntriebZustand(k, m.initSdoFehler);
     } else if (z == m.kommTimeoutErkannt) {
-        AntriebMeldeKommunikationTimeout(k, a);
+        AntriebMeldeKommunikationTimeout(k, a, !m.ohneAchse);
         AntriebZustand(k, m.kommTimeout);
     } else if (z == m.syncTimeoutErkannt) {
-        AntriebMeldeSyncTimeout(k, a);
+        AntriebMeldeSyncTimeout(k, a, !m.ohneAchse);
         AntriebZustand(k, m.syncTimeout);
     } else {
         return false;
@@ -485,6 +487,12 @@ void AntriebPositionEmpfangen(AchsData& a, const tCanEmpfangsTelegramm& t) {
     a.lKVLIstPosition = static_cast<int32_t>(SdoAbortCodeLesen(t.acDaten));
     a.cKVLSyncZaehler = 0;
     a.bKVLNeueIstPosition = 1;
+}
+
+void AntriebPositionVonIndex(uint32_t achse, const tCanEmpfangsTelegramm* t) {
+    AchsData* a = AntriebAchseVonIndex(achse);
+    if (a == nullptr || t == nullptr) return;
+    AntriebPositionEmpfangen(*a, *t);
 }
 
 // ---- RPDO sender ---------------------------------------------------------------------------------

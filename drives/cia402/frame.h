@@ -12,13 +12,14 @@
 //     on in the call in which the value before decrementing is below 0, i.e.
 //     after N + 1 calls (AntriebVerzoegerungAbgelaufen).
 // SDO exchanges run as even (send) / odd (wait) sub-steps through the SDO
-// client of can/sdo.h. The helpers below also hold the identification and
-// check sub-sequences, the job-list step and single transfers, the node
-// start, the failure of the enable handshake and the endings of the working
-// states, the error reports of the SDO and supervision states, the
-// drive-fault report, the SYNC-answer supervision, the receive parsers'
-// shared parts and the RPDO sender. The intake of the axis layer's requests
-// is in intake.h.
+// client of can/sdo.h. The helpers below also hold the steps of a
+// controlword or command handshake (send and wait, the answer wait ending in
+// a state), the identification and check sub-sequences, the job-list step
+// and single transfers with their result, the node start, the failure of the
+// enable handshake and the endings of the working states, the error reports
+// of the SDO and supervision states, the drive-fault report, the SYNC-answer
+// supervision, the receive parsers' shared parts and the RPDO sender. The
+// intake of the axis layer's requests is in intake.h.
 #pragma once
 #include <cstdint>
 
@@ -191,21 +192,23 @@ void AntriebInitListeBeginnen(tMCSD& knoten, int32_t (*lade)(tMCSD& knoten), int
                               int32_t listenZustand);
 
 // ---- error reports (each ends with lStatus 47) ------------------------------------------
+// The reports of 301, 310, 305 and 109 name the node in lFehlerKnoten and,
+// with `mitAchse`, its axis index (node id - 1) in lFehlerAchse.
 // 301 with (node id, SDO index, sub-index).
-void AntriebMeldeSdoTimeout(tMCSD& knoten, AchsData& achse);
+void AntriebMeldeSdoTimeout(tMCSD& knoten, AchsData& achse, bool mitAchse = true);
 // The abort of the last answer through the general abort mapping; the check
 // and initialise bytes are cleared.
 void AntriebMeldeSdoAbbruch(tMCSD& knoten, AchsData& achse);
 // 310 with (node id, index, sub-index); check and initialise bytes cleared.
-void AntriebMeldeKommunikationTimeout(tMCSD& knoten, AchsData& achse);
+void AntriebMeldeKommunikationTimeout(tMCSD& knoten, AchsData& achse, bool mitAchse = true);
 // 305 with the node id.
-void AntriebMeldeSyncTimeout(tMCSD& knoten, AchsData& achse);
+void AntriebMeldeSyncTimeout(tMCSD& knoten, AchsData& achse, bool mitAchse = true);
 // Drive fault with the drive's code: cErrorcode := code; while
 // bAntriebsfehlerInAchse is set only lKVLFehlerNummer and a history entry,
 // otherwise the system error `fehlernummer` formatted with the code.
 void AntriebMeldeAntriebsfehler(tMCSD& knoten, AchsData& achse, int32_t fehlernummer, uint16_t code);
-// Identity mismatch: 109 with the node id.
-void AntriebMeldeFalscherTyp(tMCSD& knoten);
+// Identity mismatch: 109 with the node id (no lStatus).
+void AntriebMeldeFalscherTyp(tMCSD& knoten, bool mitAchse = true);
 
 // The drive's newest fault code from 0x1003:1: sub-step 1 waits for the
 // answer, any other sub-step sends the request (step timer: the SDO time
@@ -226,6 +229,8 @@ struct tAntriebMeldungen {
     int32_t initSdoFehlerErkannt, initSdoFehler;    // the abort during the initialisation
     int32_t kommTimeoutErkannt, kommTimeout;        // 310
     int32_t syncTimeoutErkannt, syncTimeout;        // 305
+    // The family's reports of 301, 310 and 305 leave lFehlerAchse as it is.
+    bool ohneAchse = false;
 };
 // True when the node was in one of the detected states (reported, next state set).
 bool AntriebMelden(tMCSD& knoten, AchsData& achse, const tAntriebMeldungen& m);
@@ -249,6 +254,8 @@ void AntriebEmcyEmpfangen(AchsData& achse, const tCanEmpfangsTelegramm& telegram
 void AntriebEmcyVonIndex(uint32_t achse, const tCanEmpfangsTelegramm* telegramm);
 // Position PDO: bytes 0..3 as actual position; clears the SYNC counter.
 void AntriebPositionEmpfangen(AchsData& achse, const tCanEmpfangsTelegramm& telegramm);
+// The same for route index `achse`; nothing without an axis or a frame.
+void AntriebPositionVonIndex(uint32_t achse, const tCanEmpfangsTelegramm* telegramm);
 
 // ---- RPDO sender ---------------------------------------------------------------------------
 // One frame on COB-ID `basis` + node id of node record `knotenIndex` (0..15),

@@ -717,11 +717,7 @@ void Skarnavel_TPDO1Empfangen(uint32_t achse, const tCanEmpfangsTelegramm* t) {
     a->bKVLHerstellerStatusBit8 = static_cast<uint8_t>(d[3] & 0x01);
 }
 
-void Skarnavel_TPDO2Empfangen(uint32_t achse, const tCanEmpfangsTelegramm* t) {
-    AchsData* a = AntriebAchseVonIndex(achse);
-    if (a == nullptr || t == nullptr) return;
-    AntriebPositionEmpfangen(*a, *t);
-}
+void Skarnavel_TPDO2Empfangen(uint32_t achse, const tCanEmpfangsTelegramm* t) { AntriebPositionVonIndex(achse, t); }
 
 void Skarnavel_EmergencyEmpfangen(uint32_t achse, const tCanEmpfangsTelegramm* t) { AntriebEmcyVonIndex(achse, t); }
 
