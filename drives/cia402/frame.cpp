@@ -11,6 +11,7 @@
 #include "core/errors.h"
 #include "core/history.h"
 #include "core/operating_state.h"
+#include "core/process_image.h"
 
 namespace {
 
@@ -80,6 +81,14 @@ bool AntriebAntwortAbwarten(tMCSD& k, int32_t zeitZustand) {
     return false;
 }
 
+void AntriebFehlerQuittungWarten(tMCSD& k, const AchsData& a, int32_t quittiert, int32_t nichtQuittiert) {
+    if ((a.sKVLStatus.load() & 0x024F) == 0x0240) {
+        k.lSDOSubStep = quittiert;
+    } else if (AntriebAntwortZeitUm(k)) {
+        k.lSDOSubStep = nichtQuittiert;
+    }
+}
+
 // ---- node states ---------------------------------------------------------------------------
 
 void AntriebZustand(tMCSD& k, int32_t zustand) {
@@ -124,6 +133,16 @@ void AntriebFreigabeNeu(tMCSD& k, AchsData& a, int32_t fehlerZustand, int32_t ne
 }
 
 // ---- endings of working states ----------------------------------------------------------------
+
+void AntriebInitialisiertFertig(tMCSD& k, AchsData& a, int32_t initialisiert) {
+    AntriebZustand(k, initialisiert);
+    a.lStatus = ANTW_INITIALISIERT;
+}
+
+void AntriebResetFertig(tMCSD& k, AchsData& a, int32_t initialisiert) {
+    a.lStatus = ANTW_RESET_LEISTUNGSTEIL_OK;
+    AntriebZustand(k, initialisiert);
+}
 
 void AntriebFreigabeFertig(tMCSD& k, AchsData& a, int32_t eingeschaltet) {
     AntriebZustand(k, eingeschaltet);
@@ -395,6 +414,24 @@ void AntriebMeldeFalscherTyp(tMCSD& k, bool mitAchse) {
     FehlerKnotenSetzen(k, mitAchse);
 }
 
+void AntriebPreoperationalWennPasst(tMCSD& k, bool passt, int32_t warteZustand, int32_t zeit, bool mitAchse) {
+    if (passt) {
+        AntriebPreoperationalSenden(k, warteZustand, zeit);
+    } else {
+        AntriebMeldeFalscherTyp(k, mitAchse);
+        AntriebZustand(k, 0);
+    }
+}
+
+bool AntriebNamePasst(const tMCSD& k, const char* const* namen, int anzahl) {
+    char name[sizeof(k.acDeviceName) + 1] = {};
+    std::memcpy(name, k.acDeviceName, sizeof(k.acDeviceName));
+    for (int i = 0; i < anzahl; ++i) {
+        if (std::strcmp(name, namen[i]) == 0) return true;
+    }
+    return false;
+}
+
 bool AntriebFehlerCodeHolen(tMCSD& k, uint16_t& code) {
     if (k.lSDOSubStep.load() != 1) {
         if (AntriebSdoLesenSenden(k, 0x1003, 1) == 0) {
@@ -483,8 +520,8 @@ void AntriebEmcyVonIndex(uint32_t achse, const tCanEmpfangsTelegramm* t) {
     AntriebEmcyEmpfangen(*a, *t);
 }
 
-void AntriebPositionEmpfangen(AchsData& a, const tCanEmpfangsTelegramm& t) {
-    a.lKVLIstPosition = static_cast<int32_t>(SdoAbortCodeLesen(t.acDaten));
+void AntriebPositionEmpfangen(AchsData& a, const tCanEmpfangsTelegramm& t, int erstesByte) {
+    a.lKVLIstPosition = static_cast<int32_t>(SdoAbortCodeLesen(t.acDaten + erstesByte));
     a.cKVLSyncZaehler = 0;
     a.bKVLNeueIstPosition = 1;
 }
@@ -493,6 +530,18 @@ void AntriebPositionVonIndex(uint32_t achse, const tCanEmpfangsTelegramm* t) {
     AchsData* a = AntriebAchseVonIndex(achse);
     if (a == nullptr || t == nullptr) return;
     AntriebPositionEmpfangen(*a, *t);
+}
+
+void AntriebEingangswortSetzen(uint32_t achse, uint16_t wert) {
+    const uint32_t wort = 256 + 4 * achse;
+    if (wort < static_cast<uint32_t>(ANZAHL_EA_WORTE)) Eingaenge[wort] = wert;
+}
+
+void AntriebEingangsbyteSetzen(uint32_t achse, uint8_t wert) {
+    const uint32_t wort = 256 + 4 * achse;
+    if (wort < static_cast<uint32_t>(ANZAHL_EA_WORTE)) {
+        Eingaenge[wort] = static_cast<uint16_t>((Eingaenge[wort].load() & 0xFF00) | wert);
+    }
 }
 
 // ---- RPDO sender ---------------------------------------------------------------------------------

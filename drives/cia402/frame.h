@@ -82,6 +82,10 @@ bool AntriebGesendet(tMCSD& knoten, bool gesendet, int32_t zeit, int32_t weiter)
 // the timer is counted down and the result is true (the caller then tests
 // its condition).
 bool AntriebAntwortAbwarten(tMCSD& knoten, int32_t zeitZustand);
+// The wait for a fault reset (controlword 0x86 sent): the statusword showing
+// switch-on disabled without a fault (0x0240 under 0x024F) goes on in
+// sub-step `quittiert`, the end of the answer wait in `nichtQuittiert`.
+void AntriebFehlerQuittungWarten(tMCSD& knoten, const AchsData& achse, int32_t quittiert, int32_t nichtQuittiert);
 
 // ---- node states -----------------------------------------------------------------------
 // New node state with sub-step 0.
@@ -109,6 +113,10 @@ void AntriebFreigabeAbbrechen(tMCSD& knoten, AchsData& achse, int32_t fehlerZust
 void AntriebFreigabeNeu(tMCSD& knoten, AchsData& achse, int32_t fehlerZustand, int32_t neustart);
 
 // ---- endings of working states ----------------------------------------------------------------
+// Initialisation done: the node goes to `initialisiert` with lStatus 6.
+void AntriebInitialisiertFertig(tMCSD& knoten, AchsData& achse, int32_t initialisiert);
+// Power-stage reset done: lStatus 78, the node goes to `initialisiert`.
+void AntriebResetFertig(tMCSD& knoten, AchsData& achse, int32_t initialisiert);
 // Enable done: the node goes to `eingeschaltet`; lStatus 65 after an enable
 // request of 2 (measuring mode off), otherwise 11; the request byte cleared.
 void AntriebFreigabeFertig(tMCSD& knoten, AchsData& achse, int32_t eingeschaltet);
@@ -209,6 +217,14 @@ void AntriebMeldeSyncTimeout(tMCSD& knoten, AchsData& achse, bool mitAchse = tru
 void AntriebMeldeAntriebsfehler(tMCSD& knoten, AchsData& achse, int32_t fehlernummer, uint16_t code);
 // Identity mismatch: 109 with the node id (no lStatus).
 void AntriebMeldeFalscherTyp(tMCSD& knoten, bool mitAchse = true);
+// The identity test at the start of the initialisation: a drive of the family
+// (`passt`) gets NMT enter pre-operational (AntriebPreoperationalSenden with
+// `warteZustand` and `zeit`); another is reported (AntriebMeldeFalscherTyp)
+// and the node returns to state 0.
+void AntriebPreoperationalWennPasst(tMCSD& knoten, bool passt, int32_t warteZustand, int32_t zeit,
+                                    bool mitAchse = true);
+// Whether the device name of the identification is one of `namen`.
+bool AntriebNamePasst(const tMCSD& knoten, const char* const* namen, int anzahl);
 
 // The drive's newest fault code from 0x1003:1: sub-step 1 waits for the
 // answer, any other sub-step sends the request (step timer: the SDO time
@@ -252,10 +268,17 @@ AchsData* AntriebAchseVonIndex(uint32_t achse);
 void AntriebEmcyEmpfangen(AchsData& achse, const tCanEmpfangsTelegramm& telegramm);
 // The same for route index `achse`; nothing without an axis or a frame.
 void AntriebEmcyVonIndex(uint32_t achse, const tCanEmpfangsTelegramm* telegramm);
-// Position PDO: bytes 0..3 as actual position; clears the SYNC counter.
-void AntriebPositionEmpfangen(AchsData& achse, const tCanEmpfangsTelegramm& telegramm);
+// Position PDO: the four bytes from `erstesByte` (little-endian) as actual
+// position; clears the SYNC counter.
+void AntriebPositionEmpfangen(AchsData& achse, const tCanEmpfangsTelegramm& telegramm, int erstesByte = 0);
 // The same for route index `achse`; nothing without an axis or a frame.
 void AntriebPositionVonIndex(uint32_t achse, const tCanEmpfangsTelegramm* telegramm);
+
+// The axis's input word in the process image (word 256 + 4 x route index;
+// nothing beyond the image): the whole word, or only its low byte with the
+// high byte kept.
+void AntriebEingangswortSetzen(uint32_t achse, uint16_t wert);
+void AntriebEingangsbyteSetzen(uint32_t achse, uint8_t wert);
 
 // ---- RPDO sender ---------------------------------------------------------------------------
 // One frame on COB-ID `basis` + node id of node record `knotenIndex` (0..15),

@@ -10,7 +10,6 @@
 #include "can/transmit.h"
 #include "core/errors.h"
 #include "core/operating_state.h"
-#include "core/process_image.h"
 #include "drives/cia402/drive_file.h"
 #include "drives/cia402/frame.h"
 #include "drives/cia402/intake.h"
@@ -544,13 +543,12 @@ void orbiDyn_Zustandsmaschine(tMCSD& k, AchsData& a) {
             AntriebPruefen(k, a, OD_ERKANNT);
             break;
         case OD_PREOPERATIONAL:
-            if (k.wGeraeteProfilNummer == PROFIL_CIA402 && k.cGeraeteProfilType == PROFIL_TYP_SERVO &&
-                (k.lVendorID == HERSTELLER_1 || k.lVendorID == HERSTELLER_2)) {
-                AntriebPreoperationalSenden(k, OD_WARTE_PREOPERATIONAL, 100);
-            } else {
-                AntriebMeldeFalscherTyp(k, false);
-                Gehe(k, OD_GRUNDSTELLUNG);
-            }
+            // A drive of another type is reported without its axis index.
+            AntriebPreoperationalWennPasst(k,
+                                           k.wGeraeteProfilNummer == PROFIL_CIA402 &&
+                                               k.cGeraeteProfilType == PROFIL_TYP_SERVO &&
+                                               (k.lVendorID == HERSTELLER_1 || k.lVendorID == HERSTELLER_2),
+                                           OD_WARTE_PREOPERATIONAL, 100, false);
             break;
         case OD_WARTE_PREOPERATIONAL:
             if (AntriebVerzoegerungAbgelaufen(k)) {
@@ -576,10 +574,7 @@ void orbiDyn_Zustandsmaschine(tMCSD& k, AchsData& a) {
             }
             break;
         case OD_KONFIGURIERT:
-            if (a.cKVLSyncZaehler.load() == 0) {
-                Gehe(k, OD_INITIALISIERT);
-                a.lStatus = ANTW_INITIALISIERT;
-            }
+            if (a.cKVLSyncZaehler.load() == 0) AntriebInitialisiertFertig(k, a, OD_INITIALISIERT);
             break;
         case OD_FREIGABE:
             Freigabe(k, a);
@@ -617,8 +612,7 @@ void orbiDyn_Zustandsmaschine(tMCSD& k, AchsData& a) {
             } else if (AntriebAntwortZeitAbgelaufen(k)) {
                 Gehe(k, OD_ANTRIEBSFEHLER_ERKANNT);
             } else if ((St(a) & ST_FEHLER) == 0) {
-                a.lStatus = ANTW_RESET_LEISTUNGSTEIL_OK;
-                Gehe(k, OD_INITIALISIERT);
+                AntriebResetFertig(k, a, OD_INITIALISIERT);
             } else {
                 AntriebAntwortZeitZaehlen(k);
             }
@@ -649,10 +643,7 @@ void orbiDyn_TPDO1Empfangen(uint32_t achse, const tCanEmpfangsTelegramm* t) {
     a->bKVLFehler = static_cast<uint8_t>(d[0] & 0x02);
     a->bKVLAntriebReferenziert = static_cast<uint8_t>(d[0] & 0x80);
     a->lKVLFehlerNummer = static_cast<int16_t>(d[5] | d[6] << 8);
-    const uint32_t wort = 256 + 4 * achse;
-    if (wort < static_cast<uint32_t>(ANZAHL_EA_WORTE)) {
-        Eingaenge[wort] = static_cast<uint16_t>((Eingaenge[wort].load() & 0xFF00) | d[4]);
-    }
+    AntriebEingangsbyteSetzen(achse, d[4]);
     a->bKVLZusatzStatus = d[7];
     const bool option = a->cEndschalterOption.load() != 0;
     const bool bitNeg = (d[4] & (option ? 0x02 : 0x01)) != 0;

@@ -10,7 +10,6 @@
 #include "core/config.h"
 #include "core/cycle_counters.h"
 #include "core/errors.h"
-#include "core/process_image.h"
 #include "drives/cia402/frame.h"
 #include "drives/cia402/intake.h"
 #include "drives/cia402/modules.h"
@@ -409,8 +408,7 @@ void Ausfuehren(tMCSD& k, AchsData& a) {
             break;
         case QJ_LESE_TRENNZEIT:
             if (a.cKVLSyncZaehler.load() == 0 && Befehl(a, QJRT_KOMMANDO_HALT, 0)) {
-                Gehe(k, QJ_INITIALISIERT);
-                a.lStatus = ANTW_INITIALISIERT;
+                AntriebInitialisiertFertig(k, a, QJ_INITIALISIERT);
             }
             break;
         case QJ_LESE_VERFAHRBEREICH:
@@ -457,8 +455,7 @@ void Ausfuehren(tMCSD& k, AchsData& a) {
             } else {
                 a.bKVLFehler = 0;
                 a.cErrorcode = 0;
-                Gehe(k, QJ_INITIALISIERT);
-                a.lStatus = ANTW_RESET_LEISTUNGSTEIL_OK;
+                AntriebResetFertig(k, a, QJ_INITIALISIERT);
             }
             break;
         case QJ_NEUE_ACHSWERTE:
@@ -507,9 +504,7 @@ void QJRT_TPDO1Empfangen(uint32_t achse, const tCanEmpfangsTelegramm* t) {
     AchsData* a = AntriebAchseVonIndex(achse);
     if (a == nullptr || t == nullptr) return;
     const uint8_t* d = t->acDaten;
-    tCanEmpfangsTelegramm position{};
-    for (int i = 0; i < 4; ++i) position.acDaten[i] = d[4 + i];
-    AntriebPositionEmpfangen(*a, position);
+    AntriebPositionEmpfangen(*a, *t, 4);
     a->bKVLModesOfOperation = 0;
     const uint16_t status = static_cast<uint16_t>(d[0] | d[1] << 8);
     a->sKVLStatus = status;
@@ -524,8 +519,7 @@ void QJRT_TPDO1Empfangen(uint32_t achse, const tCanEmpfangsTelegramm* t) {
     a->bKVLEndschalterPositiv = 0;
     a->bKVLEndschalterNegativ = 0;
     a->bKVLAntriebReferenziert = 1;
-    const uint32_t wort = 256 + 4 * achse;
-    if (wort < static_cast<uint32_t>(ANZAHL_EA_WORTE)) Eingaenge[wort] = status;
+    AntriebEingangswortSetzen(achse, status);
 }
 
 int QJRT_SendeFahrbefehl(int32_t knotenIndex, int32_t ziel, uint16_t kommando) {

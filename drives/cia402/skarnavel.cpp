@@ -1,8 +1,6 @@
 // Skarnavel drive module (drive type 12).
 #include "drives/cia402/skarnavel.h"
 
-#include <cstring>
-
 #include "axes/axis_record.h"
 #include "can/node_record.h"
 #include "can/sdo.h"
@@ -70,15 +68,6 @@ int32_t Drehzahl(int32_t inkrementeProSekunde) {
 }
 int32_t Beschleunigung(const AchsData& a) {
     return SaettigeZuInt32(a.fBeschleunigung.load() * a.fSkalierung.load() * 60.0f / 4096.0f);
-}
-
-bool NamePasst(const tMCSD& k) {
-    char name[sizeof(k.acDeviceName) + 1] = {};
-    std::memcpy(name, k.acDeviceName, sizeof(k.acDeviceName));
-    for (const char* n : Skarnavel_Geraetenamen) {
-        if (std::strcmp(name, n) == 0) return true;
-    }
-    return false;
 }
 
 // ---- intake ----------------------------------------------------------------------------------
@@ -184,11 +173,7 @@ void Freigabe(tMCSD& k, AchsData& a) {
             AntriebGesendet(k, Cw(a, 0x8086), 100, 5);
             break;
         case 5:
-            if ((Sw(a) & 0x024F) == 0x0240) {
-                SubSetzen(k, 7);
-            } else if (AntriebAntwortZeitUm(k)) {
-                SubSetzen(k, 6);
-            }
+            AntriebFehlerQuittungWarten(k, a, 7, 6);
             break;
         case 6:
             if (Cw(a, 0x0006)) FreigabeAbbrechen(k, a);
@@ -531,10 +516,7 @@ void ResetLeistungsteil(tMCSD& k, AchsData& a) {
             if (Cw(a, 0x8006)) SubSetzen(k, 5);
             break;
         case 5:
-            if (Cw(a, 0x0006)) {
-                a.lStatus = ANTW_RESET_LEISTUNGSTEIL_OK;
-                Gehe(k, SK_INITIALISIERT);
-            }
+            if (Cw(a, 0x0006)) AntriebResetFertig(k, a, SK_INITIALISIERT);
             break;
         default:  // 2 and any other value
             if (AntriebVerzoegerungAbgelaufen(k)) AntriebGesendet(k, Cw(a, 0x8086), 1000, 3);
@@ -581,13 +563,11 @@ void Ausfuehren(tMCSD& k, AchsData& a) {
             AntriebPruefen(k, a, SK_ERKANNT);
             break;
         case SK_PREOPERATIONAL:
-            if (k.wGeraeteProfilNummer != PROFIL_CIA402 || k.cGeraeteProfilType != PROFIL_TYP_SERVO ||
-                !NamePasst(k)) {
-                AntriebMeldeFalscherTyp(k);
-                Gehe(k, SK_GRUNDSTELLUNG);
-            } else {
-                AntriebPreoperationalSenden(k, SK_WARTE_PREOPERATIONAL, 100);
-            }
+            AntriebPreoperationalWennPasst(
+                k,
+                k.wGeraeteProfilNummer == PROFIL_CIA402 && k.cGeraeteProfilType == PROFIL_TYP_SERVO &&
+                    AntriebNamePasst(k, Skarnavel_Geraetenamen, SKARNAVEL_ANZAHL_GERAETENAMEN),
+                SK_WARTE_PREOPERATIONAL, 100);
             break;
         case SK_WARTE_PREOPERATIONAL:
             if (AntriebVerzoegerungAbgelaufen(k)) {
@@ -607,10 +587,7 @@ void Ausfuehren(tMCSD& k, AchsData& a) {
             Konfiguriert(k, a);
             break;
         case SK_LESE_TRENNZEIT:
-            if (a.cKVLSyncZaehler.load() == 0 && Cw(a, 0x0006)) {
-                Gehe(k, SK_INITIALISIERT);
-                a.lStatus = ANTW_INITIALISIERT;
-            }
+            if (a.cKVLSyncZaehler.load() == 0 && Cw(a, 0x0006)) AntriebInitialisiertFertig(k, a, SK_INITIALISIERT);
             break;
         case SK_FREIGABE:
             Freigabe(k, a);

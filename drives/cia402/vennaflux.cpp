@@ -6,7 +6,6 @@
 #include "can/sdo.h"
 #include "can/transmit.h"
 #include "core/errors.h"
-#include "core/process_image.h"
 #include "drives/cia402/frame.h"
 #include "drives/cia402/intake.h"
 #include "drives/cia402/modules.h"
@@ -158,11 +157,7 @@ void Freigabe(tMCSD& k, AchsData& a) {
             }
             break;
         case 1:
-            if ((Sw(a) & 0x024F) == 0x0240) {
-                SubSetzen(k, 3);
-            } else if (AntriebAntwortZeitUm(k)) {
-                SubSetzen(k, 2);
-            }
+            AntriebFehlerQuittungWarten(k, a, 3, 2);
             break;
         case 2:
             if (Cw(a, 0x06)) FreigabeAbbrechen(k, a);
@@ -345,10 +340,7 @@ void ResetLeistungsteil(tMCSD& k, AchsData& a) {
             if (Cw(a, 0x06)) SubSetzen(k, 6);
             break;
         case 6:
-            if (Cw(a, 0x06)) {
-                a.lStatus = ANTW_RESET_LEISTUNGSTEIL_OK;
-                Gehe(k, VF_INITIALISIERT);
-            }
+            if (Cw(a, 0x06)) AntriebResetFertig(k, a, VF_INITIALISIERT);
             break;
         default:
             SubSetzen(k, 0);
@@ -411,12 +403,9 @@ void Ausfuehren(tMCSD& k, AchsData& a) {
             AntriebPruefenMit(k, a, 0x1000, 0, VF_ERKANNT, ProfilPasst);
             break;
         case VF_PREOPERATIONAL:
-            if (k.wGeraeteProfilNummer != PROFIL_CIA402 || k.lVendorID != VENNAFLUX_HERSTELLER) {
-                AntriebMeldeFalscherTyp(k);
-                Gehe(k, VF_GRUNDSTELLUNG);
-            } else {
-                AntriebPreoperationalSenden(k, VF_WARTE_PREOPERATIONAL, 100);
-            }
+            AntriebPreoperationalWennPasst(
+                k, k.wGeraeteProfilNummer == PROFIL_CIA402 && k.lVendorID == VENNAFLUX_HERSTELLER,
+                VF_WARTE_PREOPERATIONAL, 100);
             break;
         case VF_WARTE_PREOPERATIONAL:
             if (AntriebVerzoegerungAbgelaufen(k)) {
@@ -446,10 +435,7 @@ void Ausfuehren(tMCSD& k, AchsData& a) {
             GrenzenLesen(k);
             break;
         case VF_LESE_TRENNZEIT:
-            if (a.cKVLSyncZaehler.load() == 0 && Cw(a, 0x06)) {
-                Gehe(k, VF_INITIALISIERT);
-                a.lStatus = ANTW_INITIALISIERT;
-            }
+            if (a.cKVLSyncZaehler.load() == 0 && Cw(a, 0x06)) AntriebInitialisiertFertig(k, a, VF_INITIALISIERT);
             break;
         case VF_FREIGABE:
             Freigabe(k, a);
@@ -540,12 +526,9 @@ void vennaFLUX_TPDO1Empfangen(uint32_t achse, const tCanEmpfangsTelegramm* t) {
     a->bKVLAntriebReferenziert = 1;
     a->bKVLEndschalterPositiv = 0;
     a->bKVLEndschalterNegativ = 0;
-    tCanEmpfangsTelegramm position{};
-    for (int i = 0; i < 4; ++i) position.acDaten[i] = d[2 + i];
-    AntriebPositionEmpfangen(*a, position);
+    AntriebPositionEmpfangen(*a, *t, 2);
     // The axis's first input byte gets the statusword's high byte, the second its low byte.
-    const uint32_t wort = 256 + 4 * achse;
-    if (wort < static_cast<uint32_t>(ANZAHL_EA_WORTE)) Eingaenge[wort] = static_cast<uint16_t>(d[1] | d[0] << 8);
+    AntriebEingangswortSetzen(achse, static_cast<uint16_t>(d[1] | d[0] << 8));
 }
 
 void vennaFLUX_EmergencyEmpfangen(uint32_t achse, const tCanEmpfangsTelegramm* t) { AntriebEmcyVonIndex(achse, t); }
