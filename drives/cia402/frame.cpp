@@ -367,8 +367,12 @@ void AntriebMeldeSdoTimeout(tMCSD& k, AchsData& a, bool mitAchse) {
     a.lStatus = ANTW_STOERUNG;
 }
 
-void AntriebMeldeSdoAbbruch(tMCSD& k, AchsData& a) {
-    SdoAbortZuFehlernummer(k.acSDOAntwort + 4);
+void AntriebMeldeSdoAbbruch(tMCSD& k, AchsData& a, bool antriebsTabelle) {
+    if (antriebsTabelle) {
+        SdoAbortZuFehlerUndCode(k.acSDOAntwort + 4);
+    } else {
+        SdoAbortZuFehlernummer(k.acSDOAntwort + 4);
+    }
     FehlerMitDreiWerten(KnotenId(k), k.wSDOIndex, k.cSDOSubIndex);
     SdoTraceSichern(k);
     lFehlerKnoten = KnotenId(k);

@@ -204,9 +204,10 @@ void AntriebInitListeBeginnen(tMCSD& knoten, int32_t (*lade)(tMCSD& knoten), int
 // with `mitAchse`, its axis index (node id - 1) in lFehlerAchse.
 // 301 with (node id, SDO index, sub-index).
 void AntriebMeldeSdoTimeout(tMCSD& knoten, AchsData& achse, bool mitAchse = true);
-// The abort of the last answer through the general abort mapping; the check
-// and initialise bytes are cleared.
-void AntriebMeldeSdoAbbruch(tMCSD& knoten, AchsData& achse);
+// The abort of the last answer through the general abort mapping (with
+// `antriebsTabelle` through the drive-parameter table); the check and
+// initialise bytes are cleared.
+void AntriebMeldeSdoAbbruch(tMCSD& knoten, AchsData& achse, bool antriebsTabelle = false);
 // 310 with (node id, index, sub-index); check and initialise bytes cleared.
 void AntriebMeldeKommunikationTimeout(tMCSD& knoten, AchsData& achse, bool mitAchse = true);
 // 305 with the node id.

@@ -490,14 +490,8 @@ void Datei(tMCSD& k, AchsData& a) {
             ++k.lSDOListenPosition;
             SubSetzen(k, 0);
             return;
-        case SDO_ABBRUCH:
-            SdoAbortZuFehlerUndCode(k.acSDOAntwort + 4);
-            FehlerMitDreiWerten(KnotenId(k), k.wSDOIndex, k.cSDOSubIndex);
-            SdoTraceSichern(k);
-            lFehlerKnoten = KnotenId(k);
-            a.bKVLPruefeObSlaveDa = 0;
-            a.bKVLStarteInitialisierung = 0;
-            a.lStatus = ANTW_STOERUNG;
+        case SDO_ABBRUCH:  // reported through the drive-parameter table; the file's date becomes invalid
+            AntriebMeldeSdoAbbruch(k, a, true);
             a.bKVLLadeAntriebsDatei = 0;
             std::memset(a.acAntriebsDateiDatumAlt, 0, sizeof(a.acAntriebsDateiDatumAlt));
             std::memcpy(a.acAntriebsDateiDatumAlt, DATUM_UNGUELTIG, sizeof(DATUM_UNGUELTIG) - 1);
