@@ -47,6 +47,18 @@ bool Cw(AchsData& a, uint16_t cw) {
 }
 // The answer waits of the module end in the communication time-out.
 bool Warten(tMCSD& k) { return AntriebAntwortAbwarten(k, VF_KOMM_TIMEOUT_ERKANNT); }
+// A wait for the statusword `muster` under `maske` (true when it shows); a
+// drive fault ends it in the fault state.
+bool StatusWarten(tMCSD& k, const AchsData& a, uint16_t maske, uint16_t muster) {
+    if (Fehler(a)) {
+        Gehe(k, VF_FEHLER_ERKANNT);
+    } else if ((Sw(a) & maske) == muster) {
+        return true;
+    } else {
+        Warten(k);
+    }
+    return false;
+}
 
 // ---- intake ----------------------------------------------------------------------------------
 
@@ -199,13 +211,7 @@ void Freigabe(tMCSD& k, AchsData& a) {
 void Abschalten(tMCSD& k, AchsData& a) {
     switch (Sub(k)) {
         case 1:
-            if (Fehler(a)) {
-                Gehe(k, VF_FEHLER_ERKANNT);
-            } else if ((Sw(a) & 0x0021) == 0x0021) {
-                SubSetzen(k, 2);
-            } else {
-                Warten(k);
-            }
+            if (StatusWarten(k, a, 0x0021, 0x0021)) SubSetzen(k, 2);
             break;
         case 2:
             if (Cw(a, 0x06)) {
@@ -221,25 +227,15 @@ void Abschalten(tMCSD& k, AchsData& a) {
 void Referenzfahrt(tMCSD& k, AchsData& a) {
     switch (Sub(k)) {
         case 1:
-            if (Fehler(a)) {
-                Gehe(k, VF_FEHLER_ERKANNT);
-            } else if ((Sw(a) & 0x016F) == 0x0127) {
-                SubSetzen(k, 4);
-            } else {
-                Warten(k);
-            }
+            if (StatusWarten(k, a, 0x016F, 0x0127)) SubSetzen(k, 4);
             break;
         case 4:
             AntriebGesendet(k, Cw(a, 0x0F), 1000, 5);
             break;
         case 5:
-            if (Fehler(a)) {
-                Gehe(k, VF_FEHLER_ERKANNT);
-            } else if ((Sw(a) & 0x006F) == 0x0027) {
+            if (StatusWarten(k, a, 0x006F, 0x0027)) {
                 Gehe(k, VF_EINGESCHALTET);
                 a.lStatus = ANTW_REFERENZFAHRT_BEENDET;
-            } else {
-                Warten(k);
             }
             break;
         default:
@@ -251,13 +247,7 @@ void Referenzfahrt(tMCSD& k, AchsData& a) {
 void FahrtStarten(tMCSD& k, AchsData& a) {
     switch (Sub(k)) {
         case 1:
-            if (Fehler(a)) {
-                Gehe(k, VF_FEHLER_ERKANNT);
-            } else if ((Sw(a) & 0x1027) == 0x1027) {
-                SubSetzen(k, 2);
-            } else {
-                Warten(k);
-            }
+            if (StatusWarten(k, a, 0x1027, 0x1027)) SubSetzen(k, 2);
             break;
         case 2:
             if (Cw(a, 0x0F)) Gehe(k, VF_MOVE);
