@@ -253,6 +253,11 @@ bool AntriebListeSchritt(tMCSD& k, int32_t abbruchZustand, int32_t zeitZustand, 
     }
 }
 
+bool AntriebReferenzListeSchritt(tMCSD& k, AchsData& a, int32_t abbruchZustand) {
+    if (k.lSDOSubStep.load() == 0 && k.lSDOListenPosition < k.lSDOListenAnzahl) a.lStatus = ANTW_REFERENZFAHRT_LAEUFT;
+    return AntriebListeSchritt(k, abbruchZustand);
+}
+
 int AntriebIdentifizieren(tMCSD& k, AchsData& a) {
     switch (k.lSDOSubStep.load()) {
         case ID_1000_SENDEN:

@@ -167,6 +167,11 @@ constexpr int32_t ANTRIEB_LISTE_WIEDERHOLEN = -1;
 bool AntriebListeSchritt(tMCSD& knoten, int32_t abbruchZustand, int32_t zeitZustand = ANTRIEB_LISTE_WIEDERHOLEN,
                          bool pause = false);
 
+// The list of the homing parameters: lStatus 31 whenever an entry is about
+// to be sent, then one step of the list (AntriebListeSchritt, an abort to
+// `abbruchZustand`). True when the list is done.
+bool AntriebReferenzListeSchritt(tMCSD& knoten, AchsData& achse, int32_t abbruchZustand);
+
 // Results of the identification and check sub-sequences.
 enum : int {
     ANTRIEB_SEQUENZ_LAEUFT = 0,

@@ -410,8 +410,9 @@ void Ausfuehren(tMCSD& k, AchsData& a) {
             Abschalten(k, a);
             break;
         case RQ3_LADE_PARAMETER_FUER_REFERENZFAHRT:
-            if (Sub(k) == 0 && k.lSDOListenPosition < k.lSDOListenAnzahl) a.lStatus = ANTW_REFERENZFAHRT_LAEUFT;
-            if (AntriebListeSchritt(k, RQ3_SDO_KOMMUNIKATIONS_ERROR_ERKANNT)) Gehe(k, RQ3_MACHE_REFERENZFAHRT);
+            if (AntriebReferenzListeSchritt(k, a, RQ3_SDO_KOMMUNIKATIONS_ERROR_ERKANNT)) {
+                Gehe(k, RQ3_MACHE_REFERENZFAHRT);
+            }
             break;
         case RQ3_MACHE_REFERENZFAHRT:
             Referenzfahrt(k, a);

@@ -599,8 +599,7 @@ void Ausfuehren(tMCSD& k, AchsData& a) {
             Abschalten(k, a);
             break;
         case SK_LADE_REFERENZFAHRT:
-            if (Sub(k) == 0 && k.lSDOListenPosition < k.lSDOListenAnzahl) a.lStatus = ANTW_REFERENZFAHRT_LAEUFT;
-            if (AntriebListeSchritt(k, SK_SDO_FEHLER_ERKANNT)) {
+            if (AntriebReferenzListeSchritt(k, a, SK_SDO_FEHLER_ERKANNT)) {
                 Gehe(k, SK_REFERENZFAHRT);
                 SubSetzen(k, 13);
             }
