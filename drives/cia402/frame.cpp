@@ -163,6 +163,12 @@ void AntriebZurueckNachListe(tMCSD& k) {
     k.lAktionUndKommunikationStatus = k.lAktionUndKommunikationStatusGespeichert.load();
 }
 
+void AntriebDrehzahlSetzen(AchsData& a) {
+    const int32_t inkremente = a.lInkrementeProUmdrehung.load();
+    if (inkremente == 0) return;
+    a.lKVLAktuellFrequenz = SaettigeInt64ZuInt32(static_cast<int64_t>(a.lGeschwindigkeit.load()) * 60 / inkremente);
+}
+
 void AntriebZielErreichtMelden(AchsData& a) {
     if (a.bKVLSollGestopptWerden.load() != 0) {
         a.bKVLSollGestopptWerden = 0;

@@ -126,6 +126,10 @@ void AntriebAbschaltenFertig(tMCSD& knoten, AchsData& achse, int32_t initialisie
 // A job list of new values is done: the node returns to its saved state and
 // sub-step.
 void AntriebZurueckNachListe(tMCSD& knoten);
+// The axis speed lGeschwindigkeit (increments per second) in revolutions per
+// minute into lKVLAktuellFrequenz, saturated; without encoder increments the
+// previous value stays.
+void AntriebDrehzahlSetzen(AchsData& achse);
 // Target reached: 22 for a stop request (taken), otherwise 19.
 void AntriebZielErreichtMelden(AchsData& achse);
 // After the target: a stop request still pending (taken) answers 22; the

@@ -98,6 +98,8 @@ void SubSetzen(tMCSD& k, int32_t s) { k.lSDOSubStep = s; }
 void Gehe(tMCSD& k, int32_t z) { AntriebZustand(k, z); }
 uint16_t St(const AchsData& a) { return a.sKVLStatus.load(); }
 bool Fehler(const AchsData& a) { return a.bKVLFehler.load() != 0; }
+// The drive is at rest: in position, or neither running nor in position.
+bool Steht(const AchsData& a) { return (St(a) & ST_IN_POSITION) != 0 || (St(a) & (ST_LAEUFT | ST_IN_POSITION)) == 0; }
 // RPDO1 with the command and enable bytes; true when queued.
 bool Befehl(const AchsData& a, uint8_t kommando, uint8_t freigabe) {
     return orbiDyn_SendeRPDO1(a.lKnotenIndex, kommando, freigabe) == 0;
@@ -386,17 +388,12 @@ void Referenzfahrt(tMCSD& k, AchsData& a) {
         case 5:
             if ((St(a) & ST_IN_POSITION) != 0) SubSetzen(k, 6);
             break;
-        default: {
+        default:
             a.bKVLMacheReferenzfahrt = 0;
-            const int32_t inkremente = a.lInkrementeProUmdrehung.load();
-            if (inkremente != 0) {
-                a.lKVLAktuellFrequenz =
-                    SaettigeInt64ZuInt32(static_cast<int64_t>(a.lGeschwindigkeit.load()) * 60 / inkremente);
-            }
+            AntriebDrehzahlSetzen(a);
             Gehe(k, OD_EINGESCHALTET);
             a.lStatus = ANTW_REFERENZFAHRT_BEENDET;
             break;
-        }
     }
 }
 
@@ -423,7 +420,7 @@ void Fahren(tMCSD& k, AchsData& a) {
             }
             break;
         case 2:
-            if ((St(a) & ST_IN_POSITION) != 0 || (St(a) & (ST_LAEUFT | ST_IN_POSITION)) == 0) {
+            if (Steht(a)) {
                 a.lStatus = ANTW_ZIEL_ERREICHT;
                 SubSetzen(k, 3);
             }
@@ -460,7 +457,7 @@ void Stoppen(tMCSD& k, AchsData& a, int32_t antwort, bool referenz) {
         if (Befehl(a, 3, 1)) SubSetzen(k, 1);
         return;
     }
-    if ((St(a) & ST_IN_POSITION) != 0 || (St(a) & (ST_LAEUFT | ST_IN_POSITION)) == 0) {
+    if (Steht(a)) {
         if (referenz) a.bKVLMacheReferenzfahrt = 0;
         Gehe(k, OD_EINGESCHALTET);
         a.lStatus = antwort;

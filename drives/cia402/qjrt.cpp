@@ -552,11 +552,7 @@ int32_t QJRT_LadeReferenzfahrtParameter(tMCSD& k, AchsData& a) {
 }
 
 int32_t QJRT_LadeAntriebsParameter(tMCSD& k, AchsData& a) {
-    const int32_t inkremente = a.lInkrementeProUmdrehung.load();
-    if (inkremente != 0) {
-        a.lKVLAktuellFrequenz =
-            SaettigeInt64ZuInt32(static_cast<int64_t>(a.lGeschwindigkeit.load()) * 60 / inkremente);
-    }
+    AntriebDrehzahlSetzen(a);
     Eintrag(k, 0, 0x202C, a.bDrehrichtungUmkehr.load() != 0 ? 1 : 0, 2);
     Eintrag(k, 1, 0x2012, a.lKVLAktuellFrequenz.load(), 2);
     CanSdoListeSetzen(k, k.atSDOListe, 2);
