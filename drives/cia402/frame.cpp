@@ -11,6 +11,7 @@
 #include "core/errors.h"
 #include "core/history.h"
 #include "core/operating_state.h"
+#include "core/process_image.h"
 
 namespace {
 
@@ -38,6 +39,12 @@ bool ServoProfil(tMCSD& k) {
     return k.wGeraeteProfilNummer == PROFIL_CIA402 && k.cGeraeteProfilType == PROFIL_TYP_SERVO;
 }
 
+// The node of an error report, and with `mitAchse` its axis index.
+void FehlerKnotenSetzen(const tMCSD& k, bool mitAchse) {
+    lFehlerKnoten = KnotenId(k);
+    if (mitAchse) lFehlerAchse = KnotenId(k) - 1;
+}
+
 void ProfilLoeschen(tMCSD& k) {
     k.wGeraeteProfilNummer = 0;
     k.cGeraeteProfilType = 0;
@@ -57,6 +64,29 @@ bool AntriebAntwortZeitUm(tMCSD& k) {
     if (AntriebAntwortZeitAbgelaufen(k)) return true;
     AntriebAntwortZeitZaehlen(k);
     return false;
+}
+
+// ---- steps of a handshake ------------------------------------------------------------------
+
+bool AntriebGesendet(tMCSD& k, bool gesendet, int32_t zeit, int32_t weiter) {
+    if (!gesendet) return false;
+    AntriebTimerSetzen(k, zeit);
+    k.lSDOSubStep = weiter;
+    return true;
+}
+
+bool AntriebAntwortAbwarten(tMCSD& k, int32_t zeitZustand) {
+    if (!AntriebAntwortZeitUm(k)) return true;
+    AntriebZustand(k, zeitZustand);
+    return false;
+}
+
+void AntriebFehlerQuittungWarten(tMCSD& k, const AchsData& a, int32_t quittiert, int32_t nichtQuittiert) {
+    if ((a.sKVLStatus.load() & 0x024F) == 0x0240) {
+        k.lSDOSubStep = quittiert;
+    } else if (AntriebAntwortZeitUm(k)) {
+        k.lSDOSubStep = nichtQuittiert;
+    }
 }
 
 // ---- node states ---------------------------------------------------------------------------
@@ -104,6 +134,16 @@ void AntriebFreigabeNeu(tMCSD& k, AchsData& a, int32_t fehlerZustand, int32_t ne
 
 // ---- endings of working states ----------------------------------------------------------------
 
+void AntriebInitialisiertFertig(tMCSD& k, AchsData& a, int32_t initialisiert) {
+    AntriebZustand(k, initialisiert);
+    a.lStatus = ANTW_INITIALISIERT;
+}
+
+void AntriebResetFertig(tMCSD& k, AchsData& a, int32_t initialisiert) {
+    a.lStatus = ANTW_RESET_LEISTUNGSTEIL_OK;
+    AntriebZustand(k, initialisiert);
+}
+
 void AntriebFreigabeFertig(tMCSD& k, AchsData& a, int32_t eingeschaltet) {
     AntriebZustand(k, eingeschaltet);
     a.lStatus = a.bKVLMacheFreigabe.load() == 2 ? ANTW_MESSMODE_DEAKTIVIERT : ANTW_EINGESCHALTET;
@@ -121,6 +161,12 @@ void AntriebAbschaltenFertig(tMCSD& k, AchsData& a, int32_t initialisiert) {
 void AntriebZurueckNachListe(tMCSD& k) {
     k.lSDOSubStep = k.lSDOSubStepAlt;
     k.lAktionUndKommunikationStatus = k.lAktionUndKommunikationStatusGespeichert.load();
+}
+
+void AntriebDrehzahlSetzen(AchsData& a) {
+    const int32_t inkremente = a.lInkrementeProUmdrehung.load();
+    if (inkremente == 0) return;
+    a.lKVLAktuellFrequenz = SaettigeInt64ZuInt32(static_cast<int64_t>(a.lGeschwindigkeit.load()) * 60 / inkremente);
 }
 
 void AntriebZielErreichtMelden(AchsData& a) {
@@ -179,6 +225,12 @@ int AntriebSdoLesen(tMCSD& k, uint16_t index, uint8_t sub, int32_t sende, int32_
     return AntriebSdoEinzeln(k, SDO_HOCHLADEN, index, sub, 0, 0, sende, warte);
 }
 
+bool AntriebSdoFertig(tMCSD& k, int ergebnis, int32_t abbruchZustand, int32_t zeitZustand) {
+    if (ergebnis == ANTRIEB_SDO_ABBRUCH) AntriebZustand(k, abbruchZustand);
+    if (ergebnis == ANTRIEB_SDO_ZEIT) AntriebZustand(k, zeitZustand);
+    return ergebnis == ANTRIEB_SDO_ANTWORT;
+}
+
 bool AntriebListeSchritt(tMCSD& k, int32_t abbruchZustand, int32_t zeitZustand, bool pause) {
     if (pause && k.lSDOSubStep.load() == 2) {
         k.lSDOSubStep = 0;
@@ -205,6 +257,11 @@ bool AntriebListeSchritt(tMCSD& k, int32_t abbruchZustand, int32_t zeitZustand, 
             }
             return false;
     }
+}
+
+bool AntriebReferenzListeSchritt(tMCSD& k, AchsData& a, int32_t abbruchZustand) {
+    if (k.lSDOSubStep.load() == 0 && k.lSDOListenPosition < k.lSDOListenAnzahl) a.lStatus = ANTW_REFERENZFAHRT_LAEUFT;
+    return AntriebListeSchritt(k, abbruchZustand);
 }
 
 int AntriebIdentifizieren(tMCSD& k, AchsData& a) {
@@ -314,16 +371,19 @@ void AntriebInitListeBeginnen(tMCSD& k, int32_t (*lade)(tMCSD&), int32_t vonZust
 
 // ---- error reports -------------------------------------------------------------------------
 
-void AntriebMeldeSdoTimeout(tMCSD& k, AchsData& a) {
+void AntriebMeldeSdoTimeout(tMCSD& k, AchsData& a, bool mitAchse) {
     Fehlernummer = FEHLER_SDO_TIMEOUT;
     FehlerMitDreiWerten(KnotenId(k), k.wSDOIndex, k.cSDOSubIndex);
-    lFehlerKnoten = KnotenId(k);
-    lFehlerAchse = KnotenId(k) - 1;
+    FehlerKnotenSetzen(k, mitAchse);
     a.lStatus = ANTW_STOERUNG;
 }
 
-void AntriebMeldeSdoAbbruch(tMCSD& k, AchsData& a) {
-    SdoAbortZuFehlernummer(k.acSDOAntwort + 4);
+void AntriebMeldeSdoAbbruch(tMCSD& k, AchsData& a, bool antriebsTabelle) {
+    if (antriebsTabelle) {
+        SdoAbortZuFehlerUndCode(k.acSDOAntwort + 4);
+    } else {
+        SdoAbortZuFehlernummer(k.acSDOAntwort + 4);
+    }
     FehlerMitDreiWerten(KnotenId(k), k.wSDOIndex, k.cSDOSubIndex);
     SdoTraceSichern(k);
     lFehlerKnoten = KnotenId(k);
@@ -332,22 +392,20 @@ void AntriebMeldeSdoAbbruch(tMCSD& k, AchsData& a) {
     a.lStatus = ANTW_STOERUNG;
 }
 
-void AntriebMeldeKommunikationTimeout(tMCSD& k, AchsData& a) {
+void AntriebMeldeKommunikationTimeout(tMCSD& k, AchsData& a, bool mitAchse) {
     Fehlernummer = FEHLER_KOMMUNIKATION_TIMEOUT;
     FehlerMitDreiWerten(KnotenId(k), k.wSDOIndex, k.cSDOSubIndex);
     SdoTraceSichern(k);
-    lFehlerKnoten = KnotenId(k);
-    lFehlerAchse = KnotenId(k) - 1;
+    FehlerKnotenSetzen(k, mitAchse);
     a.bKVLPruefeObSlaveDa = 0;
     a.bKVLStarteInitialisierung = 0;
     a.lStatus = ANTW_STOERUNG;
 }
 
-void AntriebMeldeSyncTimeout(tMCSD& k, AchsData& a) {
+void AntriebMeldeSyncTimeout(tMCSD& k, AchsData& a, bool mitAchse) {
     Fehlernummer = FEHLER_SYNC_TIMEOUT;
     FehlerMitWert(KnotenId(k));
-    lFehlerKnoten = KnotenId(k);
-    lFehlerAchse = KnotenId(k) - 1;
+    FehlerKnotenSetzen(k, mitAchse);
     a.lStatus = ANTW_STOERUNG;
 }
 
@@ -365,11 +423,28 @@ void AntriebMeldeAntriebsfehler(tMCSD& k, AchsData& a, int32_t fehlernummer, uin
     a.lStatus = ANTW_STOERUNG;
 }
 
-void AntriebMeldeFalscherTyp(tMCSD& k) {
+void AntriebMeldeFalscherTyp(tMCSD& k, bool mitAchse) {
     Fehlernummer = FEHLER_ACHSTYP_FALSCH;
     FehlerMitWert(KnotenId(k));
-    lFehlerKnoten = KnotenId(k);
-    lFehlerAchse = KnotenId(k) - 1;
+    FehlerKnotenSetzen(k, mitAchse);
+}
+
+void AntriebPreoperationalWennPasst(tMCSD& k, bool passt, int32_t warteZustand, int32_t zeit, bool mitAchse) {
+    if (passt) {
+        AntriebPreoperationalSenden(k, warteZustand, zeit);
+    } else {
+        AntriebMeldeFalscherTyp(k, mitAchse);
+        AntriebZustand(k, 0);
+    }
+}
+
+bool AntriebNamePasst(const tMCSD& k, const char* const* namen, int anzahl) {
+    char name[sizeof(k.acDeviceName) + 1] = {};
+    std::memcpy(name, k.acDeviceName, sizeof(k.acDeviceName));
+    for (int i = 0; i < anzahl; ++i) {
+        if (std::strcmp(name, namen[i]) == 0) return true;
+    }
+    return false;
 }
 
 bool AntriebFehlerCodeHolen(tMCSD& k, uint16_t& code) {
@@ -397,7 +472,7 @@ bool AntriebMelden(tMCSD& k, AchsData& a, const tAntriebMeldungen& m) {
     const int32_t z = k.lAktionUndKommunikationStatus.load();
     if (z < 0) return false;
     if (z == m.sdoTimeoutErkannt) {
-        AntriebMeldeSdoTimeout(k, a);
+        AntriebMeldeSdoTimeout(k, a, !m.ohneAchse);
         AntriebZustand(k, m.sdoTimeout);
     } else if (z == m.sdoFehlerErkannt) {
         AntriebMeldeSdoAbbruch(k, a);
@@ -406,10 +481,10 @@ bool AntriebMelden(tMCSD& k, AchsData& a, const tAntriebMeldungen& m) {
         AntriebMeldeSdoAbbruch(k, a);
         AntriebZustand(k, m.initSdoFehler);
     } else if (z == m.kommTimeoutErkannt) {
-        AntriebMeldeKommunikationTimeout(k, a);
+        AntriebMeldeKommunikationTimeout(k, a, !m.ohneAchse);
         AntriebZustand(k, m.kommTimeout);
     } else if (z == m.syncTimeoutErkannt) {
-        AntriebMeldeSyncTimeout(k, a);
+        AntriebMeldeSyncTimeout(k, a, !m.ohneAchse);
         AntriebZustand(k, m.syncTimeout);
     } else {
         return false;
@@ -460,10 +535,28 @@ void AntriebEmcyVonIndex(uint32_t achse, const tCanEmpfangsTelegramm* t) {
     AntriebEmcyEmpfangen(*a, *t);
 }
 
-void AntriebPositionEmpfangen(AchsData& a, const tCanEmpfangsTelegramm& t) {
-    a.lKVLIstPosition = static_cast<int32_t>(SdoAbortCodeLesen(t.acDaten));
+void AntriebPositionEmpfangen(AchsData& a, const tCanEmpfangsTelegramm& t, int erstesByte) {
+    a.lKVLIstPosition = static_cast<int32_t>(SdoAbortCodeLesen(t.acDaten + erstesByte));
     a.cKVLSyncZaehler = 0;
     a.bKVLNeueIstPosition = 1;
+}
+
+void AntriebPositionVonIndex(uint32_t achse, const tCanEmpfangsTelegramm* t) {
+    AchsData* a = AntriebAchseVonIndex(achse);
+    if (a == nullptr || t == nullptr) return;
+    AntriebPositionEmpfangen(*a, *t);
+}
+
+void AntriebEingangswortSetzen(uint32_t achse, uint16_t wert) {
+    const uint32_t wort = 256 + 4 * achse;
+    if (wort < static_cast<uint32_t>(ANZAHL_EA_WORTE)) Eingaenge[wort] = wert;
+}
+
+void AntriebEingangsbyteSetzen(uint32_t achse, uint8_t wert) {
+    const uint32_t wort = 256 + 4 * achse;
+    if (wort < static_cast<uint32_t>(ANZAHL_EA_WORTE)) {
+        Eingaenge[wort] = static_cast<uint16_t>((Eingaenge[wort].load() & 0xFF00) | wert);
+    }
 }
 
 // ---- RPDO sender ---------------------------------------------------------------------------------

@@ -12,13 +12,14 @@
 //     on in the call in which the value before decrementing is below 0, i.e.
 //     after N + 1 calls (AntriebVerzoegerungAbgelaufen).
 // SDO exchanges run as even (send) / odd (wait) sub-steps through the SDO
-// client of can/sdo.h. The helpers below also hold the identification and
-// check sub-sequences, the job-list step and single transfers, the node
-// start, the failure of the enable handshake and the endings of the working
-// states, the error reports of the SDO and supervision states, the
-// drive-fault report, the SYNC-answer supervision, the receive parsers'
-// shared parts and the RPDO sender. The intake of the axis layer's requests
-// is in intake.h.
+// client of can/sdo.h. The helpers below also hold the steps of a
+// controlword or command handshake (send and wait, the answer wait ending in
+// a state), the identification and check sub-sequences, the job-list step
+// and single transfers with their result, the node start, the failure of the
+// enable handshake and the endings of the working states, the error reports
+// of the SDO and supervision states, the drive-fault report, the SYNC-answer
+// supervision, the receive parsers' shared parts and the RPDO sender. The
+// intake of the axis layer's requests is in intake.h.
 #pragma once
 #include <cstdint>
 
@@ -71,6 +72,21 @@ void AntriebTimerSetzen(tMCSD& knoten, int32_t wert);
 // counted down (for a waiting sub-step that has tested its condition first).
 bool AntriebAntwortZeitUm(tMCSD& knoten);
 
+// ---- steps of a handshake -------------------------------------------------------------
+// A command or controlword the family sends (`gesendet`: it was queued): the
+// step timer is set to `zeit` and the node goes on in sub-step `weiter`.
+// Returns `gesendet`.
+bool AntriebGesendet(tMCSD& knoten, bool gesendet, int32_t zeit, int32_t weiter);
+// Answer wait of a waiting sub-step whose time-out ends in a state: at the
+// time-out the node goes to `zeitZustand` and the result is false; otherwise
+// the timer is counted down and the result is true (the caller then tests
+// its condition).
+bool AntriebAntwortAbwarten(tMCSD& knoten, int32_t zeitZustand);
+// The wait for a fault reset (controlword 0x86 sent): the statusword showing
+// switch-on disabled without a fault (0x0240 under 0x024F) goes on in
+// sub-step `quittiert`, the end of the answer wait in `nichtQuittiert`.
+void AntriebFehlerQuittungWarten(tMCSD& knoten, const AchsData& achse, int32_t quittiert, int32_t nichtQuittiert);
+
 // ---- node states -----------------------------------------------------------------------
 // New node state with sub-step 0.
 void AntriebZustand(tMCSD& knoten, int32_t zustand);
@@ -97,6 +113,10 @@ void AntriebFreigabeAbbrechen(tMCSD& knoten, AchsData& achse, int32_t fehlerZust
 void AntriebFreigabeNeu(tMCSD& knoten, AchsData& achse, int32_t fehlerZustand, int32_t neustart);
 
 // ---- endings of working states ----------------------------------------------------------------
+// Initialisation done: the node goes to `initialisiert` with lStatus 6.
+void AntriebInitialisiertFertig(tMCSD& knoten, AchsData& achse, int32_t initialisiert);
+// Power-stage reset done: lStatus 78, the node goes to `initialisiert`.
+void AntriebResetFertig(tMCSD& knoten, AchsData& achse, int32_t initialisiert);
 // Enable done: the node goes to `eingeschaltet`; lStatus 65 after an enable
 // request of 2 (measuring mode off), otherwise 11; the request byte cleared.
 void AntriebFreigabeFertig(tMCSD& knoten, AchsData& achse, int32_t eingeschaltet);
@@ -106,6 +126,10 @@ void AntriebAbschaltenFertig(tMCSD& knoten, AchsData& achse, int32_t initialisie
 // A job list of new values is done: the node returns to its saved state and
 // sub-step.
 void AntriebZurueckNachListe(tMCSD& knoten);
+// The axis speed lGeschwindigkeit (increments per second) in revolutions per
+// minute into lKVLAktuellFrequenz, saturated; without encoder increments the
+// previous value stays.
+void AntriebDrehzahlSetzen(AchsData& achse);
 // Target reached: 22 for a stop request (taken), otherwise 19.
 void AntriebZielErreichtMelden(AchsData& achse);
 // After the target: a stop request still pending (taken) answers 22; the
@@ -133,6 +157,10 @@ int AntriebSdoEinzeln(tMCSD& knoten, uint8_t kommando, uint16_t index, uint8_t s
                       int32_t sende, int32_t warte);
 // An upload of index:sub as AntriebSdoLesenSenden loads it.
 int AntriebSdoLesen(tMCSD& knoten, uint16_t index, uint8_t sub, int32_t sende, int32_t warte);
+// The result `ergebnis` of a single transfer: true with the answer; an abort
+// sends the node to `abbruchZustand`, a time-out to `zeitZustand`; false
+// while the transfer runs.
+bool AntriebSdoFertig(tMCSD& knoten, int ergebnis, int32_t abbruchZustand, int32_t zeitZustand);
 
 // A time-out of a job-list entry sends the entry again (counted in
 // lAnzahlWiederholenDaSdoPdoTimeout) instead of leaving the list.
@@ -142,6 +170,11 @@ constexpr int32_t ANTRIEB_LISTE_WIEDERHOLEN = -1;
 // `pause`: one call passes after each confirmed entry (sub-step 2).
 bool AntriebListeSchritt(tMCSD& knoten, int32_t abbruchZustand, int32_t zeitZustand = ANTRIEB_LISTE_WIEDERHOLEN,
                          bool pause = false);
+
+// The list of the homing parameters: lStatus 31 whenever an entry is about
+// to be sent, then one step of the list (AntriebListeSchritt, an abort to
+// `abbruchZustand`). True when the list is done.
+bool AntriebReferenzListeSchritt(tMCSD& knoten, AchsData& achse, int32_t abbruchZustand);
 
 // Results of the identification and check sub-sequences.
 enum : int {
@@ -176,21 +209,32 @@ void AntriebInitListeBeginnen(tMCSD& knoten, int32_t (*lade)(tMCSD& knoten), int
                               int32_t listenZustand);
 
 // ---- error reports (each ends with lStatus 47) ------------------------------------------
+// The reports of 301, 310, 305 and 109 name the node in lFehlerKnoten and,
+// with `mitAchse`, its axis index (node id - 1) in lFehlerAchse.
 // 301 with (node id, SDO index, sub-index).
-void AntriebMeldeSdoTimeout(tMCSD& knoten, AchsData& achse);
-// The abort of the last answer through the general abort mapping; the check
-// and initialise bytes are cleared.
-void AntriebMeldeSdoAbbruch(tMCSD& knoten, AchsData& achse);
+void AntriebMeldeSdoTimeout(tMCSD& knoten, AchsData& achse, bool mitAchse = true);
+// The abort of the last answer through the general abort mapping (with
+// `antriebsTabelle` through the drive-parameter table); the check and
+// initialise bytes are cleared.
+void AntriebMeldeSdoAbbruch(tMCSD& knoten, AchsData& achse, bool antriebsTabelle = false);
 // 310 with (node id, index, sub-index); check and initialise bytes cleared.
-void AntriebMeldeKommunikationTimeout(tMCSD& knoten, AchsData& achse);
+void AntriebMeldeKommunikationTimeout(tMCSD& knoten, AchsData& achse, bool mitAchse = true);
 // 305 with the node id.
-void AntriebMeldeSyncTimeout(tMCSD& knoten, AchsData& achse);
+void AntriebMeldeSyncTimeout(tMCSD& knoten, AchsData& achse, bool mitAchse = true);
 // Drive fault with the drive's code: cErrorcode := code; while
 // bAntriebsfehlerInAchse is set only lKVLFehlerNummer and a history entry,
 // otherwise the system error `fehlernummer` formatted with the code.
 void AntriebMeldeAntriebsfehler(tMCSD& knoten, AchsData& achse, int32_t fehlernummer, uint16_t code);
-// Identity mismatch: 109 with the node id.
-void AntriebMeldeFalscherTyp(tMCSD& knoten);
+// Identity mismatch: 109 with the node id (no lStatus).
+void AntriebMeldeFalscherTyp(tMCSD& knoten, bool mitAchse = true);
+// The identity test at the start of the initialisation: a drive of the family
+// (`passt`) gets NMT enter pre-operational (AntriebPreoperationalSenden with
+// `warteZustand` and `zeit`); another is reported (AntriebMeldeFalscherTyp)
+// and the node returns to state 0.
+void AntriebPreoperationalWennPasst(tMCSD& knoten, bool passt, int32_t warteZustand, int32_t zeit,
+                                    bool mitAchse = true);
+// Whether the device name of the identification is one of `namen`.
+bool AntriebNamePasst(const tMCSD& knoten, const char* const* namen, int anzahl);
 
 // The drive's newest fault code from 0x1003:1: sub-step 1 waits for the
 // answer, any other sub-step sends the request (step timer: the SDO time
@@ -211,6 +255,8 @@ struct tAntriebMeldungen {
     int32_t initSdoFehlerErkannt, initSdoFehler;    // the abort during the initialisation
     int32_t kommTimeoutErkannt, kommTimeout;        // 310
     int32_t syncTimeoutErkannt, syncTimeout;        // 305
+    // The family's reports of 301, 310 and 305 leave lFehlerAchse as it is.
+    bool ohneAchse = false;
 };
 // True when the node was in one of the detected states (reported, next state set).
 bool AntriebMelden(tMCSD& knoten, AchsData& achse, const tAntriebMeldungen& m);
@@ -232,8 +278,17 @@ AchsData* AntriebAchseVonIndex(uint32_t achse);
 void AntriebEmcyEmpfangen(AchsData& achse, const tCanEmpfangsTelegramm& telegramm);
 // The same for route index `achse`; nothing without an axis or a frame.
 void AntriebEmcyVonIndex(uint32_t achse, const tCanEmpfangsTelegramm* telegramm);
-// Position PDO: bytes 0..3 as actual position; clears the SYNC counter.
-void AntriebPositionEmpfangen(AchsData& achse, const tCanEmpfangsTelegramm& telegramm);
+// Position PDO: the four bytes from `erstesByte` (little-endian) as actual
+// position; clears the SYNC counter.
+void AntriebPositionEmpfangen(AchsData& achse, const tCanEmpfangsTelegramm& telegramm, int erstesByte = 0);
+// The same for route index `achse`; nothing without an axis or a frame.
+void AntriebPositionVonIndex(uint32_t achse, const tCanEmpfangsTelegramm* telegramm);
+
+// The axis's input word in the process image (word 256 + 4 x route index;
+// nothing beyond the image): the whole word, or only its low byte with the
+// high byte kept.
+void AntriebEingangswortSetzen(uint32_t achse, uint16_t wert);
+void AntriebEingangsbyteSetzen(uint32_t achse, uint8_t wert);
 
 // ---- RPDO sender ---------------------------------------------------------------------------
 // One frame on COB-ID `basis` + node id of node record `knotenIndex` (0..15),

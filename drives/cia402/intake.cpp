@@ -11,6 +11,12 @@ bool AntriebNimm(std::atomic<uint8_t>& byte) {
     return true;
 }
 
+bool AntriebNimm(std::atomic<int8_t>& byte) {
+    if (byte.load() == 0) return false;
+    byte = 0;
+    return true;
+}
+
 void AntriebListeBeginnen(tMCSD& k, int32_t zustand) {
     k.lAktionUndKommunikationStatusGespeichert = k.lAktionUndKommunikationStatus.load();
     k.lAktionUndKommunikationStatus = zustand;
@@ -24,15 +30,16 @@ bool AntriebNimmPruefen(tMCSD& k, AchsData& a, int32_t gesichert, const tAntrieb
     return true;
 }
 
+bool AntriebNimmIdentifizieren(tMCSD& k, AchsData& a, const tAntriebAnnahme& f) {
+    if (a.bKVLStarteHoleSlaveDeviceType.load() == 0) return false;
+    k.lSchrittTimeout = 0;
+    AntriebZustandMitSicherung(k, f.holeDeviceType);
+    return true;
+}
+
 bool AntriebNimmIdentifizierenOderPruefen(tMCSD& k, AchsData& a, const tAntriebAnnahme& f) {
     const int32_t z = k.lAktionUndKommunikationStatus.load();
-    if (a.bKVLStarteHoleSlaveDeviceType.load() != 0) {
-        k.lSchrittTimeout = 0;
-        k.lAktionUndKommunikationStatusGespeichert = z;
-        AntriebZustand(k, f.holeDeviceType);
-        return true;
-    }
-    return AntriebNimmPruefen(k, a, z, f);
+    return AntriebNimmIdentifizieren(k, a, f) || AntriebNimmPruefen(k, a, z, f);
 }
 
 bool AntriebNimmReset(tMCSD& k, AchsData& a, const tAntriebAnnahme& f) {

@@ -43,6 +43,7 @@ struct tAntriebAnnahme {
 
 // Takes a request byte: true, and the byte cleared, when it was set.
 bool AntriebNimm(std::atomic<uint8_t>& byte);
+bool AntriebNimm(std::atomic<int8_t>& byte);
 
 // Starts the job list a builder has just set: the current state is saved and
 // the node enters `zustand`; the sub-step stays as the builder set it.
@@ -52,8 +53,10 @@ void AntriebListeBeginnen(tMCSD& knoten, int32_t zustand);
 // node goes to the check.
 bool AntriebNimmPruefen(tMCSD& knoten, AchsData& achse, int32_t gesichert, const tAntriebAnnahme& f);
 // Identify request (tested): step timer 0, the current state saved, the node
-// goes to the identification; otherwise the check request with the current
-// state saved.
+// goes to the identification.
+bool AntriebNimmIdentifizieren(tMCSD& knoten, AchsData& achse, const tAntriebAnnahme& f);
+// The identify request, otherwise the check request with the current state
+// saved.
 bool AntriebNimmIdentifizierenOderPruefen(tMCSD& knoten, AchsData& achse, const tAntriebAnnahme& f);
 // Power-stage reset request (taken): the node goes to the reset.
 bool AntriebNimmReset(tMCSD& knoten, AchsData& achse, const tAntriebAnnahme& f);

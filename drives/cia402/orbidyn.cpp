@@ -10,9 +10,9 @@
 #include "can/transmit.h"
 #include "core/errors.h"
 #include "core/operating_state.h"
-#include "core/process_image.h"
 #include "drives/cia402/drive_file.h"
 #include "drives/cia402/frame.h"
+#include "drives/cia402/intake.h"
 #include "drives/cia402/modules.h"
 #include "drives/cia402/parsers.h"
 
@@ -89,6 +89,7 @@ constexpr uint16_t ST_IN_POSITION = 0x10;
 constexpr uint8_t RF_FEHLER = 0x02;
 constexpr uint8_t RF_FERTIG = 0x10;
 const char DATUM_UNGUELTIG[] = "JJ:MM:TT-HH:MM:SS";
+constexpr int8_t SYNC_GRENZE = 11;
 
 uint8_t KnotenId(const tMCSD& k) { return static_cast<uint8_t>(k.wKnotenId); }
 int32_t Zustand(const tMCSD& k) { return k.lAktionUndKommunikationStatus.load(); }
@@ -97,9 +98,13 @@ void SubSetzen(tMCSD& k, int32_t s) { k.lSDOSubStep = s; }
 void Gehe(tMCSD& k, int32_t z) { AntriebZustand(k, z); }
 uint16_t St(const AchsData& a) { return a.sKVLStatus.load(); }
 bool Fehler(const AchsData& a) { return a.bKVLFehler.load() != 0; }
-int Rpdo1(const AchsData& a, uint8_t kommando, uint8_t freigabe) {
-    return orbiDyn_SendeRPDO1(a.lKnotenIndex, kommando, freigabe);
+// The drive is at rest: in position, or neither running nor in position.
+bool Steht(const AchsData& a) { return (St(a) & ST_IN_POSITION) != 0 || (St(a) & (ST_LAEUFT | ST_IN_POSITION)) == 0; }
+// RPDO1 with the command and enable bytes; true when queued.
+bool Befehl(const AchsData& a, uint8_t kommando, uint8_t freigabe) {
+    return orbiDyn_SendeRPDO1(a.lKnotenIndex, kommando, freigabe) == 0;
 }
+bool Fahrauftrag(AchsData& a) { return orbiDyn_SendeFahrauftrag(a) == 0; }
 
 void Eintrag(tMCSD& k, int i, uint16_t index, uint8_t sub, int32_t wert) {
     k.atSDOListe[i] = SdoListenEintrag(index, sub, static_cast<uint32_t>(wert), 4);
@@ -115,38 +120,14 @@ bool Rampe(const AchsData& a, int32_t& r) {
 }
 
 // One step of the current list; 22 on a time-out, 24 on an abort. True when done.
-bool ListeSchritt(tMCSD& k) {
-    switch (CanSdoListeBearbeiten(k)) {
-        case SDO_LISTE_FERTIG:
-            return true;
-        case SDO_LISTE_ABBRUCH:
-            Gehe(k, OD_SDO_FEHLER_ERKANNT);
-            return false;
-        case SDO_LISTE_ZEITUEBERSCHREITUNG:
-            Gehe(k, OD_SDO_TIMEOUT_ERKANNT);
-            return false;
-        default:
-            return false;
-    }
-}
+bool ListeSchritt(tMCSD& k) { return AntriebListeSchritt(k, OD_SDO_FEHLER_ERKANNT, OD_SDO_TIMEOUT_ERKANNT); }
 
-// One 4-byte download (0x23) or upload (0x40): 0 running, 1 done, 2 abort, 3 time-out.
-int Einzeln(tMCSD& k, uint8_t kommando, uint16_t index, uint8_t sub, uint32_t wert, int32_t warte, int32_t sende) {
-    if (Sub(k) == sende) {
-        CanSdoAnfrageLaden(k, kommando, index, sub, wert, 4, ANTRIEB_SDO_ZEITLIMIT);
-        if (CanSendeSdoAnfrage(k) == 0) SubSetzen(k, warte);
-        return 0;
-    }
-    switch (CanSdoWarten(k)) {
-        case SDO_WARTEN:
-            return 0;
-        case SDO_ERFOLG:
-            return 1;
-        case SDO_ABBRUCH:
-            return 2;
-        default:
-            return 3;
-    }
+// One 4-byte download (0x23) or upload (0x40) over the sub-steps `sende` and
+// `sende` + 1; 24 on an abort, `zeitZustand` on a time-out. True with the answer.
+bool Einzeln(tMCSD& k, uint8_t kommando, uint16_t index, uint8_t sub, uint32_t wert, int32_t sende,
+             int32_t zeitZustand = OD_KOMM_TIMEOUT_ERKANNT) {
+    return AntriebSdoFertig(k, AntriebSdoEinzeln(k, kommando, index, sub, wert, 4, sende, sende + 1),
+                            OD_SDO_FEHLER_ERKANNT, zeitZustand);
 }
 
 void Melde332(tMCSD& k, AchsData& a, int32_t code) {
@@ -160,7 +141,9 @@ void Melde332(tMCSD& k, AchsData& a, int32_t code) {
 
 int32_t Code16(const tMCSD& k) { return static_cast<int16_t>(k.acSDOAntwort[4] | k.acSDOAntwort[5] << 8); }
 
-void ParameterAnforderung(tMCSD& k, AchsData& a, int32_t zurueck) {
+// New axis values (1 parameters, 2 ramps, 3 ramps during a move): the list
+// runs and the node returns to its state.
+void ParameterAnforderung(tMCSD& k, AchsData& a) {
     const uint8_t wert = a.bKVLNeueAchsparameter.load();
     if (wert == 0) return;
     if (wert == 2) {
@@ -170,9 +153,42 @@ void ParameterAnforderung(tMCSD& k, AchsData& a, int32_t zurueck) {
     } else {
         orbiDyn_LadeAchsParameter(k, a);
     }
-    k.lAktionUndKommunikationStatusGespeichert = zurueck;
-    k.lAktionUndKommunikationStatus = OD_PARAMETERLISTE;
+    AntriebListeBeginnen(k, OD_PARAMETERLISTE);
     a.bKVLNeueAchsparameter = 0;
+}
+
+// The intake's states for the shared rows.
+constexpr tAntriebAnnahme ANNAHME = {
+    OD_ERKANNT,
+    OD_HOLE_DEVICE_TYPE,
+    OD_PRUEFE_DEVICE_TYPE,
+    OD_PREOPERATIONAL,
+    OD_FREIGABE,
+    OD_FREIGABE_ZURUECK,
+    OD_RESET_LEISTUNGSTEIL,
+    OD_MOVE,
+    OD_ANTRIEBSFEHLER_ERKANNT,
+    OD_PARAMETERLISTE,
+    nullptr,
+    nullptr,
+    false,
+    false,
+};
+
+// A disable request where the drive is not enabled: answered at once with 39
+// whatever its value.
+bool NimmAus(AchsData& a) {
+    if (a.bKVLMacheZuruecksetzenFreigabe.load() == 0) return false;
+    a.lStatus = ANTW_DISABLED;
+    a.bKVLMacheZuruecksetzenFreigabe = 0;
+    return true;
+}
+
+// The check request (tested): the current state saved, without a new list position.
+bool NimmPruefen(tMCSD& k, AchsData& a) {
+    if (a.bKVLPruefeObSlaveDa.load() == 0) return false;
+    AntriebZustandMitSicherung(k, OD_PRUEFE_DEVICE_TYPE);
+    return true;
 }
 
 void Annahme(tMCSD& k, AchsData& a) {
@@ -180,26 +196,15 @@ void Annahme(tMCSD& k, AchsData& a) {
     switch (z) {
         case OD_GRUNDSTELLUNG:
         case OD_ERKANNT:
-            if (a.bKVLStarteHoleSlaveDeviceType.load() != 0) {
-                k.lSchrittTimeout = 0;
-                AntriebZustandMitSicherung(k, 1);
-            } else if (a.bKVLPruefeObSlaveDa.load() != 0) {
-                AntriebZustandMitSicherung(k, 2);
-            } else if (z == OD_ERKANNT && a.bKVLStarteInitialisierung.load() != 0) {
-                a.bKVLStarteInitialisierung = 0;
+            if (AntriebNimmIdentifizieren(k, a, ANNAHME) || NimmPruefen(k, a)) {
+            } else if (z == OD_ERKANNT && AntriebNimm(a.bKVLStarteInitialisierung)) {
                 AntriebZustandMitSicherung(k, OD_PREOPERATIONAL);
             }
             break;
-        case OD_INITIALISIERT: {
-            const uint8_t aus = a.bKVLMacheZuruecksetzenFreigabe.load();
+        case OD_INITIALISIERT:
             if (a.bKVLMacheFreigabe.load() != 0) {
                 AntriebZustandMitSicherung(k, OD_FREIGABE);
-            } else if (aus != 0) {
-                a.lStatus = ANTW_DISABLED;
-                a.bKVLMacheZuruecksetzenFreigabe = 0;
-            } else if (a.bKVLMacheResetLeistungsteil.load() != 0) {
-                a.bKVLMacheResetLeistungsteil = 0;
-                Gehe(k, OD_RESET_LEISTUNGSTEIL);
+            } else if (NimmAus(a) || AntriebNimmReset(k, a, ANNAHME)) {
             } else if (a.bKVLStarteInitialisierung.load() != 0 || a.bKVLPruefeObSlaveDa.load() != 0) {
                 a.bKVLStarteInitialisierung = 0;
                 a.bKVLPruefeObSlaveDa = 0;
@@ -213,16 +218,13 @@ void Annahme(tMCSD& k, AchsData& a) {
                     a.bKVLLadeAntriebsDatei = 0;
                 }
             } else {
-                ParameterAnforderung(k, a, OD_INITIALISIERT);
+                ParameterAnforderung(k, a);
             }
             break;
-        }
         case OD_EINGESCHALTET:
             if (a.bKVLMacheZuruecksetzenFreigabe.load() != 0) {
                 AntriebZustandMitSicherung(k, OD_FREIGABE_ZURUECK);
-            } else if (a.bKVLMacheResetLeistungsteil.load() != 0) {
-                a.bKVLMacheResetLeistungsteil = 0;
-                Gehe(k, OD_RESET_LEISTUNGSTEIL);
+            } else if (AntriebNimmReset(k, a, ANNAHME)) {
             } else if (a.bKVLStarteAchse.load() != 0 || a.bKVLStarteGeladeneAchse.load() != 0) {
                 a.lKVLZielPosition = a.lZielPosition.load();
                 a.bKVLStarteAchse = 0;
@@ -235,26 +237,21 @@ void Annahme(tMCSD& k, AchsData& a) {
                     orbiDyn_LadeReferenzfahrtParameter(k, a);
                 }
                 Gehe(k, OD_REFERENZ_LADEN);
-            } else if (a.bKVLSollGestopptWerden.load() != 0) {
-                a.bKVLSollGestopptWerden = 0;
+            } else if (AntriebNimm(a.bKVLSollGestopptWerden)) {
                 a.lStatus = ANTW_GESTOPPT;
             } else {
-                ParameterAnforderung(k, a, OD_EINGESCHALTET);
+                ParameterAnforderung(k, a);
             }
             break;
         case OD_REFERENZFAHRT:
-            if (a.bKVLSollGestopptWerden.load() != 0) {
-                a.bKVLSollGestopptWerden = 0;
-                Gehe(k, OD_REFERENZ_STOPP);
-            }
+            AntriebNimmReferenzfahrtStopp(k, a, OD_REFERENZ_STOPP);
             break;
         case OD_MOVE:
-            if (a.bKVLSollGestopptWerden.load() != 0) {
-                a.bKVLSollGestopptWerden = 0;
+            if (AntriebNimm(a.bKVLSollGestopptWerden)) {
                 Gehe(k, OD_STOPP);
             } else if (a.bKVLNeueAchsparameter.load() != 0) {
                 k.lSDOSubStepAlt = Sub(k);
-                ParameterAnforderung(k, a, OD_MOVE);
+                ParameterAnforderung(k, a);
             }
             break;
         case OD_SDO_TIMEOUT:
@@ -262,22 +259,14 @@ void Annahme(tMCSD& k, AchsData& a) {
         case OD_KOMM_TIMEOUT:
         case OD_ANTRIEBSFEHLER:
         case OD_CW_TIMEOUT:
-        case OD_SYNC_TIMEOUT: {
-            const uint8_t aus = a.bKVLMacheZuruecksetzenFreigabe.load();
-            if (a.bKVLMacheResetLeistungsteil.load() != 0) {
-                a.bKVLMacheResetLeistungsteil = 0;
-                Gehe(k, OD_RESET_LEISTUNGSTEIL);
-            } else if (aus != 0) {
-                a.lStatus = ANTW_DISABLED;
-                a.bKVLMacheZuruecksetzenFreigabe = 0;
-            } else if (a.bKVLMacheFreigabe.load() != 0) {
-                a.bKVLMacheFreigabe = 0;
-                Gehe(k, OD_ANTRIEBSFEHLER_ERKANNT);
-            } else if (a.bKVLPruefeObSlaveDa.load() != 0) {
-                AntriebZustandMitSicherung(k, 2);
+        case OD_SYNC_TIMEOUT:
+            if (AntriebNimmReset(k, a, ANNAHME) || NimmAus(a)) {
+            } else if (AntriebNimm(a.bKVLMacheFreigabe)) {
+                Gehe(k, OD_ANTRIEBSFEHLER_ERKANNT);  // the fault is read again, no state saved
+            } else {
+                NimmPruefen(k, a);
             }
             break;
-        }
         default:
             break;
     }
@@ -288,9 +277,8 @@ void Freigabe(tMCSD& k, AchsData& a) {
         case 0:
             if (!Fehler(a)) {
                 SubSetzen(k, 2);
-            } else if (Rpdo1(a, 1, 0) == 0) {
-                AntriebTimerSetzen(k, 100);
-                SubSetzen(k, 1);
+            } else {
+                AntriebGesendet(k, Befehl(a, 1, 0), 100, 1);
             }
             break;
         case 1:
@@ -304,10 +292,7 @@ void Freigabe(tMCSD& k, AchsData& a) {
             break;
         case 2:
             a.sKVLStatus = 0;
-            if (Rpdo1(a, 0, 1) == 0) {
-                AntriebTimerSetzen(k, 1000);
-                SubSetzen(k, 3);
-            }
+            AntriebGesendet(k, Befehl(a, 0, 1), 1000, 3);
             break;
         case 3:
             if (AntriebAntwortZeitAbgelaufen(k)) {
@@ -321,37 +306,19 @@ void Freigabe(tMCSD& k, AchsData& a) {
             }
             break;
         case 4:
-        case 5: {
-            const int r = Einzeln(k, 0x23, 0x3150, 0, 2, 5, 4);
-            if (r == 1) {
+        case 5:
+            if (Einzeln(k, 0x23, 0x3150, 0, 2, 4)) {
                 AntriebTimerSetzen(k, 50);
                 SubSetzen(k, 6);
-            } else if (r == 2) {
-                Gehe(k, OD_SDO_FEHLER_ERKANNT);
-            } else if (r == 3) {
-                Gehe(k, OD_KOMM_TIMEOUT_ERKANNT);
             }
             break;
-        }
         case 6:
-            if (AntriebVerzoegerungAbgelaufen(k)) {
-                Gehe(k, OD_EINGESCHALTET);
-                a.lStatus = a.bKVLMacheFreigabe.load() == 2 ? ANTW_MESSMODE_DEAKTIVIERT : ANTW_EINGESCHALTET;
-                a.bKVLMacheFreigabe = 0;
-            }
+            if (AntriebVerzoegerungAbgelaufen(k)) AntriebFreigabeFertig(k, a, OD_EINGESCHALTET);
             break;
-        case 7:
-        case 8: {
-            const int r = Einzeln(k, 0x40, 0x3001, 0, 0, 8, 7);
-            if (r == 1) {
-                Melde332(k, a, Code16(k));
-            } else if (r == 2) {
-                Gehe(k, OD_SDO_FEHLER_ERKANNT);
-            } else if (r == 3) {
-                Gehe(k, OD_KOMM_TIMEOUT_ERKANNT);
-            }
+        case 7:  // the drive's error number, read after a failed enable
+        case 8:
+            if (Einzeln(k, 0x40, 0x3001, 0, 0, 7)) Melde332(k, a, Code16(k));
             break;
-        }
         default:
             SubSetzen(k, 0);
             break;
@@ -361,35 +328,25 @@ void Freigabe(tMCSD& k, AchsData& a) {
 void Abschalten(tMCSD& k, AchsData& a) {
     switch (Sub(k)) {
         case 0:
-        case 1: {
-            const int r = Einzeln(k, 0x23, 0x3150, 0, 0, 1, 0);
-            if (r == 1) {
+        case 1:
+            if (Einzeln(k, 0x23, 0x3150, 0, 0, 0)) {
                 AntriebTimerSetzen(k, 100);
                 SubSetzen(k, 2);
-            } else if (r == 2) {
-                Gehe(k, OD_SDO_FEHLER_ERKANNT);
-            } else if (r == 3) {
-                Gehe(k, OD_KOMM_TIMEOUT_ERKANNT);
             }
             break;
-        }
         case 2:
             if (AntriebVerzoegerungAbgelaufen(k)) SubSetzen(k, 3);
             break;
         case 4:
             if ((St(a) & ST_EIN) == 0) {
-                const uint8_t w = a.bKVLMacheZuruecksetzenFreigabe.load();
-                if (w == 1) a.lStatus = ANTW_DISABLED;
-                if (w == 2) a.lStatus = ANTW_MESSMODE_AKTIVIERT;
-                a.bKVLMacheZuruecksetzenFreigabe = 0;
-                Gehe(k, OD_INITIALISIERT);
+                AntriebAbschaltenFertig(k, a, OD_INITIALISIERT);
             } else if ((St(a) & ST_FEHLER) != 0) {
                 Gehe(k, OD_ANTRIEBSFEHLER_ERKANNT);
             }
             break;
         default:  // 3 and any unknown sub-step
             a.sKVLStatus = 0;
-            if (Rpdo1(a, 0, 0) == 0) SubSetzen(k, 4);
+            if (Befehl(a, 0, 0)) SubSetzen(k, 4);
             break;
     }
 }
@@ -411,10 +368,7 @@ void Referenzfahrt(tMCSD& k, AchsData& a) {
             break;
         }
         case 1:
-            if (a.bKVLNeueIstPosition.load() != 0 && Rpdo1(a, 0, 1) == 0) {
-                AntriebTimerSetzen(k, 100);
-                SubSetzen(k, 2);
-            }
+            if (a.bKVLNeueIstPosition.load() != 0) AntriebGesendet(k, Befehl(a, 0, 1), 100, 2);
             break;
         case 2:
             if (AntriebVerzoegerungAbgelaufen(k)) SubSetzen(k, 3);
@@ -423,10 +377,7 @@ void Referenzfahrt(tMCSD& k, AchsData& a) {
             if (a.lReferenzOffset.load() != 0 && a.bKVLMacheReferenzfahrt.load() != 2) {
                 a.lKVLZielPosition = a.lReferenzpunkt.load();
                 a.lKVLAktuellFrequenz = a.lKVLReferenzGeschwindigkeit2.load();
-                if (orbiDyn_SendeFahrauftrag(a) == 0) {
-                    AntriebTimerSetzen(k, 50);
-                    SubSetzen(k, 4);
-                }
+                AntriebGesendet(k, Fahrauftrag(a), 50, 4);
             } else {
                 SubSetzen(k, 6);
             }
@@ -437,17 +388,12 @@ void Referenzfahrt(tMCSD& k, AchsData& a) {
         case 5:
             if ((St(a) & ST_IN_POSITION) != 0) SubSetzen(k, 6);
             break;
-        default: {
+        default:
             a.bKVLMacheReferenzfahrt = 0;
-            const int32_t inkremente = a.lInkrementeProUmdrehung.load();
-            if (inkremente != 0) {
-                a.lKVLAktuellFrequenz =
-                    SaettigeInt64ZuInt32(static_cast<int64_t>(a.lGeschwindigkeit.load()) * 60 / inkremente);
-            }
+            AntriebDrehzahlSetzen(a);
             Gehe(k, OD_EINGESCHALTET);
             a.lStatus = ANTW_REFERENZFAHRT_BEENDET;
             break;
-        }
     }
 }
 
@@ -465,10 +411,7 @@ void Fahren(tMCSD& k, AchsData& a) {
     }
     switch (s) {
         case 0:
-            if (orbiDyn_SendeFahrauftrag(a) == 0) {
-                AntriebTimerSetzen(k, 50);
-                SubSetzen(k, 1);
-            }
+            AntriebGesendet(k, Fahrauftrag(a), 50, 1);
             break;
         case 1:
             if ((St(a) & ST_LAEUFT) != 0 || k.lSchrittTimeout-- < 1) {
@@ -477,17 +420,13 @@ void Fahren(tMCSD& k, AchsData& a) {
             }
             break;
         case 2:
-            if ((St(a) & ST_IN_POSITION) != 0 || (St(a) & (ST_LAEUFT | ST_IN_POSITION)) == 0) {
+            if (Steht(a)) {
                 a.lStatus = ANTW_ZIEL_ERREICHT;
                 SubSetzen(k, 3);
             }
             break;
         case 3:
-            if (a.bKVLSollGestopptWerden.load() != 0) {
-                a.bKVLSollGestopptWerden = 0;
-                a.lStatus = ANTW_GESTOPPT;
-            }
-            Gehe(k, OD_EINGESCHALTET);
+            AntriebNachZielEingeschaltet(k, a, OD_EINGESCHALTET);
             break;
         case 4:
         case 5: {
@@ -515,10 +454,10 @@ void Stoppen(tMCSD& k, AchsData& a, int32_t antwort, bool referenz) {
         return;
     }
     if (Sub(k) == 0) {
-        if (Rpdo1(a, 3, 1) == 0) SubSetzen(k, 1);
+        if (Befehl(a, 3, 1)) SubSetzen(k, 1);
         return;
     }
-    if ((St(a) & ST_IN_POSITION) != 0 || (St(a) & (ST_LAEUFT | ST_IN_POSITION)) == 0) {
+    if (Steht(a)) {
         if (referenz) a.bKVLMacheReferenzfahrt = 0;
         Gehe(k, OD_EINGESCHALTET);
         a.lStatus = antwort;
@@ -533,8 +472,7 @@ void Datei(tMCSD& k, AchsData& a) {
         tSDOListenEintrag e{};
         if (AntriebsDateiEintrag(k, i, &e) == ANTRIEBSDATEI_BELEGT) return;
         if (e.wIndex == 0) {
-            k.lSDOSubStep = k.lSDOSubStepAlt;
-            k.lAktionUndKommunikationStatus = k.lAktionUndKommunikationStatusGespeichert.load();
+            AntriebZurueckNachListe(k);
             a.bKVLLadeAntriebsDatei = 0;
             return;
         }
@@ -549,14 +487,8 @@ void Datei(tMCSD& k, AchsData& a) {
             ++k.lSDOListenPosition;
             SubSetzen(k, 0);
             return;
-        case SDO_ABBRUCH:
-            SdoAbortZuFehlerUndCode(k.acSDOAntwort + 4);
-            FehlerMitDreiWerten(KnotenId(k), k.wSDOIndex, k.cSDOSubIndex);
-            SdoTraceSichern(k);
-            lFehlerKnoten = KnotenId(k);
-            a.bKVLPruefeObSlaveDa = 0;
-            a.bKVLStarteInitialisierung = 0;
-            a.lStatus = ANTW_STOERUNG;
+        case SDO_ABBRUCH:  // reported through the drive-parameter table; the file's date becomes invalid
+            AntriebMeldeSdoAbbruch(k, a, true);
             a.bKVLLadeAntriebsDatei = 0;
             std::memset(a.acAntriebsDateiDatumAlt, 0, sizeof(a.acAntriebsDateiDatumAlt));
             std::memcpy(a.acAntriebsDateiDatumAlt, DATUM_UNGUELTIG, sizeof(DATUM_UNGUELTIG) - 1);
@@ -572,17 +504,21 @@ void Datei(tMCSD& k, AchsData& a) {
 void ReferenzFehler(tMCSD& k, AchsData& a) {
     a.bKVLMacheReferenzfahrt = 0;
     if (Sub(k) <= 1) {
-        const int r = Einzeln(k, 0x23, 0x37B0, 0, 2, 1, 0);
-        if (r == 1) SubSetzen(k, 2);
-        if (r == 2) Gehe(k, OD_SDO_FEHLER_ERKANNT);
-        if (r == 3) Gehe(k, OD_SDO_TIMEOUT_ERKANNT);
-        return;
+        if (Einzeln(k, 0x23, 0x37B0, 0, 2, 0, OD_SDO_TIMEOUT_ERKANNT)) SubSetzen(k, 2);
+    } else if (Einzeln(k, 0x40, 0x37B1, 1, 0, 2)) {
+        Melde332(k, a, Code16(k));
     }
-    const int r = Einzeln(k, 0x40, 0x37B1, 1, 0, 3, 2);
-    if (r == 1) Melde332(k, a, Code16(k));
-    if (r == 2) Gehe(k, OD_SDO_FEHLER_ERKANNT);
-    if (r == 3) Gehe(k, OD_KOMM_TIMEOUT_ERKANNT);
 }
+
+// The reports of the SDO, communication and SYNC time-outs name the node only.
+constexpr tAntriebMeldungen MELDUNGEN = {
+    OD_SDO_TIMEOUT_ERKANNT, OD_SDO_TIMEOUT,
+    OD_SDO_FEHLER_ERKANNT, OD_SDO_FEHLER,
+    -1, -1,
+    OD_KOMM_TIMEOUT_ERKANNT, OD_KOMM_TIMEOUT,
+    OD_SYNC_TIMEOUT_ERKANNT, OD_SYNC_TIMEOUT,
+    true,
+};
 
 }  // namespace
 
@@ -591,31 +527,23 @@ static_assert(sizeof(DATUM_UNGUELTIG) - 1 < sizeof(AchsData::acAntriebsDateiDatu
 void orbiDyn_Zustandsmaschine(tMCSD& k, AchsData& a) {
     Annahme(k, a);
     switch (Zustand(k)) {
-        case 1:
+        case OD_HOLE_DEVICE_TYPE:
             AntriebIdentifizieren(k, a);
             break;
-        case 2:
+        case OD_PRUEFE_DEVICE_TYPE:
             AntriebPruefen(k, a, OD_ERKANNT);
             break;
         case OD_PREOPERATIONAL:
-            if (k.wGeraeteProfilNummer == PROFIL_CIA402 && k.cGeraeteProfilType == PROFIL_TYP_SERVO &&
-                (k.lVendorID == HERSTELLER_1 || k.lVendorID == HERSTELLER_2)) {
-                if (CanSetEnterPreoperationalNode(KnotenId(k)) == 0) {
-                    AntriebTimerSetzen(k, 100);
-                    Gehe(k, OD_WARTE_PREOPERATIONAL);
-                }
-            } else {
-                Fehlernummer = FEHLER_ACHSTYP_FALSCH;
-                FehlerMitWert(KnotenId(k));
-                lFehlerKnoten = KnotenId(k);
-                Gehe(k, OD_GRUNDSTELLUNG);
-            }
+            // A drive of another type is reported without its axis index.
+            AntriebPreoperationalWennPasst(k,
+                                           k.wGeraeteProfilNummer == PROFIL_CIA402 &&
+                                               k.cGeraeteProfilType == PROFIL_TYP_SERVO &&
+                                               (k.lVendorID == HERSTELLER_1 || k.lVendorID == HERSTELLER_2),
+                                           OD_WARTE_PREOPERATIONAL, 100, false);
             break;
         case OD_WARTE_PREOPERATIONAL:
             if (AntriebVerzoegerungAbgelaufen(k)) {
-                orbiDyn_InitSdoTabelle(k);
-                k.lAktionUndKommunikationStatusGespeichert = OD_WARTE_PREOPERATIONAL;
-                k.lAktionUndKommunikationStatus = OD_MAPPING;
+                AntriebInitListeBeginnen(k, orbiDyn_InitSdoTabelle, OD_WARTE_PREOPERATIONAL, OD_MAPPING);
             }
             break;
         case OD_MAPPING:
@@ -628,10 +556,7 @@ void orbiDyn_Zustandsmaschine(tMCSD& k, AchsData& a) {
             if (ListeSchritt(k)) Gehe(k, OD_START_NODE);
             break;
         case OD_START_NODE:
-            if (CanSetStartNode(KnotenId(k)) == 0) {
-                AntriebTimerSetzen(k, 50);
-                Gehe(k, OD_WARTE_START_NODE);
-            }
+            AntriebStartNodeSenden(k, OD_WARTE_START_NODE, 50);
             break;
         case OD_WARTE_START_NODE:
             if (AntriebVerzoegerungAbgelaufen(k)) {
@@ -640,10 +565,7 @@ void orbiDyn_Zustandsmaschine(tMCSD& k, AchsData& a) {
             }
             break;
         case OD_KONFIGURIERT:
-            if (a.cKVLSyncZaehler.load() == 0) {
-                Gehe(k, OD_INITIALISIERT);
-                a.lStatus = ANTW_INITIALISIERT;
-            }
+            if (a.cKVLSyncZaehler.load() == 0) AntriebInitialisiertFertig(k, a, OD_INITIALISIERT);
             break;
         case OD_FREIGABE:
             Freigabe(k, a);
@@ -670,27 +592,6 @@ void orbiDyn_Zustandsmaschine(tMCSD& k, AchsData& a) {
         case OD_STOPP:
             Stoppen(k, a, ANTW_GESTOPPT, false);
             break;
-        case OD_SDO_TIMEOUT_ERKANNT:
-            Fehlernummer = FEHLER_SDO_TIMEOUT;
-            FehlerMitDreiWerten(KnotenId(k), k.wSDOIndex, k.cSDOSubIndex);
-            lFehlerKnoten = KnotenId(k);
-            a.lStatus = ANTW_STOERUNG;
-            Gehe(k, OD_SDO_TIMEOUT);
-            break;
-        case OD_SDO_FEHLER_ERKANNT:
-            AntriebMeldeSdoAbbruch(k, a);
-            Gehe(k, OD_SDO_FEHLER);
-            break;
-        case OD_KOMM_TIMEOUT_ERKANNT:
-            Fehlernummer = FEHLER_KOMMUNIKATION_TIMEOUT;
-            FehlerMitDreiWerten(KnotenId(k), k.wSDOIndex, k.cSDOSubIndex);
-            SdoTraceSichern(k);
-            lFehlerKnoten = KnotenId(k);
-            a.bKVLPruefeObSlaveDa = 0;
-            a.bKVLStarteInitialisierung = 0;
-            a.lStatus = ANTW_STOERUNG;
-            Gehe(k, OD_KOMM_TIMEOUT);
-            break;
         case OD_ANTRIEBSFEHLER_ERKANNT:
             CanSdoAnfrageLaden(k, 0x23, 0x3150, 0, 0, 4, ANTRIEB_SDO_ZEITLIMIT);
             if (CanSendeSdoAnfrage(k) == 0) Melde332(k, a, a.lKVLFehlerNummer.load());
@@ -698,31 +599,17 @@ void orbiDyn_Zustandsmaschine(tMCSD& k, AchsData& a) {
         case OD_RESET_LEISTUNGSTEIL:
             if (Sub(k) == 0) {
                 a.sKVLStatus = 0;
-                if (Rpdo1(a, 1, 0) == 0) {
-                    AntriebTimerSetzen(k, 1000);
-                    SubSetzen(k, 1);
-                }
+                AntriebGesendet(k, Befehl(a, 1, 0), 1000, 1);
             } else if (AntriebAntwortZeitAbgelaufen(k)) {
                 Gehe(k, OD_ANTRIEBSFEHLER_ERKANNT);
             } else if ((St(a) & ST_FEHLER) == 0) {
-                a.lStatus = ANTW_RESET_LEISTUNGSTEIL_OK;
-                Gehe(k, OD_INITIALISIERT);
+                AntriebResetFertig(k, a, OD_INITIALISIERT);
             } else {
                 AntriebAntwortZeitZaehlen(k);
             }
             break;
-        case OD_SYNC_TIMEOUT_ERKANNT:
-            Fehlernummer = FEHLER_SYNC_TIMEOUT;
-            FehlerMitWert(KnotenId(k));
-            lFehlerKnoten = KnotenId(k);
-            a.lStatus = ANTW_STOERUNG;
-            Gehe(k, OD_SYNC_TIMEOUT);
-            break;
         case OD_PARAMETERLISTE:
-            if (ListeSchritt(k)) {
-                k.lSDOSubStep = k.lSDOSubStepAlt;
-                k.lAktionUndKommunikationStatus = k.lAktionUndKommunikationStatusGespeichert.load();
-            }
+            if (ListeSchritt(k)) AntriebZurueckNachListe(k);
             break;
         case OD_REFERENZ_FEHLER:
             ReferenzFehler(k, a);
@@ -731,6 +618,7 @@ void orbiDyn_Zustandsmaschine(tMCSD& k, AchsData& a) {
             Datei(k, a);
             break;
         default:
+            AntriebMelden(k, a, MELDUNGEN);
             break;
     }
 }
@@ -746,10 +634,7 @@ void orbiDyn_TPDO1Empfangen(uint32_t achse, const tCanEmpfangsTelegramm* t) {
     a->bKVLFehler = static_cast<uint8_t>(d[0] & 0x02);
     a->bKVLAntriebReferenziert = static_cast<uint8_t>(d[0] & 0x80);
     a->lKVLFehlerNummer = static_cast<int16_t>(d[5] | d[6] << 8);
-    const uint32_t wort = 256 + 4 * achse;
-    if (wort < static_cast<uint32_t>(ANZAHL_EA_WORTE)) {
-        Eingaenge[wort] = static_cast<uint16_t>((Eingaenge[wort].load() & 0xFF00) | d[4]);
-    }
+    AntriebEingangsbyteSetzen(achse, d[4]);
     a->bKVLZusatzStatus = d[7];
     const bool option = a->cEndschalterOption.load() != 0;
     const bool bitNeg = (d[4] & (option ? 0x02 : 0x01)) != 0;
@@ -759,30 +644,13 @@ void orbiDyn_TPDO1Empfangen(uint32_t achse, const tCanEmpfangsTelegramm* t) {
     a->bKVLEndschalterPositiv = bitPos == hoch ? 1 : 0;
 }
 
-void orbiDyn_TPDO2Empfangen(uint32_t achse, const tCanEmpfangsTelegramm* t) {
-    AchsData* a = AntriebAchseVonIndex(achse);
-    if (a == nullptr || t == nullptr) return;
-    AntriebPositionEmpfangen(*a, *t);
-}
+void orbiDyn_TPDO2Empfangen(uint32_t achse, const tCanEmpfangsTelegramm* t) { AntriebPositionVonIndex(achse, t); }
 
-void orbiDyn_EmergencyEmpfangen(uint32_t achse, const tCanEmpfangsTelegramm* t) {
-    AchsData* a = AntriebAchseVonIndex(achse);
-    if (a == nullptr || t == nullptr) return;
-    AntriebEmcyEmpfangen(*a, *t);
-}
+void orbiDyn_EmergencyEmpfangen(uint32_t achse, const tCanEmpfangsTelegramm* t) { AntriebEmcyVonIndex(achse, t); }
 
 int32_t orbiDyn_PruefeSyncAntwort(tMCSD& k, int achse) {
-    AchsData* a = AntriebAchseVonIndex(static_cast<uint32_t>(achse));
-    if (a == nullptr) return 0;
-    const int8_t zaehler = static_cast<int8_t>(a->cKVLSyncZaehler.load() + 1);
-    a->cKVLSyncZaehler = zaehler;
-    if (zaehler < 11) return 0;
-    a->cKVLSyncZaehler = 0;
-    if (a->lStatus.load() >= 5 && Zustand(k) != OD_SYNC_TIMEOUT) {
-        a->bKVLSyncTimeout = 1;
-        AntriebZustandMitSicherung(k, OD_SYNC_TIMEOUT_ERKANNT);
-    }
-    return 0;
+    static constexpr int32_t AUSNAHMEN[] = {OD_SYNC_TIMEOUT};
+    return AntriebPruefeSyncAntwortVonIndex(k, achse, SYNC_GRENZE, AUSNAHMEN, 1, OD_SYNC_TIMEOUT_ERKANNT);
 }
 
 int orbiDyn_SendeRPDO1(int32_t knotenIndex, uint8_t kommando, uint8_t freigabe) {

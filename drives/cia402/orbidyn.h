@@ -11,6 +11,8 @@ struct AchsData;
 
 enum : int32_t {
     OD_GRUNDSTELLUNG = 0,
+    OD_HOLE_DEVICE_TYPE = 1,
+    OD_PRUEFE_DEVICE_TYPE = 2,
     OD_ERKANNT = 3,
     OD_PREOPERATIONAL = 4,
     OD_WARTE_PREOPERATIONAL = 5,

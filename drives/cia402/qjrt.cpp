@@ -10,7 +10,6 @@
 #include "core/config.h"
 #include "core/cycle_counters.h"
 #include "core/errors.h"
-#include "core/process_image.h"
 #include "drives/cia402/frame.h"
 #include "drives/cia402/intake.h"
 #include "drives/cia402/modules.h"
@@ -80,11 +79,14 @@ int Einzeln(tMCSD& k, uint8_t kommando, uint16_t index, uint32_t wert, uint8_t g
 }
 
 // The answer of an upload or download step: abort -> 25, time-out -> 27.
-bool Fertig(tMCSD& k, int r) {
-    if (r == ANTRIEB_SDO_ABBRUCH) Gehe(k, QJ_SDO_FEHLER_ERKANNT);
-    if (r == ANTRIEB_SDO_ZEIT) Gehe(k, QJ_KOMM_TIMEOUT_ERKANNT);
-    return r == ANTRIEB_SDO_ANTWORT;
+bool Fertig(tMCSD& k, int r) { return AntriebSdoFertig(k, r, QJ_SDO_FEHLER_ERKANNT, QJ_KOMM_TIMEOUT_ERKANNT); }
+
+// A command sent: its answer is awaited in sub-step `weiter`.
+bool Senden(tMCSD& k, const AchsData& a, uint16_t kommando, int32_t weiter) {
+    return AntriebGesendet(k, Befehl(a, kommando, a.lZielPosition.load()), BEFEHL_ZEITLIMIT, weiter);
 }
+// The answer waits of the module end in the communication time-out.
+bool Warten(tMCSD& k) { return AntriebAntwortAbwarten(k, QJ_KOMM_TIMEOUT_ERKANNT); }
 
 // ---- intake ----------------------------------------------------------------------------------
 
@@ -215,24 +217,15 @@ void Freigabe(tMCSD& k, AchsData& a) {
         case 0:
             if (!Fehler(a)) {
                 SubSetzen(k, 3);
-            } else if (Befehl(a, QJRT_KOMMANDO_HALT, a.lZielPosition.load())) {
-                AntriebTimerSetzen(k, BEFEHL_ZEITLIMIT);
-                SubSetzen(k, 1);
+            } else {
+                Senden(k, a, QJRT_KOMMANDO_HALT, 1);
             }
             break;
-        case 1:
-            if (AntriebAntwortZeitUm(k)) {
-                Gehe(k, QJ_FEHLER_ERKANNT);
-            } else if (!Fehler(a)) {
-                SubSetzen(k, 2);
-            }
+        case 1:  // a fault that does not clear is read out
+            if (AntriebAntwortAbwarten(k, QJ_FEHLER_ERKANNT) && !Fehler(a)) SubSetzen(k, 2);
             break;
         case 2:
-            if (AntriebAntwortZeitUm(k)) {
-                Gehe(k, QJ_KOMM_TIMEOUT_ERKANNT);
-            } else if ((St(a) & ST_BEREIT) != 0) {
-                SubSetzen(k, 3);
-            }
+            if (Warten(k) && (St(a) & ST_BEREIT) != 0) SubSetzen(k, 3);
             break;
         case 3:
             AntriebTimerSetzen(k, BEFEHL_ZEITLIMIT);
@@ -310,24 +303,15 @@ void Referenzfahrt(tMCSD& k, AchsData& a) {
 void Fahren(tMCSD& k, AchsData& a) {
     switch (Sub(k)) {
         case 0:
-            if (Befehl(a, QJRT_KOMMANDO_FAHREN, a.lZielPosition.load())) {
-                a.bKVLNeueIstPosition = 0;
-                AntriebTimerSetzen(k, BEFEHL_ZEITLIMIT);
-                SubSetzen(k, 1);
-            }
+            if (Senden(k, a, QJRT_KOMMANDO_FAHREN, 1)) a.bKVLNeueIstPosition = 0;
             break;
         case 1:
         case 2:
-            if (AntriebAntwortZeitUm(k)) {
-                Gehe(k, QJ_KOMM_TIMEOUT_ERKANNT);
-            } else if (FrischePosition(a)) {
-                SubSetzen(k, Sub(k) + 1);
-            }
+            if (Warten(k) && FrischePosition(a)) SubSetzen(k, Sub(k) + 1);
             break;
         case 3:
-            if (AntriebAntwortZeitUm(k)) {
-                Gehe(k, QJ_KOMM_TIMEOUT_ERKANNT);
-            } else if ((St(a) & ST_ZIEL_AUSSERHALB) != 0) {
+            if (!Warten(k)) break;
+            if ((St(a) & ST_ZIEL_AUSSERHALB) != 0) {
                 Gehe(k, QJ_FEHLER_ERKANNT);
             } else if ((St(a) & (ST_FAEHRT | ST_FERTIG)) != 0) {
                 a.lStatus = ANTW_LAEUFT;
@@ -352,26 +336,19 @@ void Fahren(tMCSD& k, AchsData& a) {
 void Anhalten(tMCSD& k, AchsData& a) {
     switch (Sub(k)) {
         case 1:
-            if (AntriebAntwortZeitUm(k)) {
-                Gehe(k, QJ_KOMM_TIMEOUT_ERKANNT);
-            } else if ((St(a) & ST_FAEHRT) == 0) {
+            if (Warten(k) && (St(a) & ST_FAEHRT) == 0) {
                 a.bKVLNeueIstPosition = 0;
                 SubSetzen(k, 2);
             }
             break;
         case 2:
-            if (AntriebAntwortZeitUm(k)) {
-                Gehe(k, QJ_KOMM_TIMEOUT_ERKANNT);
-            } else if (a.bKVLNeueIstPosition.load() != 0) {
+            if (Warten(k) && a.bKVLNeueIstPosition.load() != 0) {
                 Gehe(k, QJ_EINGESCHALTET);
                 a.lStatus = ANTW_GESTOPPT;
             }
             break;
         default:
-            if (Befehl(a, QJRT_KOMMANDO_HALT, a.lZielPosition.load())) {
-                AntriebTimerSetzen(k, BEFEHL_ZEITLIMIT);
-                SubSetzen(k, 1);
-            }
+            Senden(k, a, QJRT_KOMMANDO_HALT, 1);
             break;
     }
 }
@@ -379,11 +356,7 @@ void Anhalten(tMCSD& k, AchsData& a) {
 void Schnellhalt(tMCSD& k, AchsData& a) {
     switch (Sub(k)) {
         case 1:
-            if (AntriebAntwortZeitUm(k)) {
-                Gehe(k, QJ_KOMM_TIMEOUT_ERKANNT);
-            } else if ((St(a) & ST_SCHNELLHALT) != 0 && a.bKVLModesOfOperation.load() == 0) {
-                SubSetzen(k, 2);
-            }
+            if (Warten(k) && (St(a) & ST_SCHNELLHALT) != 0 && a.bKVLModesOfOperation.load() == 0) SubSetzen(k, 2);
             break;
         case 2:  // no time-out
             if ((St(a) & ST_BEREIT) != 0 && a.bKVLNeueIstPosition.load() != 0) {
@@ -392,10 +365,7 @@ void Schnellhalt(tMCSD& k, AchsData& a) {
             }
             break;
         default:
-            if (Befehl(a, QJRT_KOMMANDO_HALT, a.lZielPosition.load())) {
-                AntriebTimerSetzen(k, BEFEHL_ZEITLIMIT);
-                SubSetzen(k, 1);
-            }
+            Senden(k, a, QJRT_KOMMANDO_HALT, 1);
             break;
     }
 }
@@ -438,8 +408,7 @@ void Ausfuehren(tMCSD& k, AchsData& a) {
             break;
         case QJ_LESE_TRENNZEIT:
             if (a.cKVLSyncZaehler.load() == 0 && Befehl(a, QJRT_KOMMANDO_HALT, 0)) {
-                Gehe(k, QJ_INITIALISIERT);
-                a.lStatus = ANTW_INITIALISIERT;
+                AntriebInitialisiertFertig(k, a, QJ_INITIALISIERT);
             }
             break;
         case QJ_LESE_VERFAHRBEREICH:
@@ -482,15 +451,11 @@ void Ausfuehren(tMCSD& k, AchsData& a) {
             break;
         case QJ_RESET_LEISTUNGSTEIL:
             if (Sub(k) == 0) {
-                if (Befehl(a, QJRT_KOMMANDO_HALT, a.lZielPosition.load())) {
-                    AntriebTimerSetzen(k, BEFEHL_ZEITLIMIT);
-                    SubSetzen(k, 1);
-                }
+                Senden(k, a, QJRT_KOMMANDO_HALT, 1);
             } else {
                 a.bKVLFehler = 0;
                 a.cErrorcode = 0;
-                Gehe(k, QJ_INITIALISIERT);
-                a.lStatus = ANTW_RESET_LEISTUNGSTEIL_OK;
+                AntriebResetFertig(k, a, QJ_INITIALISIERT);
             }
             break;
         case QJ_NEUE_ACHSWERTE:
@@ -539,9 +504,7 @@ void QJRT_TPDO1Empfangen(uint32_t achse, const tCanEmpfangsTelegramm* t) {
     AchsData* a = AntriebAchseVonIndex(achse);
     if (a == nullptr || t == nullptr) return;
     const uint8_t* d = t->acDaten;
-    tCanEmpfangsTelegramm position{};
-    for (int i = 0; i < 4; ++i) position.acDaten[i] = d[4 + i];
-    AntriebPositionEmpfangen(*a, position);
+    AntriebPositionEmpfangen(*a, *t, 4);
     a->bKVLModesOfOperation = 0;
     const uint16_t status = static_cast<uint16_t>(d[0] | d[1] << 8);
     a->sKVLStatus = status;
@@ -556,8 +519,7 @@ void QJRT_TPDO1Empfangen(uint32_t achse, const tCanEmpfangsTelegramm* t) {
     a->bKVLEndschalterPositiv = 0;
     a->bKVLEndschalterNegativ = 0;
     a->bKVLAntriebReferenziert = 1;
-    const uint32_t wort = 256 + 4 * achse;
-    if (wort < static_cast<uint32_t>(ANZAHL_EA_WORTE)) Eingaenge[wort] = status;
+    AntriebEingangswortSetzen(achse, status);
 }
 
 int QJRT_SendeFahrbefehl(int32_t knotenIndex, int32_t ziel, uint16_t kommando) {
@@ -590,11 +552,7 @@ int32_t QJRT_LadeReferenzfahrtParameter(tMCSD& k, AchsData& a) {
 }
 
 int32_t QJRT_LadeAntriebsParameter(tMCSD& k, AchsData& a) {
-    const int32_t inkremente = a.lInkrementeProUmdrehung.load();
-    if (inkremente != 0) {
-        a.lKVLAktuellFrequenz =
-            SaettigeInt64ZuInt32(static_cast<int64_t>(a.lGeschwindigkeit.load()) * 60 / inkremente);
-    }
+    AntriebDrehzahlSetzen(a);
     Eintrag(k, 0, 0x202C, a.bDrehrichtungUmkehr.load() != 0 ? 1 : 0, 2);
     Eintrag(k, 1, 0x2012, a.lKVLAktuellFrequenz.load(), 2);
     CanSdoListeSetzen(k, k.atSDOListe, 2);

@@ -1,14 +1,11 @@
 // RQ3 / RQ8 drive module (drive types 30 and 31).
 #include "drives/cia402/rq3.h"
 
-#include <cstring>
-
 #include "axes/axis_record.h"
 #include "can/node_record.h"
 #include "can/sdo.h"
 #include "can/transmit.h"
 #include "core/errors.h"
-#include "core/process_image.h"
 #include "drives/cia402/frame.h"
 #include "drives/cia402/intake.h"
 #include "drives/cia402/modules.h"
@@ -44,10 +41,7 @@ uint8_t Echo(const AchsData& a) { return a.bKVLModesOfOperation.load(); }
 // set and the sub-step moves on.
 bool SendenMit(tMCSD& k, AchsData& a, uint8_t code, int32_t ziel, int32_t geschwindigkeit, int32_t weiter,
                int32_t zeit = BEFEHL_ZEITLIMIT) {
-    if (RQ3_SendeFahrbefehl(a.lKnotenIndex, ziel, geschwindigkeit, code) != 0) return false;
-    AntriebTimerSetzen(k, zeit);
-    SubSetzen(k, weiter);
-    return true;
+    return AntriebGesendet(k, RQ3_SendeFahrbefehl(a.lKnotenIndex, ziel, geschwindigkeit, code) == 0, zeit, weiter);
 }
 bool Senden(tMCSD& k, AchsData& a, uint8_t code, int32_t weiter, int32_t zeit = BEFEHL_ZEITLIMIT) {
     return SendenMit(k, a, code, a.lZielPosition.load(), a.lGeschwindigkeit.load(), weiter, zeit);
@@ -69,15 +63,6 @@ bool Fertig(const AchsData& a) { return (Status(a) & RQ3_ST_FERTIG) != 0; }
 bool ProfilPasst(const tMCSD& k) {
     return k.wGeraeteProfilNummer == PROFIL_CIA402 && k.cGeraeteProfilType == PROFIL_TYP_LINEAR &&
            k.cGeraeteProfilZusatz == 0;
-}
-
-bool NamePasst(const tMCSD& k) {
-    char name[sizeof(k.acDeviceName) + 1] = {};
-    std::memcpy(name, k.acDeviceName, sizeof(k.acDeviceName));
-    for (const char* n : RQ3_GeraeteNamen) {
-        if (std::strcmp(name, n) == 0) return true;
-    }
-    return false;
 }
 
 // Check (state 2): 0x1000 of profile 402, type byte 4 and a zero top byte.
@@ -362,8 +347,7 @@ void ResetLeistungsteil(tMCSD& k, AchsData& a) {
         case 4:
             if (Stufe(k, Echo(a) == RQ3_CODE_SPERREN &&
                              (Status(a) & (RQ3_ST_QUITTUNG | RQ3_ST_FERTIG)) == (RQ3_ST_QUITTUNG | RQ3_ST_FERTIG))) {
-                a.lStatus = ANTW_RESET_LEISTUNGSTEIL_OK;
-                Gehe(k, RQ3_IST_INITIALISIERT);
+                AntriebResetFertig(k, a, RQ3_IST_INITIALISIERT);
             }
             break;
         default:
@@ -390,12 +374,9 @@ void Ausfuehren(tMCSD& k, AchsData& a) {
             AntriebPruefenMit(k, a, 0x1000, 0, RQ3_ERKANNT, ProfilGelesenPasst);
             break;
         case RQ3_SET_ENTER_PREOPERATIONAL_NODE:
-            if (!ProfilPasst(k) || !NamePasst(k)) {
-                AntriebMeldeFalscherTyp(k);
-                Gehe(k, RQ3_IST_IN_GRUNDSTELLUNG);
-            } else {
-                AntriebPreoperationalSenden(k, RQ3_WARTEZEIT_NACH_SET_ENTER_PREOPERATIONAL_NODE, 100);
-            }
+            AntriebPreoperationalWennPasst(
+                k, ProfilPasst(k) && AntriebNamePasst(k, RQ3_GeraeteNamen, RQ3_ANZAHL_GERAETENAMEN),
+                RQ3_WARTEZEIT_NACH_SET_ENTER_PREOPERATIONAL_NODE, 100);
             break;
         case RQ3_WARTEZEIT_NACH_SET_ENTER_PREOPERATIONAL_NODE:
             if (AntriebVerzoegerungAbgelaufen(k)) {
@@ -416,8 +397,7 @@ void Ausfuehren(tMCSD& k, AchsData& a) {
             if (a.cKVLSyncZaehler.load() == 0 &&
                 RQ3_SendeFahrbefehl(a.lKnotenIndex, a.lZielPosition.load(), a.lGeschwindigkeit.load(),
                                     RQ3_CODE_SPERREN) == 0) {
-                Gehe(k, RQ3_IST_INITIALISIERT);
-                a.lStatus = ANTW_INITIALISIERT;
+                AntriebInitialisiertFertig(k, a, RQ3_IST_INITIALISIERT);
             }
             break;
         case RQ3_MACHE_FREIGABE_DER_ACHSE:
@@ -430,8 +410,9 @@ void Ausfuehren(tMCSD& k, AchsData& a) {
             Abschalten(k, a);
             break;
         case RQ3_LADE_PARAMETER_FUER_REFERENZFAHRT:
-            if (Sub(k) == 0 && k.lSDOListenPosition < k.lSDOListenAnzahl) a.lStatus = ANTW_REFERENZFAHRT_LAEUFT;
-            if (AntriebListeSchritt(k, RQ3_SDO_KOMMUNIKATIONS_ERROR_ERKANNT)) Gehe(k, RQ3_MACHE_REFERENZFAHRT);
+            if (AntriebReferenzListeSchritt(k, a, RQ3_SDO_KOMMUNIKATIONS_ERROR_ERKANNT)) {
+                Gehe(k, RQ3_MACHE_REFERENZFAHRT);
+            }
             break;
         case RQ3_MACHE_REFERENZFAHRT:
             Referenzfahrt(k, a);
@@ -513,10 +494,7 @@ void RQ3_TPDO1Empfangen(uint32_t achse, const tCanEmpfangsTelegramm* t) {
     a->bKVLEndschalterPositiv = static_cast<uint8_t>(status & RQ3_ST_ENDSCHALTER_POS);
     a->bKVLEndschalterNegativ = static_cast<uint8_t>(status & RQ3_ST_ENDSCHALTER_NEG);
     a->bKVLAntriebReferenziert = static_cast<uint8_t>(status & RQ3_ST_REFERENZIERT);
-    const uint32_t wort = 256 + 4 * achse;
-    if (wort < static_cast<uint32_t>(ANZAHL_EA_WORTE)) {
-        Eingaenge[wort] = static_cast<uint16_t>((Eingaenge[wort].load() & 0xFF00) | status);
-    }
+    AntriebEingangsbyteSetzen(achse, status);
 }
 
 int RQ3_SendeFahrbefehl(int32_t knotenIndex, int32_t ziel, int32_t geschwindigkeit, uint8_t code) {

@@ -1,8 +1,6 @@
 // Skarnavel drive module (drive type 12).
 #include "drives/cia402/skarnavel.h"
 
-#include <cstring>
-
 #include "axes/axis_record.h"
 #include "can/node_record.h"
 #include "can/sdo.h"
@@ -61,6 +59,8 @@ bool Cw(const AchsData& a, uint16_t cw, uint8_t modus = MODUS_PP) {
 }
 bool Fahrauftrag(const AchsData& a) { return Skarnavel_SendeFahrauftrag(a) == 0; }
 bool FrischePosition(const AchsData& a) { return a.bKVLNeueIstPosition.load() != 0; }
+// The answer waits of the module end in the communication time-out.
+bool Warten(tMCSD& k) { return AntriebAntwortAbwarten(k, SK_KOMM_TIMEOUT_ERKANNT); }
 
 // 4096 increments per motor revolution.
 int32_t Drehzahl(int32_t inkrementeProSekunde) {
@@ -68,15 +68,6 @@ int32_t Drehzahl(int32_t inkrementeProSekunde) {
 }
 int32_t Beschleunigung(const AchsData& a) {
     return SaettigeZuInt32(a.fBeschleunigung.load() * a.fSkalierung.load() * 60.0f / 4096.0f);
-}
-
-bool NamePasst(const tMCSD& k) {
-    char name[sizeof(k.acDeviceName) + 1] = {};
-    std::memcpy(name, k.acDeviceName, sizeof(k.acDeviceName));
-    for (const char* n : Skarnavel_Geraetenamen) {
-        if (std::strcmp(name, n) == 0) return true;
-    }
-    return false;
 }
 
 // ---- intake ----------------------------------------------------------------------------------
@@ -157,24 +148,16 @@ void FreigabeNeu(tMCSD& k, AchsData& a) { AntriebFreigabeNeu(k, a, SK_FEHLER_ERK
 void Freigabe(tMCSD& k, AchsData& a) {
     switch (Sub(k)) {
         case 0:
-        case 1: {
-            const int r = AntriebSdoLesen(k, 0x6067, 0, 0, 1);
-            if (r == 1) {
+        case 1:
+            if (AntriebSdoFertig(k, AntriebSdoLesen(k, 0x6067, 0, 0, 1), SK_INIT_SDO_FEHLER_ERKANNT,
+                                 SK_SDO_TIMEOUT_ERKANNT)) {
                 a.lPositionsFenster = AntriebSdoAntwortWert(k);
                 SubSetzen(k, 2);
-            } else if (r == 2) {
-                Gehe(k, SK_INIT_SDO_FEHLER_ERKANNT);
-            } else if (r == 3) {
-                Gehe(k, SK_SDO_TIMEOUT_ERKANNT);
             }
             break;
-        }
         case 2:
             a.sKVLStatus = 0;
-            if (Cw(a, 0x8000, 0)) {
-                AntriebTimerSetzen(k, 100);
-                SubSetzen(k, 3);
-            }
+            AntriebGesendet(k, Cw(a, 0x8000, 0), 100, 3);
             break;
         case 3:
             if (AntriebAntwortZeitAbgelaufen(k)) {
@@ -187,17 +170,10 @@ void Freigabe(tMCSD& k, AchsData& a) {
             }
             break;
         case 4:
-            if (Cw(a, 0x8086)) {
-                AntriebTimerSetzen(k, 100);
-                SubSetzen(k, 5);
-            }
+            AntriebGesendet(k, Cw(a, 0x8086), 100, 5);
             break;
         case 5:
-            if ((Sw(a) & 0x024F) == 0x0240) {
-                SubSetzen(k, 7);
-            } else if (AntriebAntwortZeitUm(k)) {
-                SubSetzen(k, 6);
-            }
+            AntriebFehlerQuittungWarten(k, a, 7, 6);
             break;
         case 6:
             if (Cw(a, 0x0006)) FreigabeAbbrechen(k, a);
@@ -215,10 +191,7 @@ void Freigabe(tMCSD& k, AchsData& a) {
             }
             break;
         case 10:
-            if (Cw(a, 0x8007)) {
-                AntriebTimerSetzen(k, 100);
-                SubSetzen(k, 11);
-            }
+            AntriebGesendet(k, Cw(a, 0x8007), 100, 11);
             break;
         case 11:
             if ((Sw(a) & 0x002B) == 0x0023) {
@@ -231,16 +204,10 @@ void Freigabe(tMCSD& k, AchsData& a) {
             }
             break;
         case 12:
-            if (AntriebVerzoegerungAbgelaufen(k) && Cw(a, 0x800F)) {
-                AntriebTimerSetzen(k, 1000);
-                SubSetzen(k, 13);
-            }
+            if (AntriebVerzoegerungAbgelaufen(k)) AntriebGesendet(k, Cw(a, 0x800F), 1000, 13);
             break;
         case 13:  // no time-out
-            if ((Sw(a) & 0x002F) == 0x0027 && Cw(a, 0x800F)) {
-                AntriebTimerSetzen(k, 5);
-                SubSetzen(k, 14);
-            }
+            if ((Sw(a) & 0x002F) == 0x0027) AntriebGesendet(k, Cw(a, 0x800F), 5, 14);
             break;
         case 14:
             if (Fehler(a)) {
@@ -250,10 +217,7 @@ void Freigabe(tMCSD& k, AchsData& a) {
             }
             break;
         default:  // 8 and any other value
-            if (Cw(a, 0x8006)) {
-                AntriebTimerSetzen(k, 100);
-                SubSetzen(k, 9);
-            }
+            AntriebGesendet(k, Cw(a, 0x8006), 100, 9);
             break;
     }
 }
@@ -287,10 +251,7 @@ void Abschalten(tMCSD& k, AchsData& a) {
             }
             break;
         default:
-            if (Cw(a, 0x8007)) {
-                AntriebTimerSetzen(k, 1000);
-                SubSetzen(k, 2);
-            }
+            AntriebGesendet(k, Cw(a, 0x8007), 1000, 2);
             break;
     }
 }
@@ -304,25 +265,13 @@ void ReferenzfahrtEnde(tMCSD& k, AchsData& a, int32_t antwort) {
 void Referenzfahrt(tMCSD& k, AchsData& a) {
     switch (Sub(k)) {
         case 14:
-            if (AntriebAntwortZeitUm(k)) {
-                Gehe(k, SK_KOMM_TIMEOUT_ERKANNT);
-            } else if (Anzeige(a) == MODUS_HOMING) {
-                SubSetzen(k, 0);
-            }
+            if (Warten(k) && Anzeige(a) == MODUS_HOMING) SubSetzen(k, 0);
             break;
         case 0:
-            if (Cw(a, 0x800F, MODUS_HOMING)) {
-                a.lStatus = ANTW_REFERENZFAHRT_LAEUFT;
-                AntriebTimerSetzen(k, 1000);
-                SubSetzen(k, 1);
-            }
+            if (AntriebGesendet(k, Cw(a, 0x800F, MODUS_HOMING), 1000, 1)) a.lStatus = ANTW_REFERENZFAHRT_LAEUFT;
             break;
         case 1:
-            if (AntriebAntwortZeitUm(k)) {
-                Gehe(k, SK_KOMM_TIMEOUT_ERKANNT);
-            } else if ((Sw(a) & 0x002F) == 0x0027) {
-                SubSetzen(k, 2);
-            }
+            if (Warten(k) && (Sw(a) & 0x002F) == 0x0027) SubSetzen(k, 2);
             break;
         case 2:
             if (Cw(a, 0x803F, MODUS_HOMING)) SubSetzen(k, 4);
@@ -338,15 +287,10 @@ void Referenzfahrt(tMCSD& k, AchsData& a) {
             if ((Sw(a) & 0x1000) == 0) SubSetzen(k, 7);
             break;
         case 7:
-            if (Cw(a, 0x8007)) {
-                AntriebTimerSetzen(k, 1000);
-                SubSetzen(k, 9);
-            }
+            AntriebGesendet(k, Cw(a, 0x8007), 1000, 9);
             break;
         case 9:
-            if (AntriebAntwortZeitUm(k)) {
-                Gehe(k, SK_KOMM_TIMEOUT_ERKANNT);
-            } else if ((Sw(a) & 0x002B) == 0x0023 && Anzeige(a) == MODUS_PP) {
+            if (Warten(k) && (Sw(a) & 0x002B) == 0x0023 && Anzeige(a) == MODUS_PP) {
                 if (a.bKVLReferenzfahrtArt.load() == 2 || a.lReferenzOffset.load() == 0) {
                     SubSetzen(k, 8);
                 } else {
@@ -377,9 +321,8 @@ void Referenzfahrt(tMCSD& k, AchsData& a) {
             a.lStatus = ANTW_REFERENZFAHRT_LAEUFT;
             if (Anzeige(a) == MODUS_HOMING) {
                 SubSetzen(k, 0);
-            } else if (Cw(a, 0x8007, MODUS_HOMING)) {
-                AntriebTimerSetzen(k, 1000);
-                SubSetzen(k, 14);
+            } else {
+                AntriebGesendet(k, Cw(a, 0x8007, MODUS_HOMING), 1000, 14);
             }
             break;
     }
@@ -412,17 +355,12 @@ void Fahren(tMCSD& k, AchsData& a) {
         case 0:
             if (Anzeige(a) == MODUS_PP) {
                 if (Fahrauftrag(a)) SubSetzen(k, 3);
-            } else if (Cw(a, 0x8007)) {
-                AntriebTimerSetzen(k, 1000);
-                SubSetzen(k, 1);
+            } else {
+                AntriebGesendet(k, Cw(a, 0x8007), 1000, 1);
             }
             break;
         case 1:
-            if (AntriebAntwortZeitUm(k)) {
-                Gehe(k, SK_KOMM_TIMEOUT_ERKANNT);
-            } else if (Anzeige(a) == MODUS_PP) {
-                SubSetzen(k, 2);
-            }
+            if (Warten(k) && Anzeige(a) == MODUS_PP) SubSetzen(k, 2);
             break;
         case 2:
             if (Fahrauftrag(a)) SubSetzen(k, Freigegeben(a) ? 5 : 3);
@@ -438,10 +376,7 @@ void Fahren(tMCSD& k, AchsData& a) {
             if (Freigegeben(a)) SubSetzen(k, 5);
             break;
         case 5:
-            if (Cw(a, 0x803F)) {
-                AntriebTimerSetzen(k, 100);
-                SubSetzen(k, 6);
-            }
+            AntriebGesendet(k, Cw(a, 0x803F), 100, 6);
             break;
         case 6:
             if ((Sw(a) & 0x1027) == 0x1027) {
@@ -561,8 +496,8 @@ void SchnellhaltWarten(tMCSD& k, AchsData& a) {
             Gehe(k, SK_INITIALISIERT);
             a.lStatus = ANTW_GESTOPPT;
         }
-    } else if (AntriebAntwortZeitUm(k)) {
-        Gehe(k, SK_KOMM_TIMEOUT_ERKANNT);
+    } else {
+        Warten(k);
     }
 }
 
@@ -572,10 +507,7 @@ void ResetLeistungsteil(tMCSD& k, AchsData& a) {
             if (Cw(a, 0x0000)) SubSetzen(k, 1);
             break;
         case 1:
-            if (Cw(a, 0x8006)) {
-                AntriebTimerSetzen(k, 50);
-                SubSetzen(k, 2);
-            }
+            AntriebGesendet(k, Cw(a, 0x8006), 50, 2);
             break;
         case 3:
             if (AntriebAntwortZeitUm(k) || (Sw(a) & 0x0008) == 0) SubSetzen(k, 4);
@@ -584,16 +516,10 @@ void ResetLeistungsteil(tMCSD& k, AchsData& a) {
             if (Cw(a, 0x8006)) SubSetzen(k, 5);
             break;
         case 5:
-            if (Cw(a, 0x0006)) {
-                a.lStatus = ANTW_RESET_LEISTUNGSTEIL_OK;
-                Gehe(k, SK_INITIALISIERT);
-            }
+            if (Cw(a, 0x0006)) AntriebResetFertig(k, a, SK_INITIALISIERT);
             break;
         default:  // 2 and any other value
-            if (AntriebVerzoegerungAbgelaufen(k) && Cw(a, 0x8086)) {
-                AntriebTimerSetzen(k, 1000);
-                SubSetzen(k, 3);
-            }
+            if (AntriebVerzoegerungAbgelaufen(k)) AntriebGesendet(k, Cw(a, 0x8086), 1000, 3);
             break;
     }
 }
@@ -637,13 +563,11 @@ void Ausfuehren(tMCSD& k, AchsData& a) {
             AntriebPruefen(k, a, SK_ERKANNT);
             break;
         case SK_PREOPERATIONAL:
-            if (k.wGeraeteProfilNummer != PROFIL_CIA402 || k.cGeraeteProfilType != PROFIL_TYP_SERVO ||
-                !NamePasst(k)) {
-                AntriebMeldeFalscherTyp(k);
-                Gehe(k, SK_GRUNDSTELLUNG);
-            } else {
-                AntriebPreoperationalSenden(k, SK_WARTE_PREOPERATIONAL, 100);
-            }
+            AntriebPreoperationalWennPasst(
+                k,
+                k.wGeraeteProfilNummer == PROFIL_CIA402 && k.cGeraeteProfilType == PROFIL_TYP_SERVO &&
+                    AntriebNamePasst(k, Skarnavel_Geraetenamen, SKARNAVEL_ANZAHL_GERAETENAMEN),
+                SK_WARTE_PREOPERATIONAL, 100);
             break;
         case SK_WARTE_PREOPERATIONAL:
             if (AntriebVerzoegerungAbgelaufen(k)) {
@@ -663,10 +587,7 @@ void Ausfuehren(tMCSD& k, AchsData& a) {
             Konfiguriert(k, a);
             break;
         case SK_LESE_TRENNZEIT:
-            if (a.cKVLSyncZaehler.load() == 0 && Cw(a, 0x0006)) {
-                Gehe(k, SK_INITIALISIERT);
-                a.lStatus = ANTW_INITIALISIERT;
-            }
+            if (a.cKVLSyncZaehler.load() == 0 && Cw(a, 0x0006)) AntriebInitialisiertFertig(k, a, SK_INITIALISIERT);
             break;
         case SK_FREIGABE:
             Freigabe(k, a);
@@ -678,8 +599,7 @@ void Ausfuehren(tMCSD& k, AchsData& a) {
             Abschalten(k, a);
             break;
         case SK_LADE_REFERENZFAHRT:
-            if (Sub(k) == 0 && k.lSDOListenPosition < k.lSDOListenAnzahl) a.lStatus = ANTW_REFERENZFAHRT_LAEUFT;
-            if (AntriebListeSchritt(k, SK_SDO_FEHLER_ERKANNT)) {
+            if (AntriebReferenzListeSchritt(k, a, SK_SDO_FEHLER_ERKANNT)) {
                 Gehe(k, SK_REFERENZFAHRT);
                 SubSetzen(k, 13);
             }
@@ -773,11 +693,7 @@ void Skarnavel_TPDO1Empfangen(uint32_t achse, const tCanEmpfangsTelegramm* t) {
     a->bKVLHerstellerStatusBit8 = static_cast<uint8_t>(d[3] & 0x01);
 }
 
-void Skarnavel_TPDO2Empfangen(uint32_t achse, const tCanEmpfangsTelegramm* t) {
-    AchsData* a = AntriebAchseVonIndex(achse);
-    if (a == nullptr || t == nullptr) return;
-    AntriebPositionEmpfangen(*a, *t);
-}
+void Skarnavel_TPDO2Empfangen(uint32_t achse, const tCanEmpfangsTelegramm* t) { AntriebPositionVonIndex(achse, t); }
 
 void Skarnavel_EmergencyEmpfangen(uint32_t achse, const tCanEmpfangsTelegramm* t) { AntriebEmcyVonIndex(achse, t); }
 

@@ -6,7 +6,6 @@
 #include "can/sdo.h"
 #include "can/transmit.h"
 #include "core/errors.h"
-#include "core/process_image.h"
 #include "drives/cia402/frame.h"
 #include "drives/cia402/intake.h"
 #include "drives/cia402/modules.h"
@@ -45,6 +44,20 @@ bool Fehler(const AchsData& a) { return a.bKVLFehler.load() != 0; }
 bool Cw(AchsData& a, uint16_t cw) {
     a.lKVLControlwort = cw;
     return vennaFLUX_SendeRPDO1(a) == 0;
+}
+// The answer waits of the module end in the communication time-out.
+bool Warten(tMCSD& k) { return AntriebAntwortAbwarten(k, VF_KOMM_TIMEOUT_ERKANNT); }
+// A wait for the statusword `muster` under `maske` (true when it shows); a
+// drive fault ends it in the fault state.
+bool StatusWarten(tMCSD& k, const AchsData& a, uint16_t maske, uint16_t muster) {
+    if (Fehler(a)) {
+        Gehe(k, VF_FEHLER_ERKANNT);
+    } else if ((Sw(a) & maske) == muster) {
+        return true;
+    } else {
+        Warten(k);
+    }
+    return false;
 }
 
 // ---- intake ----------------------------------------------------------------------------------
@@ -132,22 +145,31 @@ void FreigabeAbbrechen(tMCSD& k, AchsData& a) { AntriebFreigabeAbbrechen(k, a, V
 // The handshake starts again from its first step.
 void FreigabeNeu(tMCSD& k, AchsData& a) { AntriebFreigabeNeu(k, a, VF_FEHLER_ERKANNT, 0); }
 
+// One wait of the handshake: a drive fault ends the enable; the statusword
+// showing `muster` under `maske` lets it go on (true); a delay that runs out
+// first starts it again.
+bool FreigabeWarten(tMCSD& k, AchsData& a, uint16_t maske, uint16_t muster) {
+    if (Fehler(a)) {
+        FreigabeAbbrechen(k, a);
+    } else if ((Sw(a) & maske) == muster) {
+        return true;
+    } else if (AntriebVerzoegerungAbgelaufen(k)) {
+        FreigabeNeu(k, a);
+    }
+    return false;
+}
+
 void Freigabe(tMCSD& k, AchsData& a) {
     switch (Sub(k)) {
         case 0:
             if ((Sw(a) & 0x0008) == 0) {
                 SubSetzen(k, 4);
-            } else if (Cw(a, 0x86)) {
-                AntriebTimerSetzen(k, 100);
-                SubSetzen(k, 1);
+            } else {
+                AntriebGesendet(k, Cw(a, 0x86), 100, 1);
             }
             break;
         case 1:
-            if ((Sw(a) & 0x024F) == 0x0240) {
-                SubSetzen(k, 3);
-            } else if (AntriebAntwortZeitUm(k)) {
-                SubSetzen(k, 2);
-            }
+            AntriebFehlerQuittungWarten(k, a, 3, 2);
             break;
         case 2:
             if (Cw(a, 0x06)) FreigabeAbbrechen(k, a);
@@ -156,46 +178,21 @@ void Freigabe(tMCSD& k, AchsData& a) {
             if (Cw(a, 0x06)) SubSetzen(k, 4);
             break;
         case 4:
-            if (Cw(a, 0x06)) {
-                AntriebTimerSetzen(k, 100);
-                SubSetzen(k, 5);
-            }
+            AntriebGesendet(k, Cw(a, 0x06), 100, 5);
             break;
         case 5:
-            if (Fehler(a)) {
-                FreigabeAbbrechen(k, a);
-            } else if ((Sw(a) & 0x006F) == 0x0021) {
-                SubSetzen(k, 6);
-            } else if (AntriebVerzoegerungAbgelaufen(k)) {
-                FreigabeNeu(k, a);
-            }
+            if (FreigabeWarten(k, a, 0x006F, 0x0021)) SubSetzen(k, 6);
             break;
         case 6:
-            if (Cw(a, 0x07)) {
-                AntriebTimerSetzen(k, 100);
-                SubSetzen(k, 7);
-            }
+            AntriebGesendet(k, Cw(a, 0x07), 100, 7);
             break;
         case 7:
-            if (Fehler(a)) {
-                FreigabeAbbrechen(k, a);
-            } else if ((Sw(a) & 0x002B) == 0x0023) {
-                if (Cw(a, 0x0F)) {
-                    AntriebTimerSetzen(k, 500);
-                    SubSetzen(k, 8);
-                }
-            } else if (AntriebVerzoegerungAbgelaufen(k)) {
-                FreigabeNeu(k, a);
-            }
+            if (FreigabeWarten(k, a, 0x002B, 0x0023)) AntriebGesendet(k, Cw(a, 0x0F), 500, 8);
             break;
         case 8:
-            if (Fehler(a)) {
-                FreigabeAbbrechen(k, a);
-            } else if ((Sw(a) & 0x006F) == 0x0027) {
+            if (FreigabeWarten(k, a, 0x006F, 0x0027)) {
                 AntriebTimerSetzen(k, 10);
                 SubSetzen(k, 9);
-            } else if (AntriebVerzoegerungAbgelaufen(k)) {
-                FreigabeNeu(k, a);
             }
             break;
         case 9:
@@ -214,13 +211,7 @@ void Freigabe(tMCSD& k, AchsData& a) {
 void Abschalten(tMCSD& k, AchsData& a) {
     switch (Sub(k)) {
         case 1:
-            if (Fehler(a)) {
-                Gehe(k, VF_FEHLER_ERKANNT);
-            } else if ((Sw(a) & 0x0021) == 0x0021) {
-                SubSetzen(k, 2);
-            } else if (AntriebAntwortZeitUm(k)) {
-                Gehe(k, VF_KOMM_TIMEOUT_ERKANNT);
-            }
+            if (StatusWarten(k, a, 0x0021, 0x0021)) SubSetzen(k, 2);
             break;
         case 2:
             if (Cw(a, 0x06)) {
@@ -228,10 +219,7 @@ void Abschalten(tMCSD& k, AchsData& a) {
             }
             break;
         default:
-            if (Cw(a, 0x06)) {
-                AntriebTimerSetzen(k, 1000);
-                SubSetzen(k, 1);
-            }
+            AntriebGesendet(k, Cw(a, 0x06), 1000, 1);
             break;
     }
 }
@@ -239,35 +227,19 @@ void Abschalten(tMCSD& k, AchsData& a) {
 void Referenzfahrt(tMCSD& k, AchsData& a) {
     switch (Sub(k)) {
         case 1:
-            if (Fehler(a)) {
-                Gehe(k, VF_FEHLER_ERKANNT);
-            } else if ((Sw(a) & 0x016F) == 0x0127) {
-                SubSetzen(k, 4);
-            } else if (AntriebAntwortZeitUm(k)) {
-                Gehe(k, VF_KOMM_TIMEOUT_ERKANNT);
-            }
+            if (StatusWarten(k, a, 0x016F, 0x0127)) SubSetzen(k, 4);
             break;
         case 4:
-            if (Cw(a, 0x0F)) {
-                AntriebTimerSetzen(k, 1000);
-                SubSetzen(k, 5);
-            }
+            AntriebGesendet(k, Cw(a, 0x0F), 1000, 5);
             break;
         case 5:
-            if (Fehler(a)) {
-                Gehe(k, VF_FEHLER_ERKANNT);
-            } else if ((Sw(a) & 0x006F) == 0x0027) {
+            if (StatusWarten(k, a, 0x006F, 0x0027)) {
                 Gehe(k, VF_EINGESCHALTET);
                 a.lStatus = ANTW_REFERENZFAHRT_BEENDET;
-            } else if (AntriebAntwortZeitUm(k)) {
-                Gehe(k, VF_KOMM_TIMEOUT_ERKANNT);
             }
             break;
         default:
-            if (Cw(a, 0x200F)) {
-                AntriebTimerSetzen(k, 1000);
-                SubSetzen(k, 1);
-            }
+            AntriebGesendet(k, Cw(a, 0x200F), 1000, 1);
             break;
     }
 }
@@ -275,23 +247,13 @@ void Referenzfahrt(tMCSD& k, AchsData& a) {
 void FahrtStarten(tMCSD& k, AchsData& a) {
     switch (Sub(k)) {
         case 1:
-            if (Fehler(a)) {
-                Gehe(k, VF_FEHLER_ERKANNT);
-            } else if ((Sw(a) & 0x1027) == 0x1027) {
-                SubSetzen(k, 2);
-            } else if (AntriebAntwortZeitUm(k)) {
-                Gehe(k, VF_KOMM_TIMEOUT_ERKANNT);
-            }
+            if (StatusWarten(k, a, 0x1027, 0x1027)) SubSetzen(k, 2);
             break;
         case 2:
             if (Cw(a, 0x0F)) Gehe(k, VF_MOVE);
             break;
         default:
-            if (Cw(a, 0x1F)) {
-                a.lStatus = ANTW_LAEUFT;
-                AntriebTimerSetzen(k, 1000);
-                SubSetzen(k, 1);
-            }
+            if (AntriebGesendet(k, Cw(a, 0x1F), 1000, 1)) a.lStatus = ANTW_LAEUFT;
             break;
     }
 }
@@ -314,27 +276,21 @@ void Anhalten(tMCSD& k, AchsData& a, bool schnell) {
         case 2:
             if (a.bKVLNeueIstPosition.load() != 0) {
                 a.lKVLZielPosition = a.lKVLIstPosition.load();
-                if (Cw(a, 0x0F)) {
-                    AntriebTimerSetzen(k, 500);
-                    SubSetzen(k, 3);
-                }
+                AntriebGesendet(k, Cw(a, 0x0F), 500, 3);
             }
             break;
         case 3:
             if (schnell ? (Sw(a) & 0x0027) == 0x0027 : (Sw(a) & 0x4027) == 0x0027) {
-                if (Cw(a, 0x1F)) {
-                    AntriebTimerSetzen(k, 500);
-                    SubSetzen(k, 4);
-                }
-            } else if (AntriebAntwortZeitUm(k)) {
-                Gehe(k, VF_KOMM_TIMEOUT_ERKANNT);
+                AntriebGesendet(k, Cw(a, 0x1F), 500, 4);
+            } else {
+                Warten(k);
             }
             break;
         case 4:
             if ((Sw(a) & 0x1027) == 0x1027) {
                 if (Cw(a, 0x0F)) SubSetzen(k, 5);
-            } else if (AntriebAntwortZeitUm(k)) {
-                Gehe(k, VF_KOMM_TIMEOUT_ERKANNT);
+            } else {
+                Warten(k);
             }
             break;
         case 5:
@@ -343,15 +299,12 @@ void Anhalten(tMCSD& k, AchsData& a, bool schnell) {
                     Gehe(k, VF_EINGESCHALTET);
                     a.lStatus = ANTW_GESTOPPT;
                 }
-            } else if (AntriebAntwortZeitUm(k)) {
-                Gehe(k, VF_KOMM_TIMEOUT_ERKANNT);
+            } else {
+                Warten(k);
             }
             break;
         default:
-            if (Cw(a, schnell ? 0x0B : 0x10F)) {
-                AntriebTimerSetzen(k, 1000);
-                SubSetzen(k, 1);
-            }
+            AntriebGesendet(k, Cw(a, schnell ? 0x0B : 0x10F), 1000, 1);
             break;
     }
 }
@@ -362,19 +315,13 @@ void ResetLeistungsteil(tMCSD& k, AchsData& a) {
             if (Cw(a, 0x06)) SubSetzen(k, 1);
             break;
         case 1:
-            if (Cw(a, 0x06)) {
-                AntriebTimerSetzen(k, 50);
-                SubSetzen(k, 2);
-            }
+            AntriebGesendet(k, Cw(a, 0x06), 50, 2);
             break;
         case 2:
             if (AntriebVerzoegerungAbgelaufen(k)) SubSetzen(k, 3);
             break;
         case 3:
-            if (Cw(a, 0x86)) {
-                AntriebTimerSetzen(k, 1000);
-                SubSetzen(k, 4);
-            }
+            AntriebGesendet(k, Cw(a, 0x86), 1000, 4);
             break;
         case 4:  // the step goes on at the end of the count in any case
             if ((Sw(a) & 0x0008) == 0 || AntriebAntwortZeitUm(k)) SubSetzen(k, 5);
@@ -383,10 +330,7 @@ void ResetLeistungsteil(tMCSD& k, AchsData& a) {
             if (Cw(a, 0x06)) SubSetzen(k, 6);
             break;
         case 6:
-            if (Cw(a, 0x06)) {
-                a.lStatus = ANTW_RESET_LEISTUNGSTEIL_OK;
-                Gehe(k, VF_INITIALISIERT);
-            }
+            if (Cw(a, 0x06)) AntriebResetFertig(k, a, VF_INITIALISIERT);
             break;
         default:
             SubSetzen(k, 0);
@@ -401,27 +345,21 @@ void FehlerCodeLesen(tMCSD& k, AchsData& a) {
     }
 }
 
+// An upload of sub-index 2 of `index` over the sub-steps `sende` and `sende` + 1.
+bool GrenzeGelesen(tMCSD& k, uint16_t index, int32_t sende) {
+    return AntriebSdoFertig(k, AntriebSdoEinzeln(k, 0x40, index, 2, 0, 4, sende, sende + 1), VF_SDO_FEHLER_ERKANNT,
+                            VF_SDO_TIMEOUT_ERKANNT);
+}
+
 void GrenzenLesen(tMCSD& k) {
     if (Sub(k) <= 1) {
-        const int r = AntriebSdoEinzeln(k, 0x40, 0x4E81, 2, 0, 4, 0, 1);
-        if (r == 1) {
+        if (GrenzeGelesen(k, 0x4E81, 0)) {
             vennaFLUX_AntriebsGrenzen[0] = static_cast<int32_t>(AntriebSdoAntwortWert(k));
             SubSetzen(k, 2);
-        } else if (r == 2) {
-            Gehe(k, VF_SDO_FEHLER_ERKANNT);
-        } else if (r == 3) {
-            Gehe(k, VF_SDO_TIMEOUT_ERKANNT);
         }
-        return;
-    }
-    const int r = AntriebSdoEinzeln(k, 0x40, 0x4E83, 2, 0, 4, 2, 3);
-    if (r == 1) {
+    } else if (GrenzeGelesen(k, 0x4E83, 2)) {
         vennaFLUX_AntriebsGrenzen[4] = static_cast<int32_t>(AntriebSdoAntwortWert(k) / 1000u);
         Gehe(k, VF_LESE_TRENNZEIT);
-    } else if (r == 2) {
-        Gehe(k, VF_SDO_FEHLER_ERKANNT);
-    } else if (r == 3) {
-        Gehe(k, VF_SDO_TIMEOUT_ERKANNT);
     }
 }
 
@@ -455,12 +393,9 @@ void Ausfuehren(tMCSD& k, AchsData& a) {
             AntriebPruefenMit(k, a, 0x1000, 0, VF_ERKANNT, ProfilPasst);
             break;
         case VF_PREOPERATIONAL:
-            if (k.wGeraeteProfilNummer != PROFIL_CIA402 || k.lVendorID != VENNAFLUX_HERSTELLER) {
-                AntriebMeldeFalscherTyp(k);
-                Gehe(k, VF_GRUNDSTELLUNG);
-            } else {
-                AntriebPreoperationalSenden(k, VF_WARTE_PREOPERATIONAL, 100);
-            }
+            AntriebPreoperationalWennPasst(
+                k, k.wGeraeteProfilNummer == PROFIL_CIA402 && k.lVendorID == VENNAFLUX_HERSTELLER,
+                VF_WARTE_PREOPERATIONAL, 100);
             break;
         case VF_WARTE_PREOPERATIONAL:
             if (AntriebVerzoegerungAbgelaufen(k)) {
@@ -490,10 +425,7 @@ void Ausfuehren(tMCSD& k, AchsData& a) {
             GrenzenLesen(k);
             break;
         case VF_LESE_TRENNZEIT:
-            if (a.cKVLSyncZaehler.load() == 0 && Cw(a, 0x06)) {
-                Gehe(k, VF_INITIALISIERT);
-                a.lStatus = ANTW_INITIALISIERT;
-            }
+            if (a.cKVLSyncZaehler.load() == 0 && Cw(a, 0x06)) AntriebInitialisiertFertig(k, a, VF_INITIALISIERT);
             break;
         case VF_FREIGABE:
             Freigabe(k, a);
@@ -584,12 +516,9 @@ void vennaFLUX_TPDO1Empfangen(uint32_t achse, const tCanEmpfangsTelegramm* t) {
     a->bKVLAntriebReferenziert = 1;
     a->bKVLEndschalterPositiv = 0;
     a->bKVLEndschalterNegativ = 0;
-    tCanEmpfangsTelegramm position{};
-    for (int i = 0; i < 4; ++i) position.acDaten[i] = d[2 + i];
-    AntriebPositionEmpfangen(*a, position);
+    AntriebPositionEmpfangen(*a, *t, 2);
     // The axis's first input byte gets the statusword's high byte, the second its low byte.
-    const uint32_t wort = 256 + 4 * achse;
-    if (wort < static_cast<uint32_t>(ANZAHL_EA_WORTE)) Eingaenge[wort] = static_cast<uint16_t>(d[1] | d[0] << 8);
+    AntriebEingangswortSetzen(achse, static_cast<uint16_t>(d[1] | d[0] << 8));
 }
 
 void vennaFLUX_EmergencyEmpfangen(uint32_t achse, const tCanEmpfangsTelegramm* t) { AntriebEmcyVonIndex(achse, t); }

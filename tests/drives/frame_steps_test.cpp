@@ -1,0 +1,139 @@
+// The handshake steps of the drive frame shared by the CiA-402 modules: the
+// send-and-wait step, the answer wait that ends in a state, the result of a
+// single transfer, the fault-reset wait, the reports with and without the
+// axis index, the position bytes at an offset, the axis's input word and the
+// device-name list. The families' own runs are in drive_families_test.cpp.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "axes/axis_record.h"
+#include "can/node_record.h"
+#include "core/errors.h"
+#include "core/process_image.h"
+#include "drives/cia402/frame.h"
+
+namespace {
+
+enum : int32_t {
+    T_ZEIT = 26,
+    T_ABBRUCH = 24,
+    T_ARBEIT = 13,
+};
+
+class Rahmenschritte : public ::testing::Test {
+protected:
+    void SetUp() override {
+        k.wKnotenId = 5;
+        k.lAktionUndKommunikationStatus = T_ARBEIT;
+        k.lSDOSubStep = 3;
+        k.lSchrittTimeout = 0;
+        a.sKVLStatus = 0;
+        a.lStatus = 0;
+    }
+    static inline tMCSD k;
+    static inline AchsData a;
+};
+
+TEST_F(Rahmenschritte, ASentCommandSetsTheWaitAndTheNextSubStepAnUnsentOneNothing) {
+    EXPECT_FALSE(AntriebGesendet(k, false, 100, 4));
+    EXPECT_EQ(k.lSDOSubStep.load(), 3);
+    EXPECT_EQ(k.lSchrittTimeout, 0);
+    EXPECT_TRUE(AntriebGesendet(k, true, 100, 4));
+    EXPECT_EQ(k.lSDOSubStep.load(), 4);
+    EXPECT_EQ(k.lSchrittTimeout, 100);
+    EXPECT_EQ(k.lAktionUndKommunikationStatus.load(), T_ARBEIT);
+}
+
+TEST_F(Rahmenschritte, TheAnswerWaitAllowsItsCountThenEndsInTheTimeOutState) {
+    k.lSchrittTimeout = 2;
+    EXPECT_TRUE(AntriebAntwortAbwarten(k, T_ZEIT));
+    EXPECT_TRUE(AntriebAntwortAbwarten(k, T_ZEIT));
+    EXPECT_EQ(k.lSchrittTimeout, 0);
+    EXPECT_EQ(k.lAktionUndKommunikationStatus.load(), T_ARBEIT);
+    EXPECT_FALSE(AntriebAntwortAbwarten(k, T_ZEIT));
+    EXPECT_EQ(k.lAktionUndKommunikationStatus.load(), T_ZEIT);
+    EXPECT_EQ(k.lSDOSubStep.load(), 0);
+}
+
+TEST_F(Rahmenschritte, ASingleTransferEndsWithItsAnswerOrInTheAbortOrTimeOutState) {
+    EXPECT_FALSE(AntriebSdoFertig(k, ANTRIEB_SDO_LAEUFT, T_ABBRUCH, T_ZEIT));
+    EXPECT_EQ(k.lAktionUndKommunikationStatus.load(), T_ARBEIT);
+    EXPECT_TRUE(AntriebSdoFertig(k, ANTRIEB_SDO_ANTWORT, T_ABBRUCH, T_ZEIT));
+    EXPECT_EQ(k.lAktionUndKommunikationStatus.load(), T_ARBEIT);
+    EXPECT_EQ(k.lSDOSubStep.load(), 3);
+    EXPECT_FALSE(AntriebSdoFertig(k, ANTRIEB_SDO_ABBRUCH, T_ABBRUCH, T_ZEIT));
+    EXPECT_EQ(k.lAktionUndKommunikationStatus.load(), T_ABBRUCH);
+    SetUp();
+    EXPECT_FALSE(AntriebSdoFertig(k, ANTRIEB_SDO_ZEIT, T_ABBRUCH, T_ZEIT));
+    EXPECT_EQ(k.lAktionUndKommunikationStatus.load(), T_ZEIT);
+    EXPECT_EQ(k.lSDOSubStep.load(), 0);
+}
+
+TEST_F(Rahmenschritte, TheFaultResetWaitGoesOnAtSwitchOnDisabledOrAtTheEndOfItsCount) {
+    a.sKVLStatus = 0x0248;  // still the fault bit
+    k.lSchrittTimeout = 1;
+    AntriebFehlerQuittungWarten(k, a, 7, 6);
+    EXPECT_EQ(k.lSDOSubStep.load(), 3);
+    AntriebFehlerQuittungWarten(k, a, 7, 6);
+    EXPECT_EQ(k.lSDOSubStep.load(), 6);
+    SetUp();
+    a.sKVLStatus = 0x0250;  // switch-on disabled, voltage present
+    AntriebFehlerQuittungWarten(k, a, 7, 6);
+    EXPECT_EQ(k.lSDOSubStep.load(), 7);
+}
+
+TEST_F(Rahmenschritte, TheReportsNameTheAxisUnlessTheFamilyLeavesItOut) {
+    tAntriebMeldungen m = {22, 23, -1, -1, -1, -1, 26, 27, 34, 33};
+    for (const bool ohneAchse : {false, true}) {
+        m.ohneAchse = ohneAchse;
+        for (const int32_t erkannt : {22, 26, 34}) {
+            SetUp();
+            lFehlerAchse = -7;
+            lFehlerKnoten = 0;
+            k.lAktionUndKommunikationStatus = erkannt;
+            ASSERT_TRUE(AntriebMelden(k, a, m));
+            EXPECT_EQ(lFehlerKnoten.load(), 5);
+            EXPECT_EQ(lFehlerAchse.load(), ohneAchse ? -7 : 4) << erkannt;
+            EXPECT_EQ(a.lStatus.load(), ANTW_STOERUNG);
+            EXPECT_EQ(k.lAktionUndKommunikationStatus.load(), erkannt == 34 ? 33 : erkannt + 1);
+        }
+    }
+    Fehlernummer = 0;
+    lFehlerAchse = -1;
+    lFehlerKnoten = 0;
+}
+
+TEST_F(Rahmenschritte, ThePositionIsReadFromItsFirstByte) {
+    tCanEmpfangsTelegramm t{};
+    const uint8_t daten[8] = {0x11, 0x22, 0x78, 0x56, 0x34, 0x12, 0x00, 0x00};
+    for (int i = 0; i < 8; ++i) t.acDaten[i] = daten[i];
+    a.cKVLSyncZaehler = 2;
+    AntriebPositionEmpfangen(a, t, 2);
+    EXPECT_EQ(a.lKVLIstPosition.load(), 0x12345678);
+    EXPECT_EQ(a.cKVLSyncZaehler.load(), 0);
+    EXPECT_EQ(a.bKVLNeueIstPosition.load(), 1);
+}
+
+TEST_F(Rahmenschritte, TheInputWordOfTheAxisTakesTheWholeWordOrOnlyItsLowByte) {
+    const uint16_t vorher = Eingaenge[256 + 4 * 3].load();
+    AntriebEingangswortSetzen(3, 0xABCD);
+    EXPECT_EQ(Eingaenge[268].load(), 0xABCD);
+    AntriebEingangsbyteSetzen(3, 0x12);
+    EXPECT_EQ(Eingaenge[268].load(), 0xAB12);
+    AntriebEingangswortSetzen(1000, 0xFFFF);  // beyond the image: nothing
+    AntriebEingangsbyteSetzen(1000, 0xFF);
+    Eingaenge[268] = vorher;
+}
+
+TEST_F(Rahmenschritte, TheDeviceNameMustBeOneOfTheList) {
+    static const char* const NAMEN[] = {"AB-1", "AB-2"};
+    std::memset(k.acDeviceName, 0, sizeof(k.acDeviceName));
+    std::memcpy(k.acDeviceName, "AB-2", 4);
+    EXPECT_TRUE(AntriebNamePasst(k, NAMEN, 2));
+    EXPECT_FALSE(AntriebNamePasst(k, NAMEN, 1));
+    std::memcpy(k.acDeviceName, "AB-20", 5);
+    EXPECT_FALSE(AntriebNamePasst(k, NAMEN, 2));
+}
+
+}  // namespace
