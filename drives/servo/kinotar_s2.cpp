@@ -3448,7 +3448,7 @@ void AnnahmeEingeschaltet(tMCSD& k, AchsData& a) {
         return;
     }
     if (ReferenzfahrtAnnehmen(k, a)) {
-        k.lAktionUndKommunikationStatus = KT_REFERENZ_COMMOBJ;
+        Nach(k, KT_REFERENZ_COMMOBJ);
         return;
     }
     if (AnnahmeAchsparameter(k, a) || AnnahmeProgramm(k, a, true) || AnnahmePcSdo(k)) return;

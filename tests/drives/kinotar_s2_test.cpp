@@ -837,12 +837,16 @@ TEST_F(KinoTarS2Test, Referenzfahrt) {
         bool stoppen;
         std::vector<int32_t> weg;
         int32_t status;
+        int32_t subSchritt = 0;  // the sub-step state 15 holds when the request comes
     };
     const Fall faelle[] = {
         {"homing run", 1, 0, false, {15, 17, 18, 19, 15}, 33},
         {"set home", 2, 0, false, {15, 17, 18, 19, 15}, 33},
         {"absolute encoder", 1, 1, false, {15, 17, 18, 19, 20, 15}, 33},
         {"stopped", 1, 0, true, {15, 17, 18, 19, 21, 15}, 36},
+        // A return from a service state can leave state 15 with the sub-step
+        // it saved long before: the homing still starts at its first step.
+        {"stale sub-step in state 15", 1, 0, false, {15, 17, 18, 19, 15}, 33, 7},
     };
     for (const Fall& f : faelle) {
         SCOPED_TRACE(f.name);
@@ -856,6 +860,7 @@ TEST_F(KinoTarS2Test, Referenzfahrt) {
         a.lReferenzfahrtMethode = 35;
         a.lKVLReferenzGeschwindigkeit2 = 50000;
         a.bAbsolutGeber = f.absolut;
+        atMCSD[0].lSDOSubStep = f.subSchritt;
         a.bKVLMacheReferenzfahrt = f.art;
         if (f.stoppen) {
             // A homing run towards a switch far away, stopped on the way.
