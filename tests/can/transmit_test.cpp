@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <map>
 #include <memory>
@@ -406,33 +407,50 @@ TEST_F(CanSenden, BaudRateFramesWithoutObjectAreDropped) {
 
 // Senders on four threads at once, eight keys for five objects: every
 // refused frame is sent again by its thread; no frame may be lost, doubled or
-// overtaken by a later one of its key.
+// overtaken by a later one of its key. The bus stands still until every
+// thread has had a frame refused, so each run goes through the retry path.
 TEST_F(CanSenden, ConcurrentSendersLoseNothingAndKeepTheOrder) {
     SimBus().BitrateBegrenzen(false);
     constexpr int THREADS = 4;
     constexpr int SCHLUESSEL_PRO_THREAD = 2;
     constexpr int TELEGRAMME = 60;
+    // A deadline in real time, far beyond what a run takes on a loaded
+    // machine under the sanitizers (well under a second).
+    const auto frist = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     std::atomic<int> fertig{0};
+    std::atomic<int> abgewiesen{0};  // threads that have had a frame refused
     const uint32_t belegtVorher = lAnzahlSendeObjektBelegt.load();
     std::vector<std::thread> threads;
     for (int t = 0; t < THREADS; ++t) {
-        threads.emplace_back([t, &fertig] {
+        threads.emplace_back([t, frist, &fertig, &abgewiesen] {
+            bool schonAbgewiesen = false;
             for (int n = 0; n < TELEGRAMME; ++n) {
                 for (int s = 0; s < SCHLUESSEL_PRO_THREAD; ++s) {
                     const uint16_t id = static_cast<uint16_t>(0x1A0 + t * SCHLUESSEL_PRO_THREAD + s);
                     CanTelegrammVorlage v = Vorlage(id, {static_cast<uint8_t>(n), static_cast<uint8_t>(t)}, 2);
-                    int versuche = 0;
                     while (CanSendeTelegramm(&v) != 0) {
+                        if (!schonAbgewiesen) {
+                            schonAbgewiesen = true;
+                            abgewiesen.fetch_add(1);
+                        }
+                        if (std::chrono::steady_clock::now() > frist) return;
                         std::this_thread::yield();
-                        if (++versuche > 50000000) return;
                     }
                 }
             }
             fertig.fetch_add(1);
         });
     }
-    for (int i = 0; i < 2000000 && fertig.load() < THREADS; ++i) Sleep(1);
+    // No bus step yet, so no frame leaves: each thread's second frame of a key
+    // finds the key's object still busy and is refused. Left to the scheduler
+    // instead, the bus sometimes freed every object in time and no sender was
+    // ever refused.
+    while (abgewiesen.load() < THREADS && std::chrono::steady_clock::now() < frist) {
+        std::this_thread::sleep_for(std::chrono::microseconds(100));
+    }
+    while (fertig.load() < THREADS && std::chrono::steady_clock::now() < frist) Sleep(1);
     for (auto& th : threads) th.join();
+    EXPECT_EQ(abgewiesen.load(), THREADS);
     ASSERT_EQ(fertig.load(), THREADS);
     Sleep(5);
 
