@@ -35,11 +35,12 @@ protected:
         ASSERT_EQ(Anmelden("MAIN", "ZNC", text), 0) << acKompilerFehlerText;
         Starten(0, "MAIN");
     }
-    // Steps the interpreter until the condition holds (the reader threads
-    // work on their own).
+    // Steps the interpreter until the condition holds (the port threads work
+    // on their own, so the bound is wall time, generous for a loaded machine).
     template <typename F>
     bool SchrittBis(F bedingung) {
-        for (int i = 0; i < 5000; ++i) {
+        const auto ende = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (std::chrono::steady_clock::now() < ende) {
             if (bedingung()) return true;
             AblaufInterpreterSchritt();
             if (lAblaufFehlernummer.load() != 0) return bedingung();
