@@ -679,6 +679,9 @@ TEST_F(CanTreiber, InterruptThreadServesTheControllerInRealTime) {
         CanRoutingTabelleInitialisieren();
         CanSetzeRoutingIoModul(17);
         CanStarteMitBaudrate();
+        // No service after each frame in the receiving thread: only the
+        // interrupt thread can take the frames from the chip.
+        Can82527EmpfangsRueckrufSetzen(nullptr);
         if (!Can82527Empfangen(Telegramm(0x191, {0x42}))) _exit(2);
         for (int i = 0; i < 2000 && CanEmpfangsRingBelegt() == 0; ++i) usleep(1000);
         if (CanEmpfangsRingBelegt() != 1) _exit(3);
