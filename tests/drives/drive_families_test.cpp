@@ -49,24 +49,9 @@
 #include "sim/devices.h"
 #include "support/error_history_stand_in.h"
 #include "support/sim_wait.h"
+#include "recorded_module_fixture.h"
 
 namespace {
-
-struct tSpur {
-    int32_t zustand;
-    int32_t status;
-};
-std::vector<tSpur> gSpur;
-std::atomic<AntriebsModul> gModul{nullptr};
-
-void Aufzeichnen(tMCSD& k, AchsData& a) {
-    const int32_t vorher = k.lAktionUndKommunikationStatus.load();
-    const int32_t statusVorher = a.lStatus.load();
-    gModul.load()(k, a);
-    const int32_t nachher = k.lAktionUndKommunikationStatus.load();
-    const int32_t status = a.lStatus.load();
-    if (gSpur.empty() || nachher != vorher || status != statusVorher) gSpur.push_back({nachher, status});
-}
 
 // One family: its drive type, module, simulated drive and state numbers.
 struct Familie {
@@ -79,63 +64,19 @@ struct Familie {
     int32_t eingeschaltet;
 };
 
-class Antriebsfamilie : public ::testing::Test {
+class Antriebsfamilie : public AufgezeichnetesModulTest {
 protected:
     void Starten(const Familie& f) {
-        gSpur.clear();
         gesehen = 0;
-        typ = f.typ;
-        alteBetriebsart = Betriebsart.load();
-        historie = std::make_unique<FehlerHistorieErsatz>();
-        bAntriebsfehlerInAchse = 0;
-        AutomatikAktiv = 0;
-        SlaveAktiv = 0;
-        FehlerZustandLoeschen();
-        std::memset(&Konfiguration, 0, sizeof(Konfiguration));
-        CanRoutingTabelleInitialisieren();
-        CanKnotenDatenInitialisieren();
-        InitAchsData(-1, 1);
-        tSystemkonfiguration& s = Systemkonfiguration;
-        Speichere(s.lAnzahlAchsen, 1u);
-        Speichere(s.AntriebsTypInKonfiguration[0], static_cast<uint32_t>(f.typ));
-        Speichere(s.bSyncFreigabe, 1);
-        Speichere(s.bCanProzessdaten, 0);
-        SimBus().Zuruecksetzen();
-        Can82527TransportSetzen(SimCanBusTransport());
-        Can82527Reset();
-        ASSERT_EQ(CanMasterStarten(), 0);
-        geraet = f.antrieb();
-        gModul = f.modul;
-        AntriebsModulRegistrieren(f.typ, Aufzeichnen);
-        UebernehmeAntriebstypen();
-        AchsParameterSatz(0);
-        CanKnotenKonfigurieren(1);
-        ASSERT_EQ(UebernehmeAchsParameter(0), UEBERNAHME_OK) << lAblaufFehlernummer.load();
-        Betriebsart = 1;
-        InitZyklusZaehler();
-        SimulationStarten(ZyklusDurchlauf);
+        ModulStarten(f.typ, f.modul, [&] { geraet = f.antrieb(); });
     }
 
     void TearDown() override {
-        SimulationBeenden();
-        AntriebsModulRegistrieren(typ, nullptr);
+        ModulAnhalten();
         geraet.reset();
-        CanTreiberZuruecksetzen();
-        SimBus().Zuruecksetzen();
-        Can82527Reset();
-        CanRoutingTabelleInitialisieren();
-        CanKnotenDatenInitialisieren();
-        InitAchsData(-1, 1);
-        std::memset(&Konfiguration, 0, sizeof(Konfiguration));
-        FehlerZustandLoeschen();
-        historie.reset();
-        bAntriebsfehlerInAchse = 0;
-        InitZyklusZaehler();
-        Betriebsart = alteBetriebsart;
-        gSpur.clear();
+        Aufraeumen();
     }
 
-    static bool WarteAuf(const std::function<bool()>& bedingung, int ms) { return SimuliertBis(bedingung, ms); }
     // Waits for an answer of the module (node state and lStatus after a call;
     // a state below 0 stands for any) among those recorded since the last
     // call of this function.
@@ -157,12 +98,6 @@ protected:
             if (s.status == status) return true;
         return false;
     }
-    static std::string Spur() {
-        std::string t;
-        for (const tSpur& s : gSpur) t += std::to_string(s.zustand) + "/" + std::to_string(s.status) + " ";
-        return t;
-    }
-    static int32_t Knoten() { return atMCSD[0].lAktionUndKommunikationStatus.load(); }
     static int32_t Sub() { return atMCSD[0].lSDOSubStep.load(); }
 
     void Bereit(const Familie& f) {
@@ -181,11 +116,7 @@ protected:
     // Speed (at most the axis's highest) and target in increments.
     static void Fahrauftrag(int32_t geschwindigkeit, int32_t ziel) {
         if (geschwindigkeit > atA[0].lMaxGeschwindigkeit.load()) geschwindigkeit = atA[0].lMaxGeschwindigkeit.load();
-        const float s = atA[0].fSkalierung.load();
-        ASSERT_GT(s, 0.0f);
-        ASSERT_EQ(AchseSetzeGeschwindigkeit(0, static_cast<float>(geschwindigkeit) / s), ACHSE_OK);
-        ASSERT_EQ(AchseSetzeZielPosition(0, 1, 0, static_cast<float>(ziel) / s), ACHSE_OK);
-        ASSERT_EQ(atA[0].lZielPosition.load(), ziel);
+        AufgezeichnetesModulTest::Fahrauftrag(geschwindigkeit, ziel);
     }
 
     // The whole road of a family: configured (6), enabled (11), a move (18,
@@ -226,11 +157,8 @@ protected:
         EXPECT_EQ(Fehlernummer.load(), 0) << f.name;
     }
 
-    std::unique_ptr<FehlerHistorieErsatz> historie;
     std::unique_ptr<CanOpenSlave> geraet;
-    int32_t typ = 0;
     size_t gesehen = 0;
-    uint32_t alteBetriebsart = 0;
 };
 
 int32_t BefehlsPosition(const CanOpenSlave& g) { return static_cast<const SimBefehlsAntrieb&>(g).Position(); }

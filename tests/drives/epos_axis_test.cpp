@@ -38,70 +38,25 @@
 #include "sim/cia402_drive.h"
 #include "support/error_history_stand_in.h"
 #include "support/sim_wait.h"
+#include "recorded_module_fixture.h"
 
 namespace {
 
-class EposAchse : public ::testing::Test {
+class EposAchse : public AufgezeichnetesModulTest {
 protected:
+    // One axis, an EPOS on node 1, run by the EPOS module itself.
     void SetUp() override {
-        alteBetriebsart = Betriebsart.load();
-        historie = std::make_unique<FehlerHistorieErsatz>();
-        bAntriebsfehlerInAchse = 0;
-        AutomatikAktiv = 0;
-        SlaveAktiv = 0;
-        FehlerZustandLoeschen();
-
-        // Stored configuration: one axis, an EPOS on node 1.
-        std::memset(&Konfiguration, 0, sizeof(Konfiguration));
-        CanRoutingTabelleInitialisieren();
-        CanKnotenDatenInitialisieren();
-        InitAchsData(-1, 1);
-        tSystemkonfiguration& s = Systemkonfiguration;
-        Speichere(s.lAnzahlAchsen, 1u);
-        Speichere(s.AntriebsTypInKonfiguration[0], static_cast<uint32_t>(EPOS_ANTRIEBSTYP));
-        Speichere(s.bSyncFreigabe, 1);  // the position PDO answers the SYNC
-        Speichere(s.bCanProzessdaten, 0);
-
-        // The bus and the drive.
-        SimBus().Zuruecksetzen();
-        Can82527TransportSetzen(SimCanBusTransport());
-        Can82527Reset();
-        ASSERT_EQ(CanMasterStarten(), 0);
-        antrieb = std::make_unique<SimCia402Antriebssim>(1, EposPersoenlichkeit(true));
-
-        // Power-on: drive types, node records, default parameter set applied.
-        UebernehmeAntriebstypen();
-        AchsParameterSatz(0);
-        CanKnotenKonfigurieren(1);
-        ASSERT_EQ(atA[0].lAntriebstyp.load(), EPOS_ANTRIEBSTYP);
-        ASSERT_EQ(atA[0].lStatus.load(), AS_HARDWAREKONFIGURATION_NACH_POWER_ON);
-        ASSERT_EQ(UebernehmeAchsParameter(0), UEBERNAHME_OK) << lAblaufFehlernummer.load();
-
-        Betriebsart = 1;
-        InitZyklusZaehler();
-        SimulationStarten(ZyklusDurchlauf);
+        AchseStarten(EPOS_ANTRIEBSTYP,
+                     [&] { antrieb = std::make_unique<SimCia402Antriebssim>(1, EposPersoenlichkeit(true)); });
     }
 
     void TearDown() override {
         SimulationBeenden();
         antrieb.reset();
-        CanTreiberZuruecksetzen();
-        SimBus().Zuruecksetzen();
-        Can82527Reset();
-        CanRoutingTabelleInitialisieren();
-        CanKnotenDatenInitialisieren();
-        InitAchsData(-1, 1);
-        std::memset(&Konfiguration, 0, sizeof(Konfiguration));
-        FehlerZustandLoeschen();
-        historie.reset();
-        bAntriebsfehlerInAchse = 0;
-        InitZyklusZaehler();
-        Betriebsart = alteBetriebsart;
+        Aufraeumen();
     }
 
-    static bool WarteAuf(const std::function<bool()>& bedingung, int ms) { return SimuliertBis(bedingung, ms); }
     static int32_t Status() { return atA[0].lStatus.load(); }
-    static int32_t Knoten() { return atMCSD[0].lAktionUndKommunikationStatus.load(); }
     // Waits for an axis state; records every state seen on the way.
     bool WarteAufStatus(int32_t status, int ms = 5000) {
         return WarteAuf(
@@ -136,19 +91,9 @@ protected:
         EXPECT_EQ(Knoten(), EPOS_EINGESCHALTET);
         EXPECT_EQ(antrieb->Zustand402(), SimCia402Antriebssim::Geraetezustand::Freigegeben);
     }
-    // Speed and target in increments through the services.
-    void Fahrauftrag(int32_t geschwindigkeit, int32_t ziel) {
-        const float s = atA[0].fSkalierung.load();
-        ASSERT_GT(s, 0.0f);
-        ASSERT_EQ(AchseSetzeGeschwindigkeit(0, static_cast<float>(geschwindigkeit) / s), ACHSE_OK);
-        ASSERT_EQ(AchseSetzeZielPosition(0, 1, 0, static_cast<float>(ziel) / s), ACHSE_OK);
-        ASSERT_EQ(atA[0].lZielPosition.load(), ziel);
-    }
 
-    std::unique_ptr<FehlerHistorieErsatz> historie;
     std::unique_ptr<SimCia402Antriebssim> antrieb;
     std::vector<int32_t> gesehen;
-    uint32_t alteBetriebsart = 0;
 };
 
 TEST_F(EposAchse, StartUpReachesReady) {

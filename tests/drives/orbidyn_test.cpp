@@ -66,12 +66,6 @@ protected:
         ASSERT_TRUE(WarteAufAntwort(OD_EINGESCHALTET, 11)) << Spur();
         ASSERT_TRUE(WarteAuf([] { return atA[0].lStatus.load() == AS_ACHSE_IST_ON; }, 2000)) << Spur();
     }
-    void Fahrauftrag(int32_t geschwindigkeit, int32_t ziel) {
-        const float s = atA[0].fSkalierung.load();
-        ASSERT_GT(s, 0.0f);
-        ASSERT_EQ(AchseSetzeGeschwindigkeit(0, static_cast<float>(geschwindigkeit) / s), ACHSE_OK);
-        ASSERT_EQ(AchseSetzeZielPosition(0, 1, 0, static_cast<float>(ziel) / s), ACHSE_OK);
-    }
 
     std::unique_ptr<SimOrbiDyn> antrieb;
 };

@@ -15,6 +15,7 @@
 #include "axes/axis_init.h"
 #include "axes/axis_record.h"
 #include "axes/axis_requests.h"
+#include "axes/axis_services.h"
 #include "axes/parameter_apply.h"
 #include "axes/parameter_sets.h"
 #include "axes/state_machine.h"
@@ -61,9 +62,21 @@ protected:
     // Axis 0 of drive type `antriebstyp` on node 1, run by `modul`; `geraet`
     // puts the simulated drive on the bus once the master runs.
     void ModulStarten(int32_t antriebstyp, Modul modul, const std::function<void()>& geraet) {
-        typ = antriebstyp;
         gModul = modul;
         gSpur.clear();
+        AchseStarten(antriebstyp, [&] {
+            geraet();
+            AntriebsModulRegistrieren(antriebstyp, Aufzeichnen);
+        });
+    }
+
+    // Axis 0 of drive type `antriebstyp` on node 1 with the module the type
+    // has, from the stored configuration through power-on (drive types, node
+    // records, the default parameter set applied) to the running control
+    // cycle; `geraet` puts the simulated drive on the bus once the master
+    // runs.
+    void AchseStarten(int32_t antriebstyp, const std::function<void()>& geraet) {
+        typ = antriebstyp;
         alteBetriebsart = Betriebsart.load();
         historie = std::make_unique<FehlerHistorieErsatz>();
         bAntriebsfehlerInAchse = 0;
@@ -78,7 +91,7 @@ protected:
         tSystemkonfiguration& s = Systemkonfiguration;
         Speichere(s.lAnzahlAchsen, 1u);
         Speichere(s.AntriebsTypInKonfiguration[0], static_cast<uint32_t>(typ));
-        Speichere(s.bSyncFreigabe, 1);
+        Speichere(s.bSyncFreigabe, 1);  // the position PDO answers the SYNC
         Speichere(s.bCanProzessdaten, 0);
 
         SimBus().Zuruecksetzen();
@@ -86,12 +99,12 @@ protected:
         Can82527Reset();
         ASSERT_EQ(CanMasterStarten(), 0);
         geraet();
-        AntriebsModulRegistrieren(typ, Aufzeichnen);
 
         UebernehmeAntriebstypen();
         AchsParameterSatz(0);
         CanKnotenKonfigurieren(1);
         ASSERT_EQ(atA[0].lAntriebstyp.load(), typ);
+        ASSERT_EQ(atA[0].lStatus.load(), AS_HARDWAREKONFIGURATION_NACH_POWER_ON);
         ASSERT_EQ(UebernehmeAchsParameter(0), UEBERNAHME_OK) << lAblaufFehlernummer.load();
 
         Betriebsart = 1;
@@ -146,6 +159,15 @@ protected:
         for (const tSpur& s : gSpur)
             if (z.empty() || z.back() != s.zustand) z.push_back(s.zustand);
         return z;
+    }
+
+    // Speed and target in increments through the axis services.
+    static void Fahrauftrag(int32_t geschwindigkeit, int32_t ziel) {
+        const float s = atA[0].fSkalierung.load();
+        ASSERT_GT(s, 0.0f);
+        ASSERT_EQ(AchseSetzeGeschwindigkeit(0, static_cast<float>(geschwindigkeit) / s), ACHSE_OK);
+        ASSERT_EQ(AchseSetzeZielPosition(0, 1, 0, static_cast<float>(ziel) / s), ACHSE_OK);
+        ASSERT_EQ(atA[0].lZielPosition.load(), ziel);
     }
 
     int32_t typ = 0;
