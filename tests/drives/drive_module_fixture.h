@@ -8,6 +8,7 @@
 
 #include <functional>
 
+#include "axes/axis_record.h"
 #include "can/driver.h"
 #include "can/node_cycle.h"
 #include "can/node_record.h"
@@ -87,6 +88,22 @@ protected:
         InitZyklusZaehler();
         Betriebsart = alteBetriebsart;
         SimulationBeenden();
+    }
+
+    // Axis 0 of drive type `typ` on node 1, its record and the node's in
+    // state 0 (the derived fixture sets the routing and puts its drive on
+    // the bus).
+    static AchsData& AchseAufKnoten1(int32_t typ) {
+        AchsData& a = atA[0];
+        a.lAntriebstyp = typ;
+        a.lAchsIndex = 0;
+        a.lKnotenIndex = 0;
+        a.lStatus = 0;
+        tMCSD& k = atMCSD[0];
+        k.lType = typ;
+        k.lAktionUndKommunikationStatus = 0;
+        k.lSDOSubStep = 0;
+        return a;
     }
 
     // Runs cycles until the condition holds; false after `ms` cycles.

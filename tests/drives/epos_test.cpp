@@ -40,18 +40,10 @@ protected:
     void SetUp() override {
         AntriebsModulTest::SetUp();
         if (HasFatalFailure()) return;
-        AchsData& a = atA[0];
-        a.lAntriebstyp = EPOS_ANTRIEBSTYP;
-        a.lAchsIndex = 0;
-        a.lKnotenIndex = 0;
-        a.lStatus = 0;
+        AchsData& a = AchseAufKnoten1(EPOS_ANTRIEBSTYP);
         a.fSkalierung = 100.0f;
         a.fBeschleunigung = 50.0f;
         a.lGeschwindigkeit = 20000;
-        tMCSD& k = atMCSD[0];
-        k.lType = EPOS_ANTRIEBSTYP;
-        k.lAktionUndKommunikationStatus = 0;
-        k.lSDOSubStep = 0;
         CanSetzeRoutingTyp22(1);
         CanSetzeRoutingSdo(1);
 
@@ -79,13 +71,19 @@ protected:
         return WarteAuf([status] { return atA[0].lStatus.load() == status; }, ms);
     }
 
-    // Identify, check and initialise: axis state 6, node state 13.
-    void Initialisieren() {
+    // Identify and check: the axis reports the drive present.
+    static void IdentifizierenUndPruefen() {
         AchsData& a = atA[0];
         a.bKVLStarteHoleSlaveDeviceType = 1;
         ASSERT_TRUE(WarteAuf([&] { return a.bKVLStarteHoleSlaveDeviceType.load() == 0; }, 5000));
         a.bKVLPruefeObSlaveDa = 1;
         ASSERT_TRUE(WarteAufStatus(ANTW_ACHSE_VORHANDEN));
+    }
+
+    // Identify, check and initialise: axis state 6, node state 13.
+    void Initialisieren() {
+        AchsData& a = atA[0];
+        ASSERT_NO_FATAL_FAILURE(IdentifizierenUndPruefen());
         EXPECT_EQ(Zustand(), EPOS_ERKANNT);
         a.bKVLStarteInitialisierung = 1;
         ASSERT_TRUE(WarteAufStatus(ANTW_INITIALISIERT, 10000)) << "node state " << Zustand();
@@ -131,10 +129,7 @@ TEST_F(EposTest, IdentifiziertPrueftUndKonfiguriertDenAntrieb) {
 TEST_F(EposTest, FremderHerstellerWirdMit109Abgelehnt) {
     antrieb->WertSetzen(0x1018, 1, 252);
     AchsData& a = atA[0];
-    a.bKVLStarteHoleSlaveDeviceType = 1;
-    ASSERT_TRUE(WarteAuf([&] { return a.bKVLStarteHoleSlaveDeviceType.load() == 0; }, 5000));
-    a.bKVLPruefeObSlaveDa = 1;
-    ASSERT_TRUE(WarteAufStatus(ANTW_ACHSE_VORHANDEN));
+    ASSERT_NO_FATAL_FAILURE(IdentifizierenUndPruefen());
     a.bKVLStarteInitialisierung = 1;
     Sleep(50);
     EXPECT_EQ(Fehlernummer.load(), 109);
@@ -177,10 +172,7 @@ TEST_F(EposTest, InitialisierungsSdoMitAbbruchOderOhneAntwortEndetImFehlerzustan
             antrieb->SdoKeineAntwortSetzen(f.index, f.sub, true);
         }
         AchsData& a = atA[0];
-        a.bKVLStarteHoleSlaveDeviceType = 1;
-        ASSERT_TRUE(WarteAuf([&] { return a.bKVLStarteHoleSlaveDeviceType.load() == 0; }, 5000));
-        a.bKVLPruefeObSlaveDa = 1;
-        ASSERT_TRUE(WarteAufStatus(ANTW_ACHSE_VORHANDEN));
+        ASSERT_NO_FATAL_FAILURE(IdentifizierenUndPruefen());
         a.bKVLStarteInitialisierung = 1;
         EXPECT_TRUE(WarteAuf([&] { return Zustand() == f.endzustand; }, 10000)) << "node state " << Zustand();
         EXPECT_EQ(a.lStatus.load(), ANTW_STOERUNG);

@@ -41,17 +41,9 @@ class KinoTarS2Test : public AntriebsModulTest {
 protected:
     // Axis 0 of `typ` on node 1 with a simulated drive of `produkt`.
     void Aufbauen(int32_t typ, uint32_t produkt) {
-        AchsData& a = atA[0];
-        a.lAntriebstyp = typ;
-        a.lAchsIndex = 0;
-        a.lKnotenIndex = 0;
-        a.lStatus = 0;
+        AchsData& a = AchseAufKnoten1(typ);
         a.fSkalierung = 1.0f;  // as the axis layer sets it: one increment per user unit
-        tMCSD& k = atMCSD[0];
-        k.lType = typ;
-        k.lAktionUndKommunikationStatus = 0;
-        k.lSDOSubStep = 0;
-        k.bErsterStartNachEinschalten = 1;
+        atMCSD[0].bErsterStartNachEinschalten = 1;
         CanSetzeRoutingKINOTARS2(1);
         CanSetzeRoutingSdo(1);
         antrieb = std::make_unique<SimKinoTarS2Antrieb>(1, produkt, 4711);
