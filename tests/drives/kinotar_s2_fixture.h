@@ -64,6 +64,13 @@ protected:
         BereichZurueck();
     }
 
+    // The end of one case of a loop: the drive off the bus, the node record
+    // back to its defaults and the axis state to 0, for the next Aufbauen.
+    void FallBeenden() {
+        antrieb.reset();
+        CanKnotenDatenInitialisieren();
+        atA[0].lStatus = 0;
+    }
 
     // Runs until the byte is clear, recording every node state passed.
     static std::vector<int32_t> Weg(const std::function<bool()>& ende, int ms) {

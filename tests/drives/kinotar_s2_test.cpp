@@ -481,9 +481,7 @@ TEST_F(KinoTarS2Test, PruefungUndIdentitaet) {
             EXPECT_EQ(Zustand(), f.fehlerInit != 0 ? 0 : 88);
         }
         FehlerZustandLoeschen();
-        antrieb.reset();
-        CanKnotenDatenInitialisieren();
-        a.lStatus = 0;
+        FallBeenden();
     }
 }
 
@@ -561,9 +559,7 @@ TEST_F(KinoTarS2Test, Stopps) {
         EXPECT_EQ(a.lStatus.load(), 22);
         EXPECT_LT(antrieb->Position(), 1000000);
         EXPECT_EQ(Fehlernummer.load(), 0);
-        antrieb.reset();
-        CanKnotenDatenInitialisieren();
-        a.lStatus = 0;
+        FallBeenden();
     }
 }
 
@@ -589,9 +585,7 @@ TEST_F(KinoTarS2Test, FreigabeAbgewiesen) {
         a.bKVLMacheFreigabe = 1;
         EXPECT_TRUE(WarteAuf([&] { return Zustand() == f.zustand; }, 10000)) << Zustand();
         EXPECT_EQ(a.bKVLMacheFreigabe.load(), 0);
-        antrieb.reset();
-        CanKnotenDatenInitialisieren();
-        a.lStatus = 0;
+        FallBeenden();
     }
 }
 
@@ -660,9 +654,7 @@ TEST_F(KinoTarS2Test, AntriebsfehlerUndReset) {
         const auto weg = Weg([&] { return Zustand() == 13; }, 3000);
         EXPECT_EQ(weg, (std::vector<int32_t>{37, 48, 13}));
         EXPECT_EQ(a.lStatus.load(), 78);
-        antrieb.reset();
-        CanKnotenDatenInitialisieren();
-        a.lStatus = 0;
+        FallBeenden();
         FehlerZustandLoeschen();
     }
     Speichere(AllgParameter[0], alteSprache);
@@ -707,9 +699,7 @@ TEST_F(KinoTarS2Test, EndschalterInFahrtrichtung) {
         EXPECT_EQ(weg, (std::vector<int32_t>{23, f.zustand, 87, 15}));
         EXPECT_EQ(Fehlernummer.load(), f.fehler);
         EXPECT_EQ(a.lStatus.load(), 47);
-        antrieb.reset();
-        CanKnotenDatenInitialisieren();
-        a.lStatus = 0;
+        FallBeenden();
         FehlerZustandLoeschen();
     }
 }
@@ -877,9 +867,7 @@ TEST_F(KinoTarS2Test, Referenzfahrt) {
             EXPECT_EQ(a.lStatus.load(), 36);
             EXPECT_EQ(a.bKVLSollGestopptWerden.load(), 0);
             EXPECT_EQ(Fehlernummer.load(), 0);
-            antrieb.reset();
-            CanKnotenDatenInitialisieren();
-            a.lStatus = 0;
+            FallBeenden();
             continue;
         }
         const auto weg = Weg([&] { return a.lStatus.load() == f.status && Zustand() == 15; }, 20000);
@@ -893,9 +881,7 @@ TEST_F(KinoTarS2Test, Referenzfahrt) {
         EXPECT_EQ(a.bAbsolutDatenGespeichert.load(), f.absolut != 0 ? 1 : 0);
         EXPECT_EQ(antrieb->CommObj(548) & 0x80, 0x80u);
         EXPECT_EQ(Fehlernummer.load(), 0);
-        antrieb.reset();
-        CanKnotenDatenInitialisieren();
-        a.lStatus = 0;
+        FallBeenden();
         a.bAbsolutGeber = 0;
     }
 }

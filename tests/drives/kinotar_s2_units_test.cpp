@@ -251,9 +251,7 @@ TEST_F(KinoTarS2EinheitenBus, Abweisungen) {
         // The error wait takes a disable and goes to 13.
         a.bKVLMacheZuruecksetzenFreigabe = 1;
         EXPECT_TRUE(WarteAuf([] { return Zustand() == 13; }, 100));
-        antrieb.reset();
-        CanKnotenDatenInitialisieren();
-        a.lStatus = 0;
+        FallBeenden();
         FehlerZustandLoeschen();
     }
 }
