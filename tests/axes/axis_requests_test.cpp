@@ -24,6 +24,7 @@
 #include "runtime/drive_parameter_wiring.h"
 #include "platform/platform.h"
 #include "platform/shared.h"
+#include "axis_cycle_fixture.h"
 
 namespace {
 
@@ -81,41 +82,23 @@ void TestTakt() {
         for (auto& k : atMCSD) k.bUebertrageAntriebsparameter = 0;
 }
 
-uint16_t MerkerPuffer[ANZAHL_MERKER_WORTE];
-
-class AxisRequests : public ::testing::Test {
+class AxisRequests : public AchsZyklusTest {
 protected:
     void SetUp() override {
-        for (AchsData& a : atA) std::memset(static_cast<void*>(&a), 0, sizeof a);
-        InitAchsData(-1, 1);
-        AchsAnforderungsTabellenLoeschen();
         AchsenBeendeIpoZuruecksetzen();
-        FehlerZustandLoeschen();
         for (auto& t : Antriebe) t = tAntrieb{};
         for (auto& z : ZaehlAufrufe) z = 0;
-        for (auto& w : Eingaenge) w = 0;
-        for (auto& w : Ausgaenge) w = 0;
         for (auto& k : atMCSD) k.bUebertrageAntriebsparameter = 0;
-        std::memset(MerkerPuffer, 0, sizeof MerkerPuffer);
-        alteMerker = Merker;
-        Merker = MerkerPuffer;
-        Speichere(Systemkonfiguration.lAnzahlAchsen, 4);
-        Betriebsart = 1;
+        UmgebungAufbauen(4, TEST_TYP, SofortAntrieb);
         ZyklusZaehler.lZaehler10ms = 1000;
         ZyklusZaehler.lZyklusTick = 100000;
         TaktMitEingaengen = false;
         TaktLoeschtUebertragung = false;
-        AntriebsModulRegistrieren(TEST_TYP, SofortAntrieb);
     }
     void TearDown() override {
         if (SimulationAktiv()) SimulationBeenden();
-        AntriebsModulRegistrieren(TEST_TYP, nullptr);
         AchsenBeendeIpoZuruecksetzen();
-        Merker = alteMerker;
-        InitAchsData(-1, 1);
-        FehlerZustandLoeschen();
-        Speichere(Systemkonfiguration.lAnzahlAchsen, 0);
-        Betriebsart = 0;
+        UmgebungAbbauen();
     }
 
     static AchsData& BereiteAchse(int i, int32_t status = 1, uint8_t freigabeMode = 1) {
@@ -138,8 +121,6 @@ protected:
         Sleep(ms);
         SimulationBeenden();
     }
-
-    uint16_t* alteMerker = nullptr;
 };
 
 // ---- the per-cycle loops ---------------------------------------------------------------------------------

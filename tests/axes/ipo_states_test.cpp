@@ -25,6 +25,7 @@
 #include "core/process_image.h"
 #include "interpreter/sequence.h"
 #include "platform/shared.h"
+#include "axis_cycle_fixture.h"
 
 namespace {
 
@@ -155,44 +156,24 @@ void TestS2(tMCSD&, AchsData& a) {
     }
 }
 
-uint16_t MerkerPuffer[ANZAHL_MERKER_WORTE];
-
-class IpoGantry : public ::testing::Test {
+class IpoGantry : public AchsZyklusTest {
 protected:
     void SetUp() override {
-        for (AchsData& a : atA) std::memset(static_cast<void*>(&a), 0, sizeof a);
-        InitAchsData(-1, 1);
-        AchsAnforderungsTabellenLoeschen();
-        FehlerZustandLoeschen();
         for (auto& t : S2) t = tS2Antrieb{};
-        for (auto& w : Eingaenge) w = 0;
-        for (auto& w : Ausgaenge) w = 0;
-        for (auto& f : AusgangGeaendert) f = 0;
-        std::memset(MerkerPuffer, 0, sizeof MerkerPuffer);
-        alteMerker = Merker;
-        Merker = MerkerPuffer;
         for (auto& e : IpoAchsenTabelle) e = -1;
-        Speichere(Systemkonfiguration.lAnzahlAchsen, 3);
-        Betriebsart = 1;
-        bAntriebsfehlerInAchse = 0;
+        UmgebungAufbauen(3, S2_TYP, TestS2);
         ZyklusZaehler.lZaehler10ms = 7000;
         ZyklusZaehler.lZyklusTick = 70000;
-        AntriebsModulRegistrieren(S2_TYP, TestS2);
         for (int i = 0; i < 3; ++i) BereiteAchse(i);
         verlauf.assign(ANZAHL_ACHS_RECORDS, {});
     }
     void TearDown() override {
-        AntriebsModulRegistrieren(S2_TYP, nullptr);
-        Merker = alteMerker;
-        InitAchsData(-1, 1);
+        UmgebungAbbauen();
         for (AchsData& a : atA) {
             a.pGantryMaster = nullptr;
             a.pGantrySlave = nullptr;
         }
         for (auto& e : IpoAchsenTabelle) e = -1;
-        FehlerZustandLoeschen();
-        Speichere(Systemkonfiguration.lAnzahlAchsen, 0);
-        Betriebsart = 0;
     }
 
     static AchsData& BereiteAchse(int i) {
@@ -273,7 +254,6 @@ protected:
     }
 
     std::vector<std::vector<int32_t>> verlauf;
-    uint16_t* alteMerker = nullptr;
 };
 
 // ---- interpolation ----------------------------------------------------------------------------------------

@@ -24,6 +24,7 @@
 #include "runtime/operating_mode.h"
 #include "core/process_image.h"
 #include "platform/shared.h"
+#include "axis_cycle_fixture.h"
 
 namespace {
 
@@ -203,38 +204,16 @@ void TestAntrieb(tMCSD&, AchsData& a) {
     }
 }
 
-uint16_t MerkerPuffer[ANZAHL_MERKER_WORTE];
-
-class AxisStateMachine : public ::testing::Test {
+class AxisStateMachine : public AchsZyklusTest {
 protected:
     void SetUp() override {
-        for (AchsData& a : atA) std::memset(static_cast<void*>(&a), 0, sizeof a);
-        InitAchsData(-1, 1);
-        AchsAnforderungsTabellenLoeschen();
-        FehlerZustandLoeschen();
         for (auto& t : TestAntriebe) t = tTestAntrieb{};
-        for (auto& w : Eingaenge) w = 0;
-        for (auto& w : Ausgaenge) w = 0;
-        for (auto& f : AusgangGeaendert) f = 0;
-        std::memset(MerkerPuffer, 0, sizeof MerkerPuffer);
-        alteMerker = Merker;
-        Merker = MerkerPuffer;
-        Speichere(Systemkonfiguration.lAnzahlAchsen, 1);
-        Betriebsart = 1;
-        bAntriebsfehlerInAchse = 0;
+        UmgebungAufbauen(1, TEST_TYP, TestAntrieb);
         ZyklusZaehler.lZaehler10ms = 5000;
         ZyklusZaehler.lZyklusTick = 50000;
-        AntriebsModulRegistrieren(TEST_TYP, TestAntrieb);
         BereiteAchse(0);
     }
-    void TearDown() override {
-        AntriebsModulRegistrieren(TEST_TYP, nullptr);
-        Merker = alteMerker;
-        InitAchsData(-1, 1);
-        FehlerZustandLoeschen();
-        Speichere(Systemkonfiguration.lAnzahlAchsen, 0);
-        Betriebsart = 0;
-    }
+    void TearDown() override { UmgebungAbbauen(); }
 
     static AchsData& BereiteAchse(int i) {
         AchsData& a = atA[i];
@@ -272,8 +251,6 @@ protected:
         atA[i].bSchalteEin = 1;
         ASSERT_TRUE(ZyklenBis(i, 13));
     }
-
-    uint16_t* alteMerker = nullptr;
 };
 
 // ---- the tables -------------------------------------------------------------------------------------------
