@@ -238,6 +238,15 @@ protected:
         atA[i].bSchalteEin = 1;
         ASSERT_TRUE(ZyklenBis(i, 13)) << i;
     }
+    // The gantry pair from power-on to on: the master in 13.
+    void GantryPaarEin() {
+        GantryPaar();
+        BisDisabled();
+        atA[0].bSchalteEin = 1;
+        atA[1].bSchalteEin = 1;
+        ASSERT_TRUE(ZyklenBis(0, 13));
+    }
+
     // `erwartet` appears in the recorded states of axis i in this order.
     ::testing::AssertionResult Durchlaufen(int i, const std::vector<int32_t>& erwartet) {
         const auto& v = verlauf[i];
@@ -433,11 +442,7 @@ TEST_F(IpoGantry, RequestsInsideTheInterpolationStates) {
 // ---- gantry ---------------------------------------------------------------------------------------------
 
 TEST_F(IpoGantry, GantrySwitchOnOfAnUnreferencedPair) {
-    GantryPaar();
-    BisDisabled();
-    atA[0].bSchalteEin = 1;
-    atA[1].bSchalteEin = 1;
-    ASSERT_TRUE(ZyklenBis(0, 13));
+    ASSERT_NO_FATAL_FAILURE(GantryPaarEin());
     EXPECT_TRUE(Durchlaufen(0, {7, 8, 106, 107, 11, 109, 110, 111, 13}));
     EXPECT_TRUE(Durchlaufen(1, {7, 8, 97, 98, 99}));
     EXPECT_EQ(atA[1].lStatus.load(), 99);
@@ -466,11 +471,7 @@ TEST_F(IpoGantry, GantrySwitchOnOfAReferencedPairCorrectsTheSlave) {
 }
 
 TEST_F(IpoGantry, GantryHomingRunsMasterAndSlaveThroughTheirStates) {
-    GantryPaar();
-    BisDisabled();
-    atA[0].bSchalteEin = 1;
-    atA[1].bSchalteEin = 1;
-    ASSERT_TRUE(ZyklenBis(0, 13));
+    ASSERT_NO_FATAL_FAILURE(GantryPaarEin());
     ASSERT_EQ(atA[1].lStatus.load(), 99);
     for (auto& v : verlauf) v.clear();
     for (auto& t : S2) t.auftraege.clear();
@@ -505,11 +506,7 @@ TEST_F(IpoGantry, GantryHomingRunsMasterAndSlaveThroughTheirStates) {
 }
 
 TEST_F(IpoGantry, GantryHomingPhasesSetTheCouplingOutputs) {
-    GantryPaar();
-    BisDisabled();
-    atA[0].bSchalteEin = 1;
-    atA[1].bSchalteEin = 1;
-    ASSERT_TRUE(ZyklenBis(0, 13));
+    ASSERT_NO_FATAL_FAILURE(GantryPaarEin());
     atA[0].bReferenzfahrt = 2;
     ASSERT_TRUE(ZyklenBis(0, 31));
     EXPECT_EQ(atA[0].lGantryPhase.load(), 1);
@@ -559,11 +556,7 @@ TEST_F(IpoGantry, MasterWaitsFiftyMillisecondsBeforeReversingTheCoupling) {
 }
 
 TEST_F(IpoGantry, AStopDuringTheSlaveHomingEndsInThirtySevenAndHundred) {
-    GantryPaar();
-    BisDisabled();
-    atA[0].bSchalteEin = 1;
-    atA[1].bSchalteEin = 1;
-    ASSERT_TRUE(ZyklenBis(0, 13));
+    ASSERT_NO_FATAL_FAILURE(GantryPaarEin());
     S2[1].lSchrittDauer = 20;
     atA[0].bReferenzfahrt = 1;
     ASSERT_TRUE(ZyklenBis(0, 122));
@@ -587,11 +580,7 @@ TEST_F(IpoGantry, AStopDuringTheSlaveHomingEndsInThirtySevenAndHundred) {
 }
 
 TEST_F(IpoGantry, MasterFollowsAFaultedSlaveDuringTheCorrectionMove) {
-    GantryPaar();
-    BisDisabled();
-    atA[0].bSchalteEin = 1;
-    atA[1].bSchalteEin = 1;
-    ASSERT_TRUE(ZyklenBis(0, 13));
+    ASSERT_NO_FATAL_FAILURE(GantryPaarEin());
     S2[1].lSchrittDauer = 50;
     atA[0].bReferenzfahrt = 1;
     // The slave homes (slowly), then its correction move runs in 126.
@@ -602,11 +591,7 @@ TEST_F(IpoGantry, MasterFollowsAFaultedSlaveDuringTheCorrectionMove) {
 }
 
 TEST_F(IpoGantry, HomingWithCodeThreeOnAMasterRunsItAlone) {
-    GantryPaar();
-    BisDisabled();
-    atA[0].bSchalteEin = 1;
-    atA[1].bSchalteEin = 1;
-    ASSERT_TRUE(ZyklenBis(0, 13));
+    ASSERT_NO_FATAL_FAILURE(GantryPaarEin());
     for (auto& v : verlauf) v.clear();
     atA[0].bReferenzfahrt = 3;
     Zyklus();
