@@ -238,6 +238,20 @@ protected:
         atA[i].bSchalteEin = 1;
         ASSERT_TRUE(ZyklenBis(i, 13)) << i;
     }
+    // Axes 0 and 1 from power-on to on (13).
+    void BeideEin() {
+        BisDisabled();
+        Einschalten(0);
+        Einschalten(1);
+    }
+    // Axes 0 and 1 into the interpolation (81), then stopped in it (84).
+    void BeideIpoGestoppt() {
+        for (int i = 0; i < 2; ++i) atA[i].bIpoStart = 1;
+        ASSERT_TRUE(ZyklenBis(1, 81));
+        for (int i = 0; i < 2; ++i) atA[i].bStoppeAchse = 1;
+        ASSERT_TRUE(ZyklenBis(0, 84));
+        ASSERT_TRUE(ZyklenBis(1, 84));
+    }
     // The gantry pair from power-on to on: the master in 13.
     void GantryPaarEin() {
         GantryPaar();
@@ -268,9 +282,7 @@ protected:
 // ---- interpolation ----------------------------------------------------------------------------------------
 
 TEST_F(IpoGantry, InterpolationStartStopResumeAndEnd) {
-    BisDisabled();
-    Einschalten(0);
-    Einschalten(1);
+    BeideEin();
     IpoAchsenTabelle[0] = 0;
     IpoAchsenTabelle[1] = 1;
     atA[0].bIpoStart = 3;
@@ -335,17 +347,11 @@ TEST_F(IpoGantry, RestartDelayCountsPassesInState134) {
 }
 
 TEST_F(IpoGantry, ResumeWaitsUntilEveryInterpolatingAxisIsOn) {
-    BisDisabled();
-    Einschalten(0);
-    Einschalten(1);
+    BeideEin();
     IpoAchsenTabelle[0] = 1;
     IpoAchsenTabelle[2] = 0;
     IpoAchsenTabelle[3] = 99;  // names no axis
-    for (int i = 0; i < 2; ++i) atA[i].bIpoStart = 1;
-    ASSERT_TRUE(ZyklenBis(1, 81));
-    for (int i = 0; i < 2; ++i) atA[i].bStoppeAchse = 1;
-    ASSERT_TRUE(ZyklenBis(0, 84));
-    ASSERT_TRUE(ZyklenBis(1, 84));
+    ASSERT_NO_FATAL_FAILURE(BeideIpoGestoppt());
 
     // Axis 2 is switched off inside the interpolation: 89, 90 with the
     // disable, the module's 91, then 92.
@@ -375,14 +381,8 @@ TEST_F(IpoGantry, ResumeWaitsUntilEveryInterpolatingAxisIsOn) {
 }
 
 TEST_F(IpoGantry, AbortFromStoppedAndFromDisabledInterpolation) {
-    BisDisabled();
-    Einschalten(0);
-    Einschalten(1);
-    for (int i = 0; i < 2; ++i) atA[i].bIpoStart = 1;
-    ASSERT_TRUE(ZyklenBis(1, 81));
-    for (int i = 0; i < 2; ++i) atA[i].bStoppeAchse = 1;
-    ASSERT_TRUE(ZyklenBis(0, 84));
-    ASSERT_TRUE(ZyklenBis(1, 84));
+    BeideEin();
+    ASSERT_NO_FATAL_FAILURE(BeideIpoGestoppt());
     atA[1].bSchalteAus = 1;
     ASSERT_TRUE(ZyklenBis(1, 92));
 
