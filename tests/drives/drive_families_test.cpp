@@ -113,6 +113,17 @@ protected:
         ASSERT_TRUE(WarteAufAntwort(f.eingeschaltet, ANTW_EINGESCHALTET)) << Spur();
         ASSERT_TRUE(WarteAuf([] { return atA[0].lStatus.load() == AS_ACHSE_IST_ON; }, 2000)) << Spur();
     }
+    // A drive fault while the axis layer already has faults: the module
+    // answers it in `fehlerzustand` with the drive's `code`, no error is
+    // raised, and the history takes one entry of `fehlernummer`.
+    void NurInDerHistorie(int32_t fehlerzustand, int32_t code, int32_t fehlernummer) {
+        ASSERT_TRUE(WarteAufAntwort(fehlerzustand, ANTW_STOERUNG)) << Spur();
+        EXPECT_EQ(atA[0].lKVLFehlerNummer.load(), code);
+        EXPECT_EQ(Fehlernummer.load(), 0);
+        int eintraege = 0;
+        for (int i = 0; i < HISTORIE_LAENGE; ++i) eintraege += FehlerHistorie[i].lFehlernummer == fehlernummer;
+        EXPECT_EQ(eintraege, 1);
+    }
     // Speed (at most the axis's highest) and target in increments.
     static void Fahrauftrag(int32_t geschwindigkeit, int32_t ziel) {
         if (geschwindigkeit > atA[0].lMaxGeschwindigkeit.load()) geschwindigkeit = atA[0].lMaxGeschwindigkeit.load();
@@ -354,12 +365,7 @@ TEST_F(Rq3Antrieb, DriveFaultWithFaultsInTheAxisGoesToTheHistoryOnly) {
     Einschalten(f);
     bAntriebsfehlerInAchse = 1;
     Rq().FehlerAusloesen(0x8611);
-    ASSERT_TRUE(WarteAufAntwort(RQ3_FEHLER_LEISTUNGSTEIL, ANTW_STOERUNG)) << Spur();
-    EXPECT_EQ(atA[0].lKVLFehlerNummer.load(), 0x8611);
-    EXPECT_EQ(Fehlernummer.load(), 0);
-    int eintraege = 0;
-    for (int i = 0; i < HISTORIE_LAENGE; ++i) eintraege += FehlerHistorie[i].lFehlernummer == RQ3_FEHLERNUMMER;
-    EXPECT_EQ(eintraege, 1);
+    ASSERT_NO_FATAL_FAILURE(NurInDerHistorie(RQ3_FEHLER_LEISTUNGSTEIL, 0x8611, RQ3_FEHLERNUMMER));
 }
 
 TEST_F(Rq3Antrieb, DriveFaultRaises377WithItsText) {
@@ -567,12 +573,7 @@ TEST_F(SkarnavelAntrieb, DriveFaultWithFaultsInTheAxisGoesToTheHistoryOnly) {
     Einschalten(f);
     bAntriebsfehlerInAchse = 1;
     Sk().FehlerAusloesen(0x4310);
-    ASSERT_TRUE(WarteAufAntwort(SK_FEHLER, ANTW_STOERUNG)) << Spur();
-    EXPECT_EQ(atA[0].lKVLFehlerNummer.load(), 0x4310);
-    EXPECT_EQ(Fehlernummer.load(), 0);
-    int eintraege = 0;
-    for (int i = 0; i < HISTORIE_LAENGE; ++i) eintraege += FehlerHistorie[i].lFehlernummer == SKARNAVEL_FEHLERNUMMER;
-    EXPECT_EQ(eintraege, 1);
+    ASSERT_NO_FATAL_FAILURE(NurInDerHistorie(SK_FEHLER, 0x4310, SKARNAVEL_FEHLERNUMMER));
 }
 
 // ---- vennaFLUX ---------------------------------------------------------------------------------
@@ -752,12 +753,7 @@ TEST_F(VennaFluxAntrieb, DriveFaultWithFaultsInTheAxisGoesToTheHistoryOnly) {
     Einschalten(f);
     bAntriebsfehlerInAchse = 1;
     Vf().FehlerAusloesen(0x5530);
-    ASSERT_TRUE(WarteAufAntwort(VF_FEHLER, ANTW_STOERUNG)) << Spur();
-    EXPECT_EQ(atA[0].lKVLFehlerNummer.load(), 0x5530);
-    EXPECT_EQ(Fehlernummer.load(), 0);
-    int eintraege = 0;
-    for (int i = 0; i < HISTORIE_LAENGE; ++i) eintraege += FehlerHistorie[i].lFehlernummer == VENNAFLUX_FEHLERNUMMER;
-    EXPECT_EQ(eintraege, 1);
+    ASSERT_NO_FATAL_FAILURE(NurInDerHistorie(VF_FEHLER, 0x5530, VENNAFLUX_FEHLERNUMMER));
 
     // A disable request in the error state answers 39 and returns to 13.
     atA[0].bKVLMacheZuruecksetzenFreigabe = 1;
@@ -929,12 +925,7 @@ TEST_F(QjrtAntrieb, DriveFaultWithFaultsInTheAxisGoesToTheHistoryOnly) {
     Einschalten(f);
     bAntriebsfehlerInAchse = 1;
     Qj().StatusBitsSetzen(0x0080, true);
-    ASSERT_TRUE(WarteAufAntwort(QJ_FEHLER, ANTW_STOERUNG)) << Spur();
-    EXPECT_EQ(atA[0].lKVLFehlerNummer.load(), 0xFF02);
-    EXPECT_EQ(Fehlernummer.load(), 0);
-    int eintraege = 0;
-    for (int i = 0; i < HISTORIE_LAENGE; ++i) eintraege += FehlerHistorie[i].lFehlernummer == QJRT_FEHLERNUMMER;
-    EXPECT_EQ(eintraege, 1);
+    ASSERT_NO_FATAL_FAILURE(NurInDerHistorie(QJ_FEHLER, 0xFF02, QJRT_FEHLERNUMMER));
 }
 
 }  // namespace
