@@ -105,6 +105,18 @@ protected:
         k.lSDOSubStep = 0;
         return a;
     }
+    // Axis 0 back to rest after the test: no drive type, state 0, and the
+    // bring-up requests (identify, check, initialise, new axis parameters)
+    // withdrawn; the derived fixture clears the further bytes it used.
+    static AchsData& AchseZuruecksetzen() {
+        AchsData& a = atA[0];
+        a.lAntriebstyp = 0;
+        a.lStatus = 0;
+        for (auto* b : {&a.bKVLStarteHoleSlaveDeviceType, &a.bKVLPruefeObSlaveDa, &a.bKVLStarteInitialisierung,
+                        &a.bKVLNeueAchsparameter})
+            *b = 0;
+        return a;
+    }
 
     // Runs cycles until the condition holds; false after `ms` cycles.
     static bool WarteAuf(const std::function<bool()>& bedingung, int ms) { return SimuliertBis(bedingung, ms); }

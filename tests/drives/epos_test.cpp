@@ -54,12 +54,9 @@ protected:
     void TearDown() override {
         antrieb.reset();
         BusBeenden();
-        AchsData& a = atA[0];
-        a.lAntriebstyp = 0;
-        a.lStatus = 0;
-        for (auto* b : {&a.bKVLStarteHoleSlaveDeviceType, &a.bKVLPruefeObSlaveDa, &a.bKVLStarteInitialisierung,
-                        &a.bKVLMacheFreigabe, &a.bKVLMacheZuruecksetzenFreigabe, &a.bKVLMacheResetLeistungsteil,
-                        &a.bKVLStarteAchse, &a.bKVLNeueRampen, &a.bKVLNeueAchsparameter})
+        AchsData& a = AchseZuruecksetzen();
+        for (auto* b : {&a.bKVLMacheFreigabe, &a.bKVLMacheZuruecksetzenFreigabe, &a.bKVLMacheResetLeistungsteil,
+                        &a.bKVLStarteAchse, &a.bKVLNeueRampen})
             *b = 0;
         a.bKVLSollGestopptWerden = 0;
         a.bKVLMacheReferenzfahrt = 0;

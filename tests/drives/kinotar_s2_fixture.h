@@ -53,12 +53,8 @@ protected:
     void TearDown() override {
         antrieb.reset();
         BusBeenden();
-        AchsData& a = atA[0];
-        a.lAntriebstyp = 0;
-        a.lStatus = 0;
-        for (auto* b : {&a.bKVLStarteHoleSlaveDeviceType, &a.bKVLPruefeObSlaveDa, &a.bKVLStarteInitialisierung,
-                        &a.bKVLNeueAchsparameter, &a.bKVLNeueRS232Units, &a.bKVLRS232UnitsStandard})
-            *b = 0;
+        AchsData& a = AchseZuruecksetzen();
+        for (auto* b : {&a.bKVLNeueRS232Units, &a.bKVLRS232UnitsStandard}) *b = 0;
         a.cGeberKlasse = 0;
         a.bAbsolutGeber = 0;
         BereichZurueck();
