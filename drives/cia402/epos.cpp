@@ -114,10 +114,7 @@ bool IstQuickStop(int8_t s) { return s == 3 || s == 5 || s == 7; }
 // Controlword step with an answer time: once the controlword is queued, the
 // timer is set and the sub-step goes on to `naechster`.
 void CwMitZeit(tMCSD& k, uint16_t cw, int32_t zeit, int32_t naechster, uint8_t modus = MODUS_PP) {
-    if (Cw(k, cw, modus) == 0) {
-        AntriebTimerSetzen(k, zeit);
-        k.lSDOSubStep = naechster;
-    }
+    AntriebGesendet(k, Cw(k, cw, modus) == 0, zeit, naechster);
 }
 
 // Answer wait of a handshake: true once `erreicht`; at the end of the answer
@@ -131,14 +128,6 @@ bool AntwortAbwarten(tMCSD& k, bool erreicht) {
     if (erreicht) return true;
     AntriebAntwortZeitZaehlen(k);
     return false;
-}
-
-// A pending stop request is taken: cleared, and the answer is "stopped".
-bool StoppAnforderungNehmen(AchsData& a) {
-    if (!IstStopAnforderung(a.bKVLSollGestopptWerden.load())) return false;
-    a.bKVLSollGestopptWerden = 0;
-    a.lStatus = ANTW_GESTOPPT;
-    return true;
 }
 
 // An SDO upload of index:sub: the request in sub-step 0, the answer in 1.
@@ -172,13 +161,6 @@ void GeberInkrementeNullMelden(tMCSD& k) {
     FehlerMitDreiWertenNummer(FEHLER_AP_WERT_ZU_KLEIN, knoten, EPOS_GEBER_OBJEKT, 0);
     lFehlerKnoten = knoten;
     InlineListe(k, 0);
-}
-
-void HomingGeschwindigkeitSetzen(AchsData& a) {
-    const int32_t inkremente = a.lInkrementeProUmdrehung.load();
-    if (inkremente == 0) return;  // keep the previous value
-    const int64_t v = static_cast<int64_t>(a.lGeschwindigkeit.load()) * 60 / inkremente;
-    a.lKVLAktuellFrequenz = SaettigeInt64ZuInt32(v);
 }
 
 // ---- list states ---------------------------------------------------------------------------
@@ -425,19 +407,13 @@ void ResetLeistungsteil(tMCSD& k, AchsData& a) {
             break;
         case 4:
             // Goes on when the fault bit is clear or at the end of the count.
-            if ((Sw(a) & SW_FEHLER) == 0 || AntriebAntwortZeitAbgelaufen(k))
-                k.lSDOSubStep = 5;
-            else
-                AntriebAntwortZeitZaehlen(k);
+            if ((Sw(a) & SW_FEHLER) == 0 || AntriebAntwortZeitUm(k)) k.lSDOSubStep = 5;
             break;
         case 5:
             if (Cw(k, 6) == 0) k.lSDOSubStep = 6;
             break;
         case 6:
-            if (Cw(k, 6) == 0) {
-                a.lStatus = ANTW_RESET_LEISTUNGSTEIL_OK;
-                AntriebZustand(k, EPOS_INITIALISIERT);
-            }
+            if (Cw(k, 6) == 0) AntriebResetFertig(k, a, EPOS_INITIALISIERT);
             break;
         default:
             k.lSDOSubStep = 0;
@@ -478,14 +454,12 @@ void Move(tMCSD& k, AchsData& a) {
             if ((sw & 0x1027) == 0x1027) {
                 a.lStatus = ANTW_LAEUFT;
                 k.lSDOSubStep = 7;
-            } else if (AntriebAntwortZeitAbgelaufen(k)) {
+            } else if (AntriebAntwortZeitUm(k)) {
                 // Not acknowledged: the set-point is sent again.
                 if (Cw(k, 0x0F) == 0) {
                     k.lAnzahlWiederholungen += 1;
                     k.lSDOSubStep = 2;
                 }
-            } else {
-                AntriebAntwortZeitZaehlen(k);
             }
             break;
         case 7:
@@ -524,13 +498,12 @@ void PositionErreicht(tMCSD& k, AchsData& a) {
             break;
         case 1:
             if ((Sw(a) & SW_SOLLWERT_QUITTUNG) == 0) {
-                if (!StoppAnforderungNehmen(a)) a.lStatus = ANTW_ZIEL_ERREICHT;
+                AntriebZielErreichtMelden(a);
                 k.lSDOSubStep = 2;
             }
             break;
         default:
-            StoppAnforderungNehmen(a);
-            AntriebZustand(k, EPOS_EINGESCHALTET);
+            AntriebNachZielEingeschaltet(k, a, EPOS_EINGESCHALTET);
             break;
     }
 }
@@ -587,7 +560,7 @@ void Referenzfahrt(tMCSD& k, AchsData& a) {
             break;
         case 7:
             if (AntwortAbwarten(k, Modus(a) == MODUS_PP)) {
-                HomingGeschwindigkeitSetzen(a);
+                AntriebDrehzahlSetzen(a);
                 a.lStatus = ANTW_REFERENZFAHRT_BEENDET;
                 AntriebZustand(k, EPOS_EINGESCHALTET);
             }
@@ -600,7 +573,7 @@ void Referenzfahrt(tMCSD& k, AchsData& a) {
 
 void StoppeReferenzfahrt(tMCSD& k, AchsData& a) {
     if (Anhalten(k, a, 0x11F, 0x500, MODUS_HOMING)) {
-        HomingGeschwindigkeitSetzen(a);
+        AntriebDrehzahlSetzen(a);
         a.lStatus = ANTW_REFERENZFAHRT_GESTOPPT;
         AntriebZustand(k, EPOS_EINGESCHALTET);
     }
