@@ -1,8 +1,6 @@
 // EPOS / EPOS2 drive module (drive type 22).
 #include "drives/cia402/epos.h"
 
-#include <cstring>
-
 #include "axes/axis_record.h"
 #include "can/node_record.h"
 #include "can/sdo.h"
@@ -128,16 +126,6 @@ bool AntwortAbwarten(tMCSD& k, bool erreicht) {
     if (erreicht) return true;
     AntriebAntwortZeitZaehlen(k);
     return false;
-}
-
-// An SDO upload of index:sub: the request in sub-step 0, the answer in 1.
-// SDO_WARTEN until the answer (or its abort or time-out) is there.
-int SdoLesen(tMCSD& k, uint16_t index, uint8_t sub) {
-    if (k.lSDOSubStep.load() != 1) {
-        if (AntriebSdoLesenSenden(k, index, sub) == 0) k.lSDOSubStep = 1;
-        return SDO_WARTEN;
-    }
-    return CanSdoWarten(k);
 }
 
 // Loads `anzahl` entries built into the inline list area.
@@ -579,50 +567,37 @@ void StoppeReferenzfahrt(tMCSD& k, AchsData& a) {
     }
 }
 
-void IdentitaetTesten(tMCSD& k, AchsData& a) {
-    (void)a;
+// The identity of the family: profile 402 of the servo type, the device name
+// EPOS or EPOS2 and the maker's vendor id.
+bool IdentitaetPasst(const tMCSD& k) {
+    static constexpr const char* NAMEN[] = {"EPOS", "EPOS2"};
     const bool profil = k.wGeraeteProfilNummer == PROFIL_CIA402 && k.cGeraeteProfilType == PROFIL_TYP_SERVO;
-    const bool name = std::strcmp(k.acDeviceName, "EPOS") == 0 || std::strcmp(k.acDeviceName, "EPOS2") == 0;
-    if (!profil || !name || k.lVendorID != HERSTELLER_EPOS) {
-        AntriebMeldeFalscherTyp(k);
-        AntriebZustand(k, EPOS_GRUNDSTELLUNG);
-        return;
-    }
-    if (CanSetEnterPreoperationalNode(static_cast<uint8_t>(k.wKnotenId)) == 0) {
-        AntriebTimerSetzen(k, 100);
-        AntriebZustand(k, EPOS_WARTE_PREOPERATIONAL);
-    }
+    return profil && AntriebNamePasst(k, NAMEN, 2) && k.lVendorID == HERSTELLER_EPOS;
 }
 
+// The encoder pulse number (sub-steps 0 and 1): four increments a pulse.
 void EncoderLesen(tMCSD& k, AchsData& a) {
-    switch (SdoLesen(k, EPOS_GEBER_OBJEKT, 1)) {
-        case SDO_ERFOLG: {
-            const uint32_t pulse = AntriebSdoAntwortWert(k);
-            AntriebsParameterBlock* block = HoleAntriebsParameterBlock(static_cast<int>(k.lKnotenIndex));
-            if (block != nullptr) Speichere(block->fP[25], static_cast<float>(pulse) * 4.0f);
-            a.lInkrementeProUmdrehung = static_cast<int32_t>(pulse * 4);
-            a.fInkrementeProUmdrehung = static_cast<float>(pulse) * 4.0f;
-            AntriebZustand(k, EPOS_KONFIGURIERT);
-            break;
-        }
-        case SDO_ABBRUCH:
-            AntriebZustand(k, EPOS_SDO_FEHLER_ERKANNT);
-            break;
-        case SDO_ZEITUEBERSCHREITUNG:
-            AntriebZustand(k, EPOS_SDO_TIMEOUT_ERKANNT);
-            break;
-        default:
-            break;
-    }
+    const int r = AntriebSdoLesen(k, EPOS_GEBER_OBJEKT, 1, 0, 1);
+    if (!AntriebSdoFertig(k, r, EPOS_SDO_FEHLER_ERKANNT, EPOS_SDO_TIMEOUT_ERKANNT)) return;
+    const uint32_t pulse = AntriebSdoAntwortWert(k);
+    AntriebsParameterBlock* block = HoleAntriebsParameterBlock(static_cast<int>(k.lKnotenIndex));
+    if (block != nullptr) Speichere(block->fP[25], static_cast<float>(pulse) * 4.0f);
+    a.lInkrementeProUmdrehung = static_cast<int32_t>(pulse * 4);
+    a.fInkrementeProUmdrehung = static_cast<float>(pulse) * 4.0f;
+    AntriebZustand(k, EPOS_KONFIGURIERT);
 }
 
 void FehlerCodeLesen(tMCSD& k, AchsData& a) {
-    const int r = SdoLesen(k, 0x1003, 1);
-    if (r == SDO_WARTEN) return;
-    const uint16_t code = r == SDO_ERFOLG ? static_cast<uint16_t>(k.acSDOAntwort[4] | k.acSDOAntwort[5] << 8) : 0;
-    AntriebMeldeAntriebsfehler(k, a, EPOS_FEHLERNUMMER, code);
-    AntriebZustand(k, EPOS_FEHLER);
-    k.lAktionUndKommunikationStatusGespeichert = EPOS_INITIALISIERT;
+    uint16_t code = 0;
+    if (AntriebFehlerCodeHolen(k, code)) {
+        AntriebMeldeAntriebsfehlerUndWarte(k, a, EPOS_FEHLERNUMMER, code, EPOS_FEHLER, EPOS_INITIALISIERT);
+    }
+}
+
+// The list builder of the PDO mapping in the form the frame starts it with.
+int32_t MappingLaden(tMCSD& k) {
+    EPOS_InitSdoTabelle(k);
+    return 0;
 }
 
 bool FehlerPruefenVorher(int32_t zustand) {
@@ -649,7 +624,7 @@ void Ausfuehren(tMCSD& k, AchsData& a) {
             AntriebPruefen(k, a, EPOS_ERKANNT);
             break;
         case EPOS_PREOPERATIONAL:
-            IdentitaetTesten(k, a);
+            AntriebPreoperationalWennPasst(k, IdentitaetPasst(k), EPOS_WARTE_PREOPERATIONAL, 100);
             break;
         case EPOS_WARTE_PREOPERATIONAL:
             if (AntriebVerzoegerungAbgelaufen(k)) {
@@ -658,33 +633,17 @@ void Ausfuehren(tMCSD& k, AchsData& a) {
             }
             break;
         case EPOS_COBIDS:
-            if (ListeSchritt(k)) {
-                EPOS_InitSdoTabelle(k);
-                k.lAktionUndKommunikationStatusGespeichert = EPOS_COBIDS;
-                AntriebZustand(k, EPOS_PDO_MAPPING);
-            }
+            if (ListeSchritt(k)) AntriebInitListeBeginnen(k, MappingLaden, EPOS_COBIDS, EPOS_PDO_MAPPING);
             break;
         case EPOS_PDO_MAPPING:
-            switch (CanSdoListeBearbeiten(k)) {
-                case SDO_LISTE_FERTIG:
-                    AntriebZustand(k, EPOS_START_NODE);
-                    break;
-                case SDO_LISTE_ABBRUCH:
-                    AntriebZustand(k, EPOS_INIT_SDO_FEHLER_ERKANNT);
-                    break;
-                case SDO_LISTE_ZEITUEBERSCHREITUNG:
-                    // A time-out has no abort code to map: it is reported as such.
-                    AntriebZustand(k, EPOS_SDO_TIMEOUT_ERKANNT);
-                    break;
-                default:
-                    break;
+            // An abort is reported as an initialisation abort; a time-out has no
+            // abort code to map: it is reported as such.
+            if (AntriebListeSchritt(k, EPOS_INIT_SDO_FEHLER_ERKANNT, EPOS_SDO_TIMEOUT_ERKANNT)) {
+                AntriebZustand(k, EPOS_START_NODE);
             }
             break;
         case EPOS_START_NODE:
-            if (CanSetStartNode(static_cast<uint8_t>(k.wKnotenId)) == 0) {
-                AntriebTimerSetzen(k, 50);
-                AntriebZustand(k, EPOS_WARTE_START_NODE);
-            }
+            AntriebStartNodeSenden(k, EPOS_WARTE_START_NODE, 50);
             break;
         case EPOS_WARTE_START_NODE:
             if (AntriebVerzoegerungAbgelaufen(k)) {
