@@ -106,8 +106,6 @@ int Cw(const tMCSD& k, uint16_t cw, uint8_t modus = MODUS_PP) {
 uint16_t Sw(const AchsData& a) { return a.sKVLStatus.load(); }
 bool Fehler(const AchsData& a) { return a.bKVLFehler.load() != 0; }
 uint8_t Modus(const AchsData& a) { return a.bKVLModesOfOperation.load(); }
-bool IstStopAnforderung(int8_t s) { return s != 0; }
-bool IstQuickStop(int8_t s) { return s == 3 || s == 5 || s == 7; }
 
 // Controlword step with an answer time: once the controlword is queued, the
 // timer is set and the sub-step goes on to `naechster`.
@@ -184,6 +182,28 @@ void RampenOderParameterNehmen(tMCSD& k, AchsData& a) {
     }
 }
 
+// New axis parameters or ramps during a move: the move resumes where it was
+// interrupted.
+void ParameterWaehrendFahrtNehmen(tMCSD& k, AchsData& a) {
+    if (a.bKVLNeueAchsparameter.load() != 0) {
+        ParameterListeNehmen(k, a, k.lSDOSubStep.load());
+    } else if (a.bKVLNeueRampenBeimFahren.load() != 0) {
+        a.bKVLNeueRampenBeimFahren = 0;
+        RampenListeNehmen(k, a, k.lSDOSubStep.load());
+        a.bKVLNeueGeschwindigkeit = 1;
+    }
+}
+
+// The homing lists in the form the shared homing intake loads them.
+int32_t ReferenzfahrtLaden(tMCSD& k, AchsData& a) {
+    EPOS_LadeReferenzfahrtParameter(k, a);
+    return 0;
+}
+int32_t ReferenzpunktLaden(tMCSD& k, AchsData& a) {
+    EPOS_LadeReferenzpunktSetzen(k, a);
+    return 0;
+}
+
 // ---- intake ----------------------------------------------------------------------------------
 
 // The module's own parameter rows stay below; the shared rows need no list builders.
@@ -211,8 +231,7 @@ bool NimmDisable(tMCSD& k, AchsData& a) {
 }
 
 void Annahme(tMCSD& k, AchsData& a) {
-    const int32_t zustand = k.lAktionUndKommunikationStatus.load();
-    switch (zustand) {
+    switch (k.lAktionUndKommunikationStatus.load()) {
         case EPOS_GRUNDSTELLUNG:
             AntriebNimmIdentifizierenOderPruefen(k, a, ANNAHME);
             break;
@@ -232,14 +251,8 @@ void Annahme(tMCSD& k, AchsData& a) {
                 a.bKVLStarteAchse = 0;
                 a.bKVLStarteGeladeneAchse = 0;
                 AntriebZustand(k, EPOS_MOVE);
-            } else if (a.bKVLMacheReferenzfahrt.load() != 0) {
-                if (a.bKVLMacheReferenzfahrt.load() == 2)
-                    EPOS_LadeReferenzpunktSetzen(k, a);
-                else
-                    EPOS_LadeReferenzfahrtParameter(k, a);
-                a.bKVLMacheReferenzfahrt = 0;
-                AntriebZustand(k, EPOS_LADE_REFERENZFAHRT);
-            } else {
+            } else if (!AntriebNimmReferenzfahrt(k, a, ReferenzfahrtLaden, ReferenzpunktLaden,
+                                                 EPOS_LADE_REFERENZFAHRT)) {
                 RampenOderParameterNehmen(k, a);
             }
             break;
@@ -247,21 +260,11 @@ void Annahme(tMCSD& k, AchsData& a) {
             AntriebNimmReferenzfahrtStopp(k, a, EPOS_STOPPE_REFERENZFAHRT);
             break;
         case EPOS_MOVE:
-        case EPOS_POSITION_ERREICHT: {
-            const int8_t stop = a.bKVLSollGestopptWerden.load();
-            if (zustand == EPOS_MOVE && IstStopAnforderung(stop)) {
-                a.bKVLSollGestopptWerden = 0;
-                AntriebZustand(k, IstQuickStop(stop) ? EPOS_QUICKSTOPP : EPOS_STOPPE_ACHSE);
-            } else if (a.bKVLNeueAchsparameter.load() != 0) {
-                // The move resumes where it was interrupted.
-                ParameterListeNehmen(k, a, k.lSDOSubStep.load());
-            } else if (a.bKVLNeueRampenBeimFahren.load() != 0) {
-                a.bKVLNeueRampenBeimFahren = 0;
-                RampenListeNehmen(k, a, k.lSDOSubStep.load());
-                a.bKVLNeueGeschwindigkeit = 1;
-            }
+            if (!AntriebNimmStopp(k, a, EPOS_STOPPE_ACHSE, EPOS_QUICKSTOPP)) ParameterWaehrendFahrtNehmen(k, a);
             break;
-        }
+        case EPOS_POSITION_ERREICHT:
+            ParameterWaehrendFahrtNehmen(k, a);
+            break;
         case EPOS_SDO_TIMEOUT:
         case EPOS_SDO_FEHLER:
         case EPOS_KOMM_TIMEOUT:
