@@ -4,7 +4,6 @@
 #include "axes/axis_record.h"
 #include "can/node_record.h"
 #include "can/sdo.h"
-#include "can/transmit.h"
 #include "core/battery_area.h"
 #include "core/config.h"
 #include "core/errors.h"
@@ -831,14 +830,10 @@ void EPOS_TPDO1Empfangen(uint32_t achse, const tCanEmpfangsTelegramm* t) {
     a->bKVLAntriebReferenziert = d[1] & 0x80;
     a->bKVLEndschalterPositiv = d[2] & 0x02;
     a->bKVLEndschalterNegativ = d[2] & 0x01;
-    Eingaenge[256 + 4 * achse] = static_cast<uint16_t>(d[2] | d[3] << 8);
+    AntriebEingangswortSetzen(achse, static_cast<uint16_t>(d[2] | d[3] << 8));
 }
 
-void EPOS_TPDO2Empfangen(uint32_t achse, const tCanEmpfangsTelegramm* t) {
-    AchsData* a = AntriebAchseVonIndex(achse);
-    if (a == nullptr || t == nullptr) return;
-    AntriebPositionEmpfangen(*a, *t);
-}
+void EPOS_TPDO2Empfangen(uint32_t achse, const tCanEmpfangsTelegramm* t) { AntriebPositionVonIndex(achse, t); }
 
 void EPOS_EmergencyEmpfangen(uint32_t achse, const tCanEmpfangsTelegramm* t) { AntriebEmcyVonIndex(achse, t); }
 
