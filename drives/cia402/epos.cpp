@@ -113,16 +113,10 @@ void CwMitZeit(tMCSD& k, uint16_t cw, int32_t zeit, int32_t naechster, uint8_t m
 }
 
 // Answer wait of a handshake: true once `erreicht`; at the end of the answer
-// time the node goes to the communication time-out (27), else the time is
-// counted.
+// time the node goes to the communication time-out (27), even when the answer
+// came in that call.
 bool AntwortAbwarten(tMCSD& k, bool erreicht) {
-    if (AntriebAntwortZeitAbgelaufen(k)) {
-        AntriebZustand(k, EPOS_KOMM_TIMEOUT_ERKANNT);
-        return false;
-    }
-    if (erreicht) return true;
-    AntriebAntwortZeitZaehlen(k);
-    return false;
+    return AntriebAntwortAbwarten(k, EPOS_KOMM_TIMEOUT_ERKANNT) && erreicht;
 }
 
 // Loads `anzahl` entries built into the inline list area.

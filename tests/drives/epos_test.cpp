@@ -412,6 +412,37 @@ TEST(EposParser, StatuswortEingaengeUndPosition) {
     Eingaenge[256 + 4 * 2] = eingaengeVorher;
 }
 
+// The wait for "ready to switch on" of the disable (node state 16, sub-step
+// 1): the statusword goes on to sub-step 2 while answer time is left; at the
+// end of the answer time the node goes to the communication time-out, even
+// when the statusword shows the answer in that call.
+TEST(EposAbschalten, AntwortWartenEndetMitDerZeitImKommunikationsTimeout) {
+    tMCSD& k = atMCSD[3];
+    AchsData& a = atA[3];
+    for (const int32_t zeit : {1, 0}) {
+        SCOPED_TRACE(zeit);
+        k.lAktionUndKommunikationStatus = EPOS_ZURUECKSETZEN_FREIGABE;
+        k.lSDOSubStep = 1;
+        k.lSchrittTimeout = zeit;
+        a.bKVLFehler = 0;
+        a.bKVLMacheZuruecksetzenFreigabe = 1;
+        a.sKVLStatus = 0x0021;
+        EPOS_Zustandsmaschine(k, a);
+        if (zeit > 0) {
+            EXPECT_EQ(k.lAktionUndKommunikationStatus.load(), EPOS_ZURUECKSETZEN_FREIGABE);
+            EXPECT_EQ(k.lSDOSubStep.load(), 2);
+        } else {
+            EXPECT_EQ(k.lAktionUndKommunikationStatus.load(), EPOS_KOMM_TIMEOUT_ERKANNT);
+            EXPECT_EQ(k.lSDOSubStep.load(), 0);
+        }
+    }
+    k.lAktionUndKommunikationStatus = 0;
+    k.lSDOSubStep = 0;
+    k.lSchrittTimeout = 0;
+    a.bKVLMacheZuruecksetzenFreigabe = 0;
+    a.sKVLStatus = 0;
+}
+
 TEST(EposTabellen, ZustandsnamenUndFehlertexte) {
     EXPECT_STREQ(EPOS_ZustandsName(13), "13 IST_INITIALISIERT");
     EXPECT_STREQ(EPOS_ZustandsName(45), "45 QUICKSTOPP_WARTE_BIS_ACHSE_STEHT");
