@@ -1,12 +1,9 @@
 // EPOS / EPOS2 drive module (drive type 22).
 #include "drives/cia402/epos.h"
 
-#include <cstring>
-
 #include "axes/axis_record.h"
 #include "can/node_record.h"
 #include "can/sdo.h"
-#include "can/transmit.h"
 #include "core/battery_area.h"
 #include "core/config.h"
 #include "core/errors.h"
@@ -108,47 +105,18 @@ int Cw(const tMCSD& k, uint16_t cw, uint8_t modus = MODUS_PP) {
 uint16_t Sw(const AchsData& a) { return a.sKVLStatus.load(); }
 bool Fehler(const AchsData& a) { return a.bKVLFehler.load() != 0; }
 uint8_t Modus(const AchsData& a) { return a.bKVLModesOfOperation.load(); }
-bool IstStopAnforderung(int8_t s) { return s != 0; }
-bool IstQuickStop(int8_t s) { return s == 3 || s == 5 || s == 7; }
 
 // Controlword step with an answer time: once the controlword is queued, the
 // timer is set and the sub-step goes on to `naechster`.
 void CwMitZeit(tMCSD& k, uint16_t cw, int32_t zeit, int32_t naechster, uint8_t modus = MODUS_PP) {
-    if (Cw(k, cw, modus) == 0) {
-        AntriebTimerSetzen(k, zeit);
-        k.lSDOSubStep = naechster;
-    }
+    AntriebGesendet(k, Cw(k, cw, modus) == 0, zeit, naechster);
 }
 
 // Answer wait of a handshake: true once `erreicht`; at the end of the answer
-// time the node goes to the communication time-out (27), else the time is
-// counted.
+// time the node goes to the communication time-out (27), even when the answer
+// came in that call.
 bool AntwortAbwarten(tMCSD& k, bool erreicht) {
-    if (AntriebAntwortZeitAbgelaufen(k)) {
-        AntriebZustand(k, EPOS_KOMM_TIMEOUT_ERKANNT);
-        return false;
-    }
-    if (erreicht) return true;
-    AntriebAntwortZeitZaehlen(k);
-    return false;
-}
-
-// A pending stop request is taken: cleared, and the answer is "stopped".
-bool StoppAnforderungNehmen(AchsData& a) {
-    if (!IstStopAnforderung(a.bKVLSollGestopptWerden.load())) return false;
-    a.bKVLSollGestopptWerden = 0;
-    a.lStatus = ANTW_GESTOPPT;
-    return true;
-}
-
-// An SDO upload of index:sub: the request in sub-step 0, the answer in 1.
-// SDO_WARTEN until the answer (or its abort or time-out) is there.
-int SdoLesen(tMCSD& k, uint16_t index, uint8_t sub) {
-    if (k.lSDOSubStep.load() != 1) {
-        if (AntriebSdoLesenSenden(k, index, sub) == 0) k.lSDOSubStep = 1;
-        return SDO_WARTEN;
-    }
-    return CanSdoWarten(k);
+    return AntriebAntwortAbwarten(k, EPOS_KOMM_TIMEOUT_ERKANNT) && erreicht;
 }
 
 // Loads `anzahl` entries built into the inline list area.
@@ -172,13 +140,6 @@ void GeberInkrementeNullMelden(tMCSD& k) {
     FehlerMitDreiWertenNummer(FEHLER_AP_WERT_ZU_KLEIN, knoten, EPOS_GEBER_OBJEKT, 0);
     lFehlerKnoten = knoten;
     InlineListe(k, 0);
-}
-
-void HomingGeschwindigkeitSetzen(AchsData& a) {
-    const int32_t inkremente = a.lInkrementeProUmdrehung.load();
-    if (inkremente == 0) return;  // keep the previous value
-    const int64_t v = static_cast<int64_t>(a.lGeschwindigkeit.load()) * 60 / inkremente;
-    a.lKVLAktuellFrequenz = SaettigeInt64ZuInt32(v);
 }
 
 // ---- list states ---------------------------------------------------------------------------
@@ -214,6 +175,28 @@ void RampenOderParameterNehmen(tMCSD& k, AchsData& a) {
     }
 }
 
+// New axis parameters or ramps during a move: the move resumes where it was
+// interrupted.
+void ParameterWaehrendFahrtNehmen(tMCSD& k, AchsData& a) {
+    if (a.bKVLNeueAchsparameter.load() != 0) {
+        ParameterListeNehmen(k, a, k.lSDOSubStep.load());
+    } else if (a.bKVLNeueRampenBeimFahren.load() != 0) {
+        a.bKVLNeueRampenBeimFahren = 0;
+        RampenListeNehmen(k, a, k.lSDOSubStep.load());
+        a.bKVLNeueGeschwindigkeit = 1;
+    }
+}
+
+// The homing lists in the form the shared homing intake loads them.
+int32_t ReferenzfahrtLaden(tMCSD& k, AchsData& a) {
+    EPOS_LadeReferenzfahrtParameter(k, a);
+    return 0;
+}
+int32_t ReferenzpunktLaden(tMCSD& k, AchsData& a) {
+    EPOS_LadeReferenzpunktSetzen(k, a);
+    return 0;
+}
+
 // ---- intake ----------------------------------------------------------------------------------
 
 // The module's own parameter rows stay below; the shared rows need no list builders.
@@ -241,8 +224,7 @@ bool NimmDisable(tMCSD& k, AchsData& a) {
 }
 
 void Annahme(tMCSD& k, AchsData& a) {
-    const int32_t zustand = k.lAktionUndKommunikationStatus.load();
-    switch (zustand) {
+    switch (k.lAktionUndKommunikationStatus.load()) {
         case EPOS_GRUNDSTELLUNG:
             AntriebNimmIdentifizierenOderPruefen(k, a, ANNAHME);
             break;
@@ -262,14 +244,8 @@ void Annahme(tMCSD& k, AchsData& a) {
                 a.bKVLStarteAchse = 0;
                 a.bKVLStarteGeladeneAchse = 0;
                 AntriebZustand(k, EPOS_MOVE);
-            } else if (a.bKVLMacheReferenzfahrt.load() != 0) {
-                if (a.bKVLMacheReferenzfahrt.load() == 2)
-                    EPOS_LadeReferenzpunktSetzen(k, a);
-                else
-                    EPOS_LadeReferenzfahrtParameter(k, a);
-                a.bKVLMacheReferenzfahrt = 0;
-                AntriebZustand(k, EPOS_LADE_REFERENZFAHRT);
-            } else {
+            } else if (!AntriebNimmReferenzfahrt(k, a, ReferenzfahrtLaden, ReferenzpunktLaden,
+                                                 EPOS_LADE_REFERENZFAHRT)) {
                 RampenOderParameterNehmen(k, a);
             }
             break;
@@ -277,21 +253,11 @@ void Annahme(tMCSD& k, AchsData& a) {
             AntriebNimmReferenzfahrtStopp(k, a, EPOS_STOPPE_REFERENZFAHRT);
             break;
         case EPOS_MOVE:
-        case EPOS_POSITION_ERREICHT: {
-            const int8_t stop = a.bKVLSollGestopptWerden.load();
-            if (zustand == EPOS_MOVE && IstStopAnforderung(stop)) {
-                a.bKVLSollGestopptWerden = 0;
-                AntriebZustand(k, IstQuickStop(stop) ? EPOS_QUICKSTOPP : EPOS_STOPPE_ACHSE);
-            } else if (a.bKVLNeueAchsparameter.load() != 0) {
-                // The move resumes where it was interrupted.
-                ParameterListeNehmen(k, a, k.lSDOSubStep.load());
-            } else if (a.bKVLNeueRampenBeimFahren.load() != 0) {
-                a.bKVLNeueRampenBeimFahren = 0;
-                RampenListeNehmen(k, a, k.lSDOSubStep.load());
-                a.bKVLNeueGeschwindigkeit = 1;
-            }
+            if (!AntriebNimmStopp(k, a, EPOS_STOPPE_ACHSE, EPOS_QUICKSTOPP)) ParameterWaehrendFahrtNehmen(k, a);
             break;
-        }
+        case EPOS_POSITION_ERREICHT:
+            ParameterWaehrendFahrtNehmen(k, a);
+            break;
         case EPOS_SDO_TIMEOUT:
         case EPOS_SDO_FEHLER:
         case EPOS_KOMM_TIMEOUT:
@@ -425,19 +391,13 @@ void ResetLeistungsteil(tMCSD& k, AchsData& a) {
             break;
         case 4:
             // Goes on when the fault bit is clear or at the end of the count.
-            if ((Sw(a) & SW_FEHLER) == 0 || AntriebAntwortZeitAbgelaufen(k))
-                k.lSDOSubStep = 5;
-            else
-                AntriebAntwortZeitZaehlen(k);
+            if ((Sw(a) & SW_FEHLER) == 0 || AntriebAntwortZeitUm(k)) k.lSDOSubStep = 5;
             break;
         case 5:
             if (Cw(k, 6) == 0) k.lSDOSubStep = 6;
             break;
         case 6:
-            if (Cw(k, 6) == 0) {
-                a.lStatus = ANTW_RESET_LEISTUNGSTEIL_OK;
-                AntriebZustand(k, EPOS_INITIALISIERT);
-            }
+            if (Cw(k, 6) == 0) AntriebResetFertig(k, a, EPOS_INITIALISIERT);
             break;
         default:
             k.lSDOSubStep = 0;
@@ -478,14 +438,12 @@ void Move(tMCSD& k, AchsData& a) {
             if ((sw & 0x1027) == 0x1027) {
                 a.lStatus = ANTW_LAEUFT;
                 k.lSDOSubStep = 7;
-            } else if (AntriebAntwortZeitAbgelaufen(k)) {
+            } else if (AntriebAntwortZeitUm(k)) {
                 // Not acknowledged: the set-point is sent again.
                 if (Cw(k, 0x0F) == 0) {
                     k.lAnzahlWiederholungen += 1;
                     k.lSDOSubStep = 2;
                 }
-            } else {
-                AntriebAntwortZeitZaehlen(k);
             }
             break;
         case 7:
@@ -524,13 +482,12 @@ void PositionErreicht(tMCSD& k, AchsData& a) {
             break;
         case 1:
             if ((Sw(a) & SW_SOLLWERT_QUITTUNG) == 0) {
-                if (!StoppAnforderungNehmen(a)) a.lStatus = ANTW_ZIEL_ERREICHT;
+                AntriebZielErreichtMelden(a);
                 k.lSDOSubStep = 2;
             }
             break;
         default:
-            StoppAnforderungNehmen(a);
-            AntriebZustand(k, EPOS_EINGESCHALTET);
+            AntriebNachZielEingeschaltet(k, a, EPOS_EINGESCHALTET);
             break;
     }
 }
@@ -587,7 +544,7 @@ void Referenzfahrt(tMCSD& k, AchsData& a) {
             break;
         case 7:
             if (AntwortAbwarten(k, Modus(a) == MODUS_PP)) {
-                HomingGeschwindigkeitSetzen(a);
+                AntriebDrehzahlSetzen(a);
                 a.lStatus = ANTW_REFERENZFAHRT_BEENDET;
                 AntriebZustand(k, EPOS_EINGESCHALTET);
             }
@@ -600,56 +557,43 @@ void Referenzfahrt(tMCSD& k, AchsData& a) {
 
 void StoppeReferenzfahrt(tMCSD& k, AchsData& a) {
     if (Anhalten(k, a, 0x11F, 0x500, MODUS_HOMING)) {
-        HomingGeschwindigkeitSetzen(a);
+        AntriebDrehzahlSetzen(a);
         a.lStatus = ANTW_REFERENZFAHRT_GESTOPPT;
         AntriebZustand(k, EPOS_EINGESCHALTET);
     }
 }
 
-void IdentitaetTesten(tMCSD& k, AchsData& a) {
-    (void)a;
+// The identity of the family: profile 402 of the servo type, the device name
+// EPOS or EPOS2 and the maker's vendor id.
+bool IdentitaetPasst(const tMCSD& k) {
+    static constexpr const char* NAMEN[] = {"EPOS", "EPOS2"};
     const bool profil = k.wGeraeteProfilNummer == PROFIL_CIA402 && k.cGeraeteProfilType == PROFIL_TYP_SERVO;
-    const bool name = std::strcmp(k.acDeviceName, "EPOS") == 0 || std::strcmp(k.acDeviceName, "EPOS2") == 0;
-    if (!profil || !name || k.lVendorID != HERSTELLER_EPOS) {
-        AntriebMeldeFalscherTyp(k);
-        AntriebZustand(k, EPOS_GRUNDSTELLUNG);
-        return;
-    }
-    if (CanSetEnterPreoperationalNode(static_cast<uint8_t>(k.wKnotenId)) == 0) {
-        AntriebTimerSetzen(k, 100);
-        AntriebZustand(k, EPOS_WARTE_PREOPERATIONAL);
-    }
+    return profil && AntriebNamePasst(k, NAMEN, 2) && k.lVendorID == HERSTELLER_EPOS;
 }
 
+// The encoder pulse number (sub-steps 0 and 1): four increments a pulse.
 void EncoderLesen(tMCSD& k, AchsData& a) {
-    switch (SdoLesen(k, EPOS_GEBER_OBJEKT, 1)) {
-        case SDO_ERFOLG: {
-            const uint32_t pulse = AntriebSdoAntwortWert(k);
-            AntriebsParameterBlock* block = HoleAntriebsParameterBlock(static_cast<int>(k.lKnotenIndex));
-            if (block != nullptr) Speichere(block->fP[25], static_cast<float>(pulse) * 4.0f);
-            a.lInkrementeProUmdrehung = static_cast<int32_t>(pulse * 4);
-            a.fInkrementeProUmdrehung = static_cast<float>(pulse) * 4.0f;
-            AntriebZustand(k, EPOS_KONFIGURIERT);
-            break;
-        }
-        case SDO_ABBRUCH:
-            AntriebZustand(k, EPOS_SDO_FEHLER_ERKANNT);
-            break;
-        case SDO_ZEITUEBERSCHREITUNG:
-            AntriebZustand(k, EPOS_SDO_TIMEOUT_ERKANNT);
-            break;
-        default:
-            break;
-    }
+    const int r = AntriebSdoLesen(k, EPOS_GEBER_OBJEKT, 1, 0, 1);
+    if (!AntriebSdoFertig(k, r, EPOS_SDO_FEHLER_ERKANNT, EPOS_SDO_TIMEOUT_ERKANNT)) return;
+    const uint32_t pulse = AntriebSdoAntwortWert(k);
+    AntriebsParameterBlock* block = HoleAntriebsParameterBlock(static_cast<int>(k.lKnotenIndex));
+    if (block != nullptr) Speichere(block->fP[25], static_cast<float>(pulse) * 4.0f);
+    a.lInkrementeProUmdrehung = static_cast<int32_t>(pulse * 4);
+    a.fInkrementeProUmdrehung = static_cast<float>(pulse) * 4.0f;
+    AntriebZustand(k, EPOS_KONFIGURIERT);
 }
 
 void FehlerCodeLesen(tMCSD& k, AchsData& a) {
-    const int r = SdoLesen(k, 0x1003, 1);
-    if (r == SDO_WARTEN) return;
-    const uint16_t code = r == SDO_ERFOLG ? static_cast<uint16_t>(k.acSDOAntwort[4] | k.acSDOAntwort[5] << 8) : 0;
-    AntriebMeldeAntriebsfehler(k, a, EPOS_FEHLERNUMMER, code);
-    AntriebZustand(k, EPOS_FEHLER);
-    k.lAktionUndKommunikationStatusGespeichert = EPOS_INITIALISIERT;
+    uint16_t code = 0;
+    if (AntriebFehlerCodeHolen(k, code)) {
+        AntriebMeldeAntriebsfehlerUndWarte(k, a, EPOS_FEHLERNUMMER, code, EPOS_FEHLER, EPOS_INITIALISIERT);
+    }
+}
+
+// The list builder of the PDO mapping in the form the frame starts it with.
+int32_t MappingLaden(tMCSD& k) {
+    EPOS_InitSdoTabelle(k);
+    return 0;
 }
 
 bool FehlerPruefenVorher(int32_t zustand) {
@@ -676,7 +620,7 @@ void Ausfuehren(tMCSD& k, AchsData& a) {
             AntriebPruefen(k, a, EPOS_ERKANNT);
             break;
         case EPOS_PREOPERATIONAL:
-            IdentitaetTesten(k, a);
+            AntriebPreoperationalWennPasst(k, IdentitaetPasst(k), EPOS_WARTE_PREOPERATIONAL, 100);
             break;
         case EPOS_WARTE_PREOPERATIONAL:
             if (AntriebVerzoegerungAbgelaufen(k)) {
@@ -685,33 +629,17 @@ void Ausfuehren(tMCSD& k, AchsData& a) {
             }
             break;
         case EPOS_COBIDS:
-            if (ListeSchritt(k)) {
-                EPOS_InitSdoTabelle(k);
-                k.lAktionUndKommunikationStatusGespeichert = EPOS_COBIDS;
-                AntriebZustand(k, EPOS_PDO_MAPPING);
-            }
+            if (ListeSchritt(k)) AntriebInitListeBeginnen(k, MappingLaden, EPOS_COBIDS, EPOS_PDO_MAPPING);
             break;
         case EPOS_PDO_MAPPING:
-            switch (CanSdoListeBearbeiten(k)) {
-                case SDO_LISTE_FERTIG:
-                    AntriebZustand(k, EPOS_START_NODE);
-                    break;
-                case SDO_LISTE_ABBRUCH:
-                    AntriebZustand(k, EPOS_INIT_SDO_FEHLER_ERKANNT);
-                    break;
-                case SDO_LISTE_ZEITUEBERSCHREITUNG:
-                    // A time-out has no abort code to map: it is reported as such.
-                    AntriebZustand(k, EPOS_SDO_TIMEOUT_ERKANNT);
-                    break;
-                default:
-                    break;
+            // An abort is reported as an initialisation abort; a time-out has no
+            // abort code to map: it is reported as such.
+            if (AntriebListeSchritt(k, EPOS_INIT_SDO_FEHLER_ERKANNT, EPOS_SDO_TIMEOUT_ERKANNT)) {
+                AntriebZustand(k, EPOS_START_NODE);
             }
             break;
         case EPOS_START_NODE:
-            if (CanSetStartNode(static_cast<uint8_t>(k.wKnotenId)) == 0) {
-                AntriebTimerSetzen(k, 50);
-                AntriebZustand(k, EPOS_WARTE_START_NODE);
-            }
+            AntriebStartNodeSenden(k, EPOS_WARTE_START_NODE, 50);
             break;
         case EPOS_WARTE_START_NODE:
             if (AntriebVerzoegerungAbgelaufen(k)) {
@@ -896,14 +824,10 @@ void EPOS_TPDO1Empfangen(uint32_t achse, const tCanEmpfangsTelegramm* t) {
     a->bKVLAntriebReferenziert = d[1] & 0x80;
     a->bKVLEndschalterPositiv = d[2] & 0x02;
     a->bKVLEndschalterNegativ = d[2] & 0x01;
-    Eingaenge[256 + 4 * achse] = static_cast<uint16_t>(d[2] | d[3] << 8);
+    AntriebEingangswortSetzen(achse, static_cast<uint16_t>(d[2] | d[3] << 8));
 }
 
-void EPOS_TPDO2Empfangen(uint32_t achse, const tCanEmpfangsTelegramm* t) {
-    AchsData* a = AntriebAchseVonIndex(achse);
-    if (a == nullptr || t == nullptr) return;
-    AntriebPositionEmpfangen(*a, *t);
-}
+void EPOS_TPDO2Empfangen(uint32_t achse, const tCanEmpfangsTelegramm* t) { AntriebPositionVonIndex(achse, t); }
 
 void EPOS_EmergencyEmpfangen(uint32_t achse, const tCanEmpfangsTelegramm* t) { AntriebEmcyVonIndex(achse, t); }
 

@@ -26,6 +26,7 @@
 #include "drives/cia402/epos.h"
 #include "drives/cia402/frame.h"
 #include "drives/cia402/modules.h"
+#include "drives/cia402/parsers.h"
 #include "platform/can_chip.h"
 #include "platform/platform.h"
 #include "platform/shared.h"
@@ -350,6 +351,85 @@ TEST_F(EposTest, AbschaltenAusEingeschaltetUeberZustand16) {
     ASSERT_TRUE(WarteAufStatus(ANTW_MESSMODE_AKTIVIERT)) << "node state " << Zustand();
     EXPECT_EQ(Zustand(), EPOS_INITIALISIERT);
     EXPECT_EQ(atA[0].bKVLMacheZuruecksetzenFreigabe.load(), 0);
+}
+
+// The statusword PDO: statusword, mode display, the flags of the axis record
+// and the digital inputs (bytes 2 and 3) as the axis's input word; the
+// position PDO: the actual position. A route index without an axis record, or
+// no frame, changes nothing.
+TEST(EposParser, StatuswortEingaengeUndPosition) {
+    AchsData& a = atA[2];
+    const uint16_t eingaengeVorher = Eingaenge[256 + 4 * 2].load();
+    tCanEmpfangsTelegramm t{};
+    const uint8_t daten[8] = {0x37, 0x86, 0x03, 0xA5, 0x06, 0x00, 0x00, 0x00};
+    for (int i = 0; i < 8; ++i) t.acDaten[i] = daten[i];
+    EPOS_TPDO1Empfangen(2, &t);
+    EXPECT_EQ(a.sKVLStatus.load(), 0x8637);
+    EXPECT_EQ(a.bKVLModesOfOperation.load(), 6);
+    EXPECT_EQ(a.bKVLInPosition.load(), 0x04);
+    EXPECT_EQ(a.bKVLFehler.load(), 0);
+    EXPECT_EQ(a.bKVLAntriebReferenziert.load(), 0x80);
+    EXPECT_EQ(a.bKVLEndschalterPositiv.load(), 0x02);
+    EXPECT_EQ(a.bKVLEndschalterNegativ.load(), 0x01);
+    EXPECT_EQ(Eingaenge[256 + 4 * 2].load(), 0xA503);
+    EPOS_TPDO1Empfangen(ANZAHL_ACHS_RECORDS, &t);
+    EPOS_TPDO1Empfangen(2, nullptr);
+
+    tCanEmpfangsTelegramm p{};
+    const uint8_t position[4] = {0x78, 0x56, 0x34, 0x12};
+    for (int i = 0; i < 4; ++i) p.acDaten[i] = position[i];
+    a.cKVLSyncZaehler = 2;
+    a.bKVLNeueIstPosition = 0;
+    EPOS_TPDO2Empfangen(2, &p);
+    EXPECT_EQ(a.lKVLIstPosition.load(), 0x12345678);
+    EXPECT_EQ(a.cKVLSyncZaehler.load(), 0);
+    EXPECT_EQ(a.bKVLNeueIstPosition.load(), 1);
+    a.cKVLSyncZaehler = 2;
+    EPOS_TPDO2Empfangen(ANZAHL_ACHS_RECORDS, &p);
+    EPOS_TPDO2Empfangen(2, nullptr);
+    EXPECT_EQ(a.cKVLSyncZaehler.load(), 2);
+
+    a.sKVLStatus = 0;
+    a.bKVLModesOfOperation = 0;
+    a.bKVLInPosition = 0;
+    a.bKVLAntriebReferenziert = 0;
+    a.bKVLEndschalterPositiv = 0;
+    a.bKVLEndschalterNegativ = 0;
+    a.lKVLIstPosition = 0;
+    a.cKVLSyncZaehler = 0;
+    a.bKVLNeueIstPosition = 0;
+    Eingaenge[256 + 4 * 2] = eingaengeVorher;
+}
+
+// The wait for "ready to switch on" of the disable (node state 16, sub-step
+// 1): the statusword goes on to sub-step 2 while answer time is left; at the
+// end of the answer time the node goes to the communication time-out, even
+// when the statusword shows the answer in that call.
+TEST(EposAbschalten, AntwortWartenEndetMitDerZeitImKommunikationsTimeout) {
+    tMCSD& k = atMCSD[3];
+    AchsData& a = atA[3];
+    for (const int32_t zeit : {1, 0}) {
+        SCOPED_TRACE(zeit);
+        k.lAktionUndKommunikationStatus = EPOS_ZURUECKSETZEN_FREIGABE;
+        k.lSDOSubStep = 1;
+        k.lSchrittTimeout = zeit;
+        a.bKVLFehler = 0;
+        a.bKVLMacheZuruecksetzenFreigabe = 1;
+        a.sKVLStatus = 0x0021;
+        EPOS_Zustandsmaschine(k, a);
+        if (zeit > 0) {
+            EXPECT_EQ(k.lAktionUndKommunikationStatus.load(), EPOS_ZURUECKSETZEN_FREIGABE);
+            EXPECT_EQ(k.lSDOSubStep.load(), 2);
+        } else {
+            EXPECT_EQ(k.lAktionUndKommunikationStatus.load(), EPOS_KOMM_TIMEOUT_ERKANNT);
+            EXPECT_EQ(k.lSDOSubStep.load(), 0);
+        }
+    }
+    k.lAktionUndKommunikationStatus = 0;
+    k.lSDOSubStep = 0;
+    k.lSchrittTimeout = 0;
+    a.bKVLMacheZuruecksetzenFreigabe = 0;
+    a.sKVLStatus = 0;
 }
 
 TEST(EposTabellen, ZustandsnamenUndFehlertexte) {
