@@ -755,12 +755,7 @@ void Arbeit(AchsData& a) {
             break;
 
         case AS_ACHSE_REFERENZFAHRT_BEENDET: {
-            a.fPositionsOffset = 0.0f;
-            Uebernahme(a);
-            a.bPositionGueltig = 1;
-            a.bReferenziert = 1;
-            a.bWiederanlauf = 0;
-            a.bNeuStart = 0;
+            ReferenzfahrtAbschliessen(a);
             S2FlagsLoeschen(a);
             const bool gantrySlave = a.cKopplungsArt.load() == 1 && a.bGantrySlave.load() != 0;
             Gehe(a, gantrySlave ? AS_SGANTRY_REFERENZFAHRT_FERTIG : AS_ACHSE_REFERENZFAHRT_FERTIG);
@@ -780,10 +775,7 @@ void Arbeit(AchsData& a) {
             break;
 
         case AS_ACHSE_SOLL_DISABLED_WERDEN:
-            if (!Nach(a, a.lAusschaltVerzoegerung.load())) break;
-            a.fGespeichertePosition = IstMitOffset(a);
-            Gehe(a, AS_ACHSE_WARTE_WAEHREND_DISABLED_WIRD);
-            a.bKVLMacheZuruecksetzenFreigabe = 1;
+            NachVerzoegerungAbschalten(a, AS_ACHSE_WARTE_WAEHREND_DISABLED_WIRD);
             break;
 
         case AS_ACHSE_WURDE_DISABLED:

@@ -193,12 +193,7 @@ void MasterReferenzfahrtStarten(AchsData& a) {
 
 // State 118: the master has homed.
 void MasterReferenziert(AchsData& a) {
-    a.fPositionsOffset = 0.0f;
-    Uebernahme(a);
-    a.bPositionGueltig = 1;
-    a.bReferenziert = 1;
-    a.bWiederanlauf = 0;
-    a.bNeuStart = 0;
+    ReferenzfahrtAbschliessen(a);
     Stempel(a);
     Gehe(a, AS_GANTRY_MASTER_REF_WARTEZEIT);
 }
@@ -434,10 +429,7 @@ void AchseArbeitIpoGantry(AchsData& a) {
             break;
 
         case AS_IPO_ACHSE_SOLL_DISABLED_WERDEN:
-            if (!Nach(a, a.lAusschaltVerzoegerung.load())) break;
-            a.fGespeichertePosition = IstMitOffset(a);
-            Gehe(a, AS_IPO_ACHSE_WARTE_WAEHREND_DISABLED_WIRD);
-            a.bKVLMacheZuruecksetzenFreigabe = 1;
+            NachVerzoegerungAbschalten(a, AS_IPO_ACHSE_WARTE_WAEHREND_DISABLED_WIRD);
             break;
 
         case AS_IPO_ACHSE_WURDE_DISABLED:

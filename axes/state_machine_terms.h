@@ -224,6 +224,29 @@ inline void MessmodeAnfordern(AchsData& a, int8_t code) {
     Loesche(a.bMessmodeEin, code);
 }
 
+// ---- work that several states share ------------------------------------------------------------
+
+// Work of the states 38 and 89: after the switch-off delay the actual position
+// is kept and the drive is told to disable; go to the waiting state `ziel`.
+inline void NachVerzoegerungAbschalten(AchsData& a, int32_t ziel) {
+    if (!Nach(a, a.lAusschaltVerzoegerung.load())) return;
+    a.fGespeichertePosition = IstMitOffset(a);
+    Gehe(a, ziel);
+    a.bKVLMacheZuruecksetzenFreigabe = 1;
+}
+
+// The end of a homing run (states 33 and 118): the offset is dropped, the
+// drive position is taken over, the axis counts as referenced with a valid
+// position, and no restart or new start is pending.
+inline void ReferenzfahrtAbschliessen(AchsData& a) {
+    a.fPositionsOffset = 0.0f;
+    Uebernahme(a);
+    a.bPositionGueltig = 1;
+    a.bReferenziert = 1;
+    a.bWiederanlauf = 0;
+    a.bNeuStart = 0;
+}
+
 // The rows of the at-rest request list after the stop and the switch-off,
 // shared by the at-rest states (13, 20, 34, 104, 128) and the coupled gantry
 // state 112. True when a request was taken, or a refused start holds back the
