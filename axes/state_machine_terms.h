@@ -1,6 +1,8 @@
-// Small terms of the axis state machine's tables and the common at-rest
-// request rows, shared by the states 0..79 (state_machine.cpp) and 80..134
-// (state_machine_ipo.cpp).
+// Small terms of the axis state machine's tables, the requests that several
+// states take the same way, and the common at-rest request rows, shared by the
+// states 0..79 (state_machine.cpp) and 80..134 (state_machine_ipo.cpp). A state
+// tests its requests in its own order; these helpers only do what one request
+// does once it is the one taken.
 #pragma once
 #include <atomic>
 #include <cstdint>
