@@ -42,18 +42,6 @@ std::atomic_flag AchsBelegt[ANZAHL_ACHS_RECORDS];
 
 // ---- small terms of the tables ------------------------------------------------------------------
 
-// on-check(X): the request's own off reason is cleared and the request consumed;
-// X runs when reasons 1, 3 and 5 are clear, else the switch-on is refused.
-template <typename F>
-void EinPruefung(AchsData& a, std::atomic<int8_t>& anforderung, int8_t code, F&& x) {
-    a.bOffDurch[Grund(code)] = 0;
-    Loesche(anforderung, code);
-    if (OffGruendeFrei(a))
-        x();
-    else
-        a.bEinschaltenAbgelehnt = 1;
-}
-
 // bGantryReferenziert := wert on the axis and on both coupling partners.
 void GantryReferenziertSetzen(AchsData& a, int8_t wert) {
     a.bGantryReferenziert = wert;
@@ -122,17 +110,12 @@ void AnforderungenInRuhe(AchsData& a) {
     int8_t c;
     if ((c = a.bStoppeAchse.load()) != 0) {
         if (a.bStopNachKopplung.load() == 0) {
-            StopMarke(a, c);
-            a.fGespeichertePosition = IstMitOffset(a);
-            Gehe(a, AS_IST_GESTOPPT_OHNE_FAHRAUFTRAG);
-            a.lStatusGestoppt = AS_IST_GESTOPPT_OHNE_FAHRAUFTRAG;
+            InRuheStoppen(a, c);
         } else {
             Loesche(a.bStoppeAchse, c);
         }
     } else if ((c = a.bSchalteAus.load()) != 0) {
-        OffMarke(a, c);
-        Stempel(a);
-        Wechsle(a, AS_ACHSE_SOLL_DISABLED_WERDEN);
+        Ausschalten(a, c, AS_ACHSE_SOLL_DISABLED_WERDEN);
     } else if (RuheAnforderungenNachAus(a)) {
         // taken, or held back by a refused start
     } else if ((c = a.bIpoStart.load()) != 0) {
@@ -163,7 +146,7 @@ void AnforderungenDisabled(AchsData& a) {
         Loesche(a.bUebernehmePositionUndEin, c);
         Merke(a);
     } else if ((c = a.bSchalteEin.load()) != 0) {
-        EinPruefung(a, a.bSchalteEin, c, [&] {
+        EinPruefung(a, c, [&] {
             Stempel(a);
             Gehe(a, AS_SOLL_ON_GESCHALTET_WERDEN_WARTEZEIT);
         });
@@ -172,8 +155,7 @@ void AnforderungenDisabled(AchsData& a) {
     } else if ((c = a.bSchalteAus.load()) != 0) {
         OffMarke(a, c);
     } else if ((c = a.bMessmodeEin.load()) != 0) {
-        Gehe(a, AS_ACHSE_MESSMODE_AKTIV_DISABLED);
-        Loesche(a.bMessmodeEin, c);
+        GeheUndLoesche(a, AS_ACHSE_MESSMODE_AKTIV_DISABLED, a.bMessmodeEin, c);
     } else if ((c = a.bStoppeAchse.load()) != 0) {
         StopMarke(a, c);
     }
@@ -184,13 +166,12 @@ void AnforderungenSafe(AchsData& a) {
     int8_t c;
     if (SelbstEinschalten(a, 45)) return;
     if ((c = a.bSchalteEin.load()) != 0) {
-        EinPruefung(a, a.bSchalteEin, c, [&] {
+        EinPruefung(a, c, [&] {
             Stempel(a);
             Gehe(a, AS_ACHSE_WIRD_UNSAFE_RESET_AUSGANG);
         });
     } else if ((c = a.bMessmodeEin.load()) != 0) {
-        Gehe(a, AS_ACHSE_MESSMODE_AKTIV_SAFE);
-        Loesche(a.bMessmodeEin, c);
+        GeheUndLoesche(a, AS_ACHSE_MESSMODE_AKTIV_SAFE, a.bMessmodeEin, c);
     } else if ((c = a.bSchalteAus.load()) != 0) {
         OffMarke(a, c);
     } else if (a.bReset.load() != 0) {
@@ -232,8 +213,7 @@ void Anforderungen(AchsData& a) {
                 Stempel(a);
                 Wechsle(a, AS_ACHSE_SOLL_DISABLED_WERDEN);
             } else if ((c = a.bSchalteEin.load()) != 0) {
-                a.bOffDurch[Grund(c)] = 0;
-                Loesche(a.bSchalteEin, c);
+                EinQuittieren(a, c);
             } else if ((c = a.bStoppeAchse.load()) != 0) {
                 StopMarke(a, c);
             }
@@ -265,44 +245,33 @@ void Anforderungen(AchsData& a) {
         case AS_ACHSE_IST_GELADEN:
         case AS_ACHSE_IST_GELADEN_UND_GESTOPPT:
             if ((c = a.bGeladeneAchseSollGestartetWerden.load()) != 0) {
-                a.bGestopptDurch[Grund(c)] = 0;
-                Loesche(a.bGeladeneAchseSollGestartetWerden, c);
+                StopGrundLoeschen(a, a.bGeladeneAchseSollGestartetWerden, c);
                 Scharf(a);
-                if (StopGruendeFrei(a)) {
+                WennStopGruendeFrei(a, [&] {
                     a.bNeuStart = 1;
                     Wechsle(a, AS_ACHSE_WURDE_GESTARTET);
                     a.bKVLStarteGeladeneAchse = 1;
-                } else {
-                    a.bStartAbgelehnt = 1;
-                }
+                });
             } else if ((c = a.bFortsetzen.load()) != 0) {
-                a.bGestopptDurch[Grund(c)] = 0;
-                Loesche(a.bFortsetzen, c);
-                if (StopGruendeFrei(a)) {
+                StopGrundLoeschen(a, a.bFortsetzen, c);
+                WennStopGruendeFrei(a, [&] {
                     a.lStatusGestoppt = 0;
                     Gehe(a, AS_ACHSE_IST_GELADEN);
-                } else {
-                    a.bStartAbgelehnt = 1;
-                }
+                });
             } else if ((c = a.bStoppeAchse.load()) != 0) {
-                a.bGestopptDurch[Grund(c)] = 1;
-                Loesche(a.bStoppeAchse, c);
+                StopMarke(a, c);
                 a.lStatusGestoppt = AS_ACHSE_IST_GELADEN;
                 Gehe(a, AS_ACHSE_IST_GELADEN_UND_GESTOPPT);
             } else if ((c = a.bSchalteAus.load()) != 0) {
-                OffMarke(a, c);
-                Stempel(a);
-                Wechsle(a, AS_ACHSE_SOLL_DISABLED_WERDEN);
+                Ausschalten(a, c, AS_ACHSE_SOLL_DISABLED_WERDEN);
             } else if ((c = a.bUebernehmePositionUndEin.load()) != 0) {
-                Loesche(a.bUebernehmePositionUndEin, c);
-                Wechsle(a, AS_UEBERNEHME_MOTORPOS_UND_MACHE_ON);
+                UebernahmeUndEin(a, c);
             }
             break;
 
         case AS_ACHSE_LAEUFT:
             if ((c = a.bSchalteEin.load()) != 0) {
-                a.bOffDurch[Grund(c)] = 0;
-                Loesche(a.bSchalteEin, c);
+                EinQuittieren(a, c);
             } else if ((c = a.bStoppeAchse.load()) != 0) {
                 Gehe(a, AS_ACHSE_SOLL_GESTOPPT_WERDEN);
                 a.bGestopptDurch[Grund(c)] = 1;
@@ -316,33 +285,22 @@ void Anforderungen(AchsData& a) {
             if ((c = a.bStoppeAchse.load()) != 0) {
                 StopMarke(a, c);
             } else if ((c = a.bSchalteAus.load()) != 0) {
-                OffMarke(a, c);
-                Stempel(a);
-                Wechsle(a, AS_ACHSE_SOLL_DISABLED_WERDEN);
+                Ausschalten(a, c, AS_ACHSE_SOLL_DISABLED_WERDEN);
             } else if ((c = a.bUebernehmePositionUndEin.load()) != 0) {
-                Loesche(a.bUebernehmePositionUndEin, c);
-                Wechsle(a, AS_UEBERNEHME_MOTORPOS_UND_MACHE_ON);
+                UebernahmeUndEin(a, c);
             } else if ((c = a.bFortsetzen.load()) != 0) {
-                a.bGestopptDurch[Grund(c)] = 0;
-                Loesche(a.bFortsetzen, c);
-                Freigabe(a, c, [&] {
-                    a.bWiederanlauf = 1;
-                    Wechsle(a, AS_ACHSE_SOLL_GESTARTET_WERDEN);
-                });
+                Wiederanlauf(a, c);
             } else if ((c = a.bStarteAchse.load()) != 0) {
-                a.bGestopptDurch[Grund(c)] = 0;
-                Loesche(a.bStarteAchse, c);
+                StopGrundLoeschen(a, a.bStarteAchse, c);
                 Scharf(a);
                 Freigabe(a, c, [&] {
                     a.bNeuStart = 1;
                     Wechsle(a, AS_ACHSE_SOLL_GESTARTET_WERDEN);
                 });
             } else if ((c = a.bSollGeladenWerden.load()) != 0) {
-                a.bKVLLadeZielPosition = 1;
-                Loesche(a.bSollGeladenWerden, c);
-                Gehe(a, AS_ACHSE_IST_GELADEN);
+                Laden(a, c);
             } else if ((c = a.bReferenzfahrt.load()) != 0) {
-                Freigabe(a, c, [&] { Wechsle(a, AS_REFERENZFAHRT_SOLL_GESTARTET_WERDEN); });
+                ReferenzfahrtAnfordern(a, c);
             } else if ((c = a.bReferenzfahrtFortsetzen.load()) != 0) {
                 Freigabe(a, c, [&] {
                     Wechsle(a, a.bKVLReferenzfahrtArt.load() == 2 ? AS_ACHSE_G26_WURDE_GESTARTET
@@ -351,11 +309,9 @@ void Anforderungen(AchsData& a) {
                     a.bWiederanlauf = 1;
                 });
             } else if (a.bSetzeReferenzpunkt.load() != 0) {
-                ReferenzLoeschen(a);
-                Gehe(a, AS_ACHSE_G26_WURDE_GESTARTET);
+                ReferenzpunktSetzen(a);
             } else if ((c = a.bSchalteEin.load()) != 0) {
-                a.bOffDurch[Grund(c)] = 0;
-                Loesche(a.bSchalteEin, c);
+                EinQuittieren(a, c);
             } else if (a.bReset.load() != 0) {
                 Gehe(a, AS_MACHE_RESET_LEISTUNGSTEIL);
             } else if (a.bStopNachKopplung.load() != 0) {
@@ -370,35 +326,22 @@ void Anforderungen(AchsData& a) {
             if ((c = a.bStoppeAchse.load()) != 0) {
                 StopMarke(a, c);
             } else if ((c = a.bSchalteAus.load()) != 0) {
-                OffMarke(a, c);
-                Stempel(a);
-                Wechsle(a, AS_ACHSE_SOLL_DISABLED_WERDEN);
+                Ausschalten(a, c, AS_ACHSE_SOLL_DISABLED_WERDEN);
             } else if ((c = a.bUebernehmePositionUndEin.load()) != 0) {
-                Loesche(a.bUebernehmePositionUndEin, c);
-                Wechsle(a, AS_UEBERNEHME_MOTORPOS_UND_MACHE_ON);
+                UebernahmeUndEin(a, c);
             } else if ((c = a.bFortsetzen.load()) != 0) {
-                a.bGestopptDurch[Grund(c)] = 0;
-                Loesche(a.bFortsetzen, c);
-                Freigabe(a, c, [&] {
-                    a.bWiederanlauf = 1;
-                    Wechsle(a, AS_ACHSE_SOLL_GESTARTET_WERDEN);
-                });
+                Wiederanlauf(a, c);
             } else if ((c = a.bStarteAchse.load()) != 0) {
-                a.bGestopptDurch[Grund(c)] = 0;
-                Loesche(a.bStarteAchse, c);
+                StopGrundLoeschen(a, a.bStarteAchse, c);
                 Freigabe(a, c, [&] { Wechsle(a, AS_ACHSE_IST_ON); });
             } else if ((c = a.bJogPositiv.load()) != 0) {
-                Loesche(a.bJogPositiv, c);
-                Freigabe(a, c, [&] { Wechsle(a, AS_SOLL_JOG_POSITIV_GESTARTET_WERDEN); });
+                Jog(a, a.bJogPositiv, c, AS_SOLL_JOG_POSITIV_GESTARTET_WERDEN);
             } else if ((c = a.bJogNegativ.load()) != 0) {
-                Loesche(a.bJogNegativ, c);
-                Freigabe(a, c, [&] { Wechsle(a, AS_SOLL_JOG_NEGATIV_GESTARTET_WERDEN); });
+                Jog(a, a.bJogNegativ, c, AS_SOLL_JOG_NEGATIV_GESTARTET_WERDEN);
             } else if ((c = a.bSollGeladenWerden.load()) != 0) {
-                a.bKVLLadeZielPosition = 1;
-                Loesche(a.bSollGeladenWerden, c);
-                Gehe(a, AS_ACHSE_IST_GELADEN);
+                Laden(a, c);
             } else if ((c = a.bReferenzfahrt.load()) != 0) {
-                Freigabe(a, c, [&] { Wechsle(a, AS_REFERENZFAHRT_SOLL_GESTARTET_WERDEN); });
+                ReferenzfahrtAnfordern(a, c);
             } else if ((c = a.bReferenzfahrtFortsetzen.load()) != 0) {
                 Freigabe(a, c, [&] {
                     Wechsle(a, AS_REFERENZFAHRT_SOLL_GESTARTET_WERDEN);
@@ -406,24 +349,19 @@ void Anforderungen(AchsData& a) {
                     a.bWiederanlauf = 1;
                 });
             } else if (a.bSetzeReferenzpunkt.load() != 0) {
-                ReferenzLoeschen(a);
-                Gehe(a, AS_ACHSE_G26_WURDE_GESTARTET);
+                ReferenzpunktSetzen(a);
             } else if ((c = a.bSchalteEin.load()) != 0) {
-                a.bOffDurch[Grund(c)] = 0;
-                Loesche(a.bSchalteEin, c);
+                EinQuittieren(a, c);
             } else if (a.bReset.load() != 0) {
                 Gehe(a, AS_MACHE_RESET_LEISTUNGSTEIL);
             } else if ((c = a.bMessmodeEin.load()) != 0) {
-                Stempel(a);
-                Gehe(a, AS_ACHSE_MESSMODE_SOLL_AKTIVIERT_WERDEN);
-                Loesche(a.bMessmodeEin, c);
+                MessmodeAnfordern(a, c);
             }
             break;
 
         case AS_ACHSE_REFERENZFAHRT_LAEUFT:
             if ((c = a.bSchalteEin.load()) != 0) {
-                a.bOffDurch[Grund(c)] = 0;
-                Loesche(a.bSchalteEin, c);
+                EinQuittieren(a, c);
             } else if ((c = a.bStoppeAchse.load()) != 0 && a.bKVLReferenzfahrtArt.load() != 2) {
                 StopMarke(a, c);
                 Gehe(a, AS_REFERENZFAHRT_SOLL_GESTOPPT_WERDEN);
@@ -467,8 +405,7 @@ void Anforderungen(AchsData& a) {
 
         case AS_ACHSE_JOG_LAEUFT:
             if ((c = a.bStoppeAchse.load()) != 0) {
-                a.bGestopptDurch[Grund(c)] = 1;
-                Loesche(a.bStoppeAchse, c);
+                StopMarke(a, c);
                 Gehe(a, AS_ACHSE_JOG_SOLL_GESTOPPT_WERDEN);
                 a.bKVLSollGestopptWerden = 1;
             }
@@ -476,26 +413,22 @@ void Anforderungen(AchsData& a) {
 
         case AS_ACHSE_MESSMODE_AKTIV:
             if ((c = a.bMessmodeAus.load()) != 0) {
-                Gehe(a, AS_ACHSE_MESSMODE_SOLL_DEAKTIVIERT_WERDEN);
-                Loesche(a.bMessmodeAus, c);
+                GeheUndLoesche(a, AS_ACHSE_MESSMODE_SOLL_DEAKTIVIERT_WERDEN, a.bMessmodeAus, c);
             } else if ((c = a.bMessmodeBeenden.load()) != 0) {
-                Gehe(a, AS_IST_DISABLED);
-                Loesche(a.bMessmodeBeenden, c);
+                GeheUndLoesche(a, AS_IST_DISABLED, a.bMessmodeBeenden, c);
             } else if ((c = a.bStoppeAchse.load()) != 0) {
                 StopMarke(a, c);
                 Gehe(a, AS_ACHSE_MESSMODE_AKTIV_GESTOPPT);
                 a.lStatusGestoppt = AS_IST_GESTOPPT_OHNE_FAHRAUFTRAG;
             } else if ((c = a.bStarteAchse.load()) != 0) {
-                a.bGestopptDurch[Grund(c)] = 0;
-                Loesche(a.bStarteAchse, c);
+                StopGrundLoeschen(a, a.bStarteAchse, c);
             } else if ((c = a.bSchalteAus.load()) != 0) {
                 OffMarke(a, c);
                 Stempel(a);
                 Wechsle(a, a.lSafeAusgang.load() != 0 ? AS_MESSMODE_WIRD_SAFE_GESCHALTET
                                                       : AS_ACHSE_MESSMODE_AKTIV_DISABLED);
             } else if ((c = a.bSchalteEin.load()) != 0) {
-                a.bOffDurch[Grund(c)] = 0;
-                Loesche(a.bSchalteEin, c);
+                EinQuittieren(a, c);
             } else if ((c = a.bMessmodeEin.load()) != 0) {
                 Loesche(a.bMessmodeEin, c);
             }
@@ -503,8 +436,7 @@ void Anforderungen(AchsData& a) {
 
         case AS_ACHSE_MESSMODE_AKTIV_GESTOPPT:
             if ((c = a.bMessmodeBeenden.load()) != 0) {
-                Gehe(a, AS_IST_DISABLED);
-                Loesche(a.bMessmodeBeenden, c);
+                GeheUndLoesche(a, AS_IST_DISABLED, a.bMessmodeBeenden, c);
             } else if ((c = a.bStoppeAchse.load()) != 0) {
                 StopMarke(a, c);
             } else if ((c = a.bSchalteAus.load()) != 0) {
@@ -512,16 +444,13 @@ void Anforderungen(AchsData& a) {
                 Wechsle(a, a.lSafeAusgang.load() != 0 ? AS_MESSMODE_WIRD_SAFE_GESCHALTET
                                                       : AS_ACHSE_MESSMODE_AKTIV_DISABLED);
             } else if ((c = a.bStarteAchse.load()) != 0) {
-                a.bGestopptDurch[Grund(c)] = 0;
-                Loesche(a.bStarteAchse, c);
+                StopGrundLoeschen(a, a.bStarteAchse, c);
                 Freigabe(a, c, [&] { Wechsle(a, AS_ACHSE_MESSMODE_AKTIV); });
             } else if ((c = a.bUebernehmePositionUndEin.load()) != 0) {
-                a.bGestopptDurch[Grund(c)] = 0;
-                Loesche(a.bUebernehmePositionUndEin, c);
+                StopGrundLoeschen(a, a.bUebernehmePositionUndEin, c);
                 if (StopGruendeFrei(a)) Wechsle(a, AS_ACHSE_MESSMODE_AKTIV);
             } else if ((c = a.bFortsetzen.load()) != 0) {
-                a.bGestopptDurch[Grund(c)] = 0;
-                Loesche(a.bFortsetzen, c);
+                StopGrundLoeschen(a, a.bFortsetzen, c);
                 Freigabe(a, c, [&] { Wechsle(a, AS_ACHSE_MESSMODE_AKTIV); });
             } else if ((c = a.bMessmodeEin.load()) != 0) {
                 Loesche(a.bMessmodeEin, c);
@@ -530,10 +459,9 @@ void Anforderungen(AchsData& a) {
 
         case AS_ACHSE_MESSMODE_AKTIV_DISABLED:
             if ((c = a.bMessmodeBeenden.load()) != 0) {
-                Gehe(a, AS_IST_DISABLED);
-                Loesche(a.bMessmodeBeenden, c);
+                GeheUndLoesche(a, AS_IST_DISABLED, a.bMessmodeBeenden, c);
             } else if ((c = a.bSchalteEin.load()) != 0) {
-                EinPruefung(a, a.bSchalteEin, c, [&] {
+                EinPruefung(a, c, [&] {
                     Stempel(a);
                     Gehe(a, AS_MESSMODE_AKTIV_ON_VERZOEGRUNGSZEIT);
                 });
@@ -548,10 +476,9 @@ void Anforderungen(AchsData& a) {
 
         case AS_ACHSE_MESSMODE_AKTIV_SAFE:
             if ((c = a.bMessmodeBeenden.load()) != 0) {
-                Gehe(a, AS_ACHSE_IST_SAFE);
-                Loesche(a.bMessmodeBeenden, c);
+                GeheUndLoesche(a, AS_ACHSE_IST_SAFE, a.bMessmodeBeenden, c);
             } else if ((c = a.bSchalteEin.load()) != 0) {
-                EinPruefung(a, a.bSchalteEin, c, [&] { Gehe(a, AS_MESSMO_AKTIV_WIRD_UNSAFE_RESET_AUSGANG); });
+                EinPruefung(a, c, [&] { Gehe(a, AS_MESSMO_AKTIV_WIRD_UNSAFE_RESET_AUSGANG); });
             } else if ((c = a.bMessmodeEin.load()) != 0) {
                 Loesche(a.bMessmodeEin, c);
             } else if ((c = a.bStoppeAchse.load()) != 0) {
@@ -561,15 +488,9 @@ void Anforderungen(AchsData& a) {
 
         case AS_ACHSE_WARTE_VOR_IST_ON:
             if ((c = a.bUebernehmePositionUndEin.load()) != 0) {
-                Loesche(a.bUebernehmePositionUndEin, c);
-                Wechsle(a, AS_UEBERNEHME_MOTORPOS_UND_MACHE_ON);
+                UebernahmeUndEin(a, c);
             } else if ((c = a.bFortsetzen.load()) != 0) {
-                a.bGestopptDurch[Grund(c)] = 0;
-                Loesche(a.bFortsetzen, c);
-                Freigabe(a, c, [&] {
-                    a.bWiederanlauf = 1;
-                    Wechsle(a, AS_ACHSE_SOLL_GESTARTET_WERDEN);
-                });
+                Wiederanlauf(a, c);
             }
             break;
 
@@ -834,12 +755,7 @@ void Arbeit(AchsData& a) {
             break;
 
         case AS_ACHSE_REFERENZFAHRT_BEENDET: {
-            a.fPositionsOffset = 0.0f;
-            Uebernahme(a);
-            a.bPositionGueltig = 1;
-            a.bReferenziert = 1;
-            a.bWiederanlauf = 0;
-            a.bNeuStart = 0;
+            ReferenzfahrtAbschliessen(a);
             S2FlagsLoeschen(a);
             const bool gantrySlave = a.cKopplungsArt.load() == 1 && a.bGantrySlave.load() != 0;
             Gehe(a, gantrySlave ? AS_SGANTRY_REFERENZFAHRT_FERTIG : AS_ACHSE_REFERENZFAHRT_FERTIG);
@@ -859,10 +775,7 @@ void Arbeit(AchsData& a) {
             break;
 
         case AS_ACHSE_SOLL_DISABLED_WERDEN:
-            if (!Nach(a, a.lAusschaltVerzoegerung.load())) break;
-            a.fGespeichertePosition = IstMitOffset(a);
-            Gehe(a, AS_ACHSE_WARTE_WAEHREND_DISABLED_WIRD);
-            a.bKVLMacheZuruecksetzenFreigabe = 1;
+            NachVerzoegerungAbschalten(a, AS_ACHSE_WARTE_WAEHREND_DISABLED_WIRD);
             break;
 
         case AS_ACHSE_WURDE_DISABLED:

@@ -34,24 +34,6 @@ constexpr int8_t AUFTRAG_UMKEHR_SLAVE = 2;
 
 // ---- terms of the tables --------------------------------------------------------------------------
 
-// on-check(X)
-template <typename F>
-void EinPruefung(AchsData& a, int8_t code, F&& x) {
-    a.bOffDurch[Grund(code)] = 0;
-    Loesche(a.bSchalteEin, code);
-    if (OffGruendeFrei(a))
-        x();
-    else
-        a.bEinschaltenAbgelehnt = 1;
-}
-
-// off-mark, stamp, (r), go to 38: the switch-off of an on state.
-void Ausschalten(AchsData& a, int8_t code) {
-    OffMarke(a, code);
-    Stempel(a);
-    Wechsle(a, AS_ACHSE_SOLL_DISABLED_WERDEN);
-}
-
 // The slave is in one of the states.
 bool SlaveIn(const AchsData& a, std::initializer_list<int32_t> zustaende) {
     const AchsData* s = Slave(a);
@@ -97,12 +79,9 @@ bool IpoAchsenEin() {
 void AnforderungenGantryEin(AchsData& a) {
     int8_t c;
     if ((c = a.bStoppeAchse.load()) != 0) {
-        StopMarke(a, c);
-        a.fGespeichertePosition = IstMitOffset(a);
-        Gehe(a, AS_IST_GESTOPPT_OHNE_FAHRAUFTRAG);
-        a.lStatusGestoppt = AS_IST_GESTOPPT_OHNE_FAHRAUFTRAG;
+        InRuheStoppen(a, c);
     } else if ((c = a.bSchalteAus.load()) != 0) {
-        Ausschalten(a, c);
+        Ausschalten(a, c, AS_ACHSE_SOLL_DISABLED_WERDEN);
     } else {
         RuheAnforderungenNachAus(a);
     }
@@ -112,7 +91,7 @@ void AnforderungenGantryEin(AchsData& a) {
 void AnforderungenSlaveEin(AchsData& a) {
     int8_t c;
     if ((c = a.bSchalteAus.load()) != 0) {
-        Ausschalten(a, c);
+        Ausschalten(a, c, AS_ACHSE_SOLL_DISABLED_WERDEN);
     } else if ((c = a.bStoppeAchse.load()) != 0) {
         a.bGestopptDurch[Grund(c)] = 1;
         Gehe(a, AS_SGANTRY_IST_GESTOPPT);
@@ -122,18 +101,15 @@ void AnforderungenSlaveEin(AchsData& a) {
     } else if ((c = a.bFortsetzen.load()) != 0) {
         Loesche(a.bFortsetzen, c);
     } else if ((c = a.bSchalteEin.load()) != 0) {
-        a.bOffDurch[Grund(c)] = 0;
-        Loesche(a.bSchalteEin, c);
+        EinQuittieren(a, c);
     } else if ((c = a.bUebernehmePositionUndEin.load()) != 0) {
         Loesche(a.bUebernehmePositionUndEin, c);
         a.lStatusGestoppt = 0;
         Wechsle(a, AS_UEBERNEHME_MOTORPOS_UND_MACHE_ON);
     } else if ((c = a.bReferenzfahrt.load()) != 0) {
-        // The request stays set: state 29 clears it.
-        Freigabe(a, c, [&] { Wechsle(a, AS_REFERENZFAHRT_SOLL_GESTARTET_WERDEN); });
+        ReferenzfahrtAnfordern(a, c);
     } else if (a.bSetzeReferenzpunkt.load() != 0) {
-        ReferenzLoeschen(a);
-        Gehe(a, AS_ACHSE_G26_WURDE_GESTARTET);
+        ReferenzpunktSetzen(a);
     }
 }
 
@@ -141,28 +117,29 @@ void AnforderungenSlaveEin(AchsData& a) {
 void AnforderungenSlaveGestoppt(AchsData& a) {
     int8_t c;
     if ((c = a.bStoppeAchse.load()) != 0) {
-        a.bGestopptDurch[Grund(c)] = 1;
-        Loesche(a.bStoppeAchse, c);
+        StopMarke(a, c);
         a.lStatusGestoppt = AS_SGANTRY_IST_GESTOPPT;
     } else if ((c = a.bFortsetzen.load()) != 0) {
-        Gehe(a, AS_SGANTRY_IST_ON);
-        Loesche(a.bFortsetzen, c);
+        GeheUndLoesche(a, AS_SGANTRY_IST_ON, a.bFortsetzen, c);
         a.lStatusGestoppt = 0;
     } else if ((c = a.bReferenzfahrt.load()) != 0) {
-        a.bGestopptDurch[Grund(c)] = 0;
-        if (StopGruendeFrei(a)) {
-            Gehe(a, AS_SGANTRY_IST_ON);
-            Loesche(a.bReferenzfahrt, c);
+        // The request is cleared only when the release is given.
+        Freigabe(a, c, [&] {
+            GeheUndLoesche(a, AS_SGANTRY_IST_ON, a.bReferenzfahrt, c);
             a.lStatusGestoppt = 0;
-        } else {
-            a.bStartAbgelehnt = 1;
-        }
+        });
     } else if ((c = a.bSchalteAus.load()) != 0) {
-        Ausschalten(a, c);
+        Ausschalten(a, c, AS_ACHSE_SOLL_DISABLED_WERDEN);
     } else if ((c = a.bUebernehmePositionUndEin.load()) != 0) {
-        Loesche(a.bUebernehmePositionUndEin, c);
-        Wechsle(a, AS_UEBERNEHME_MOTORPOS_UND_MACHE_ON);
+        UebernahmeUndEin(a, c);
     }
+}
+
+// bIpoAbbrechen: the drive aborts the interpolation; go to 87, consumed.
+void IpoAbbrechen(AchsData& a, int8_t code) {
+    Gehe(a, AS_IPO_SOLL_ABGEBROCHEN_WERDEN);
+    a.bKVLIpoAbbrechen = 1;
+    Loesche(a.bIpoAbbrechen, code);
 }
 
 // ---- work ----------------------------------------------------------------------------------------
@@ -216,12 +193,7 @@ void MasterReferenzfahrtStarten(AchsData& a) {
 
 // State 118: the master has homed.
 void MasterReferenziert(AchsData& a) {
-    a.fPositionsOffset = 0.0f;
-    Uebernahme(a);
-    a.bPositionGueltig = 1;
-    a.bReferenziert = 1;
-    a.bWiederanlauf = 0;
-    a.bNeuStart = 0;
+    ReferenzfahrtAbschliessen(a);
     Stempel(a);
     Gehe(a, AS_GANTRY_MASTER_REF_WARTEZEIT);
 }
@@ -295,13 +267,17 @@ void GestoppteSlaveReferenzfahrtBeenden(AchsData& a) {
     a.lStatusGestoppt = AS_ACHSE_REFERENZFAHRT_IST_GESTOPPT;
 }
 
+// bStoppeAchse of a gantry homing: stop-mark, the drive stops, go to 35.
+void ReferenzfahrtStoppen(AchsData& a, int8_t code) {
+    StopMarke(a, code);
+    a.bKVLSollGestopptWerden = 1;
+    Gehe(a, AS_REFERENZFAHRT_SOLL_GESTOPPT_WERDEN);
+}
+
 // Work of 116 and 117: a stop of the master's homing.
 void MasterReferenzfahrtStop(AchsData& a) {
     const int8_t c = a.bStoppeAchse.load();
-    if (c == 0) return;
-    StopMarke(a, c);
-    a.bKVLSollGestopptWerden = 1;
-    Gehe(a, AS_REFERENZFAHRT_SOLL_GESTOPPT_WERDEN);
+    if (c != 0) ReferenzfahrtStoppen(a, c);
 }
 
 }  // namespace
@@ -335,13 +311,9 @@ void AchseAnforderungenIpoGantry(AchsData& a) {
                     Loesche(a.bFortsetzen, c);
                 }
             } else if ((c = a.bIpoAbbrechen.load()) != 0) {
-                Gehe(a, AS_IPO_SOLL_ABGEBROCHEN_WERDEN);
-                a.bKVLIpoAbbrechen = 1;
-                Loesche(a.bIpoAbbrechen, c);
+                IpoAbbrechen(a, c);
             } else if ((c = a.bSchalteAus.load()) != 0) {
-                OffMarke(a, c);
-                Stempel(a);
-                Wechsle(a, AS_IPO_ACHSE_SOLL_DISABLED_WERDEN);
+                Ausschalten(a, c, AS_IPO_ACHSE_SOLL_DISABLED_WERDEN);
             }
             break;
 
@@ -355,9 +327,7 @@ void AchseAnforderungenIpoGantry(AchsData& a) {
                     Gehe(a, AS_IPO_A_SOLL_ON_GESCHALTET_W_WARTEZEIT);
                 });
             } else if ((c = a.bIpoAbbrechen.load()) != 0) {
-                Gehe(a, AS_IPO_SOLL_ABGEBROCHEN_WERDEN);
-                a.bKVLIpoAbbrechen = 1;
-                Loesche(a.bIpoAbbrechen, c);
+                IpoAbbrechen(a, c);
             } else if ((c = a.bStoppeAchse.load()) != 0) {
                 StopMarke(a, c);
             } else if ((c = a.bSchalteAus.load()) != 0) {
@@ -367,14 +337,14 @@ void AchseAnforderungenIpoGantry(AchsData& a) {
 
         case AS_SGANTRY_SLAVE_SOLL_ON_GESCHA_WERDEN:
             if ((c = a.bSchalteAus.load()) != 0)
-                Ausschalten(a, c);
+                Ausschalten(a, c, AS_ACHSE_SOLL_DISABLED_WERDEN);
             else if ((c = a.bStoppeAchse.load()) != 0)
                 StopMarke(a, c);
             break;
 
         case AS_SGANTRY_SLAVE_WURDE_ON_GESCHALTET:
             if ((c = a.bSchalteAus.load()) != 0) {
-                Ausschalten(a, c);
+                Ausschalten(a, c, AS_ACHSE_SOLL_DISABLED_WERDEN);
             } else if ((c = a.bStoppeAchse.load()) != 0) {
                 a.bGestopptDurch[Grund(c)] = 1;
                 Gehe(a, AS_SGANTRY_IST_GESTOPPT);
@@ -394,12 +364,9 @@ void AchseAnforderungenIpoGantry(AchsData& a) {
         case AS_SGANTRY_REFERENZFAHRT_LAEUFT:
         case AS_GANTRY_MAS_REF_LAEUFT:
             if ((c = a.bSchalteEin.load()) != 0) {
-                a.bOffDurch[Grund(c)] = 0;
-                Loesche(a.bSchalteEin, c);
+                EinQuittieren(a, c);
             } else if ((c = a.bStoppeAchse.load()) != 0) {
-                StopMarke(a, c);
-                a.bKVLSollGestopptWerden = 1;
-                Gehe(a, AS_REFERENZFAHRT_SOLL_GESTOPPT_WERDEN);
+                ReferenzfahrtStoppen(a, c);
             }
             break;
 
@@ -408,7 +375,7 @@ void AchseAnforderungenIpoGantry(AchsData& a) {
             if ((c = a.bStoppeAchse.load()) != 0)
                 StopMarke(a, c);
             else if ((c = a.bSchalteAus.load()) != 0)
-                Ausschalten(a, c);
+                Ausschalten(a, c, AS_ACHSE_SOLL_DISABLED_WERDEN);
             break;
 
         case AS_GANTRY_ACHSEN_SIND_ON:
@@ -425,8 +392,7 @@ void AchseAnforderungenIpoGantry(AchsData& a) {
 
         case AS_GANTRY_SLA_REF_LAEUFT:
             if ((c = a.bSchalteEin.load()) != 0) {
-                a.bOffDurch[Grund(c)] = 0;
-                Loesche(a.bSchalteEin, c);
+                EinQuittieren(a, c);
             } else if ((c = a.bStoppeAchse.load()) != 0) {
                 StopMarke(a, c);
                 if (AchsData* s = Slave(a)) s->bKVLSollGestopptWerden = 1;
@@ -463,10 +429,7 @@ void AchseArbeitIpoGantry(AchsData& a) {
             break;
 
         case AS_IPO_ACHSE_SOLL_DISABLED_WERDEN:
-            if (!Nach(a, a.lAusschaltVerzoegerung.load())) break;
-            a.fGespeichertePosition = IstMitOffset(a);
-            Gehe(a, AS_IPO_ACHSE_WARTE_WAEHREND_DISABLED_WIRD);
-            a.bKVLMacheZuruecksetzenFreigabe = 1;
+            NachVerzoegerungAbschalten(a, AS_IPO_ACHSE_WARTE_WAEHREND_DISABLED_WIRD);
             break;
 
         case AS_IPO_ACHSE_WURDE_DISABLED:
