@@ -156,10 +156,12 @@ void SendenBearbeiten(int port, tSeriellHandle h) {
             stueck[i] = k.acPuffer[(verarbeitet + i) % SENDE_PUFFER].load(std::memory_order_relaxed);
         const int32_t r = b.Schreiben(h, stueck, n);
         if (r < 0) {
+            // The system error is raised before the bytes count as taken: a
+            // sender that sees its send end with 208 finds the error raised.
             const int32_t fehler = SeriellLetzterFehler();
+            SystemFehler(208, port + 1, fehler);
             k.lFehler.store(fehler != 0 ? fehler : 5);
             k.lVerarbeitet.store(eingestellt, std::memory_order_release);
-            SystemFehler(208, port + 1, fehler);
             return;
         }
         geschrieben = geschrieben || r > 0;
