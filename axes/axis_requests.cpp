@@ -54,15 +54,6 @@ bool EinOderGewolltAus(const AchsData& a) {
            a.bOffDurch[7].load() != 0;
 }
 
-// Writes a status bit as a marker or an output by the axis's setting.
-void StatusBitSchreiben(const AchsData& a, int32_t nummer, char zeichen) {
-    if (nummer <= 0) return;
-    if (a.bSteuerEingaengeAusMerkern.load() != 0)
-        MerkerSetzenAscii(static_cast<uint32_t>(nummer), zeichen);
-    else
-        AusgangSetzenAscii(static_cast<uint32_t>(nummer), zeichen);
-}
-
 // ---- drive modules by type --------------------------------------------------------------------------------
 
 // The modules the drive layer built in, and those put in their place.
@@ -519,9 +510,9 @@ void AchsenSchreibeStatusBits() {
     FuerKonfigurierteAchsen([](int, AchsData& a) {
         const int32_t status = a.lStatus.load();
         const auto zeichen = [status](int byte) { return AchsStatusEigenschaft(status, byte) != 0 ? '1' : '0'; };
-        StatusBitSchreiben(a, a.lGestopptAusgang.load(), zeichen(ASE_GESTOPPT));
-        StatusBitSchreiben(a, a.lSafeAusgang.load(), zeichen(ASE_SAFE));
-        StatusBitSchreiben(a, a.lAusAusgang.load(), zeichen(ASE_AUS));
+        AchsStatusBitSchreiben(a, a.lGestopptAusgang.load(), zeichen(ASE_GESTOPPT));
+        AchsStatusBitSchreiben(a, a.lSafeAusgang.load(), zeichen(ASE_SAFE));
+        AchsStatusBitSchreiben(a, a.lAusAusgang.load(), zeichen(ASE_AUS));
     });
 }
 

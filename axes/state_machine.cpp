@@ -55,17 +55,7 @@ void S2FlagsLoeschen(AchsData& a) {
     a.bSperreCode689 = 0;
 }
 
-// Writes a status bit: as a marker when the axis's control inputs are markers,
-// else as an output. A bit number outside 1..8192 writes nothing.
-void StatusBitSchreiben(const AchsData& a, int32_t nummer, char zeichen) {
-    if (nummer <= 0) return;
-    if (a.bSteuerEingaengeAusMerkern.load() != 0)
-        MerkerSetzenAscii(static_cast<uint32_t>(nummer), zeichen);
-    else
-        AusgangSetzenAscii(static_cast<uint32_t>(nummer), zeichen);
-}
-
-void SafeAusgang(const AchsData& a, char zeichen) { StatusBitSchreiben(a, a.lSafeAusgang.load(), zeichen); }
+void SafeAusgang(const AchsData& a, char zeichen) { AchsStatusBitSchreiben(a, a.lSafeAusgang.load(), zeichen); }
 
 // ---- step 1: coupling output of a gantry master -----------------------------------------------
 
@@ -963,7 +953,7 @@ void Arbeit(AchsData& a) {
 void StatusAusgang(const AchsData& a, int32_t nummer, bool blinken, uint8_t eigenschaft) {
     if (nummer == 0) return;
     if (!blinken) {
-        StatusBitSchreiben(a, nummer, eigenschaft != 0 ? '1' : '0');
+        AchsStatusBitSchreiben(a, nummer, eigenschaft != 0 ? '1' : '0');
     } else if (nummer > 0) {
         // Bit 3 of the 10-ms counter: 80 ms on, 80 ms off; always an output.
         AusgangSetzenAscii(static_cast<uint32_t>(nummer), (Zaehler10ms() & 8u) != 0 ? '1' : '0');
@@ -1000,4 +990,12 @@ void AchseZustandsmaschine(AchsData& a) {
     StatusAusgaenge(a);
     if (std::atomic<int32_t>* slot = a.pGruppenStatus.load()) *slot = a.lStatus.load();
     Historie(a);
+}
+
+void AchsStatusBitSchreiben(const AchsData& a, int32_t nummer, char zeichen) {
+    if (nummer <= 0) return;
+    if (a.bSteuerEingaengeAusMerkern.load() != 0)
+        MerkerSetzenAscii(static_cast<uint32_t>(nummer), zeichen);
+    else
+        AusgangSetzenAscii(static_cast<uint32_t>(nummer), zeichen);
 }

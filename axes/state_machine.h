@@ -221,6 +221,11 @@ inline uint8_t AchsStatusMaske(int32_t s) { return AchsStatusEigenschaft(s, ASE_
 // drive step) of another thread skips the axis this time.
 void AchseZustandsmaschine(AchsData& achse);
 
+// Writes one of the axis's status bits (bit number `nummer`, '1' or '0'): as
+// a marker when the axis's control inputs are markers, else as an output. A
+// bit number of 0 or less writes nothing.
+void AchsStatusBitSchreiben(const AchsData& achse, int32_t nummer, char zeichen);
+
 // The interpolation and gantry states 80..134 (axes/state_machine_ipo.cpp):
 // their rows of the request intake (step 2) and of the work (step 4) of a
 // pass. A state outside those rows does nothing.
