@@ -16,9 +16,6 @@ constexpr uint16_t CW_NEUER_SOLLWERT = 0x0010;
 constexpr uint16_t CW_FEHLER_RESET = 0x0080;
 constexpr uint16_t CW_HALT = 0x0100;
 
-// Entries kept by the download and controlword logs (the oldest go first).
-constexpr size_t PROTOKOLL_MAX = 4096;
-
 }  // namespace
 
 Cia402Persoenlichkeit EposPersoenlichkeit(bool epos2) {
@@ -140,11 +137,6 @@ void SimCia402Antriebssim::ObjekteAnlegen() {
     }
 }
 
-std::vector<SimCia402Antriebssim::Geschrieben> SimCia402Antriebssim::Downloads() const {
-    Sperre lock(SimBus().Mutex());
-    return downloads_;
-}
-
 std::vector<SimCia402Antriebssim::Steuerung> SimCia402Antriebssim::Controlwoerter() const {
     Sperre lock(SimBus().Mutex());
     return controlwoerter_;
@@ -152,13 +144,12 @@ std::vector<SimCia402Antriebssim::Steuerung> SimCia402Antriebssim::Controlwoerte
 
 void SimCia402Antriebssim::ProtokollLoeschen() {
     Sperre lock(SimBus().Mutex());
-    downloads_.clear();
+    DownloadsLoeschen();
     controlwoerter_.clear();
 }
 
 void SimCia402Antriebssim::NachSdoSchreiben(uint16_t index, uint8_t sub) {
-    if (downloads_.size() >= PROTOKOLL_MAX) downloads_.erase(downloads_.begin());
-    downloads_.push_back({index, sub, static_cast<uint32_t>(Wert(index, sub))});
+    DownloadEintragen(index, sub, static_cast<uint32_t>(Wert(index, sub)));
 }
 
 void SimCia402Antriebssim::EndschalterSetzen(bool positiv, bool negativ) {
@@ -240,8 +231,7 @@ void SimCia402Antriebssim::Steuern(uint16_t cw) {
     const bool steigend = (cw & CW_NEUER_SOLLWERT) != 0 && (cwAlt_ & CW_NEUER_SOLLWERT) == 0;
     const bool resetFlanke = (cw & CW_FEHLER_RESET) != 0 && (cwAlt_ & CW_FEHLER_RESET) == 0;
     if (cw != cwAlt_ || controlwoerter_.empty()) {
-        if (controlwoerter_.size() >= PROTOKOLL_MAX) controlwoerter_.erase(controlwoerter_.begin());
-        controlwoerter_.push_back({cw, static_cast<int32_t>(Wert(0x607A, 0))});
+        SimProtokollieren(controlwoerter_, Steuerung{cw, static_cast<int32_t>(Wert(0x607A, 0))});
     }
     cwAlt_ = cw;
 

@@ -74,7 +74,8 @@ Cia402Persoenlichkeit SkarnavelPersoenlichkeit(std::string name = "SK4080C1", ui
 // with statusword bit 14, homing by setting the position with bit 13.
 Cia402Persoenlichkeit VennaFluxPersoenlichkeit(uint32_t hersteller = 453);
 
-class SimCia402Antriebssim : public SimCanGeraet {
+// Downloads keeps the last 4096 SDO downloads.
+class SimCia402Antriebssim : public SimCanGeraet, public SimDownloadProtokoll {
 public:
     enum class Geraetezustand : uint8_t {
         EinschaltenGesperrt,  // switch on disabled
@@ -104,19 +105,13 @@ public:
     void PositionSetzen(int32_t position);
     // Limit-switch bits of the manufacturer status register.
     void EndschalterSetzen(bool positiv, bool negativ);
-    // Every SDO download, in order (index, sub, value).
-    struct Geschrieben {
-        uint16_t index;
-        uint8_t sub;
-        uint32_t wert;
-    };
-    std::vector<Geschrieben> Downloads() const;
     // Every controlword taken, with the target 0x607A at that moment.
     struct Steuerung {
         uint16_t controlword;
         int32_t ziel;
     };
     std::vector<Steuerung> Controlwoerter() const;
+    // Clears the download and the controlword log.
     void ProtokollLoeschen();
 
 protected:
@@ -152,6 +147,5 @@ private:
     bool endschalterNegativ_ = false;
     bool positionGesetzt_ = false;
     bool haltBit14Gesetzt_ = false;
-    std::vector<Geschrieben> downloads_;
     std::vector<Steuerung> controlwoerter_;
 };

@@ -12,15 +12,6 @@ namespace {
 
 using Sperre = std::lock_guard<std::recursive_mutex>;
 constexpr uint32_t REFERENZFAHRT_MS = 20;
-// Entries kept by the command and download logs (the oldest go first).
-constexpr size_t PROTOKOLL_MAX = 4096;
-
-template <typename T>
-void Protokollieren(std::vector<T>& log, const T& eintrag) {
-    if (log.size() >= PROTOKOLL_MAX) log.erase(log.begin());
-    log.push_back(eintrag);
-}
-
 // Objects behind the fixed PDO mappings.
 constexpr uint16_t OBJ_BEFEHL = 0x2100;   // :1 target, :2 speed (24 bits), :3 code
 constexpr uint16_t OBJ_ANTWORT = 0x2101;  // :1 position, :2 code being executed, :3 status
@@ -152,7 +143,7 @@ void SimBefehlsAntrieb::QjrtBefehl(const uint8_t* d) {
     const uint16_t code = static_cast<uint16_t>(d[0] | d[1] << 8);
     const int32_t ziel = static_cast<int32_t>(static_cast<uint32_t>(d[4] | d[5] << 8 | d[6] << 16) |
                                               static_cast<uint32_t>(d[7]) << 24);
-    Protokollieren(befehle_, Befehl{ziel, 0, static_cast<uint8_t>(code)});
+    SimProtokollieren(befehle_, Befehl{ziel, 0, static_cast<uint8_t>(code)});
     if (code == QJRT_FAHREN) {
         angehalten_ = false;
         if ((statusBits_ & 0xF480) != 0) return;
@@ -179,11 +170,6 @@ void SimBefehlsAntrieb::EndschalterSetzen(bool positiv, bool negativ) {
     StatusSchreiben();
 }
 
-void SimBefehlsAntrieb::SyncIgnorieren(bool ignorieren) {
-    Sperre lock(SimBus().Mutex());
-    syncIgnorieren_ = ignorieren;
-}
-
 void SimBefehlsAntrieb::QuittungMitFertigSetzen(bool zusammen) {
     Sperre lock(SimBus().Mutex());
     zusammen_ = zusammen;
@@ -199,22 +185,10 @@ void SimBefehlsAntrieb::BefehleLoeschen() {
     befehle_.clear();
 }
 
-std::vector<SimBefehlsAntrieb::Geschrieben> SimBefehlsAntrieb::Downloads() const {
-    Sperre lock(SimBus().Mutex());
-    return downloads_;
-}
-
-void SimBefehlsAntrieb::DownloadsLoeschen() {
-    Sperre lock(SimBus().Mutex());
-    downloads_.clear();
-}
-
-bool SimBefehlsAntrieb::BeimTelegramm(const CanTelegramm& t) {
-    return syncIgnorieren_ && t.id == 0x080 && !t.erweitert;
-}
+bool SimBefehlsAntrieb::BeimTelegramm(const CanTelegramm& t) { return SyncIgnoriert(t); }
 
 void SimBefehlsAntrieb::NachSdoSchreiben(uint16_t index, uint8_t sub) {
-    Protokollieren(downloads_, Geschrieben{index, sub, static_cast<uint32_t>(Wert(index, sub))});
+    DownloadEintragen(index, sub, static_cast<uint32_t>(Wert(index, sub)));
     if (qjrt_ && index == 0x204F && Wert(0x204F, 0) != 0) referenzAbfragen_ = QJRT_REFERENZ_ABFRAGEN;
 }
 
@@ -230,7 +204,7 @@ void SimBefehlsAntrieb::BeimRpdo(int nummer, const uint8_t* d, uint8_t laenge) {
     int32_t v = d[4] | d[5] << 8 | d[6] << 16;
     if ((v & 0x800000) != 0) v -= 0x1000000;
     const uint8_t code = d[7];
-    Protokollieren(befehle_, Befehl{ziel, v, code});
+    SimProtokollieren(befehle_, Befehl{ziel, v, code});
     code_ = code;
     quittung_ = false;
     fertig_ = false;
@@ -303,15 +277,7 @@ void SimBefehlsAntrieb::BeiSync(uint8_t) {
 }
 
 void SimBefehlsAntrieb::BeimSchritt(uint64_t) {
-    if (bewegt_) {
-        const double rest = ziel_ - position_;
-        if (std::fabs(rest) <= geschwindigkeit_) {
-            position_ = ziel_;
-            bewegt_ = false;
-        } else {
-            position_ += rest > 0 ? geschwindigkeit_ : -geschwindigkeit_;
-        }
-    }
+    if (bewegt_ && SimSchrittZumZiel(position_, ziel_, geschwindigkeit_)) bewegt_ = false;
     if (referenzMs_ > 0 && --referenzMs_ == 0) {
         position_ = static_cast<int32_t>(Wert(0x2000, 65));
         referenziert_ = true;

@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "sim/canopen_slave.h"
+#include "sim/drive_helpers.h"
 
 // Device types (object 0x1000) of the families.
 constexpr uint32_t SIM_GERAETETYP_SERVO = 0x00020192;    // profile 402, type byte 2 (servo drive)
@@ -68,24 +69,15 @@ public:
 // bytes (RPDO1, mapped 0x3000/0x3004/0x37B2), speed and target (RPDO2, 0x3300/
 // 0x3790), status 0x3002 (bit 0 enabled, 1 fault, 3 running, 4 in position,
 // 7 referenced), inputs 0x3120, error number 0x3001 (i16), homing status
-// 0x37B1 (bit 1 error, 4 done) in TPDO1; position 0x6063 in TPDO2.
-class SimOrbiDyn : public SimCia402Antrieb {
+// 0x37B1 (bit 1 error, 4 done) in TPDO1; position 0x6063 in TPDO2. With
+// SyncIgnorieren the position TPDO stays away; Downloads keeps every one.
+class SimOrbiDyn : public SimCia402Antrieb, public SimDownloadProtokoll, public SimSyncSchalter {
 public:
     explicit SimOrbiDyn(uint8_t knotenId, uint32_t hersteller = 313);
     int32_t Position() const;
     // Fault: status bit 1 and the error number in 0x3001.
     void FehlerAusloesen(int16_t nummer);
     void EingaengeSetzen(uint8_t eingaenge);
-    // SYNC frames are ignored: the position TPDO stays away.
-    void SyncIgnorieren(bool ignorieren);
-    // Every SDO download, in order (index, sub, value).
-    struct Geschrieben {
-        uint16_t index;
-        uint8_t sub;
-        uint32_t wert;
-    };
-    std::vector<Geschrieben> Downloads() const;
-    void DownloadsLoeschen();
     uint32_t AnzahlFahrauftraege() const;
 
 protected:
@@ -96,7 +88,6 @@ protected:
 
 private:
     void StatusSchreiben();
-    std::vector<Geschrieben> downloads_;
     double position_ = 0;
     int32_t ziel_ = 0;
     double geschwindigkeit_ = 0;
@@ -107,7 +98,6 @@ private:
     bool referenziert_ = false;
     uint8_t referenzStatus_ = 0;
     uint32_t referenzMs_ = 0;
-    bool syncIgnorieren_ = false;
     uint32_t fahrauftraege_ = 0;
 };
 
@@ -214,7 +204,9 @@ public:
 // to 15 on demand), two unused bytes, position i32; speed 0x2012 in rpm at
 // 4096 increments per revolution; homing by 0x204F := 1, which reads 1 for a
 // few polls and then 0 with the position at 0x2003; heartbeat 500 ms.
-class SimBefehlsAntrieb : public SimCanGeraet {
+//
+// With SyncIgnorieren the TPDO1 stays away; Downloads keeps the last 4096.
+class SimBefehlsAntrieb : public SimCanGeraet, public SimDownloadProtokoll, public SimSyncSchalter {
 public:
     SimBefehlsAntrieb(uint8_t knotenId, std::string_view name, bool qjrt = false);
     // QJRT: status bits set (or cleared) from now on, e.g. the fault bits.
@@ -231,8 +223,6 @@ public:
     // The fault stays after a fault reset (code 11 is acknowledged, never done).
     void FehlerBleibtSetzen(bool bleibt);
     void EndschalterSetzen(bool positiv, bool negativ);
-    // SYNC frames are ignored: the TPDO1 stays away.
-    void SyncIgnorieren(bool ignorieren);
     // Acknowledge and done in the same frame.
     void QuittungMitFertigSetzen(bool zusammen);
     // Commands received (RPDO1), in order.
@@ -243,14 +233,6 @@ public:
     };
     std::vector<Befehl> Befehle() const;
     void BefehleLoeschen();
-    // Every SDO download, in order (index, sub, value).
-    struct Geschrieben {
-        uint16_t index;
-        uint8_t sub;
-        uint32_t wert;
-    };
-    std::vector<Geschrieben> Downloads() const;
-    void DownloadsLoeschen();
 
 protected:
     void BeimRpdo(int nummer, const uint8_t* daten, uint8_t laenge) override;
@@ -265,7 +247,6 @@ private:
     bool Erledigt() const;
     void StatusSchreiben();
     std::vector<Befehl> befehle_;
-    std::vector<Geschrieben> downloads_;
     double position_ = 0;
     int32_t ziel_ = 0;
     double geschwindigkeit_ = 0;  // increments per ms
@@ -281,7 +262,6 @@ private:
     uint32_t referenzMs_ = 0;
     bool endschalterPositiv_ = false;
     bool endschalterNegativ_ = false;
-    bool syncIgnorieren_ = false;
     bool zusammen_ = false;
     bool qjrt_ = false;
     bool angehalten_ = false;

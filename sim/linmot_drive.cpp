@@ -190,13 +190,7 @@ void SimLinMot::BeimSchritt(uint64_t) {
     if (hz_ == HZ_JOG_P || hz_ == HZ_JOG_N) {
         position_ += hz_ == HZ_JOG_P ? 1.0 : -1.0;
     } else if (bewegt_ && hz_ == HZ_BETRIEB) {
-        const double rest = ziel_ - position_;
-        if (std::fabs(rest) <= geschwindigkeit_) {
-            position_ = ziel_;
-            bewegt_ = false;
-        } else {
-            position_ += rest > 0 ? geschwindigkeit_ : -geschwindigkeit_;
-        }
+        if (SimSchrittZumZiel(position_, ziel_, geschwindigkeit_)) bewegt_ = false;
     }
     if (hz_ == HZ_REFERENZ && referenzMs_ > 0 && --referenzMs_ == 0) {
         position_ = 0;

@@ -16,7 +16,8 @@ constexpr uint32_t REFERENZFAHRT_MS = 20;
 }  // namespace
 
 SimOrbiDyn::SimOrbiDyn(uint8_t knotenId, uint32_t hersteller)
-    : SimCia402Antrieb(knotenId, "orbiDYN", hersteller, 0x0B1D, 0, SIM_GERAETETYP_SERVO, "V3.1") {
+    : SimCia402Antrieb(knotenId, "orbiDYN", hersteller, 0x0B1D, 0, SIM_GERAETETYP_SERVO, "V3.1"),
+      SimDownloadProtokoll(SIM_PROTOKOLL_UNBEGRENZT) {
     // Process objects.
     ObjektAnlegen(0x3000, 0, Zugriff::LesenSchreiben, 1, 0, true);
     ObjektAnlegen(0x3004, 0, Zugriff::LesenSchreiben, 1, 0, true);
@@ -59,27 +60,12 @@ void SimOrbiDyn::EingaengeSetzen(uint8_t eingaenge) {
     WertSetzen(0x3120, 0, eingaenge);
 }
 
-void SimOrbiDyn::SyncIgnorieren(bool ignorieren) {
-    Sperre lock(SimBus().Mutex());
-    syncIgnorieren_ = ignorieren;
-}
-
-std::vector<SimOrbiDyn::Geschrieben> SimOrbiDyn::Downloads() const {
-    Sperre lock(SimBus().Mutex());
-    return downloads_;
-}
-
-void SimOrbiDyn::DownloadsLoeschen() {
-    Sperre lock(SimBus().Mutex());
-    downloads_.clear();
-}
-
 uint32_t SimOrbiDyn::AnzahlFahrauftraege() const {
     Sperre lock(SimBus().Mutex());
     return fahrauftraege_;
 }
 
-bool SimOrbiDyn::BeimTelegramm(const CanTelegramm& t) { return syncIgnorieren_ && t.id == 0x080 && !t.erweitert; }
+bool SimOrbiDyn::BeimTelegramm(const CanTelegramm& t) { return SyncIgnoriert(t); }
 
 void SimOrbiDyn::BeimRpdo(int nummer, const uint8_t*, uint8_t) {
     if (nummer == 1) {
@@ -109,7 +95,7 @@ void SimOrbiDyn::BeimRpdo(int nummer, const uint8_t*, uint8_t) {
 }
 
 void SimOrbiDyn::NachSdoSchreiben(uint16_t index, uint8_t sub) {
-    downloads_.push_back({index, sub, static_cast<uint32_t>(Wert(index, sub))});
+    DownloadEintragen(index, sub, static_cast<uint32_t>(Wert(index, sub)));
     if (index != 0x37B0) return;
     const uint32_t wert = static_cast<uint32_t>(Wert(0x37B0, 0));
     if (wert == 1) {
@@ -122,15 +108,9 @@ void SimOrbiDyn::NachSdoSchreiben(uint16_t index, uint8_t sub) {
 }
 
 void SimOrbiDyn::BeimSchritt(uint64_t) {
-    if (bewegt_) {
-        const double rest = ziel_ - position_;
-        if (std::fabs(rest) <= geschwindigkeit_) {
-            position_ = ziel_;
-            bewegt_ = false;
-            inPosition_ = true;
-        } else {
-            position_ += rest > 0 ? geschwindigkeit_ : -geschwindigkeit_;
-        }
+    if (bewegt_ && SimSchrittZumZiel(position_, ziel_, geschwindigkeit_)) {
+        bewegt_ = false;
+        inPosition_ = true;
     }
     if (referenzMs_ > 0 && --referenzMs_ == 0) {
         position_ = -static_cast<double>(static_cast<int32_t>(Wert(0x37B3, 0)));
