@@ -15,9 +15,6 @@
 
 namespace {
 
-constexpr uint32_t HERSTELLER_EPOS = 251;
-constexpr uint32_t HERSTELLER_VENNAFLUX = 453;
-constexpr uint32_t HERSTELLER_KINOTAR = 228;
 constexpr uint32_t HERSTELLER_PNOZ = 393;
 
 constexpr uint16_t HEARTBEAT_KOPPLER_MS = 400;
@@ -54,25 +51,24 @@ SimCia402Antrieb::SimCia402Antrieb(uint8_t knotenId, std::string_view name, uint
     Einschalten();
 }
 
-SimEpos::SimEpos(uint8_t knotenId, bool epos2)
-    : SimCia402Antrieb(knotenId, epos2 ? "EPOS2" : "EPOS", HERSTELLER_EPOS, epos2 ? 0x63500000u : 0x20010000u, 0,
-                       SIM_GERAETETYP_SERVO, "2010h") {}
+SimCia402Antrieb::SimCia402Antrieb(uint8_t knotenId, const Cia402Persoenlichkeit& p)
+    : SimCia402Antrieb(knotenId, p.name, p.hersteller, p.produkt, p.seriennummer, p.geraeteTyp, p.softwareVersion) {}
+
+// The identities come from the personalities of the full drive model, so that
+// both simulations of a family answer the same.
+
+SimEpos::SimEpos(uint8_t knotenId, bool epos2) : SimCia402Antrieb(knotenId, EposPersoenlichkeit(epos2)) {}
 
 SimSkarnavel::SimSkarnavel(uint8_t knotenId, std::string_view name, uint32_t hersteller)
-    : SimCia402Antrieb(knotenId, name, hersteller, 0x4080, 0, SIM_GERAETETYP_SERVO, "V1.42") {}
+    : SimCia402Antrieb(knotenId, SkarnavelPersoenlichkeit(std::string(name), hersteller)) {}
 
 // SimOrbiDyn: sim/orbidyn_drive.cpp.
 
-SimVennaFlux::SimVennaFlux(uint8_t knotenId)
-    : SimCia402Antrieb(knotenId, "vennaFLUX", HERSTELLER_VENNAFLUX, 0x0F1C, 0, SIM_GERAETETYP_SERVO, "V2.0") {}
+SimVennaFlux::SimVennaFlux(uint8_t knotenId) : SimCia402Antrieb(knotenId, VennaFluxPersoenlichkeit()) {}
 
 SimKinoTarS2::SimKinoTarS2(uint8_t knotenId, uint32_t produkt, uint32_t seriennummer)
-    : SimCia402Antrieb(knotenId, "kinoTAR S2", HERSTELLER_KINOTAR, produkt, seriennummer, SIM_GERAETETYP_SERVO,
-                       "S2 FW 3.06") {
-    // Firmware words: main version 3.6, no custom version, release 0.
-    ObjektAnlegen(0x6510, 0xA9, Zugriff::NurLesen, 4, 0x00060003);
-    ObjektAnlegen(0x6510, 0xAA, Zugriff::NurLesen, 4, 0);
-    ObjektAnlegen(0x6510, 0xAD, Zugriff::NurLesen, 4, 0x00000001);
+    : SimCia402Antrieb(knotenId, KinoTarS2Persoenlichkeit(produkt, seriennummer)) {
+    KinoTarFirmwareWorteAnlegen(*this);
 }
 
 // SimLinMot: sim/linmot_drive.cpp.

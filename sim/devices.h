@@ -43,6 +43,8 @@ public:
 
 // ---- drives -----------------------------------------------------------------------------------
 
+struct Cia402Persoenlichkeit;  // sim/cia402_drive.h
+
 // A CiA-402 drive: profile 402 with the given type byte, name, vendor, product
 // code and serial number.
 class SimCia402Antrieb : public SimCanGeraet {
@@ -50,6 +52,9 @@ public:
     SimCia402Antrieb(uint8_t knotenId, std::string_view name, uint32_t hersteller, uint32_t produkt,
                      uint32_t seriennummer = 0, uint32_t geraeteTyp = SIM_GERAETETYP_SERVO,
                      std::string_view softwareVersion = "V1.0");
+    // The identity (type, name, vendor, product, serial number, software
+    // version) of a family's personality of the full drive model.
+    SimCia402Antrieb(uint8_t knotenId, const Cia402Persoenlichkeit& persoenlichkeit);
 };
 
 // maxon EPOS (type 22): vendor 251, name "EPOS" (expedited) or "EPOS2" (segmented).

@@ -39,11 +39,15 @@ Cia402Persoenlichkeit KinoTarS2Persoenlichkeit(uint32_t produkt, uint32_t serien
     return p;
 }
 
+void KinoTarFirmwareWorteAnlegen(CanOpenSlave& geraet) {
+    geraet.ObjektAnlegen(0x6510, 0xA9, Zugriff::NurLesen, 4, 0x00060003);
+    geraet.ObjektAnlegen(0x6510, 0xAA, Zugriff::NurLesen, 4, 0);
+    geraet.ObjektAnlegen(0x6510, 0xAD, Zugriff::NurLesen, 4, 0x00000001);
+}
+
 SimKinoTarS2Antrieb::SimKinoTarS2Antrieb(uint8_t knotenId, uint32_t produkt, uint32_t seriennummer)
     : SimCia402Antriebssim(knotenId, KinoTarS2Persoenlichkeit(produkt, seriennummer)) {
-    ObjektAnlegen(0x6510, 0xA9, Zugriff::NurLesen, 4, 0x00060003);
-    ObjektAnlegen(0x6510, 0xAA, Zugriff::NurLesen, 4, 0);
-    ObjektAnlegen(0x6510, 0xAD, Zugriff::NurLesen, 4, 0x00000001);
+    KinoTarFirmwareWorteAnlegen(*this);
     ObjektAnlegen(0x6510, 0xC0, Zugriff::NurLesen, 4, 0xBD2F);
     ObjektAnlegen(0x6510, 0x10, Zugriff::LesenSchreiben, 2, 0);
     ObjektAnlegen(0x6510, 0xF0, Zugriff::LesenSchreiben, 2, 0);

@@ -19,6 +19,8 @@
 #include "sim/cia402_drive.h"
 
 Cia402Persoenlichkeit KinoTarS2Persoenlichkeit(uint32_t produkt, uint32_t seriennummer);
+// Firmware words 0x6510:A9/AA/AD: main version 3.6, no custom version, release 0.
+void KinoTarFirmwareWorteAnlegen(CanOpenSlave& geraet);
 
 class SimKinoTarS2Antrieb : public SimCia402Antriebssim {
 public:
