@@ -166,11 +166,6 @@ SimCia402Antriebssim::Geraetezustand SimCia402Antriebssim::Zustand402() const {
     return zustand_;
 }
 
-int32_t SimCia402Antriebssim::Position() const {
-    Sperre lock(SimBus().Mutex());
-    return static_cast<int32_t>(std::lround(position_));
-}
-
 uint16_t SimCia402Antriebssim::Statuswort() const { return static_cast<uint16_t>(Wert(0x6041, 0)); }
 uint16_t SimCia402Antriebssim::DigitaleAusgaenge() const { return static_cast<uint16_t>(Wert(0x2078, 1)); }
 
@@ -371,7 +366,7 @@ void SimCia402Antriebssim::StatusSchreiben() {
     if (schleppfehler_) sw |= 0x2000;
     WertSetzen(0x6041, 0, sw);
     WertSetzen(0x6061, 0, modus);
-    const int32_t pos = static_cast<int32_t>(std::lround(position_));
+    const int32_t pos = GerundetePosition();
     WertSetzen(0x6064, 0, static_cast<uint32_t>(pos));
     WertSetzen(0x6063, 0, static_cast<uint32_t>(pos));
 }

@@ -75,7 +75,7 @@ Cia402Persoenlichkeit SkarnavelPersoenlichkeit(std::string name = "SK4080C1", ui
 Cia402Persoenlichkeit VennaFluxPersoenlichkeit(uint32_t hersteller = 453);
 
 // Downloads keeps the last 4096 SDO downloads.
-class SimCia402Antriebssim : public SimCanGeraet, public SimDownloadProtokoll {
+class SimCia402Antriebssim : public SimCanGeraet, public SimAntriebsPosition, public SimDownloadProtokoll {
 public:
     enum class Geraetezustand : uint8_t {
         EinschaltenGesperrt,  // switch on disabled
@@ -90,7 +90,6 @@ public:
     SimCia402Antriebssim(uint8_t knotenId, Cia402Persoenlichkeit persoenlichkeit);
 
     Geraetezustand Zustand402() const;
-    int32_t Position() const;
     uint16_t Statuswort() const;
     uint16_t DigitaleAusgaenge() const;  // 0x2078:1 as received
     // Fault injection: the drive enters its fault reaction with this code
@@ -130,7 +129,6 @@ private:
     Cia402Persoenlichkeit p_;
     Geraetezustand zustand_ = Geraetezustand::EinschaltenGesperrt;
     uint16_t cwAlt_ = 0;
-    double position_ = 0.0;
     double ziel_ = 0.0;
     double geschwindigkeit_ = 0.0;  // increments per second
     bool bewegt_ = false;

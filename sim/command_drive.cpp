@@ -85,11 +85,6 @@ SimBefehlsAntrieb::SimBefehlsAntrieb(uint8_t knotenId, std::string_view name, bo
     Einschalten();
 }
 
-int32_t SimBefehlsAntrieb::Position() const {
-    Sperre lock(SimBus().Mutex());
-    return static_cast<int32_t>(std::lround(position_));
-}
-
 void SimBefehlsAntrieb::PositionSetzen(int32_t position) {
     Sperre lock(SimBus().Mutex());
     position_ = position;
@@ -290,13 +285,13 @@ void SimBefehlsAntrieb::StatusSchreiben() {
         const uint32_t status = (bewegt_ ? 0x0040u : 0x0001u) | (angehalten_ ? 0x0002u : 0) |
                                 (bewegt_ ? 0 : 0x0004u) | statusBits_;
         WertSetzen(OBJ_QJRT_STATUS, 1, status);
-        WertSetzen(OBJ_ANTWORT, 1, static_cast<uint32_t>(static_cast<int32_t>(std::lround(position_))));
+        WertSetzen(OBJ_ANTWORT, 1, static_cast<uint32_t>(GerundetePosition()));
         return;
     }
     const uint32_t status = (quittung_ ? 0x02u : 0) | (fertig_ ? 0x04u : 0) | (referenziert_ ? 0x08u : 0) |
                             (endschalterNegativ_ ? 0x10u : 0) | (endschalterPositiv_ ? 0x20u : 0) |
                             (fehler_ ? 0x80u : 0);
-    WertSetzen(OBJ_ANTWORT, 1, static_cast<uint32_t>(static_cast<int32_t>(std::lround(position_))));
+    WertSetzen(OBJ_ANTWORT, 1, static_cast<uint32_t>(GerundetePosition()));
     WertSetzen(OBJ_ANTWORT, 2, code_);
     WertSetzen(OBJ_ANTWORT, 3, status);
 }

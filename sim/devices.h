@@ -76,10 +76,12 @@ public:
 // 7 referenced), inputs 0x3120, error number 0x3001 (i16), homing status
 // 0x37B1 (bit 1 error, 4 done) in TPDO1; position 0x6063 in TPDO2. With
 // SyncIgnorieren the position TPDO stays away; Downloads keeps every one.
-class SimOrbiDyn : public SimCia402Antrieb, public SimDownloadProtokoll, public SimSyncSchalter {
+class SimOrbiDyn : public SimCia402Antrieb,
+                   public SimAntriebsPosition,
+                   public SimDownloadProtokoll,
+                   public SimSyncSchalter {
 public:
     explicit SimOrbiDyn(uint8_t knotenId, uint32_t hersteller = 313);
-    int32_t Position() const;
     // Fault: status bit 1 and the error number in 0x3001.
     void FehlerAusloesen(int16_t nummer);
     void EingaengeSetzen(uint8_t eingaenge);
@@ -93,7 +95,6 @@ protected:
 
 private:
     void StatusSchreiben();
-    double position_ = 0;
     int32_t ziel_ = 0;
     double geschwindigkeit_ = 0;
     bool ein_ = false;
@@ -129,7 +130,7 @@ public:
 // commands with the count echo, main states, jog, homing, TPDO1/TPDO2 every
 // 5 ms while operational; E1100 parameters as objects, B1100 parameters
 // through the select object 0x2000:0xC0.
-class SimLinMot : public SimCanGeraet {
+class SimLinMot : public SimCanGeraet, public SimAntriebsPosition {
 public:
     SimLinMot(uint8_t knotenId, std::string_view name);
     struct ParameterSchreiben {
@@ -141,7 +142,6 @@ public:
     std::vector<ParameterSchreiben> Geschrieben() const;
     void GeschriebenLoeschen();
     uint8_t Hauptzustand() const;
-    int32_t Position() const;
     uint16_t LetztesControlwort() const;
     // Fault injection: main state 4 with the drive's error code.
     void FehlerAusloesen(uint16_t code);
@@ -168,7 +168,6 @@ private:
     uint8_t hz_ = 1;
     uint16_t fehler_ = 0;
     uint16_t cw_ = 0;
-    double position_ = 0;
     int32_t ziel_ = 0;
     double geschwindigkeit_ = 0;  // increments per ms, signed for jogs
     bool bewegt_ = false;
@@ -211,7 +210,10 @@ public:
 // few polls and then 0 with the position at 0x2003; heartbeat 500 ms.
 //
 // With SyncIgnorieren the TPDO1 stays away; Downloads keeps the last 4096.
-class SimBefehlsAntrieb : public SimCanGeraet, public SimDownloadProtokoll, public SimSyncSchalter {
+class SimBefehlsAntrieb : public SimCanGeraet,
+                          public SimAntriebsPosition,
+                          public SimDownloadProtokoll,
+                          public SimSyncSchalter {
 public:
     SimBefehlsAntrieb(uint8_t knotenId, std::string_view name, bool qjrt = false);
     // QJRT: status bits set (or cleared) from now on, e.g. the fault bits.
@@ -220,7 +222,6 @@ public:
     void ReferenzNieFertigSetzen(bool nie);
     // QJRT: uploads of 0x204F answered so far.
     uint32_t ReferenzAbfragen() const;
-    int32_t Position() const;
     void PositionSetzen(int32_t position);
     bool Freigegeben() const;
     // Drive fault: status bit 0x80, EMCY and 0x1003:1 with the code; a move stops.
@@ -252,7 +253,6 @@ private:
     bool Erledigt() const;
     void StatusSchreiben();
     std::vector<Befehl> befehle_;
-    double position_ = 0;
     int32_t ziel_ = 0;
     double geschwindigkeit_ = 0;  // increments per ms
     uint8_t code_ = 0;

@@ -1,6 +1,7 @@
-// Pieces the simulated drives share: the logs a test reads back, the log of
-// SDO downloads, the switch that makes a drive ignore SYNC frames, and the
-// motion step of the drives that move a fixed distance per millisecond.
+// Pieces the simulated drives share: the position, the logs a test reads
+// back, the log of SDO downloads, the switch that makes a drive ignore SYNC
+// frames, and the motion step of the drives that move a fixed distance per
+// millisecond.
 #pragma once
 #include <cmath>
 #include <cstddef>
@@ -10,6 +11,20 @@
 #include <vector>
 
 #include "sim/can_bus.h"
+
+// The position of a drive in increments, fractions carried; the drive
+// reports it rounded to whole increments.
+class SimAntriebsPosition {
+public:
+    int32_t Position() const {
+        std::lock_guard<std::recursive_mutex> lock(SimBus().Mutex());
+        return GerundetePosition();
+    }
+
+protected:
+    int32_t GerundetePosition() const { return static_cast<int32_t>(std::lround(position_)); }
+    double position_ = 0;
+};
 
 // Entries a log keeps unless it says otherwise (the oldest go first).
 constexpr size_t SIM_PROTOKOLL_MAX = 4096;

@@ -8,7 +8,6 @@
 // Parameters: the E1100 keeps every object of 0x2000..0x47FF that the master
 // writes or reads (created on first access); the B1100 takes a parameter id
 // on 0x2000:0xC0 and its value on the next write of 0x2000:1, :2 or :6.
-#include <cmath>
 #include <mutex>
 
 #include "sim/devices.h"
@@ -48,11 +47,6 @@ void SimLinMot::GeschriebenLoeschen() {
 uint8_t SimLinMot::Hauptzustand() const {
     Sperre lock(SimBus().Mutex());
     return hz_;
-}
-
-int32_t SimLinMot::Position() const {
-    Sperre lock(SimBus().Mutex());
-    return static_cast<int32_t>(std::lround(position_));
 }
 
 uint16_t SimLinMot::LetztesControlwort() const {
@@ -212,7 +206,7 @@ void SimLinMot::TpdosSenden() {
                            static_cast<uint8_t>(fehler_),   static_cast<uint8_t>(fehler_ >> 8),
                            0,                               0};
     TelegrammSenden(0x180 + KnotenId(), t1, 8);
-    const uint32_t p = static_cast<uint32_t>(static_cast<int32_t>(std::lround(position_)));
+    const uint32_t p = static_cast<uint32_t>(GerundetePosition());
     // Level of an input: an active switch reads 0 under polarity parameter 1.
     const bool bitPositiv = endschalterPositiv_ != (polaritaetPositiv_ != 0);
     const bool bitNegativ = endschalterNegativ_ != (polaritaetNegativ_ != 0);

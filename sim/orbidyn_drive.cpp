@@ -42,11 +42,6 @@ SimOrbiDyn::SimOrbiDyn(uint8_t knotenId, uint32_t hersteller)
     SdoNachsichtigSetzen(true);
 }
 
-int32_t SimOrbiDyn::Position() const {
-    Sperre lock(SimBus().Mutex());
-    return static_cast<int32_t>(std::lround(position_));
-}
-
 void SimOrbiDyn::FehlerAusloesen(int16_t nummer) {
     Sperre lock(SimBus().Mutex());
     fehler_ = true;
@@ -125,5 +120,5 @@ void SimOrbiDyn::StatusSchreiben() {
     const uint32_t status = (ein_ ? 0x01u : 0) | (fehler_ ? 0x02u : 0) | (bewegt_ ? 0x08u : 0) |
                             (inPosition_ ? 0x10u : 0) | (referenziert_ ? 0x80u : 0);
     WertSetzen(0x3002, 0, status);
-    WertSetzen(0x6063, 0, static_cast<uint32_t>(static_cast<int32_t>(std::lround(position_))));
+    WertSetzen(0x6063, 0, static_cast<uint32_t>(GerundetePosition()));
 }
