@@ -113,6 +113,10 @@ public:
     void IdentitaetSetzen(uint32_t geraeteTyp, std::string_view name, uint32_t hersteller, uint32_t produkt,
                           uint32_t revision = 0, uint32_t seriennummer = 0, std::string_view hardwareVersion = "",
                           std::string_view softwareVersion = "");
+    // A mapping entry: index << 16 | sub << 8 | length in bits.
+    static constexpr uint32_t AbbildungsEintrag(uint16_t index, uint8_t sub, uint8_t bits) {
+        return static_cast<uint32_t>(index) << 16 | static_cast<uint32_t>(sub) << 8 | bits;
+    }
     // Default PDO set-up (becomes the value after a reset): COB-ID 0 keeps the
     // predefined one.
     void PdoStandard(bool empfang, int nummer, const std::vector<uint32_t>& abbildung, uint8_t typ = 255,

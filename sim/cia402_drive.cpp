@@ -313,21 +313,17 @@ void SimCia402Antriebssim::Steuern(uint16_t cw) {
 void SimCia402Antriebssim::Bewegen() {
     if (!bewegt_) return;
     const double schritt = geschwindigkeit_ / 1000.0;
-    const double rest = ziel_ - position_;
-    if (std::fabs(rest) <= schritt || schritt <= 0.0) {
-        if (schritt > 0.0 || rest == 0.0) position_ = ziel_;
-        if (position_ != ziel_) return;
-        bewegt_ = false;
-        zielErreicht_ = true;
-        if (referenzLaeuft_) {
-            referenzLaeuft_ = false;
-            position_ = HomePosition();
-            ziel_ = position_;
-            referenzErreicht_ = true;
-        }
-        return;
+    // Without a speed the drive stands; the move ends only when it stands on the target.
+    const bool angekommen = schritt > 0.0 ? SimSchrittZumZiel(position_, ziel_, schritt) : position_ == ziel_;
+    if (!angekommen) return;
+    bewegt_ = false;
+    zielErreicht_ = true;
+    if (referenzLaeuft_) {
+        referenzLaeuft_ = false;
+        position_ = HomePosition();
+        ziel_ = position_;
+        referenzErreicht_ = true;
     }
-    position_ += rest > 0 ? schritt : -schritt;
 }
 
 void SimCia402Antriebssim::StatusSchreiben() {

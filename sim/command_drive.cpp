@@ -35,10 +35,6 @@ constexpr uint16_t OBJ_QJRT_STATUS = 0x2103;  // :1 status word
 constexpr uint16_t QJRT_FAHREN = 84;
 constexpr uint32_t QJRT_REFERENZ_ABFRAGEN = 3;
 
-uint32_t PdoEintrag(uint16_t index, uint8_t sub, uint8_t bits) {
-    return static_cast<uint32_t>(index) << 16 | static_cast<uint32_t>(sub) << 8 | bits;
-}
-
 }  // namespace
 
 SimBefehlsAntrieb::SimBefehlsAntrieb(uint8_t knotenId, std::string_view name, bool qjrt)
@@ -60,10 +56,10 @@ SimBefehlsAntrieb::SimBefehlsAntrieb(uint8_t knotenId, std::string_view name, bo
             ObjektAnlegen(index, 0, Zugriff::LesenSchreiben, 2, 0);
         }
         PdoStandard(true, 1,
-                    {PdoEintrag(OBJ_QJRT_BEFEHL, 1, 16), PdoEintrag(OBJ_QJRT_BEFEHL, 2, 16),
-                     PdoEintrag(OBJ_BEFEHL, 1, 32)});
+                    {AbbildungsEintrag(OBJ_QJRT_BEFEHL, 1, 16), AbbildungsEintrag(OBJ_QJRT_BEFEHL, 2, 16),
+                     AbbildungsEintrag(OBJ_BEFEHL, 1, 32)});
         PdoStandard(false, 1,
-                    {PdoEintrag(OBJ_QJRT_STATUS, 1, 16), PdoEintrag(0x0006, 0, 16), PdoEintrag(OBJ_ANTWORT, 1, 32)});
+                    {AbbildungsEintrag(OBJ_QJRT_STATUS, 1, 16), AbbildungsEintrag(0x0006, 0, 16), AbbildungsEintrag(OBJ_ANTWORT, 1, 32)});
         AbbildungFestSetzen(true);
         Einschalten();
         return;
@@ -77,10 +73,10 @@ SimBefehlsAntrieb::SimBefehlsAntrieb(uint8_t knotenId, std::string_view name, bo
     ObjektAnlegen(OBJ_ANTWORT, 3, Zugriff::NurLesen, 1, 0, true);
     // The drive's settings: 0x2000:1 .. 0x2000:72.
     for (uint8_t sub = 1; sub <= 72; ++sub) ObjektAnlegen(0x2000, sub, Zugriff::LesenSchreiben, 4, 0);
-    PdoStandard(true, 1, {PdoEintrag(OBJ_BEFEHL, 1, 32), PdoEintrag(OBJ_BEFEHL, 2, 24), PdoEintrag(OBJ_BEFEHL, 3, 8)});
+    PdoStandard(true, 1, {AbbildungsEintrag(OBJ_BEFEHL, 1, 32), AbbildungsEintrag(OBJ_BEFEHL, 2, 24), AbbildungsEintrag(OBJ_BEFEHL, 3, 8)});
     PdoStandard(false, 1,
-                {PdoEintrag(OBJ_ANTWORT, 1, 32), PdoEintrag(0x0006, 0, 16), PdoEintrag(OBJ_ANTWORT, 2, 8),
-                 PdoEintrag(OBJ_ANTWORT, 3, 8)});
+                {AbbildungsEintrag(OBJ_ANTWORT, 1, 32), AbbildungsEintrag(0x0006, 0, 16), AbbildungsEintrag(OBJ_ANTWORT, 2, 8),
+                 AbbildungsEintrag(OBJ_ANTWORT, 3, 8)});
     AbbildungFestSetzen(true);
     Einschalten();
 }

@@ -24,10 +24,6 @@ constexpr uint16_t HEARTBEAT_PNOZ_MS = 402;
 constexpr uint32_t SONDERKLEMME_VERSATZ = 48;
 constexpr int SONDERKLEMME_TYP_REGISTER = 8;
 
-uint32_t AbbildungsEintrag(uint16_t index, uint8_t sub, uint8_t bits) {
-    return static_cast<uint32_t>(index) << 16 | static_cast<uint32_t>(sub) << 8 | bits;
-}
-
 // A block of n I/O objects index:1..n of `groesse` bytes with the count in sub 0.
 void BlockAnlegen(CanOpenSlave& s, uint16_t index, uint8_t anzahl, uint8_t groesse, Zugriff zugriff) {
     s.ObjektAnlegen(index, 0, Zugriff::NurLesen, 1, anzahl);
