@@ -59,7 +59,8 @@ SimBefehlsAntrieb::SimBefehlsAntrieb(uint8_t knotenId, std::string_view name, bo
                     {AbbildungsEintrag(OBJ_QJRT_BEFEHL, 1, 16), AbbildungsEintrag(OBJ_QJRT_BEFEHL, 2, 16),
                      AbbildungsEintrag(OBJ_BEFEHL, 1, 32)});
         PdoStandard(false, 1,
-                    {AbbildungsEintrag(OBJ_QJRT_STATUS, 1, 16), AbbildungsEintrag(0x0006, 0, 16), AbbildungsEintrag(OBJ_ANTWORT, 1, 32)});
+                    {AbbildungsEintrag(OBJ_QJRT_STATUS, 1, 16), AbbildungsEintrag(0x0006, 0, 16),
+                     AbbildungsEintrag(OBJ_ANTWORT, 1, 32)});
         AbbildungFestSetzen(true);
         Einschalten();
         return;
@@ -73,10 +74,12 @@ SimBefehlsAntrieb::SimBefehlsAntrieb(uint8_t knotenId, std::string_view name, bo
     ObjektAnlegen(OBJ_ANTWORT, 3, Zugriff::NurLesen, 1, 0, true);
     // The drive's settings: 0x2000:1 .. 0x2000:72.
     for (uint8_t sub = 1; sub <= 72; ++sub) ObjektAnlegen(0x2000, sub, Zugriff::LesenSchreiben, 4, 0);
-    PdoStandard(true, 1, {AbbildungsEintrag(OBJ_BEFEHL, 1, 32), AbbildungsEintrag(OBJ_BEFEHL, 2, 24), AbbildungsEintrag(OBJ_BEFEHL, 3, 8)});
+    PdoStandard(true, 1,
+                {AbbildungsEintrag(OBJ_BEFEHL, 1, 32), AbbildungsEintrag(OBJ_BEFEHL, 2, 24),
+                 AbbildungsEintrag(OBJ_BEFEHL, 3, 8)});
     PdoStandard(false, 1,
-                {AbbildungsEintrag(OBJ_ANTWORT, 1, 32), AbbildungsEintrag(0x0006, 0, 16), AbbildungsEintrag(OBJ_ANTWORT, 2, 8),
-                 AbbildungsEintrag(OBJ_ANTWORT, 3, 8)});
+                {AbbildungsEintrag(OBJ_ANTWORT, 1, 32), AbbildungsEintrag(0x0006, 0, 16),
+                 AbbildungsEintrag(OBJ_ANTWORT, 2, 8), AbbildungsEintrag(OBJ_ANTWORT, 3, 8)});
     AbbildungFestSetzen(true);
     Einschalten();
 }
