@@ -38,6 +38,15 @@ SimCanGeraet::SimCanGeraet(uint8_t knotenId, std::string name) : CanOpenSlave(kn
 
 void SimCanGeraet::HeartbeatStandardSetzen(uint16_t ms) { ObjektAnlegen(0x1017, 0, Zugriff::LesenSchreiben, 2, ms); }
 
+void SimCanGeraet::ParameterMitAnfrageAnlegen(const CanTelegramm& t, uint16_t von, uint16_t bis) {
+    const uint8_t kommando = t.daten[0] & 0xE0;
+    const uint16_t index = static_cast<uint16_t>(t.daten[1] | t.daten[2] << 8);
+    const uint8_t sub = t.daten[3];
+    if ((kommando == 0x20 || kommando == 0x40) && index >= von && index <= bis && !Vorhanden(index, sub)) {
+        ObjektAnlegen(index, sub, Zugriff::LesenSchreiben, 4, 0);
+    }
+}
+
 // ---- drives ------------------------------------------------------------------------------------
 
 SimCia402Antrieb::SimCia402Antrieb(uint8_t knotenId, std::string_view name, uint32_t hersteller, uint32_t produkt,
@@ -244,15 +253,11 @@ SimKsVario::SimKsVario(uint8_t knotenId) : SimCanGeraet(knotenId, "KSvario") {
 }
 
 bool SimKsVario::BeimTelegramm(const CanTelegramm& t) {
-    // An initiate request for a parameter object creates it.
     if (t.erweitert || t.remote || t.id != 0x600u + KnotenId() || t.laenge < 4) return false;
-    const uint8_t cs = t.daten[0] >> 5;
-    if (cs != 1 && cs != 2) return false;
+    // An initiate request for a parameter object creates it.
+    ParameterMitAnfrageAnlegen(t, 0x2000, 0x5FFF);
     const uint16_t index = static_cast<uint16_t>(t.daten[1] | t.daten[2] << 8);
     const uint8_t sub = t.daten[3];
-    if (index >= 0x2000 && index <= 0x5FFF && !Vorhanden(index, sub)) {
-        ObjektAnlegen(index, sub, Zugriff::LesenSchreiben, 4, 0);
-    }
     // The controller takes integers as 16-bit expedited downloads (0x2B) into
     // its 4-byte parameters: the value is the two bytes, zero-extended.
     if (t.daten[0] == 0x2B && index >= 0x2000 && index <= 0x5FFF && t.laenge == 8) {

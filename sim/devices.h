@@ -39,6 +39,12 @@ public:
     // Heartbeat period the producer starts with after power-on and every
     // reset (0 = off); the master may change it through 0x1017.
     void HeartbeatStandardSetzen(uint16_t ms);
+
+protected:
+    // For devices whose parameter store takes any index of a range: an SDO
+    // upload or download request (t, at least 4 bytes) for a missing object
+    // of von..bis creates it (4 bytes, read-write, 0) before it is answered.
+    void ParameterMitAnfrageAnlegen(const CanTelegramm& t, uint16_t von, uint16_t bis);
 };
 
 // ---- drives -----------------------------------------------------------------------------------

@@ -83,12 +83,7 @@ bool SimLinMot::BeimTelegramm(const CanTelegramm& t) {
     if (t.erweitert || t.remote) return false;
     if (t.id == 0x600 + id && t.laenge == 8 && !b1100_) {
         // E1100 parameter objects come into being on first access.
-        const uint8_t kommando = t.daten[0] & 0xE0;
-        const uint16_t index = static_cast<uint16_t>(t.daten[1] | t.daten[2] << 8);
-        const uint8_t sub = t.daten[3];
-        if ((kommando == 0x20 || kommando == 0x40) && index >= 0x2000 && index < 0x4800 && !Vorhanden(index, sub)) {
-            ObjektAnlegen(index, sub, Zugriff::LesenSchreiben, 4, 0);
-        }
+        ParameterMitAnfrageAnlegen(t, 0x2000, 0x47FF);
         return false;
     }
     if (Zustand() != NmtZustand::Operational) return false;
