@@ -6,7 +6,6 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
-#include <limits>
 #include <mutex>
 #include <vector>
 
@@ -26,10 +25,9 @@ protected:
     double position_ = 0;
 };
 
-// Entries a log keeps unless it says otherwise (the oldest go first).
+// Entries a log keeps (the oldest go first): a simulated device runs for as
+// long as `make run` does, its logs must not grow with it.
 constexpr size_t SIM_PROTOKOLL_MAX = 4096;
-// A log that keeps every entry.
-constexpr size_t SIM_PROTOKOLL_UNBEGRENZT = std::numeric_limits<size_t>::max();
 
 // Appends an entry; beyond `max` entries the oldest goes.
 template <typename T>

@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "sim/devices.h"
+#include "sim/drive_helpers.h"
 
 namespace {
 
@@ -112,7 +113,7 @@ void SimDtm425::LeseDatenAktualisieren() {
 void SimDtm425::BeimRpdo(int nummer, const uint8_t* daten, uint8_t laenge) {
     if (nummer != 1 || laenge < 1) return;
     const uint8_t befehl = daten[0];
-    befehle_.push_back(befehl);
+    SimProtokollieren(befehle_, befehl);
     if (befehl == letzterBefehl_) return;
     letzterBefehl_ = befehl;
     ++schreibvorgaenge_;

@@ -1,5 +1,6 @@
 // Simulated kinoTAR S2 servo drive.
 #include "sim/kinotar_s2.h"
+#include "sim/drive_helpers.h"
 
 #include <algorithm>
 #include <cstring>
@@ -216,7 +217,7 @@ uint32_t SimKinoTarS2Antrieb::BeimSdoSchreiben(uint16_t index, uint8_t sub, cons
             if (wert < g->second.first) return SdoAbort::WERT_ZU_KLEIN;
         }
         it->second = wert;
-        schreibungen_.emplace_back(auswahl_, wert);
+        SimProtokollieren(schreibungen_, std::pair<uint32_t, uint32_t>(auswahl_, wert));
         // The encoder store (bit 4, or the value 2, of CommObj 490) completes at once.
         if (auswahl_ == COMMOBJ_GEBER_SPEICHERN && (wert & 0x10u) != 0) {
             it->second &= ~0x10u;

@@ -11,6 +11,7 @@
 #include <mutex>
 
 #include "sim/devices.h"
+#include "sim/drive_helpers.h"
 
 namespace {
 
@@ -159,7 +160,7 @@ void SimLinMot::NachSdoSchreiben(uint16_t index, uint8_t sub) {
         }
         id = auswahl_;
     }
-    geschrieben_.push_back({id, sub, wert});
+    SimProtokollieren(geschrieben_, ParameterSchreiben{id, sub, wert});
     if (sub != 2) return;
     if (id == (b1100_ ? 0x43B4 : 0x3050)) polaritaetPositiv_ = wert;
     if (id == (b1100_ ? 0x43B5 : 0x3051)) polaritaetNegativ_ = wert;

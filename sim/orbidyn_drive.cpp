@@ -17,7 +17,7 @@ constexpr uint32_t REFERENZFAHRT_MS = 20;
 
 SimOrbiDyn::SimOrbiDyn(uint8_t knotenId, uint32_t hersteller)
     : SimCia402Antrieb(knotenId, "orbiDYN", hersteller, 0x0B1D, 0, SIM_GERAETETYP_SERVO, "V3.1"),
-      SimDownloadProtokoll(SIM_PROTOKOLL_UNBEGRENZT) {
+      SimDownloadProtokoll() {
     // Process objects.
     ObjektAnlegen(0x3000, 0, Zugriff::LesenSchreiben, 1, 0, true);
     ObjektAnlegen(0x3004, 0, Zugriff::LesenSchreiben, 1, 0, true);
