@@ -219,6 +219,57 @@ void KompiliereReglerParameter(uint16_t opcode, uint16_t warteOpcode, bool reell
     }
 }
 
+void SchreibeZielOperand(uint16_t opcode, uint16_t ziel, uint16_t operand) {
+    SchreibeKopf(opcode, 6);
+    SchreibeWort(ziel);
+    SchreibeWort(operand);
+    SchreibeWort(0);
+}
+
+void KompiliereLiteralZuerst(uint16_t ziel, int32_t (*holeLiteral)(), const LiteralOpcodes& opcodes) {
+    const int32_t wert = holeLiteral();
+    const char op = ZeichenBei(0);
+    if (op == '-' || op == '/') {
+        Ueberspringe(2);  // the operator and the register letter
+        const uint16_t s = HoleRegister();
+        SchreibeKopf(op == '-' ? opcodes.minus : opcodes.durch, 8);
+        SchreibeWort(ziel);
+        SchreibeLangwort(wert);
+        SchreibeWort(s);
+        SchreibeWort(0);
+        return;
+    }
+    SchreibeKopf(opcodes.literal, 6);
+    SchreibeWort(ziel);
+    SchreibeLangwort(wert);
+}
+
+void KompiliereRegisterAusdruck(uint16_t ziel, const AusdruckFormen& formen) {
+    Ueberspringe(1);  // the register letter
+    const uint16_t a = HoleRegister();
+    uint16_t mitRegister = 0, mitLiteral = 0;
+    if (!formen.rechenOpcodes(ZeichenBei(0), &mitRegister, &mitLiteral)) {
+        SchreibeZielOperand(formen.ausRegister, ziel, a);
+        return;
+    }
+    Ueberspringe(1);
+    if (IstZahlAnfang(ZeichenBei(0))) {
+        const int32_t wert = formen.holeLiteral();
+        SchreibeKopf(mitLiteral, 8);
+        SchreibeWort(ziel);
+        SchreibeWort(a);
+        SchreibeWort(0);
+        SchreibeLangwort(wert);
+        return;
+    }
+    formen.ueberspringeBuchstabe();
+    const uint16_t b = HoleRegister();
+    SchreibeKopf(mitRegister, 6);
+    SchreibeWort(ziel);
+    SchreibeWort(a);
+    SchreibeWort(b);
+}
+
 uint16_t ReglerParameterKennung(const char* name, bool reell) {
     const tTcParameter* zeile = SucheTcParameter(name);
     if (zeile == nullptr) return 0;
@@ -245,14 +296,6 @@ bool OperatorOpcodes(char op, uint16_t* mitRegister, uint16_t* mitLiteral) {
     }
 }
 
-// A record of the common shape: opcode, 6 words: t, one operand, 0.
-void SchreibeZielOperand(uint16_t opcode, uint16_t ziel, uint16_t operand) {
-    SchreibeKopf(opcode, 6);
-    SchreibeWort(ziel);
-    SchreibeWort(operand);
-    SchreibeWort(0);
-}
-
 // A 4-word record holding only the target.
 void SchreibeNurZiel(uint16_t opcode, uint16_t ziel) {
     SchreibeKopf(opcode, 4);
@@ -275,48 +318,17 @@ void KompiliereWarten(uint16_t ziel) {
 
 // A literal first: {c}, {c}-N{s}, {c}/N{s}.
 void KompiliereLiteral(uint16_t ziel) {
-    const int32_t wert = HoleGanzzahl();
-    const char op = ZeichenBei(0);
-    if (op == '-' || op == '/') {
-        Ueberspringe(2);  // the operator and the letter N
-        const uint16_t s = HoleRegister();
-        SchreibeKopf(op == '-' ? OP_N_LITERAL_MINUS_N : OP_N_LITERAL_DURCH_N, 8);
-        SchreibeWort(ziel);
-        SchreibeLangwort(wert);
-        SchreibeWort(s);
-        SchreibeWort(0);
-        return;
-    }
-    SchreibeKopf(OP_N_LITERAL, 6);
-    SchreibeWort(ziel);
-    SchreibeLangwort(wert);
+    KompiliereLiteralZuerst(ziel, HoleGanzzahl, {OP_N_LITERAL, OP_N_LITERAL_MINUS_N, OP_N_LITERAL_DURCH_N});
+}
+
+// The letter N of N{b} behind an operator.
+void UeberspringeN() {
+    if (*pcKompilerQuelle == 'N') Ueberspringe(1);
 }
 
 // N{a} alone or with an operator and N{b} or a literal.
 void KompiliereAusdruck(uint16_t ziel) {
-    Ueberspringe(1);  // N
-    const uint16_t a = HoleRegister();
-    uint16_t mitRegister = 0, mitLiteral = 0;
-    if (!OperatorOpcodes(ZeichenBei(0), &mitRegister, &mitLiteral)) {
-        SchreibeZielOperand(OP_N_AUS_N, ziel, a);
-        return;
-    }
-    Ueberspringe(1);
-    if (IstZahlAnfang(ZeichenBei(0))) {
-        const int32_t wert = HoleGanzzahl();
-        SchreibeKopf(mitLiteral, 8);
-        SchreibeWort(ziel);
-        SchreibeWort(a);
-        SchreibeWort(0);
-        SchreibeLangwort(wert);
-        return;
-    }
-    if (*pcKompilerQuelle == 'N') Ueberspringe(1);
-    const uint16_t b = HoleRegister();
-    SchreibeKopf(mitRegister, 6);
-    SchreibeWort(ziel);
-    SchreibeWort(a);
-    SchreibeWort(b);
+    KompiliereRegisterAusdruck(ziel, {OP_N_AUS_N, OperatorOpcodes, HoleGanzzahl, UeberspringeN});
 }
 
 void KompiliereA(uint16_t ziel) {
