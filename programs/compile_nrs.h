@@ -61,6 +61,16 @@ struct AusdruckFormen {
 // X{a} alone or with an operator and X{b} or a literal; the cursor on the X.
 void KompiliereRegisterAusdruck(uint16_t ziel, const AusdruckFormen& formen);
 
+// AD{n}, the cursor on the "A": `opcode` (6: t, n-1, 0) for the analog input
+// channel n, checked by AnalogKanalErlaubt.
+void KompiliereAnalogEingang(uint16_t opcode, uint16_t ziel);
+// COPY.{p}.{q} label, the cursor on the "C": the serial receive record
+// `opcode`, 10: 0, label, t, p, q, 0.
+void KompiliereSerielleKopie(uint16_t opcode, uint16_t ziel);
+// DATA{n}.{p}.N{k} or .R{k}, the cursor on the "D": the cell record `opcode`,
+// 8: n-1, p, k-1, t, 0.
+void KompiliereDatenZelle(uint16_t opcode, uint16_t ziel);
+
 // A name up to a blank, ";", CR, LF, TAB or ")", upper-cased into a zeroed
 // field of `bytes` bytes (20, 22 or 24), written as bytes / 2 words.
 void SchreibeNamensFeld(int32_t bytes);

@@ -270,6 +270,44 @@ void KompiliereRegisterAusdruck(uint16_t ziel, const AusdruckFormen& formen) {
     SchreibeWort(b);
 }
 
+void KompiliereAnalogEingang(uint16_t opcode, uint16_t ziel) {
+    Ueberspringe(2);  // AD
+    const int32_t kanal = HoleDezimal();
+    if (!AnalogKanalErlaubt(kanal)) return;
+    SchreibeZielOperand(opcode, ziel, static_cast<uint16_t>(kanal - 1));
+}
+
+void KompiliereSerielleKopie(uint16_t opcode, uint16_t ziel) {
+    Ueberspringe(5);  // COPY.
+    const uint16_t p = HoleWert();
+    Ueberspringe(1);
+    const uint16_t q = HoleWert();
+    Ueberspringe(1);
+    const int32_t marke = HoleSprungmarkenNummer();
+    SchreibeKopf(opcode, 10);
+    SchreibeWort(0);
+    SchreibeLangwort(marke);
+    SchreibeWort(ziel);
+    SchreibeWort(p);
+    SchreibeWort(q);
+    SchreibeWort(0);
+}
+
+void KompiliereDatenZelle(uint16_t opcode, uint16_t ziel) {
+    Ueberspringe(4);  // DATA
+    const uint16_t tabelle = HoleNummerMinusEins();
+    Ueberspringe(1);
+    const uint16_t zeile = HoleWert();
+    Ueberspringe(2);  // .N or .R
+    const uint16_t spalte = HoleNummerMinusEins();
+    SchreibeKopf(opcode, 8);
+    SchreibeWort(tabelle);
+    SchreibeWort(zeile);
+    SchreibeWort(spalte);
+    SchreibeWort(ziel);
+    SchreibeWort(0);
+}
+
 uint16_t ReglerParameterKennung(const char* name, bool reell) {
     const tTcParameter* zeile = SucheTcParameter(name);
     if (zeile == nullptr) return 0;
@@ -337,13 +375,7 @@ void KompiliereA(uint16_t ziel) {
             Ueberspringe(5);
             SchreibeZielOperand(OP_N_BETRAG, ziel, HoleRegister());
             return;
-        case 'D': {  // AD
-            Ueberspringe(2);
-            const int32_t kanal = HoleDezimal();
-            if (!AnalogKanalErlaubt(kanal)) return;
-            SchreibeZielOperand(OP_N_ANALOG_EINGANG, ziel, static_cast<uint16_t>(kanal - 1));
-            return;
-        }
+        case 'D': KompiliereAnalogEingang(OP_N_ANALOG_EINGANG, ziel); return;  // AD
         default:  // A{n}
             Ueberspringe(1);
             SchreibeZielOperand(OP_N_IST_POSITION_INKREMENTE, ziel, HoleNummerMinusEins());
@@ -361,41 +393,11 @@ void KompiliereC(uint16_t ziel) {
             Ueberspringe(3);
             SchreibeZielOperand(OP_N_CNT_WERT, ziel, HoleNummerMinusEins());
             return;
-        case 'O': {  // COPY.{p}.{q} label
-            Ueberspringe(5);
-            const uint16_t p = HoleWert();
-            Ueberspringe(1);
-            const uint16_t q = HoleWert();
-            Ueberspringe(1);
-            const int32_t marke = HoleSprungmarkenNummer();
-            SchreibeKopf(OP_SER_EMPFANG_N, 10);
-            SchreibeWort(0);
-            SchreibeLangwort(marke);
-            SchreibeWort(ziel);
-            SchreibeWort(p);
-            SchreibeWort(q);
-            SchreibeWort(0);
-            return;
-        }
+        case 'O': KompiliereSerielleKopie(OP_SER_EMPFANG_N, ziel); return;  // COPY.{p}.{q} label
         default:
             lKompilerFehler = KF_UNBEKANNTER_BEFEHL;
             return;
     }
-}
-
-void KompiliereDATA(uint16_t ziel) {
-    Ueberspringe(4);  // DATA
-    const uint16_t tabelle = HoleNummerMinusEins();
-    Ueberspringe(1);
-    const uint16_t zeile = HoleWert();
-    Ueberspringe(2);  // .N
-    const uint16_t spalte = HoleNummerMinusEins();
-    SchreibeKopf(OP_N_DATA_INT_ZELLE, 8);
-    SchreibeWort(tabelle);
-    SchreibeWort(zeile);
-    SchreibeWort(spalte);
-    SchreibeWort(ziel);
-    SchreibeWort(0);
 }
 
 void KompiliereENVELOPE(uint16_t ziel) {
@@ -701,7 +703,7 @@ void Kompiliere_N() {
     switch (erstes) {
         case 'A': KompiliereA(ziel); return;
         case 'C': KompiliereC(ziel); return;
-        case 'D': KompiliereDATA(ziel); return;
+        case 'D': KompiliereDatenZelle(OP_N_DATA_INT_ZELLE, ziel); return;
         case 'E': KompiliereENVELOPE(ziel); return;
         case 'F': KompiliereFILE(ziel); return;
         case 'G': KompiliereGET(ziel); return;

@@ -120,13 +120,7 @@ void KompiliereA(uint16_t ziel) {
         case 'T':  // ATAN.
             KompiliereWinkelFunktion(OP_R_ARKUS_TANGENS_R, OP_R_ARKUS_TANGENS_LITERAL, 5, ziel);
             return;
-        case 'D': {
-            Ueberspringe(2);
-            const int32_t kanal = HoleDezimal();
-            if (!AnalogKanalErlaubt(kanal)) return;
-            SchreibeZielOperand(OP_R_ANALOG_EINGANG, ziel, static_cast<uint16_t>(kanal - 1));
-            return;
-        }
+        case 'D': KompiliereAnalogEingang(OP_R_ANALOG_EINGANG, ziel); return;  // AD
         case 'X':
             Ueberspringe(2);
             SchreibeZielOperand(OP_R_IST_POSITION, ziel, ACHSE_AUSGEWAEHLT);
@@ -143,34 +137,7 @@ void KompiliereC(uint16_t ziel) {
         KompiliereWinkelFunktion(OP_R_KOSINUS_R, OP_R_KOSINUS_LITERAL, 4, ziel);  // COS.
         return;
     }
-    Ueberspringe(5);  // COPY.
-    const uint16_t p = HoleWert();
-    Ueberspringe(1);
-    const uint16_t q = HoleWert();
-    Ueberspringe(1);
-    const int32_t marke = HoleSprungmarkenNummer();
-    SchreibeKopf(OP_SER_EMPFANG_R, 10);
-    SchreibeWort(0);
-    SchreibeLangwort(marke);
-    SchreibeWort(ziel);
-    SchreibeWort(p);
-    SchreibeWort(q);
-    SchreibeWort(0);
-}
-
-void KompiliereDATA(uint16_t ziel) {
-    Ueberspringe(4);  // DATA
-    const uint16_t tabelle = HoleNummerMinusEins();
-    Ueberspringe(1);
-    const uint16_t zeile = HoleWert();
-    Ueberspringe(2);  // .R
-    const uint16_t spalte = HoleNummerMinusEins();
-    SchreibeKopf(OP_R_DATA_FLOAT_ZELLE, 8);
-    SchreibeWort(tabelle);
-    SchreibeWort(zeile);
-    SchreibeWort(spalte);
-    SchreibeWort(ziel);
-    SchreibeWort(0);
+    KompiliereSerielleKopie(OP_SER_EMPFANG_R, ziel);  // COPY.
 }
 
 void KompiliereE(uint16_t ziel) {
@@ -330,7 +297,7 @@ void Kompiliere_R() {
     switch (erstes) {
         case 'A': KompiliereA(ziel); return;
         case 'C': KompiliereC(ziel); return;
-        case 'D': KompiliereDATA(ziel); return;
+        case 'D': KompiliereDatenZelle(OP_R_DATA_FLOAT_ZELLE, ziel); return;
         case 'E': KompiliereE(ziel); return;
         case 'F': KompiliereF(ziel); return;
         case 'I': KompiliereRegisterFunktion(OP_R_GANZTEIL, 4, ziel); return;  // INT.
