@@ -198,12 +198,7 @@ void WertL() {
 
 // MSG.HISTORY.{i}.CODE.
 void WertM() {
-    if (!UeberspringeText("MSG.HISTORY.")) {
-        lKompilerFehler = KF_BEFEHL_UNBEKANNT;
-        return;
-    }
-    if (!PruefeNOderLiteral(1, 50)) return;
-    if (!Punkt()) return;
+    if (!PruefeMeldungsEintrag()) return;
     if (!UeberspringeText("CODE")) {
         lKompilerFehler = KF_BEFEHL_UNBEKANNT;
         return;

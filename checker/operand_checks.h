@@ -48,6 +48,9 @@ int32_t PruefeRfidDatenBereich(int32_t* adresse, int32_t* laenge);
 // TCPL, a decimal link number 1..16 and ".": 16 without TCPL, 21 outside
 // 1..16 (0 and no digit included), 23 without ".".
 int32_t PruefeTcplVerbindung();
+// "MSG.HISTORY.", an entry 1..50 (an integer literal or an N register) and
+// ".": 16 without "MSG.HISTORY.", 23 without the ".".
+int32_t PruefeMeldungsEintrag();
 // The literal "RECEIVE.DATA.": 16 otherwise.
 int32_t PruefeReceiveData();
 // "." and ZNC, ZAB or ZNX (compared exactly): 23 without ".", 65 for any other
