@@ -237,6 +237,17 @@ void DatenWert(char art) {
     PruefeTrennzeichen();
 }
 
+// The blank between a statement and its operand, stepped over; else error 31
+// and false.
+bool LeerzeichenNachBefehl() {
+    if (Zeichen() != ' ') {
+        lKompilerFehler = KF_LEERZEICHEN;
+        return false;
+    }
+    Weiter();
+    return true;
+}
+
 }  // namespace
 
 void Pruefe_O() {
@@ -309,11 +320,7 @@ void Pruefe_Logik(int32_t befehl) {
         PruefeTrennzeichen();
         return;
     }
-    if (Zeichen() != ' ') {
-        lKompilerFehler = KF_LEERZEICHEN;
-        return;
-    }
-    Weiter();
+    if (!LeerzeichenNachBefehl()) return;
     if (!LogikOperand(befehl)) return;
     // A further statement on the line needs two separating characters.
     PruefeTrennzeichen();
@@ -321,11 +328,7 @@ void Pruefe_Logik(int32_t befehl) {
 
 void Pruefe_OUT_NOT(int32_t) {
     pcKompilerQuelle = pcBefehlsEnde;
-    if (Zeichen() != ' ') {
-        lKompilerFehler = KF_LEERZEICHEN;
-        return;
-    }
-    Weiter();
+    if (!LeerzeichenNachBefehl()) return;
     char art = 0;
     int32_t zahl = 0;
     if (!AusgabeOperand(&art, &zahl)) return;
@@ -334,11 +337,7 @@ void Pruefe_OUT_NOT(int32_t) {
 
 void Pruefe_SET_RES(int32_t) {
     pcKompilerQuelle = pcBefehlsEnde;
-    if (Zeichen() != ' ') {
-        lKompilerFehler = KF_LEERZEICHEN;
-        return;
-    }
-    Weiter();
+    if (!LeerzeichenNachBefehl()) return;
     char art = 0;
     int32_t erster = 0;
     if (!AusgabeOperand(&art, &erster)) return;

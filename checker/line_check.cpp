@@ -286,7 +286,7 @@ void SyntaxFehlerMeldung() {
     // error text still fit.
     if (laenge > MAX_GEZEIGTE_ZEILE) laenge = MAX_GEZEIGTE_ZEILE;
     const size_t schluss = 3 + tMeldungsText::FehlerTextLaenge(lKompilerFehler);
-    const size_t raum = meldung.Frei() > schluss ? meldung.Frei() - schluss : 0;
+    const size_t raum = meldung.FreiVor(schluss);
     if (laenge + spalte > raum) {
         if (spalte < raum) {
             laenge = raum - spalte;

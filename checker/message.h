@@ -18,6 +18,8 @@ public:
     void FehlerText(int32_t code);
     // Characters that still fit.
     size_t Frei() const { return groesse_ > laenge_ ? groesse_ - 1 - laenge_ : 0; }
+    // Characters that still fit when `schluss` more must fit behind them.
+    size_t FreiVor(size_t schluss) const { return Frei() > schluss ? Frei() - schluss : 0; }
     // Length of the text of an error code in the current language.
     static size_t FehlerTextLaenge(int32_t code);
 

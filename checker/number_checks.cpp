@@ -198,12 +198,7 @@ void WertL() {
 
 // MSG.HISTORY.{i}.CODE.
 void WertM() {
-    if (!UeberspringeText("MSG.HISTORY.")) {
-        lKompilerFehler = KF_BEFEHL_UNBEKANNT;
-        return;
-    }
-    if (!PruefeNOderLiteral(1, 50)) return;
-    if (!Punkt()) return;
+    if (!PruefeMeldungsEintrag()) return;
     if (!UeberspringeText("CODE")) {
         lKompilerFehler = KF_BEFEHL_UNBEKANNT;
         return;
@@ -214,16 +209,7 @@ void WertM() {
 // N{s} alone or N{s}{op}{value}.
 void WertN() {
     if (!PruefeNRegister()) return;
-    const char c = Zeichen();
-    if (!IstEnde(c)) {
-        if (c != '+' && c != '-' && c != '*' && c != '/' && c != '&' && c != '|' && c != '^') {
-            lKompilerFehler = KF_RECHENZEICHEN;
-            return;
-        }
-        ++pcKompilerQuelle;
-        if (!PruefeNOderLiteral(-GROESSTE_GANZZAHL, GROESSTE_GANZZAHL)) return;
-    }
-    PruefeTrennzeichen();
+    PruefeNachRegister("+-*/&|^", [] { return PruefeNOderLiteral(-GROESSTE_GANZZAHL, GROESSTE_GANZZAHL); });
 }
 
 // PROGSTAT.{name}, PROGSTAT.N{k}[.{d}], PROGSTAT.S{k}, POS.{p}.{c},
@@ -395,10 +381,18 @@ void WertX() {
 // An integer literal, optionally followed directly by -N{s} or /N{s}.
 void WertLiteral() {
     if (!PruefeGanzzahlBereich(-GROESSTE_GANZZAHL, GROESSTE_GANZZAHL, nullptr)) return;
+    PruefeNachLiteral(PruefeNOperand);
+}
+
+}  // namespace
+
+// ---- operand groups shared with the R statements ---------------------------------------------
+
+void PruefeNachLiteral(int32_t (*pruefeRegister)(int32_t punkt)) {
     const char c = Zeichen();
     if (c == '-' || c == '/') {
         ++pcKompilerQuelle;
-        if (!PruefeNOperand(0)) return;
+        if (!pruefeRegister(0)) return;
     } else if (!IstEnde(c)) {
         lKompilerFehler = KF_RECHENZEICHEN;
         return;
@@ -406,9 +400,18 @@ void WertLiteral() {
     PruefeTrennzeichen();
 }
 
-}  // namespace
-
-// ---- operand groups shared with the R statements ---------------------------------------------
+void PruefeNachRegister(const char* operatoren, int32_t (*pruefeWert)()) {
+    const char c = Zeichen();
+    if (!IstEnde(c)) {
+        if (std::strchr(operatoren, c) == nullptr) {  // c is no NUL here: IstEnde holds for it
+            lKompilerFehler = KF_RECHENZEICHEN;
+            return;
+        }
+        ++pcKompilerQuelle;
+        if (!pruefeWert()) return;
+    }
+    PruefeTrennzeichen();
+}
 
 int32_t PruefeDatenZelleNR(char spaltenBuchstabe) {
     if (!UeberspringeText("DATA")) return Fehler(KF_BEFEHL_UNBEKANNT);

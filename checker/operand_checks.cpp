@@ -152,6 +152,14 @@ int32_t PruefeTcplVerbindung() {
     return Ok();
 }
 
+int32_t PruefeMeldungsEintrag() {
+    if (!UeberspringeText("MSG.HISTORY.")) return Fehler(KF_BEFEHL_UNBEKANNT);
+    if (!PruefeNOderLiteral(1, 50)) return 0;
+    if (Zeichen() != '.') return Fehler(KF_PUNKT);
+    ++pcKompilerQuelle;
+    return 1;
+}
+
 int32_t PruefeReceiveData() {
     if (!UeberspringeText("RECEIVE.DATA.")) return Fehler(KF_BEFEHL_UNBEKANNT);
     return Ok();

@@ -48,6 +48,9 @@ int32_t PruefeRfidDatenBereich(int32_t* adresse, int32_t* laenge);
 // TCPL, a decimal link number 1..16 and ".": 16 without TCPL, 21 outside
 // 1..16 (0 and no digit included), 23 without ".".
 int32_t PruefeTcplVerbindung();
+// "MSG.HISTORY.", an entry 1..50 (an integer literal or an N register) and
+// ".": 16 without "MSG.HISTORY.", 23 without the ".".
+int32_t PruefeMeldungsEintrag();
 // The literal "RECEIVE.DATA.": 16 otherwise.
 int32_t PruefeReceiveData();
 // "." and ZNC, ZAB or ZNX (compared exactly): 23 without ".", 65 for any other
@@ -69,6 +72,14 @@ int32_t PruefeCanIoKoppler();
 // table t, or N and an integer literal 1..8192; the column an integer literal
 // 1..integer (or real) columns of table t (43 or 35 without its letter).
 int32_t PruefeDatenZelleNR(char spaltenBuchstabe);
+// The rest of a value that starts with a literal, the cursor behind it: the
+// end of the value, or "-" or "/" and the register operand that
+// `pruefeRegister` checks (PruefeNOperand, PruefeROperand); 41 otherwise.
+void PruefeNachLiteral(int32_t (*pruefeRegister)(int32_t punkt));
+// The rest of a value that starts with a register, the cursor behind it: the
+// end of the value, or one of `operatoren` and the operand that `pruefeWert`
+// checks; 41 for another character.
+void PruefeNachRegister(const char* operatoren, int32_t (*pruefeWert)());
 // TC{c}.{name}, the cursor on the "T": c a decimal 1..30 (21), "." (23), a
 // name (30) of the process-controller parameter table (66). The row must have
 // the integer identifier (reell false; else 35) or the real one (true; else 43).

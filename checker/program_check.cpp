@@ -159,7 +159,7 @@ void DoppelteMarkeMelden(const char* name, const char* ende, int32_t zeile, int3
     meldung.Zeichen('$');
     size_t laenge = static_cast<size_t>(q - name);
     const size_t schluss = 4 + tMeldungsText::FehlerTextLaenge(KF_SPRUNGMARKE_DOPPELT);
-    const size_t raum = meldung.Frei() > schluss ? meldung.Frei() - schluss : 0;
+    const size_t raum = meldung.FreiVor(schluss);
     if (laenge > raum) laenge = raum;
     meldung.Text(name, laenge);
     meldung.Zeichen('\n');
@@ -206,7 +206,7 @@ void StrukturFehler(int32_t code, int32_t zeile, const char* p, const char* ende
     size_t laenge = 0;
     while (q + laenge < ende && q[laenge] != '\r' && q[laenge] != 0) ++laenge;
     const size_t schluss = 3 + tMeldungsText::FehlerTextLaenge(code);
-    const size_t raum = meldung.Frei() > schluss ? meldung.Frei() - schluss : 0;
+    const size_t raum = meldung.FreiVor(schluss);
     if (laenge > raum) laenge = raum;
     meldung.Text(q, laenge);
     meldung.Zeichen('\n');

@@ -225,15 +225,25 @@ int32_t UeberspringeText(const char* text) {
 
 int32_t LeseGanzzahl() { return LeseDezimal(nullptr); }
 
+namespace {
+// Up to MAX_HEX_ZIFFERN hexadecimal digits (0-9, A-F) at p as one value; *n
+// the number of digits read.
+uint64_t HexZiffern(const char* p, int32_t* n) {
+    uint64_t wert = 0;
+    *n = 0;
+    while (*n < MAX_HEX_ZIFFERN && IstHexZiffer(p[*n])) {
+        const char c = p[*n];
+        wert = wert * 16 + static_cast<uint64_t>(IstZiffer(c) ? c - '0' : c - 'A' + 10);
+        ++*n;
+    }
+    return wert;
+}
+}  // namespace
+
 int32_t LeseHexzahl() {
     const char* p = pcKompilerQuelle;
-    uint64_t wert = 0;
     int32_t n = 0;
-    while (n < MAX_HEX_ZIFFERN && IstHexZiffer(p[n])) {
-        const char c = p[n];
-        wert = wert * 16 + static_cast<uint64_t>(IstZiffer(c) ? c - '0' : c - 'A' + 10);
-        ++n;
-    }
+    const uint64_t wert = HexZiffern(p, &n);
     pcBefehlsEnde = p + n;
     if (wert >= 0x80000000ULL) return Fehler(KF_BEREICH);
     return static_cast<int32_t>(wert);
@@ -243,13 +253,8 @@ int32_t LeseZahlLiteral(int32_t* ziel) {
     const char* p = pcKompilerQuelle;
     if (p[0] == '1' && p[1] == '6' && p[2] == '#') {
         const char* q = p + 3;
-        uint64_t wert = 0;
         int32_t n = 0;
-        while (n < MAX_HEX_ZIFFERN && IstHexZiffer(q[n])) {
-            const char c = q[n];
-            wert = wert * 16 + static_cast<uint64_t>(IstZiffer(c) ? c - '0' : c - 'A' + 10);
-            ++n;
-        }
+        const uint64_t wert = HexZiffern(q, &n);
         if (n == 0) return Fehler(KF_GANZE_ZAHL);
         pcBefehlsEnde = q + n;
         // Nine digits can exceed 32 bits; up to 32 bits the digits are the bit pattern.

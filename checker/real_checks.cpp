@@ -20,7 +20,6 @@ constexpr int32_t MAX_ACHS_PARAMETER = 111;
 constexpr int32_t RFID_DATEN_ENDE = 513;
 constexpr int32_t RFID_REELL_LAENGE = 4;
 
-bool IstEnde(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\0' || c == ';'; }
 void Unbekannt() { lKompilerFehler = KF_BEFEHL_UNBEKANNT; }
 
 // Math functions (ABS, ACOS, ASIN, ATAN), AD{c}, AX, A{axis}.
@@ -164,16 +163,7 @@ void WertR() {
         return;
     }
     if (!PruefeRRegister()) return;
-    const char c = Zeichen();
-    if (!IstEnde(c)) {
-        if (c != '+' && c != '-' && c != '*' && c != '/') {
-            lKompilerFehler = KF_RECHENZEICHEN;
-            return;
-        }
-        ++pcKompilerQuelle;
-        if (!PruefeROderReal(-GRENZWERT, GRENZWERT)) return;
-    }
-    PruefeTrennzeichen();
+    PruefeNachRegister("+-*/", [] { return PruefeROderReal(-GRENZWERT, GRENZWERT); });
 }
 
 // SR{k}, SQRT, SIN.
@@ -209,15 +199,7 @@ void WertT() {
 // A real literal, optionally followed directly by -R{s} or /R{s}.
 void WertLiteral() {
     if (!PruefeReelleZahlBereich(-GRENZWERT, GRENZWERT)) return;
-    const char c = Zeichen();
-    if (c == '-' || c == '/') {
-        ++pcKompilerQuelle;
-        if (!PruefeROperand(0)) return;
-    } else if (!IstEnde(c)) {
-        lKompilerFehler = KF_RECHENZEICHEN;
-        return;
-    }
-    PruefeTrennzeichen();
+    PruefeNachLiteral(PruefeROperand);
 }
 
 }  // namespace

@@ -159,12 +159,7 @@ void WertF() {
 
 // MSG.HISTORY.{i}.TIME|CODE|TEXT.
 void WertM() {
-    if (!UeberspringeText("MSG.HISTORY.")) {
-        lKompilerFehler = KF_BEFEHL_UNBEKANNT;
-        return;
-    }
-    if (!PruefeNOderLiteral(1, 50)) return;
-    if (!Punkt()) return;
+    if (!PruefeMeldungsEintrag()) return;
     if (!UeberspringeText("TIME") && !UeberspringeText("CODE") && !UeberspringeText("TEXT")) {
         lKompilerFehler = KF_BEFEHL_UNBEKANNT;
         return;

@@ -195,16 +195,25 @@ int32_t Exec152_A_WarteInPosition(const uint16_t* b) {
 
 // ---- move groups -------------------------------------------------------------------------------------
 
-// 271 (literal) and 270 (R operand): the preset of a group member.
-int32_t GruppenVorgabe(const uint16_t* b, bool register_) {
-    if (StopMaschineLaeuft()) return 0;
+// The axis of a group record (word 3), ready for a group move; -1 (the record
+// waits) while the stop machine runs, for an axis word that does not resolve,
+// or for an axis not ready, whose start is then marked as refused.
+int GruppenAchse(const uint16_t* b) {
+    if (StopMaschineLaeuft()) return -1;
     const int achse = AchseAufloesen(b[3]);
-    if (achse < 0) return 0;
+    if (achse < 0) return -1;
     AchsData& a = atA[achse];
     if (!BereitGruppe(a)) {
         a.bStartAbgelehnt = 1;
-        return 0;
+        return -1;
     }
+    return achse;
+}
+
+// 271 (literal) and 270 (R operand): the preset of a group member.
+int32_t GruppenVorgabe(const uint16_t* b, bool register_) {
+    const int achse = GruppenAchse(b);
+    if (achse < 0) return 0;
     float wert = 0;
     if (!RealOperand(b, 4, register_, &wert)) return 0;
     return AchseSetzeZielPositionProgramm2(achse, wert) == ACHSE_OK ? Laenge(b) : 0;
@@ -214,32 +223,14 @@ int32_t Exec271_A_GruppeKonst(const uint16_t* b) { return GruppenVorgabe(b, fals
 
 // 272: the start of a group member.
 int32_t Exec272_A_GruppeStarten(const uint16_t* b) {
-    if (StopMaschineLaeuft()) return 0;
-    const int achse = AchseAufloesen(b[3]);
+    const int achse = GruppenAchse(b);
     if (achse < 0) return 0;
-    AchsData& a = atA[achse];
-    if (!BereitGruppe(a)) {
-        a.bStartAbgelehnt = 1;
-        return 0;
-    }
-    a.bGeladeneAchseSollGestartetWerden = 2;
+    atA[achse].bGeladeneAchseSollGestartetWerden = 2;
     return Laenge(b);
 }
 
 // ---- speed and ramps ---------------------------------------------------------------------------------------
 
-// The value of a literal (words 4-5) or R operand (word 4) record; false when
-// the operand could not be resolved (its error is raised).
-bool Wert(const uint16_t* b, bool register_, float* wert) {
-    if (!register_) {
-        *wert = Real(b, 4);
-        return true;
-    }
-    const float* r = HoleRRegister(static_cast<int16_t>(b[4]));
-    if (r == nullptr) return false;
-    *wert = *r;
-    return true;
-}
 
 // 163 (literal) and 164 (R).
 int32_t Geschwindigkeit(const uint16_t* b, bool register_) {
@@ -247,7 +238,7 @@ int32_t Geschwindigkeit(const uint16_t* b, bool register_) {
     if (achse < 0) return 0;
     if (!BereitGrund(atA[achse])) return 0;
     float wert;
-    if (!Wert(b, register_, &wert)) return 0;
+    if (!RealOperand(b, 4, register_, &wert)) return 0;
     const int32_t ergebnis = AchseSetzeGeschwindigkeit(achse, wert);
     if (ergebnis == ACHSE_OK) return Laenge(b);
     if (ergebnis == ACHSE_FAEHRT) return Fehler(FEHLER_ACHSE_LAEUFT_NOCH, achse);
@@ -262,7 +253,7 @@ int32_t Rampe(const uint16_t* b, bool register_, int32_t (*setzer)(int, float)) 
     if (achse < 0) return 0;
     if (!BereitGrund(atA[achse])) return 0;
     float wert;
-    if (!Wert(b, register_, &wert)) return 0;
+    if (!RealOperand(b, 4, register_, &wert)) return 0;
     return setzer(achse, wert) == ACHSE_OK ? Laenge(b) : 0;
 }
 int32_t Exec166_G100_R(const uint16_t* b) { return Rampe(b, true, AchseSetzeRampen); }

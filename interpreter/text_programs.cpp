@@ -99,48 +99,57 @@ void SpeichernAnfordern(int32_t zeile) {
     s.bProgrammSpeichern = 1;
 }
 
+// The operands of G170 and G171: the N registers of line, column and
+// character (words 3-5) and the text's name (the inline form from word 6, or
+// the STRING of word 6). The slot's text access counts as failed until the
+// executor clears the mark; false when an operand does not resolve.
+struct tZeichenOperanden {
+    int32_t* zeile = nullptr;
+    int32_t* spalte = nullptr;
+    int32_t* zeichen = nullptr;
+    char name[ABLAUF_NAME_GROESSE] = {};
+};
+bool ZeichenOperandenHolen(const uint16_t* b, bool inline_, tZeichenOperanden* o) {
+    Slot().bTextZugriffFehler = 1;
+    o->zeile = HoleNRegister(static_cast<int16_t>(b[3]));
+    o->spalte = HoleNRegister(static_cast<int16_t>(b[4]));
+    o->zeichen = HoleNRegister(static_cast<int16_t>(b[5]));
+    if (o->zeile == nullptr || o->spalte == nullptr || o->zeichen == nullptr) return false;
+    return NameHolen(o->name, inline_, b + 6, b[6], false);
+}
+
 int32_t Exec278_G170_TextZeichen(const uint16_t* b, int32_t opcode) {
     tAblauf& s = Slot();
-    s.bTextZugriffFehler = 1;
-    int32_t* zeile = HoleNRegister(static_cast<int16_t>(b[3]));
-    int32_t* spalte = HoleNRegister(static_cast<int16_t>(b[4]));
-    int32_t* zeichen = HoleNRegister(static_cast<int16_t>(b[5]));
-    if (zeile == nullptr || spalte == nullptr || zeichen == nullptr) return 0;
-    char name[ABLAUF_NAME_GROESSE] = {};
-    if (!NameHolen(name, opcode == OP_G170_TEXT_ZEICHEN, b + 6, b[6], false)) return 0;
-    const char* text = SucheProgrammText(name);
+    tZeichenOperanden o;
+    if (!ZeichenOperandenHolen(b, opcode == OP_G170_TEXT_ZEICHEN, &o)) return 0;
+    const char* text = SucheProgrammText(o.name);
     if (text == nullptr) {
         SetzeAblaufFehlerInline(FEHLER_PROGRAMM_NICHT_VORHANDEN);
         return 0;
     }
-    const char* p = ZeichenSuchen(text, *zeile, *spalte);
+    const char* p = ZeichenSuchen(text, *o.zeile, *o.spalte);
     if (p == nullptr) {
-        *zeichen = 0;
+        *o.zeichen = 0;
         return Laenge(b);
     }
-    *zeichen = static_cast<int8_t>(*p);
+    *o.zeichen = static_cast<int8_t>(*p);
     s.bTextZugriffFehler = 0;
     return Laenge(b);
 }
 
 int32_t Exec312_G171_ZeichenSchreiben(const uint16_t* b, int32_t opcode) {
     tAblauf& s = Slot();
-    s.bTextZugriffFehler = 1;
-    int32_t* zeile = HoleNRegister(static_cast<int16_t>(b[3]));
-    int32_t* spalte = HoleNRegister(static_cast<int16_t>(b[4]));
-    int32_t* zeichen = HoleNRegister(static_cast<int16_t>(b[5]));
-    if (zeile == nullptr || spalte == nullptr || zeichen == nullptr) return 0;
-    char name[ABLAUF_NAME_GROESSE] = {};
-    if (!NameHolen(name, opcode == OP_G171_ZEICHEN_SCHREIBEN, b + 6, b[6], false)) return 0;
+    tZeichenOperanden o;
+    if (!ZeichenOperandenHolen(b, opcode == OP_G171_ZEICHEN_SCHREIBEN, &o)) return 0;
     // The text must not move while it is written: a registration in another
     // thread makes the write wait.
     std::unique_lock<PrioMutexRekursiv> sperre(mtxProgrammAenderung, std::try_to_lock);
     if (!sperre.owns_lock()) return 0;
-    const int32_t row = TextZeile(name);
+    const int32_t row = TextZeile(o.name);
     if (row < 0) return 0;
-    char* p = ZeichenSuchen(Text(row), *zeile, *spalte);
+    char* p = ZeichenSuchen(Text(row), *o.zeile, *o.spalte);
     if (p == nullptr) return Laenge(b);
-    const auto c = static_cast<char>(*zeichen & 0xFF);
+    const auto c = static_cast<char>(*o.zeichen & 0xFF);
     if (c == 0 || c == '\r' || c == '\n') return Laenge(b);
     *p = c;
     PruefsummeNeu(row);
@@ -149,16 +158,31 @@ int32_t Exec312_G171_ZeichenSchreiben(const uint16_t* b, int32_t opcode) {
     return Laenge(b);
 }
 
+// The operands of G172 and G173: the line number (word 3), the string
+// variable (word 4) and the text's name (the inline form from word 5, or the
+// STRING of word 5, upper-cased when `gross`). The slot's text access counts
+// as failed until the executor clears the mark; false when an operand does not
+// resolve.
+struct tZeilenOperanden {
+    int32_t zeile = 0;
+    char* string = nullptr;
+    char name[ABLAUF_NAME_GROESSE] = {};
+};
+bool ZeilenOperandenHolen(const uint16_t* b, bool inline_, bool gross, tZeilenOperanden* o) {
+    Slot().bTextZugriffFehler = 1;
+    if (!HoleOperandWert(b[3], &o->zeile)) return false;
+    o->string = HoleStringVariable(static_cast<int16_t>(b[4]));
+    if (o->string == nullptr) return false;
+    return NameHolen(o->name, inline_, b + 5, b[5], gross);
+}
+
 int32_t Exec314_G172_ZeileLesen(const uint16_t* b, int32_t opcode) {
     tAblauf& s = Slot();
-    s.bTextZugriffFehler = 1;
-    int32_t zeile = 0;
-    if (!HoleOperandWert(b[3], &zeile)) return 0;
-    char* ziel = HoleStringVariable(static_cast<int16_t>(b[4]));
-    if (ziel == nullptr) return 0;
-    char name[ABLAUF_NAME_GROESSE] = {};
-    if (!NameHolen(name, opcode == OP_G172_ZEILE_LESEN, b + 5, b[5], true)) return 0;
-    const int32_t row = TextZeile(name);
+    tZeilenOperanden o;
+    if (!ZeilenOperandenHolen(b, opcode == OP_G172_ZEILE_LESEN, true, &o)) return 0;
+    const int32_t zeile = o.zeile;
+    char* ziel = o.string;
+    const int32_t row = TextZeile(o.name);
     if (row < 0) return 0;
     if (zeile < 1) return Laenge(b);
     const char* p = ZeileSuchen(static_cast<const char*>(Text(row)), zeile);
@@ -179,16 +203,13 @@ int32_t Exec314_G172_ZeileLesen(const uint16_t* b, int32_t opcode) {
 
 int32_t Exec315_G173_ZeileSchreiben(const uint16_t* b, int32_t opcode) {
     tAblauf& s = Slot();
-    s.bTextZugriffFehler = 1;
-    int32_t zeile = 0;
-    if (!HoleOperandWert(b[3], &zeile)) return 0;
-    const char* quelle = HoleStringVariable(static_cast<int16_t>(b[4]));
-    if (quelle == nullptr) return 0;
-    char name[ABLAUF_NAME_GROESSE] = {};
-    if (!NameHolen(name, opcode == OP_G173_ZEILE_SCHREIBEN, b + 5, b[5], false)) return 0;
+    tZeilenOperanden o;
+    if (!ZeilenOperandenHolen(b, opcode == OP_G173_ZEILE_SCHREIBEN, false, &o)) return 0;
+    const int32_t zeile = o.zeile;
+    const char* quelle = o.string;
     std::unique_lock<PrioMutexRekursiv> sperre(mtxProgrammAenderung, std::try_to_lock);
     if (!sperre.owns_lock()) return 0;
-    const int32_t row = TextZeile(name);
+    const int32_t row = TextZeile(o.name);
     if (row < 0) return 0;
     // The error text of 569 shows the line.
     if (zeile < 1) {

@@ -168,6 +168,24 @@ tPositionsBedingung LesePositionsBedingung() {
     return b;
 }
 
+// The head and words of a position condition: `opcodeR` of `laenge` words with
+// the condition, the axis and the R operand, or `opcodeKonst` of laenge + 2
+// words with the condition, the axis, 0 and the literal.
+void SchreibePositionsBedingung(uint16_t opcodeR, uint16_t opcodeKonst, uint16_t laenge, const tPositionsBedingung& b) {
+    if (b.register_) {
+        SchreibeKopf(opcodeR, laenge);
+        SchreibeWort(b.zustand);
+        SchreibeWort(b.achse);
+        SchreibeWort(b.operand);
+    } else {
+        SchreibeKopf(opcodeKonst, static_cast<uint16_t>(laenge + 2));
+        SchreibeWort(b.zustand);
+        SchreibeWort(b.achse);
+        SchreibeWort(0);
+        SchreibeReal(b.wert);
+    }
+}
+
 }  // namespace
 
 void Kompiliere_G221() {
@@ -190,35 +208,12 @@ void Kompiliere_G221() {
 void Kompiliere_G222() {
     const tPositionsBedingung b = LesePositionsBedingung();
     ++pcKompilerQuelle;  // the blank before the name
-    if (b.register_) {
-        SchreibeKopf(OP_G222_R, 16);
-        SchreibeWort(b.zustand);
-        SchreibeWort(b.achse);
-        SchreibeWort(b.operand);
-    } else {
-        SchreibeKopf(OP_G222_KONST, 18);
-        SchreibeWort(b.zustand);
-        SchreibeWort(b.achse);
-        SchreibeWort(0);
-        SchreibeReal(b.wert);
-    }
+    SchreibePositionsBedingung(OP_G222_R, OP_G222_KONST, 16, b);
     SchreibeName();
 }
 
 void Kompiliere_G230() {
-    const tPositionsBedingung b = LesePositionsBedingung();
-    if (b.register_) {
-        SchreibeKopf(OP_G230_R, 6);
-        SchreibeWort(b.zustand);
-        SchreibeWort(b.achse);
-        SchreibeWort(b.operand);
-    } else {
-        SchreibeKopf(OP_G230_KONST, 8);
-        SchreibeWort(b.zustand);
-        SchreibeWort(b.achse);
-        SchreibeWort(0);
-        SchreibeReal(b.wert);
-    }
+    SchreibePositionsBedingung(OP_G230_R, OP_G230_KONST, 6, LesePositionsBedingung());
 }
 
 void Kompiliere_G231_A() {

@@ -32,6 +32,45 @@ uint16_t HoleWert();
 // Words that a record leaves without meaning are written as 0, so that the
 // code (and its checksum) never depends on what program memory held before.
 void SchreibeLeer(int32_t worte);
+// A record of the common shape: `opcode`, 6 words: t, one operand, 0.
+void SchreibeZielOperand(uint16_t opcode, uint16_t ziel, uint16_t operand);
+
+// The opcodes of a literal first in an N or R statement: {c} alone (6: t, c),
+// {c}-X{s} and {c}/X{s} (8: t, c, s, 0).
+struct LiteralOpcodes {
+    uint16_t literal;
+    uint16_t minus;
+    uint16_t durch;
+};
+// A literal first, the cursor on it. `holeLiteral` reads the literal as the 32
+// bits of its two code words (an integer, or the bits of an IEEE single).
+void KompiliereLiteralZuerst(uint16_t ziel, int32_t (*holeLiteral)(), const LiteralOpcodes& opcodes);
+
+// The forms of X{a} alone or with an operator, for N or R registers X.
+struct AusdruckFormen {
+    // X{t}:=X{a}, 6: t, a, 0.
+    uint16_t ausRegister;
+    // The opcodes of `op` with a register X{b} (6: t, a, b) and with a literal
+    // (8: t, a, 0, c); false when `op` is no operator of the form.
+    bool (*rechenOpcodes)(char op, uint16_t* mitRegister, uint16_t* mitLiteral);
+    // Reads the literal as the 32 bits of its two code words.
+    int32_t (*holeLiteral)();
+    // Steps over the register letter of X{b}.
+    void (*ueberspringeBuchstabe)();
+};
+// X{a} alone or with an operator and X{b} or a literal; the cursor on the X.
+void KompiliereRegisterAusdruck(uint16_t ziel, const AusdruckFormen& formen);
+
+// AD{n}, the cursor on the "A": `opcode` (6: t, n-1, 0) for the analog input
+// channel n, checked by AnalogKanalErlaubt.
+void KompiliereAnalogEingang(uint16_t opcode, uint16_t ziel);
+// COPY.{p}.{q} label, the cursor on the "C": the serial receive record
+// `opcode`, 10: 0, label, t, p, q, 0.
+void KompiliereSerielleKopie(uint16_t opcode, uint16_t ziel);
+// DATA{n}.{p}.N{k} or .R{k}, the cursor on the "D": the cell record `opcode`,
+// 8: n-1, p, k-1, t, 0.
+void KompiliereDatenZelle(uint16_t opcode, uint16_t ziel);
+
 // A name up to a blank, ";", CR, LF, TAB or ")", upper-cased into a zeroed
 // field of `bytes` bytes (20, 22 or 24), written as bytes / 2 words.
 void SchreibeNamensFeld(int32_t bytes);

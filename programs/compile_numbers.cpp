@@ -219,6 +219,95 @@ void KompiliereReglerParameter(uint16_t opcode, uint16_t warteOpcode, bool reell
     }
 }
 
+void SchreibeZielOperand(uint16_t opcode, uint16_t ziel, uint16_t operand) {
+    SchreibeKopf(opcode, 6);
+    SchreibeWort(ziel);
+    SchreibeWort(operand);
+    SchreibeWort(0);
+}
+
+void KompiliereLiteralZuerst(uint16_t ziel, int32_t (*holeLiteral)(), const LiteralOpcodes& opcodes) {
+    const int32_t wert = holeLiteral();
+    const char op = ZeichenBei(0);
+    if (op == '-' || op == '/') {
+        Ueberspringe(2);  // the operator and the register letter
+        const uint16_t s = HoleRegister();
+        SchreibeKopf(op == '-' ? opcodes.minus : opcodes.durch, 8);
+        SchreibeWort(ziel);
+        SchreibeLangwort(wert);
+        SchreibeWort(s);
+        SchreibeWort(0);
+        return;
+    }
+    SchreibeKopf(opcodes.literal, 6);
+    SchreibeWort(ziel);
+    SchreibeLangwort(wert);
+}
+
+void KompiliereRegisterAusdruck(uint16_t ziel, const AusdruckFormen& formen) {
+    Ueberspringe(1);  // the register letter
+    const uint16_t a = HoleRegister();
+    uint16_t mitRegister = 0, mitLiteral = 0;
+    if (!formen.rechenOpcodes(ZeichenBei(0), &mitRegister, &mitLiteral)) {
+        SchreibeZielOperand(formen.ausRegister, ziel, a);
+        return;
+    }
+    Ueberspringe(1);
+    if (IstZahlAnfang(ZeichenBei(0))) {
+        const int32_t wert = formen.holeLiteral();
+        SchreibeKopf(mitLiteral, 8);
+        SchreibeWort(ziel);
+        SchreibeWort(a);
+        SchreibeWort(0);
+        SchreibeLangwort(wert);
+        return;
+    }
+    formen.ueberspringeBuchstabe();
+    const uint16_t b = HoleRegister();
+    SchreibeKopf(mitRegister, 6);
+    SchreibeWort(ziel);
+    SchreibeWort(a);
+    SchreibeWort(b);
+}
+
+void KompiliereAnalogEingang(uint16_t opcode, uint16_t ziel) {
+    Ueberspringe(2);  // AD
+    const int32_t kanal = HoleDezimal();
+    if (!AnalogKanalErlaubt(kanal)) return;
+    SchreibeZielOperand(opcode, ziel, static_cast<uint16_t>(kanal - 1));
+}
+
+void KompiliereSerielleKopie(uint16_t opcode, uint16_t ziel) {
+    Ueberspringe(5);  // COPY.
+    const uint16_t p = HoleWert();
+    Ueberspringe(1);
+    const uint16_t q = HoleWert();
+    Ueberspringe(1);
+    const int32_t marke = HoleSprungmarkenNummer();
+    SchreibeKopf(opcode, 10);
+    SchreibeWort(0);
+    SchreibeLangwort(marke);
+    SchreibeWort(ziel);
+    SchreibeWort(p);
+    SchreibeWort(q);
+    SchreibeWort(0);
+}
+
+void KompiliereDatenZelle(uint16_t opcode, uint16_t ziel) {
+    Ueberspringe(4);  // DATA
+    const uint16_t tabelle = HoleNummerMinusEins();
+    Ueberspringe(1);
+    const uint16_t zeile = HoleWert();
+    Ueberspringe(2);  // .N or .R
+    const uint16_t spalte = HoleNummerMinusEins();
+    SchreibeKopf(opcode, 8);
+    SchreibeWort(tabelle);
+    SchreibeWort(zeile);
+    SchreibeWort(spalte);
+    SchreibeWort(ziel);
+    SchreibeWort(0);
+}
+
 uint16_t ReglerParameterKennung(const char* name, bool reell) {
     const tTcParameter* zeile = SucheTcParameter(name);
     if (zeile == nullptr) return 0;
@@ -245,14 +334,6 @@ bool OperatorOpcodes(char op, uint16_t* mitRegister, uint16_t* mitLiteral) {
     }
 }
 
-// A record of the common shape: opcode, 6 words: t, one operand, 0.
-void SchreibeZielOperand(uint16_t opcode, uint16_t ziel, uint16_t operand) {
-    SchreibeKopf(opcode, 6);
-    SchreibeWort(ziel);
-    SchreibeWort(operand);
-    SchreibeWort(0);
-}
-
 // A 4-word record holding only the target.
 void SchreibeNurZiel(uint16_t opcode, uint16_t ziel) {
     SchreibeKopf(opcode, 4);
@@ -275,48 +356,17 @@ void KompiliereWarten(uint16_t ziel) {
 
 // A literal first: {c}, {c}-N{s}, {c}/N{s}.
 void KompiliereLiteral(uint16_t ziel) {
-    const int32_t wert = HoleGanzzahl();
-    const char op = ZeichenBei(0);
-    if (op == '-' || op == '/') {
-        Ueberspringe(2);  // the operator and the letter N
-        const uint16_t s = HoleRegister();
-        SchreibeKopf(op == '-' ? OP_N_LITERAL_MINUS_N : OP_N_LITERAL_DURCH_N, 8);
-        SchreibeWort(ziel);
-        SchreibeLangwort(wert);
-        SchreibeWort(s);
-        SchreibeWort(0);
-        return;
-    }
-    SchreibeKopf(OP_N_LITERAL, 6);
-    SchreibeWort(ziel);
-    SchreibeLangwort(wert);
+    KompiliereLiteralZuerst(ziel, HoleGanzzahl, {OP_N_LITERAL, OP_N_LITERAL_MINUS_N, OP_N_LITERAL_DURCH_N});
+}
+
+// The letter N of N{b} behind an operator.
+void UeberspringeN() {
+    if (*pcKompilerQuelle == 'N') Ueberspringe(1);
 }
 
 // N{a} alone or with an operator and N{b} or a literal.
 void KompiliereAusdruck(uint16_t ziel) {
-    Ueberspringe(1);  // N
-    const uint16_t a = HoleRegister();
-    uint16_t mitRegister = 0, mitLiteral = 0;
-    if (!OperatorOpcodes(ZeichenBei(0), &mitRegister, &mitLiteral)) {
-        SchreibeZielOperand(OP_N_AUS_N, ziel, a);
-        return;
-    }
-    Ueberspringe(1);
-    if (IstZahlAnfang(ZeichenBei(0))) {
-        const int32_t wert = HoleGanzzahl();
-        SchreibeKopf(mitLiteral, 8);
-        SchreibeWort(ziel);
-        SchreibeWort(a);
-        SchreibeWort(0);
-        SchreibeLangwort(wert);
-        return;
-    }
-    if (*pcKompilerQuelle == 'N') Ueberspringe(1);
-    const uint16_t b = HoleRegister();
-    SchreibeKopf(mitRegister, 6);
-    SchreibeWort(ziel);
-    SchreibeWort(a);
-    SchreibeWort(b);
+    KompiliereRegisterAusdruck(ziel, {OP_N_AUS_N, OperatorOpcodes, HoleGanzzahl, UeberspringeN});
 }
 
 void KompiliereA(uint16_t ziel) {
@@ -325,13 +375,7 @@ void KompiliereA(uint16_t ziel) {
             Ueberspringe(5);
             SchreibeZielOperand(OP_N_BETRAG, ziel, HoleRegister());
             return;
-        case 'D': {  // AD
-            Ueberspringe(2);
-            const int32_t kanal = HoleDezimal();
-            if (!AnalogKanalErlaubt(kanal)) return;
-            SchreibeZielOperand(OP_N_ANALOG_EINGANG, ziel, static_cast<uint16_t>(kanal - 1));
-            return;
-        }
+        case 'D': KompiliereAnalogEingang(OP_N_ANALOG_EINGANG, ziel); return;  // AD
         default:  // A{n}
             Ueberspringe(1);
             SchreibeZielOperand(OP_N_IST_POSITION_INKREMENTE, ziel, HoleNummerMinusEins());
@@ -349,41 +393,11 @@ void KompiliereC(uint16_t ziel) {
             Ueberspringe(3);
             SchreibeZielOperand(OP_N_CNT_WERT, ziel, HoleNummerMinusEins());
             return;
-        case 'O': {  // COPY.{p}.{q} label
-            Ueberspringe(5);
-            const uint16_t p = HoleWert();
-            Ueberspringe(1);
-            const uint16_t q = HoleWert();
-            Ueberspringe(1);
-            const int32_t marke = HoleSprungmarkenNummer();
-            SchreibeKopf(OP_SER_EMPFANG_N, 10);
-            SchreibeWort(0);
-            SchreibeLangwort(marke);
-            SchreibeWort(ziel);
-            SchreibeWort(p);
-            SchreibeWort(q);
-            SchreibeWort(0);
-            return;
-        }
+        case 'O': KompiliereSerielleKopie(OP_SER_EMPFANG_N, ziel); return;  // COPY.{p}.{q} label
         default:
             lKompilerFehler = KF_UNBEKANNTER_BEFEHL;
             return;
     }
-}
-
-void KompiliereDATA(uint16_t ziel) {
-    Ueberspringe(4);  // DATA
-    const uint16_t tabelle = HoleNummerMinusEins();
-    Ueberspringe(1);
-    const uint16_t zeile = HoleWert();
-    Ueberspringe(2);  // .N
-    const uint16_t spalte = HoleNummerMinusEins();
-    SchreibeKopf(OP_N_DATA_INT_ZELLE, 8);
-    SchreibeWort(tabelle);
-    SchreibeWort(zeile);
-    SchreibeWort(spalte);
-    SchreibeWort(ziel);
-    SchreibeWort(0);
 }
 
 void KompiliereENVELOPE(uint16_t ziel) {
@@ -689,7 +703,7 @@ void Kompiliere_N() {
     switch (erstes) {
         case 'A': KompiliereA(ziel); return;
         case 'C': KompiliereC(ziel); return;
-        case 'D': KompiliereDATA(ziel); return;
+        case 'D': KompiliereDatenZelle(OP_N_DATA_INT_ZELLE, ziel); return;
         case 'E': KompiliereENVELOPE(ziel); return;
         case 'F': KompiliereFILE(ziel); return;
         case 'G': KompiliereGET(ziel); return;

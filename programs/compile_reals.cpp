@@ -31,6 +31,7 @@
 //   R{t}:=SR{n}               324, 6: t, n-1, 0
 //   R{t}:=TCPL{l}.RECEIVE.DATA.{p}                                639, 10: l-1, p, 0, 4, t, 0, 0
 //   R{t}:=TC{k}.{name}        475, 8: node index, real id, k, t (32 bits); then the same as 476
+#include <bit>
 #include <cstring>
 
 #include "checker/readers.h"
@@ -51,13 +52,6 @@ void SchreibeReal(float wert) {
     uint32_t bits = 0;
     std::memcpy(&bits, &wert, sizeof bits);
     SchreibeLangwort(static_cast<int32_t>(bits));
-}
-
-void SchreibeZielOperand(uint16_t opcode, uint16_t ziel, uint16_t operand) {
-    SchreibeKopf(opcode, 6);
-    SchreibeWort(ziel);
-    SchreibeWort(operand);
-    SchreibeWort(0);
 }
 
 // A function of one R register only (ABS, INT, FRAC, SQRT): the cursor on its
@@ -88,51 +82,30 @@ void KompiliereWinkelFunktion(uint16_t opcodeRegister, uint16_t opcodeLiteral, i
     SchreibeReal(wert);
 }
 
+// A real literal as the 32 bits of its IEEE single.
+int32_t HoleRealBits() { return std::bit_cast<int32_t>(HoleRealZahl()); }
+
 void KompiliereLiteral(uint16_t ziel) {
-    const float wert = HoleRealZahl();
-    const char op = ZeichenBei(0);
-    if (op == '-' || op == '/') {
-        Ueberspringe(2);  // the operator and the letter R
-        const uint16_t s = HoleRegister();
-        SchreibeKopf(op == '-' ? OP_R_LITERAL_MINUS_R : OP_R_LITERAL_DURCH_R, 8);
-        SchreibeWort(ziel);
-        SchreibeReal(wert);
-        SchreibeWort(s);
-        SchreibeWort(0);
-        return;
-    }
-    SchreibeKopf(OP_R_LITERAL, 6);
-    SchreibeWort(ziel);
-    SchreibeReal(wert);
+    KompiliereLiteralZuerst(ziel, HoleRealBits, {OP_R_LITERAL, OP_R_LITERAL_MINUS_R, OP_R_LITERAL_DURCH_R});
 }
+
+// The opcodes of an operator after R{a}: with an R register, with a literal.
+bool RechenOpcodes(char op, uint16_t* mitRegister, uint16_t* mitLiteral) {
+    switch (op) {
+        case '*': *mitRegister = OP_R_MAL_R; *mitLiteral = OP_R_MAL_LITERAL; return true;
+        case '+': *mitRegister = OP_R_PLUS_R; *mitLiteral = OP_R_PLUS_LITERAL; return true;
+        case '-': *mitRegister = OP_R_MINUS_R; *mitLiteral = OP_R_MINUS_LITERAL; return true;
+        case '/': *mitRegister = OP_R_DURCH_R; *mitLiteral = OP_R_DURCH_LITERAL; return true;
+        default: return false;
+    }
+}
+
+// The letter R of R{b} behind an operator.
+void UeberspringeR() { Ueberspringe(1); }
 
 // R{a} alone or with an operator and R{b} or a literal; the cursor on the R.
 void KompiliereAusdruck(uint16_t ziel) {
-    Ueberspringe(1);
-    const uint16_t a = HoleRegister();
-    uint16_t mitRegister = 0, mitLiteral = 0;
-    switch (ZeichenBei(0)) {
-        case '*': mitRegister = OP_R_MAL_R; mitLiteral = OP_R_MAL_LITERAL; break;
-        case '+': mitRegister = OP_R_PLUS_R; mitLiteral = OP_R_PLUS_LITERAL; break;
-        case '-': mitRegister = OP_R_MINUS_R; mitLiteral = OP_R_MINUS_LITERAL; break;
-        case '/': mitRegister = OP_R_DURCH_R; mitLiteral = OP_R_DURCH_LITERAL; break;
-        default: SchreibeZielOperand(OP_R_AUS_R, ziel, a); return;
-    }
-    Ueberspringe(1);
-    if (IstZahlAnfang(ZeichenBei(0))) {
-        const float wert = HoleRealZahl();
-        SchreibeKopf(mitLiteral, 8);
-        SchreibeWort(ziel);
-        SchreibeWort(a);
-        SchreibeWort(0);
-        SchreibeReal(wert);
-        return;
-    }
-    Ueberspringe(1);  // R
-    SchreibeKopf(mitRegister, 6);
-    SchreibeWort(ziel);
-    SchreibeWort(a);
-    SchreibeWort(HoleRegister());
+    KompiliereRegisterAusdruck(ziel, {OP_R_AUS_R, RechenOpcodes, HoleRealBits, UeberspringeR});
 }
 
 void KompiliereA(uint16_t ziel) {
@@ -147,13 +120,7 @@ void KompiliereA(uint16_t ziel) {
         case 'T':  // ATAN.
             KompiliereWinkelFunktion(OP_R_ARKUS_TANGENS_R, OP_R_ARKUS_TANGENS_LITERAL, 5, ziel);
             return;
-        case 'D': {
-            Ueberspringe(2);
-            const int32_t kanal = HoleDezimal();
-            if (!AnalogKanalErlaubt(kanal)) return;
-            SchreibeZielOperand(OP_R_ANALOG_EINGANG, ziel, static_cast<uint16_t>(kanal - 1));
-            return;
-        }
+        case 'D': KompiliereAnalogEingang(OP_R_ANALOG_EINGANG, ziel); return;  // AD
         case 'X':
             Ueberspringe(2);
             SchreibeZielOperand(OP_R_IST_POSITION, ziel, ACHSE_AUSGEWAEHLT);
@@ -170,34 +137,7 @@ void KompiliereC(uint16_t ziel) {
         KompiliereWinkelFunktion(OP_R_KOSINUS_R, OP_R_KOSINUS_LITERAL, 4, ziel);  // COS.
         return;
     }
-    Ueberspringe(5);  // COPY.
-    const uint16_t p = HoleWert();
-    Ueberspringe(1);
-    const uint16_t q = HoleWert();
-    Ueberspringe(1);
-    const int32_t marke = HoleSprungmarkenNummer();
-    SchreibeKopf(OP_SER_EMPFANG_R, 10);
-    SchreibeWort(0);
-    SchreibeLangwort(marke);
-    SchreibeWort(ziel);
-    SchreibeWort(p);
-    SchreibeWort(q);
-    SchreibeWort(0);
-}
-
-void KompiliereDATA(uint16_t ziel) {
-    Ueberspringe(4);  // DATA
-    const uint16_t tabelle = HoleNummerMinusEins();
-    Ueberspringe(1);
-    const uint16_t zeile = HoleWert();
-    Ueberspringe(2);  // .R
-    const uint16_t spalte = HoleNummerMinusEins();
-    SchreibeKopf(OP_R_DATA_FLOAT_ZELLE, 8);
-    SchreibeWort(tabelle);
-    SchreibeWort(zeile);
-    SchreibeWort(spalte);
-    SchreibeWort(ziel);
-    SchreibeWort(0);
+    KompiliereSerielleKopie(OP_SER_EMPFANG_R, ziel);  // COPY.
 }
 
 void KompiliereE(uint16_t ziel) {
@@ -357,7 +297,7 @@ void Kompiliere_R() {
     switch (erstes) {
         case 'A': KompiliereA(ziel); return;
         case 'C': KompiliereC(ziel); return;
-        case 'D': KompiliereDATA(ziel); return;
+        case 'D': KompiliereDatenZelle(OP_R_DATA_FLOAT_ZELLE, ziel); return;
         case 'E': KompiliereE(ziel); return;
         case 'F': KompiliereF(ziel); return;
         case 'I': KompiliereRegisterFunktion(OP_R_GANZTEIL, 4, ziel); return;  // INT.
