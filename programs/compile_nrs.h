@@ -53,7 +53,9 @@ struct AusdruckFormen {
     // The opcodes of `op` with a register X{b} (6: t, a, b) and with a literal
     // (8: t, a, 0, c); false when `op` is no operator of the form.
     bool (*rechenOpcodes)(char op, uint16_t* mitRegister, uint16_t* mitLiteral);
-    // Reads the literal as the 32 bits of its two code words.
+    // Whether a character starts a literal; reads the literal as the 32 bits
+    // of its two code words.
+    int32_t (*istLiteralAnfang)(char zeichen);
     int32_t (*holeLiteral)();
     // Steps over the register letter of X{b}.
     void (*ueberspringeBuchstabe)();

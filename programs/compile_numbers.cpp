@@ -253,7 +253,7 @@ void KompiliereRegisterAusdruck(uint16_t ziel, const AusdruckFormen& formen) {
         return;
     }
     Ueberspringe(1);
-    if (IstZahlAnfang(ZeichenBei(0))) {
+    if (formen.istLiteralAnfang(ZeichenBei(0)) != 0) {
         const int32_t wert = formen.holeLiteral();
         SchreibeKopf(mitLiteral, 8);
         SchreibeWort(ziel);
@@ -366,7 +366,7 @@ void UeberspringeN() {
 
 // N{a} alone or with an operator and N{b} or a literal.
 void KompiliereAusdruck(uint16_t ziel) {
-    KompiliereRegisterAusdruck(ziel, {OP_N_AUS_N, OperatorOpcodes, HoleGanzzahl, UeberspringeN});
+    KompiliereRegisterAusdruck(ziel, {OP_N_AUS_N, OperatorOpcodes, IstZahlAnfang, HoleGanzzahl, UeberspringeN});
 }
 
 void KompiliereA(uint16_t ziel) {

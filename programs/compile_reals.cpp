@@ -105,7 +105,7 @@ void UeberspringeR() { Ueberspringe(1); }
 
 // R{a} alone or with an operator and R{b} or a literal; the cursor on the R.
 void KompiliereAusdruck(uint16_t ziel) {
-    KompiliereRegisterAusdruck(ziel, {OP_R_AUS_R, RechenOpcodes, HoleRealBits, UeberspringeR});
+    KompiliereRegisterAusdruck(ziel, {OP_R_AUS_R, RechenOpcodes, IstRealAnfang, HoleRealBits, UeberspringeR});
 }
 
 void KompiliereA(uint16_t ziel) {
@@ -290,7 +290,7 @@ void Kompiliere_R() {
     const uint16_t ziel = HoleRegister();
     Ueberspringe(2);  // :=
     const char erstes = ZeichenBei(0);
-    if (IstZahlAnfang(erstes)) {
+    if (IstRealAnfang(erstes)) {
         KompiliereLiteral(ziel);
         return;
     }

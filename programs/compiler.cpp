@@ -386,6 +386,8 @@ int16_t HoleHexZahl() {
 
 int32_t IstZahlAnfang(char zeichen) { return (IstZiffer(zeichen) || zeichen == '+' || zeichen == '-') ? 1 : 0; }
 
+int32_t IstRealAnfang(char zeichen) { return (IstZahlAnfang(zeichen) != 0 || zeichen == '.') ? 1 : 0; }
+
 uint16_t KodiereWertOperand() {
     if (*pcKompilerQuelle == 'N') {
         ++pcKompilerQuelle;

@@ -62,6 +62,9 @@ float HoleRealZahl();
 int16_t HoleHexZahl();
 // 1 for a digit, "+" or "-".
 int32_t IstZahlAnfang(char zeichen);
+// The first character of a real literal: as IstZahlAnfang, or the "." of
+// a literal without an integer part (".5").
+int32_t IstRealAnfang(char zeichen);
 // A value operand: "N" and a register number gives its register code, anything
 // else a constant c gives 0x4000 + c (cut to 16 bits).
 uint16_t KodiereWertOperand();

@@ -692,6 +692,31 @@ namespace {
 // A program text checked, compiled and run in slot 1: the seven N operators,
 // hexadecimal and binary literals, a DEC. loop, R functions in degrees, and
 // STRING concatenation and formatting.
+// A real literal without its integer part (".5") is a literal wherever the
+// check lets it stand: first in the expression and behind an operator, never
+// read as a register number.
+TEST_F(Numerik, RealLiteralsWithoutIntegerPart) {
+    const char* text =
+        "R2:=3.0\r"
+        "R5:=100.0\r"
+        "R1:=.5\r"
+        "R3:=R2*.5\r"
+        "R4:=R2+.25\r"
+        "R6:=-.5\r"
+        "END\r";
+    AlleAblaeufeLeeren();
+    VerzeichnisLeeren();
+    FehlerLoeschen();
+    ASSERT_EQ(Anmelden("PUNKT", "ZNC", text), 0) << acKompilerFehlerText;
+    Starten(1, "PUNKT");
+    for (int i = 0; i < 20 && atAblauf[1].bBelegt.load() != 0; ++i) AblaufInterpreterSchritt();
+    EXPECT_EQ(lAblaufFehlernummer.load(), 0);
+    EXPECT_EQ(RRegister[0], 0.5f);
+    EXPECT_EQ(RRegister[2], 1.5f);  // not R2*R5
+    EXPECT_EQ(RRegister[3], 3.25f);
+    EXPECT_EQ(RRegister[5], -0.5f);
+}
+
 TEST_F(Numerik, ProgramTextRunsEndToEnd) {
     const char* text =
         "N1:=16#FF\r"
