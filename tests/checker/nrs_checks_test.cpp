@@ -14,63 +14,24 @@
 
 namespace {
 
-struct tFall {
-    const char* text;
-    int32_t fehler;  // 0 = the line passes
-    long spalte;     // column of the "+" marker when it fails
-};
-
 // The configuration of these tests: axes 1..3 with the drive types 11
 // (lumoTAR E1100), 17 (kinoTAR S2) and 30; RFID unit 1 configured, unit 2 not;
 // two counter channels and two SSI channels; the DATA tables as the start-up
 // shapes them.
-class NRSPruefung : public CheckerTest {
+class NRSPruefung : public DatenTabellenPruefung {
 protected:
     void SetUp() override {
-        CheckerTest::SetUp();
-        std::memcpy(gemerkteTabellen_, DatenTabellen, sizeof gemerkteTabellen_);
+        DatenTabellenPruefung::SetUp();
         for (int i = 0; i < ANZAHL_KNOTEN; ++i) gemerkteTypen_[i] = atMCSD[i].lType.load();
-
-        std::memset(DatenTabellen, 0, sizeof DatenTabellen);
-        SetzeTabelle(0, 2, 4, 4, 4, 4, 4);
-        SetzeTabelle(1, 3, 5, 5, 4, 4, 4);
-        SetzeTabelle(2, 100, 1, 1, 1, 1, 1);
-        SetzeTabelle(3, 5, 7, 7, 4, 1, 100);
-        for (auto& rfid : Systemkonfiguration.RfidTypInKonfiguration) rfid = 0;
-        Systemkonfiguration.RfidTypInKonfiguration[0] = 1;
         Systemkonfiguration.lAnzahlZaehlerKanaele = 2;
         Systemkonfiguration.lWort6228 = 2;  // SSI channels
     }
     void TearDown() override {
-        std::memcpy(DatenTabellen, gemerkteTabellen_, sizeof gemerkteTabellen_);
         for (int i = 0; i < ANZAHL_KNOTEN; ++i) atMCSD[i].lType = gemerkteTypen_[i];
-        CheckerTest::TearDown();
-    }
-
-    static void SetzeTabelle(int i, uint32_t zeilen, uint32_t n, uint32_t r, uint32_t m, uint32_t s, uint32_t cs) {
-        DatenTabellen[i].lZeilen = zeilen;
-        DatenTabellen[i].lSpaltenInt = n;
-        DatenTabellen[i].lSpaltenFloat = r;
-        DatenTabellen[i].lSpaltenByte = m;
-        DatenTabellen[i].lSpaltenText82 = s;
-        DatenTabellen[i].lSpaltenText22 = cs;
-    }
-
-    // Checks each line on its own and compares error and marker column.
-    void PruefeZeilen(const std::vector<tFall>& faelle) {
-        for (const tFall& f : faelle) {
-            SCOPED_TRACE(f.text);
-            const int32_t ok = Zeile(f.text);
-            EXPECT_EQ(lKompilerFehler, f.fehler) << Meldung();
-            EXPECT_EQ(ok, f.fehler == 0 ? 1 : 0);
-            if (f.fehler != 0) {
-                EXPECT_EQ(pcKompilerQuelle - acZeilenPuffer, f.spalte) << Meldung();
-            }
-        }
+        DatenTabellenPruefung::TearDown();
     }
 
 private:
-    tDatenTabelle gemerkteTabellen_[ANZAHL_DATENTABELLEN + 1]{};
     int32_t gemerkteTypen_[ANZAHL_KNOTEN]{};
 };
 
