@@ -33,6 +33,7 @@
 #include "sim/can_bus.h"
 #include "sim/devices.h"
 #include "support/temp_data_folder.h"
+#include "support/sim_can_bus_setup.h"
 
 namespace {
 
@@ -52,10 +53,7 @@ protected:
         SichtenVergessen();
         FrischerDatenordner();
         DatenordnerVorbereiten();
-        SimulationStarten(ZyklusDurchlauf);
-        SimBus().Zuruecksetzen();
-        Can82527TransportSetzen(SimCanBusTransport());
-        Can82527Reset();
+        SimCanBusAufsetzen(ZyklusDurchlauf);
     }
     void TearDown() override {
         geraete.clear();

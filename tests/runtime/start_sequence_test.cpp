@@ -34,6 +34,7 @@
 #include "sim/can_bus.h"
 #include "sim/devices.h"
 #include "support/temp_data_folder.h"
+#include "support/sim_can_bus_setup.h"
 
 namespace {
 
@@ -93,10 +94,7 @@ protected:
         SichtenVergessen();
         ordner = FrischerDatenordner();
         DatenordnerVorbereiten();
-        SimulationStarten(Takt);
-        SimBus().Zuruecksetzen();
-        Can82527TransportSetzen(SimCanBusTransport());
-        Can82527Reset();
+        SimCanBusAufsetzen(Takt);
     }
     void TearDown() override {
         geraete.clear();
