@@ -31,6 +31,7 @@
 #include "platform/shared.h"
 #include "sim/can_bus.h"
 #include "sim/devices.h"
+#include "support/can_master_teardown.h"
 #include "support/error_history_stand_in.h"
 #include "support/sim_can_bus_setup.h"
 
@@ -69,12 +70,7 @@ protected:
 
     void TearDown() override {
         geraete.clear();
-        CanTreiberZuruecksetzen();
-        SimBus().Zuruecksetzen();
-        Can82527Reset();
-        CanRoutingTabelleInitialisieren();
-        CanKnotenDatenInitialisieren();
-        SimulationBeenden();
+        CanMasterAbbauen();
         FehlerZustandLoeschen();
         AchsenLoeschen();
         for (auto& r : RFIDGeraetData) r.lType = 0;

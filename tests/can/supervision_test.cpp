@@ -33,6 +33,7 @@
 #include "sim/can_bus.h"
 #include "sim/can_test_hilfen.h"
 #include "sim/devices.h"
+#include "support/can_master_teardown.h"
 #include "support/error_history_stand_in.h"
 #include "support/sim_can_bus_setup.h"
 
@@ -72,12 +73,7 @@ protected:
     void TearDown() override {
         pruefer.reset();
         geraete.clear();
-        CanTreiberZuruecksetzen();
-        SimBus().Zuruecksetzen();
-        Can82527Reset();
-        CanRoutingTabelleInitialisieren();
-        CanKnotenDatenInitialisieren();
-        SimulationBeenden();
+        CanMasterAbbauen();
         for (int32_t t : TYPEN) GeraeteModulRegistrieren(t, nullptr);
         FehlerZustandLoeschen();
         std::memcpy(&Systemkonfiguration, &gesichert, sizeof gesichert);

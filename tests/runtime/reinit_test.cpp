@@ -32,8 +32,9 @@
 #include "platform/shared.h"
 #include "sim/can_bus.h"
 #include "sim/devices.h"
-#include "support/temp_data_folder.h"
+#include "support/can_master_teardown.h"
 #include "support/sim_can_bus_setup.h"
+#include "support/temp_data_folder.h"
 
 namespace {
 
@@ -57,12 +58,7 @@ protected:
     }
     void TearDown() override {
         geraete.clear();
-        CanTreiberZuruecksetzen();
-        SimBus().Zuruecksetzen();
-        Can82527Reset();
-        CanRoutingTabelleInitialisieren();
-        CanKnotenDatenInitialisieren();
-        SimulationBeenden();
+        CanMasterAbbauen();
         FehlerZustandLoeschen();
         Betriebsart = 1;
         BetriebsartVorher = 1;
