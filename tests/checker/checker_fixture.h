@@ -14,6 +14,14 @@
 #include "core/config.h"
 #include "programs/store.h"
 
+// A line for PruefeZeilen and PruefeSprungziele: its text, the error it must raise (0 = it passes)
+// and the column of the marker when it fails.
+struct tZeilenFall {
+    std::string text;
+    int32_t fehler;
+    long spalte;
+};
+
 class CheckerTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -104,6 +112,23 @@ public:
 
     std::string Meldung() const { return acKompilerFehlerText; }
 
+    // Checks each line as the line after the label $LOOP in a program of its
+    // own; a failing one must name its error with the marker at its column.
+    void PruefeSprungziele(const std::vector<tZeilenFall>& faelle) {
+        for (const tZeilenFall& f : faelle) {
+            SCOPED_TRACE(f.text);
+            const std::string text = "$LOOP\r" + f.text + "\rEND\r";
+            const int32_t ok = Programm(text);
+            if (f.fehler == 0) {
+                EXPECT_EQ(ok, 1) << Meldung();
+                continue;
+            }
+            EXPECT_EQ(ok, 0);
+            EXPECT_EQ(lKompilerFehler, f.fehler);
+            EXPECT_NE(Meldung().find("\n" + std::string(f.spalte, '-') + "+\n"), std::string::npos) << Meldung();
+        }
+    }
+
     std::vector<char> text_;
     std::string zeile_;
 
@@ -112,14 +137,6 @@ private:
     int32_t gemerkteSprache_ = 0;
     int32_t gemerkteAnzahl_ = 0;
     char gemerkterName_[22] = {};
-};
-
-// A line for PruefeZeilen: its text, the error it must raise (0 = it passes)
-// and the column of the marker when it fails.
-struct tZeilenFall {
-    std::string text;
-    int32_t fehler;
-    long spalte;
 };
 
 // The checker set-up with the DATA tables as the start-up shapes them and

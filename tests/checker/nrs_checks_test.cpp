@@ -324,28 +324,12 @@ TEST_F(NRSPruefung, DieKonfigurationEntscheidet) {
 
 // In the program check the jump targets of COPY and READLINE must be labels.
 TEST_F(NRSPruefung, SprungzieleImProgramm) {
-    const struct {
-        const char* zeile;
-        int32_t fehler;
-        long spalte;
-    } faelle[] = {
+    PruefeSprungziele({
         {"N1:=COPY.1.2 LOOP", 0, 0}, {"N1:=COPY.1.2 NIX", 38, 13}, {"R1:=COPY.1.2 NIX", 38, 13},
         {"S1:=FILE.USB.READLINE.5.LOOP", 0, 0}, {"S1:=FILE.USB.READLINE.5.NIX", 38, 24},
         // a TEXT name is a program, not a label
         {"S1:=TEXT.0.1.NIX", 0, 0},
-    };
-    for (const auto& f : faelle) {
-        SCOPED_TRACE(f.zeile);
-        const std::string text = std::string("$LOOP\r") + f.zeile + "\rEND\r";
-        const int32_t ok = Programm(text);
-        if (f.fehler == 0) {
-            EXPECT_EQ(ok, 1) << Meldung();
-            continue;
-        }
-        EXPECT_EQ(ok, 0);
-        EXPECT_EQ(lKompilerFehler, f.fehler);
-        EXPECT_NE(Meldung().find("\n" + std::string(f.spalte, '-') + "+\n"), std::string::npos) << Meldung();
-    }
+    });
 }
 
 // A program made of N, R and S lines, several statements to a line.
