@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "bench/bench_wiring.h"
+#include "bench/cycle_measurement.h"
 #include "core/battery_area.h"
 #include "runtime/cycle.h"
 #include "runtime/operating_mode.h"
@@ -27,37 +28,7 @@ namespace {
 constexpr int LAUFZEIT_MS = 10000;
 constexpr int64_t TICK_NS = 1000000;
 
-struct tLauf {
-    std::atomic<bool> weiter{true};
-    std::atomic<bool> fertig{false};
-    std::vector<tZyklusMessung> messungen;
-};
-
-void Beobachten(const tZyklusMessung& m, void* kontext) {
-    auto* lauf = static_cast<tLauf*>(kontext);
-    if (lauf->messungen.size() < lauf->messungen.capacity()) lauf->messungen.push_back(m);
-}
-
-uint32_t ZyklusThreadFuerMessung(void* argument) {
-    auto* lauf = static_cast<tLauf*>(argument);
-    ZyklusThreadSchleife(lauf->weiter, Beobachten, lauf);
-    lauf->fertig = true;
-    return 0;
-}
-
-template <typename T>
-T Perzentil(const std::vector<T>& sortiert, double p) {
-    if (sortiert.empty()) return T{};
-    size_t i = static_cast<size_t>(p * static_cast<double>(sortiert.size()));
-    if (i >= sortiert.size()) i = sortiert.size() - 1;
-    return sortiert[i];
-}
-
-void Zeile(const char* name, std::vector<double> werte, const char* einheit) {
-    std::sort(werte.begin(), werte.end());
-    std::printf("%-34s %9.1f %9.1f %9.1f %9.1f  %s  (n=%zu)\n", name, Perzentil(werte, 0.50), Perzentil(werte, 0.99),
-                Perzentil(werte, 0.999), werte.empty() ? 0.0 : werte.back(), einheit, werte.size());
-}
+using bench::PerzentilZeile;
 
 }  // namespace
 
@@ -78,15 +49,10 @@ int main() {
     }
     Betriebsart = 1;
 
-    tLauf lauf;
-    lauf.messungen.reserve(LAUFZEIT_MS + 2000);
-    tThread* thread = ThreadErzeugenAngehalten(ZyklusThreadFuerMessung, &lauf, "tvx-zyklus");
-    if (thread == nullptr) return 1;
-    ThreadPrioritaetSetzen(thread, 240);
-    ThreadFortsetzen(thread);
+    bench::tZyklusLauf lauf;
+    if (!bench::ZyklusMessungStarten(lauf, LAUFZEIT_MS + 2000)) return 1;
     Sleep(LAUFZEIT_MS);
-    lauf.weiter = false;
-    while (!lauf.fertig.load()) Sleep(1);
+    bench::ZyklusMessungBeenden(lauf);
 
     std::vector<double> zykluszeit;
     std::vector<double> durchlauf;
@@ -110,9 +76,9 @@ int main() {
 
     std::printf("cycle_bench: %d ms real time, %zu passes, basic mode after the start-up\n", LAUFZEIT_MS, m.size());
     std::printf("%-34s %9s %9s %9s %9s\n", "", "p50", "p99", "p99.9", "max");
-    Zeile("Zykluszeit (cycle's own measure)", zykluszeit, "us");
-    Zeile("whole pass incl. device step", durchlauf, "us");
-    Zeile("wake-up lateness vs 1-ms grid", verspaetung, "us");
+    PerzentilZeile("Zykluszeit (cycle's own measure)", zykluszeit, "us");
+    PerzentilZeile("whole pass incl. device step", durchlauf, "us");
+    PerzentilZeile("wake-up lateness vs 1-ms grid", verspaetung, "us");
     std::printf("passes >= 500 us: %zu of %zu (%.4f %%)\n", lang, m.size(),
                 m.empty() ? 0.0 : 100.0 * static_cast<double>(lang) / static_cast<double>(m.size()));
     std::printf("ticks without a pass: %zu\n", verpassteTicks);

@@ -22,6 +22,7 @@
 #include <filesystem>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "bench/bench_wiring.h"
@@ -42,31 +43,7 @@ void Aufbauen() { bench::Aufbauen("torvex-interpreter-bench", SPEICHER_GROESSE);
 bool Anmelden(const char* name, const std::string& text) { return bench::Anmelden(name, text) == 0; }
 
 // A directory row with the text "X" and the given code words.
-void RohProgramm(const char* name, std::vector<uint16_t> code) {
-    const int32_t zeile = lAnzahlProgramme.load();
-    tTVXProgramm& z = TVXProgramme[zeile];
-    std::memset(static_cast<void*>(&z), 0, sizeof z);
-    TextFeldSetzen(z.Name, sizeof z.Name, name);
-    std::memcpy(z.Typ, "ZNC", 4);
-    z.lTypIndex = PROGRAMMTYP_ZNC;
-    const uint32_t a = NaechsteFreieAdresse();
-    uint8_t* p = ProgrammSpeicherAdresse(a);
-    p[0] = 'X';
-    p[1] = '\r';
-    p[2] = 0;
-    p[3] = 0;
-    z.bText = 1;
-    z.lZeilen = 1;
-    z.pAsciiA = a;
-    z.pAsciiE = a + 3;
-    z.lTextBytes = 3;
-    code.push_back(0);
-    z.bCode = 1;
-    z.pCodeA = a + 4;
-    std::memcpy(ProgrammSpeicherAdresse(z.pCodeA), code.data(), code.size() * 2);
-    z.pCodeE = z.pCodeA + static_cast<uint32_t>(code.size() - 1) * 2;
-    lAnzahlProgramme = zeile + 1;
-}
+void RohProgramm(const char* name, std::vector<uint16_t> code) { RohProgrammEintragen(name, std::move(code)); }
 
 bool AlleStarten(const char* name) {
     for (int a = 0; a < ANZAHL_ABLAEUFE; ++a) {

@@ -21,6 +21,7 @@
 #include "programs/link.h"
 #include "programs/registration.h"
 #include "programs/store.h"
+#include "tests/interpreter/program_rows.h"
 
 namespace bench {
 
@@ -83,14 +84,6 @@ inline void Abbauen() {
 
 // Registers a ZNC program text through the store (check and compile): 0, or
 // the store's code.
-inline int32_t Anmelden(const char* name, const std::string& text) {
-    std::memset(acUebertragungsPuffer, 0, 16);
-    const std::string inhalt = std::string(1, '\x02') + text + '\x03';
-    std::memcpy(acUebertragungsPuffer, inhalt.data(), inhalt.size());
-    acUebertragungsPuffer[inhalt.size()] = 0;
-    TextFeldSetzen(acProgrammName, sizeof acProgrammName, name);
-    TextFeldSetzen(acProgrammTyp, sizeof acProgrammTyp, "ZNC");
-    return ProgrammAnmelden();
-}
+inline int32_t Anmelden(const char* name, const std::string& text) { return ProgrammTextAnmelden(name, "ZNC", text); }
 
 }  // namespace bench

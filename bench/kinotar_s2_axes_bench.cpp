@@ -33,6 +33,7 @@
 #include "platform/platform.h"
 #include "platform/shared.h"
 #include "sim/kinotar_s2.h"
+#include "tests/support/sim_can_bus_setup.h"
 
 namespace {
 
@@ -88,10 +89,7 @@ void BM_SechzehnKinoTarS2Achsen(benchmark::State& state) {
         gMessen = false;
         gZeiten.clear();
         gZeiten.reserve(FAHRT_TAKTE + 100);
-        SimulationStarten(Takt);
-        SimBus().Zuruecksetzen();
-        Can82527TransportSetzen(SimCanBusTransport());
-        Can82527Reset();
+        SimCanBusAufsetzen(Takt);
         CanRoutingTabelleInitialisieren();
         CanKnotenDatenInitialisieren();
         CanMasterStarten();

@@ -33,6 +33,7 @@
 #include "platform/platform.h"
 #include "platform/shared.h"
 #include "sim/kinotar_s2.h"
+#include "tests/support/sim_can_bus_setup.h"
 
 namespace {
 
@@ -80,10 +81,7 @@ void BM_GanzeListeUebertragen(benchmark::State& state) {
         FehlerZustandLoeschen();
         Betriebsart = 1;
         gTakte = 0;
-        SimulationStarten(Takt);
-        SimBus().Zuruecksetzen();
-        Can82527TransportSetzen(SimCanBusTransport());
-        Can82527Reset();
+        SimCanBusAufsetzen(Takt);
         CanRoutingTabelleInitialisieren();
         CanKnotenDatenInitialisieren();
         CanMasterStarten();

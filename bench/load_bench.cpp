@@ -34,6 +34,7 @@
 
 #include "axes/axis_record.h"
 #include "bench/bench_wiring.h"
+#include "bench/cycle_measurement.h"
 #include "interpreter/slots.h"
 #include "platform/platform.h"
 #include "platform/sockets.h"
@@ -149,19 +150,8 @@ uint32_t TimerThread(void* argument) {
     return 0;
 }
 
-template <typename T>
-T Perzentil(const std::vector<T>& sortiert, double p) {
-    if (sortiert.empty()) return T{};
-    size_t i = static_cast<size_t>(p * static_cast<double>(sortiert.size()));
-    if (i >= sortiert.size()) i = sortiert.size() - 1;
-    return sortiert[i];
-}
-
-void Zeile(const char* name, std::vector<double>& werte, const char* einheit) {
-    std::sort(werte.begin(), werte.end());
-    std::printf("%-34s %9.1f %9.1f %9.1f %9.1f  %s  (n=%zu)\n", name, Perzentil(werte, 0.50), Perzentil(werte, 0.99),
-                Perzentil(werte, 0.999), werte.empty() ? 0.0 : werte.back(), einheit, werte.size());
-}
+using bench::Perzentil;
+using bench::PerzentilZeile;
 
 // One client: reads 100 N-registers and writes 10, alternately, until told to stop.
 void ModbusClient(int port, int nummer, const std::atomic<bool>& weiter, std::atomic<long>& anfragen,
@@ -394,11 +384,11 @@ int main(int argc, char** argv) {
                 static_cast<double>(k1 - k0) / sekunden, clients, konsolenFehler.load(),
                 static_cast<double>(p1 - p0) / sekunden, pcFehler.load());
     std::printf("%-34s %9s %9s %9s %9s\n", "", "p50", "p99", "p99.9", "max");
-    Zeile("pass time (Zykluszeit)", zykluszeit, "us");
-    Zeile("whole pass incl. device step", durchlauf, "us");
-    Zeile("fixed work of the bare timer", timer.arbeit, "us");
-    Zeile("wake-up lateness, cycle thread", verspaetung, "us");
-    Zeile("wake-up lateness, bare timer", timer.verspaetung, "us");
+    PerzentilZeile("pass time (Zykluszeit)", zykluszeit, "us");
+    PerzentilZeile("whole pass incl. device step", durchlauf, "us");
+    PerzentilZeile("fixed work of the bare timer", timer.arbeit, "us");
+    PerzentilZeile("wake-up lateness, cycle thread", verspaetung, "us");
+    PerzentilZeile("wake-up lateness, bare timer", timer.verspaetung, "us");
     const double p99z = Perzentil(verspaetung, 0.99);
     const double p99t = Perzentil(timer.verspaetung, 0.99);
     std::printf("lateness p99 ratio cycle / bare timer: %.2f\n", p99t > 0 ? p99z / p99t : 0.0);

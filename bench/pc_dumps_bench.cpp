@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "bench/bench_wiring.h"
+#include "bench/cycle_measurement.h"
 #include "runtime/cycle.h"
 #include "runtime/operating_mode.h"
 #include "runtime/startup.h"
@@ -25,24 +26,6 @@
 namespace {
 
 constexpr int LAUFZEIT_MS = 5000;
-
-struct tLauf {
-    std::atomic<bool> weiter{true};
-    std::atomic<bool> fertig{false};
-    std::vector<tZyklusMessung> messungen;
-};
-
-void Beobachten(const tZyklusMessung& m, void* kontext) {
-    auto* lauf = static_cast<tLauf*>(kontext);
-    if (lauf->messungen.size() < lauf->messungen.capacity()) lauf->messungen.push_back(m);
-}
-
-uint32_t ZyklusThreadFuerMessung(void* argument) {
-    auto* lauf = static_cast<tLauf*>(argument);
-    ZyklusThreadSchleife(lauf->weiter, Beobachten, lauf);
-    lauf->fertig = true;
-    return 0;
-}
 
 double Perzentil(std::vector<double> w, double p) {
     if (w.empty()) return 0.0;
@@ -88,12 +71,8 @@ int main() {
         {"76 drive of axis 1", [] { AntriebsDiagnoseDump(); }, {}},
     };
 
-    tLauf lauf;
-    lauf.messungen.reserve(LAUFZEIT_MS + 2000);
-    tThread* thread = ThreadErzeugenAngehalten(ZyklusThreadFuerMessung, &lauf, "tvx-zyklus");
-    if (thread == nullptr) return 1;
-    ThreadPrioritaetSetzen(thread, 240);
-    ThreadFortsetzen(thread);
+    bench::tZyklusLauf lauf;
+    if (!bench::ZyklusMessungStarten(lauf, LAUFZEIT_MS + 2000)) return 1;
     const int64_t ende = MonotonNs() + static_cast<int64_t>(LAUFZEIT_MS) * 1000000;
     while (MonotonNs() < ende) {
         for (tDump& d : dumps) {
@@ -105,8 +84,7 @@ int main() {
         // The PC server sleeps 1 ms per request.
         Sleep(1);
     }
-    lauf.weiter = false;
-    while (!lauf.fertig.load()) Sleep(1);
+    bench::ZyklusMessungBeenden(lauf);
 
     std::vector<double> zykluszeit;
     for (const tZyklusMessung& m : lauf.messungen) zykluszeit.push_back(m.lZykluszeitUs);

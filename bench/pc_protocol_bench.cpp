@@ -34,6 +34,7 @@
 #include "programs/store.h"
 #include "service/pc_protocol.h"
 #include "service/pc_server.h"
+#include "tests/service/large_program.h"
 #include "tests/service/pc_client.h"
 
 namespace {
@@ -82,21 +83,7 @@ tUmgebung& Umgebung() {
     return u;
 }
 
-std::string Programm100KB() {
-    std::string text;
-    int marke = 0;
-    while (text.size() + 40 < 100 * 1024) {
-        char zeile[64];
-        if (marke % 3 == 0) {
-            std::snprintf(zeile, sizeof zeile, "$M%05d ; Sprungziel\r", marke);
-        } else {
-            std::snprintf(zeile, sizeof zeile, "JMP M%05d ; zurueck zur Marke\r", (marke / 3) * 3);
-        }
-        text += zeile;
-        ++marke;
-    }
-    return text + "END\r";
-}
+std::string Programm100KB() { return GrossesProgramm(100 * 1024); }
 
 void BM_ParameterLesen(benchmark::State& state) {
     tUmgebung& u = Umgebung();

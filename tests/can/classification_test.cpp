@@ -31,6 +31,9 @@
 #include "platform/shared.h"
 #include "sim/can_bus.h"
 #include "sim/devices.h"
+#include "support/can_master_teardown.h"
+#include "support/error_history_stand_in.h"
+#include "support/sim_can_bus_setup.h"
 
 namespace {
 
@@ -45,7 +48,7 @@ protected:
         alterSchritt = Startsequenzschritt.load();
         Betriebsart = 0;
         Startsequenzschritt = SCHRITT_NEUINITIALISIERUNG;
-        HistorieEinrichten();
+        historie = std::make_unique<FehlerHistorieErsatz>();
         InitZyklusZaehler();
         ZyklusZaehler.lSekundenTeiler = 0;
         // The detection writes the system configuration and, through the
@@ -56,10 +59,7 @@ protected:
         AchsenLoeschen();
         for (auto& r : RFIDGeraetData) r.lType = 0;
 
-        SimulationStarten(Zyklus1ms);
-        SimBus().Zuruecksetzen();
-        Can82527TransportSetzen(SimCanBusTransport());
-        Can82527Reset();
+        SimCanBusAufsetzen(Zyklus1ms);
         Speichermedium = 0;
         ASSERT_EQ(CanMasterStarten(), 0);
         Speichere(Systemkonfiguration.bCanProzessdaten, 0);
@@ -70,17 +70,12 @@ protected:
 
     void TearDown() override {
         geraete.clear();
-        CanTreiberZuruecksetzen();
-        SimBus().Zuruecksetzen();
-        Can82527Reset();
-        CanRoutingTabelleInitialisieren();
-        CanKnotenDatenInitialisieren();
-        SimulationBeenden();
+        CanMasterAbbauen();
         FehlerZustandLoeschen();
         AchsenLoeschen();
         for (auto& r : RFIDGeraetData) r.lType = 0;
         std::memcpy(&Konfiguration, gesichert.get(), sizeof Konfiguration);
-        HistorieZurueck();
+        historie.reset();
         InitZyklusZaehler();
         Betriebsart = alteBetriebsart;
         Startsequenzschritt = alterSchritt;
@@ -91,21 +86,6 @@ protected:
             a.lAntriebstyp = 0;
             a.lStatus = 0;
         }
-    }
-
-    void HistorieEinrichten() {
-        bereich = std::make_unique<tRemanentBereich>();
-        alterBereich = RemanentBereich;
-        alterIndex = pFehlerHistorieIndex;
-        alteHistorie = FehlerHistorie;
-        RemanentBereich = bereich.get();
-        pFehlerHistorieIndex = &bereich->lFehlerHistorieIndex;
-        FehlerHistorie = bereich->FehlerHistorie;
-    }
-    void HistorieZurueck() {
-        RemanentBereich = alterBereich;
-        pFehlerHistorieIndex = alterIndex;
-        FehlerHistorie = alteHistorie;
     }
 
     template <class T, class... Argumente>
@@ -134,10 +114,7 @@ protected:
     std::unique_ptr<tKonfigurationsBlock> gesichert;
     uint32_t alteBetriebsart = 0;
     uint32_t alterSchritt = 0;
-    std::unique_ptr<tRemanentBereich> bereich;
-    tRemanentBereich* alterBereich = nullptr;
-    int32_t* alterIndex = nullptr;
-    FehlerHistorieEintrag* alteHistorie = nullptr;
+    std::unique_ptr<FehlerHistorieErsatz> historie;
 };
 
 TEST_F(AutoErkennung, MixedBusGivesTypesIdentitiesAndAxisCount) {

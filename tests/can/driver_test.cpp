@@ -33,6 +33,7 @@
 #include "platform/registry.h"
 #include "sim/can_bus.h"
 #include "sim/can_test_hilfen.h"
+#include "support/sim_can_bus_setup.h"
 
 using namespace cantest;
 
@@ -80,10 +81,7 @@ protected:
         Speichermedium = 0;
         Startsequenzschritt = 15;
         CanBaudrateEinstellung = 2;
-        SimulationStarten(&EmpfangsTakt);
-        SimBus().Zuruecksetzen();
-        Can82527TransportSetzen(SimCanBusTransport());
-        Can82527Reset();
+        SimCanBusAufsetzen(&EmpfangsTakt);
         ZaehlerLoeschen();
         CanRoutingTabelleInitialisieren();
         CanNodeGuardAnstehend = 0;

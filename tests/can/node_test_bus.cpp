@@ -21,6 +21,7 @@
 #include "platform/can_chip.h"
 #include "platform/platform.h"
 #include "platform/shared.h"
+#include "support/sim_can_bus_setup.h"
 
 namespace knotentest {
 
@@ -112,10 +113,7 @@ void KnotenBus::SetUp() {
     InitZyklusZaehler();
     VaduvLebenszeichen = 1000000;
 
-    SimulationStarten(Takt);
-    SimBus().Zuruecksetzen();
-    Can82527TransportSetzen(SimCanBusTransport());
-    Can82527Reset();
+    SimCanBusAufsetzen(Takt);
     Speichermedium = 0;
     ASSERT_EQ(CanMasterStarten(), 0);
     Speichere(Systemkonfiguration.bCanProzessdaten, 0);

@@ -19,6 +19,7 @@
 #include "platform/shared.h"
 #include "sim/can_bus.h"
 #include "sim/can_test_hilfen.h"
+#include "support/sim_can_bus_setup.h"
 
 using namespace cantest;
 
@@ -35,10 +36,7 @@ void BilderLoeschen() {
 class PdoSender : public ::testing::Test {
 protected:
     void SetUp() override {
-        SimulationStarten(nullptr);
-        SimBus().Zuruecksetzen();
-        Can82527TransportSetzen(SimCanBusTransport());
-        Can82527Reset();
+        SimCanBusAufsetzen(nullptr);
         Speichermedium = 0;
         Speichere(Systemkonfiguration.bCanProzessdaten, 0);
         Speichere(Systemkonfiguration.bSyncFreigabe, 0);

@@ -25,6 +25,7 @@
 #include "sim/can_bus.h"
 #include "sim/can_test_hilfen.h"
 #include "sim/canopen_slave.h"
+#include "support/sim_can_bus_setup.h"
 
 using namespace cantest;
 
@@ -51,10 +52,7 @@ class CanSdo : public ::testing::Test {
 protected:
     void SetUp() override {
         gSdoSchritt = nullptr;
-        SimulationStarten(SdoTakt);
-        SimBus().Zuruecksetzen();
-        Can82527TransportSetzen(SimCanBusTransport());
-        Can82527Reset();
+        SimCanBusAufsetzen(SdoTakt);
         Speichermedium = 0;
         ASSERT_EQ(CanMasterStarten(), 0);
         Speichere(Systemkonfiguration.bCanProzessdaten, 0);

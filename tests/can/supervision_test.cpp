@@ -33,6 +33,9 @@
 #include "sim/can_bus.h"
 #include "sim/can_test_hilfen.h"
 #include "sim/devices.h"
+#include "support/can_master_teardown.h"
+#include "support/error_history_stand_in.h"
+#include "support/sim_can_bus_setup.h"
 
 using namespace cantest;
 
@@ -50,7 +53,7 @@ protected:
     void SetUp() override {
         alteBetriebsart = Betriebsart.load();
         Betriebsart = 1;  // basic mode: the whole node cycle, no console watchdog
-        HistorieEinrichten();
+        historie = std::make_unique<FehlerHistorieErsatz>();
         InitZyklusZaehler();
         ZyklusZaehler.lSekundenTeiler = 0;
         std::memcpy(&gesichert, &Systemkonfiguration, sizeof gesichert);
@@ -58,10 +61,7 @@ protected:
         gHalteZustand = 22;
         for (int32_t t : TYPEN) GeraeteModulRegistrieren(t, ZustandHalten);
 
-        SimulationStarten(Zyklus1ms);
-        SimBus().Zuruecksetzen();
-        Can82527TransportSetzen(SimCanBusTransport());
-        Can82527Reset();
+        SimCanBusAufsetzen(Zyklus1ms);
         Speichermedium = 0;
         ASSERT_EQ(CanMasterStarten(), 0);
         // SYNC every 10 ms, so the supervision runs every second.
@@ -73,36 +73,17 @@ protected:
     void TearDown() override {
         pruefer.reset();
         geraete.clear();
-        CanTreiberZuruecksetzen();
-        SimBus().Zuruecksetzen();
-        Can82527Reset();
-        CanRoutingTabelleInitialisieren();
-        CanKnotenDatenInitialisieren();
-        SimulationBeenden();
+        CanMasterAbbauen();
         for (int32_t t : TYPEN) GeraeteModulRegistrieren(t, nullptr);
         FehlerZustandLoeschen();
         std::memcpy(&Systemkonfiguration, &gesichert, sizeof gesichert);
         KonfigSpeicherZaehler = 0;
-        HistorieZurueck();
+        historie.reset();
         InitZyklusZaehler();
         Betriebsart = alteBetriebsart;
         bSyncAngefordert = 0;
     }
 
-    void HistorieEinrichten() {
-        bereich = std::make_unique<tRemanentBereich>();
-        alterBereich = RemanentBereich;
-        alterIndex = pFehlerHistorieIndex;
-        alteHistorie = FehlerHistorie;
-        RemanentBereich = bereich.get();
-        pFehlerHistorieIndex = &bereich->lFehlerHistorieIndex;
-        FehlerHistorie = bereich->FehlerHistorie;
-    }
-    void HistorieZurueck() {
-        RemanentBereich = alterBereich;
-        pFehlerHistorieIndex = alterIndex;
-        FehlerHistorie = alteHistorie;
-    }
     static int HistorieAnzahl(int32_t nummer) {
         int n = 0;
         for (int i = 1; i <= HISTORIE_LAENGE; ++i) {
@@ -152,10 +133,7 @@ protected:
     std::unique_ptr<Pruefer> pruefer;
     tSystemkonfiguration gesichert{};
     uint32_t alteBetriebsart = 0;
-    std::unique_ptr<tRemanentBereich> bereich;
-    tRemanentBereich* alterBereich = nullptr;
-    int32_t* alterIndex = nullptr;
-    FehlerHistorieEintrag* alteHistorie = nullptr;
+    std::unique_ptr<FehlerHistorieErsatz> historie;
 };
 
 TEST_F(Ueberwachung, SilencedCouplerRaises378TwoToThreeSecondsAfterItsLastHeartbeat) {

@@ -28,6 +28,7 @@
 #include "platform/shared.h"
 #include "sim/can_bus.h"
 #include "sim/can_test_hilfen.h"
+#include "support/sim_can_bus_setup.h"
 
 using namespace cantest;
 
@@ -54,10 +55,7 @@ class CanSenden : public ::testing::Test {
 protected:
     void SetUp() override {
         gTakt = nullptr;
-        SimulationStarten(TestTakt);
-        SimBus().Zuruecksetzen();
-        Can82527TransportSetzen(SimCanBusTransport());
-        Can82527Reset();
+        SimCanBusAufsetzen(TestTakt);
         Speichermedium = 0;
         Speichere(Systemkonfiguration.bCanProzessdaten, 0);
         Speichere(Systemkonfiguration.bSyncFreigabe, 0);

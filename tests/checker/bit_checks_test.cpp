@@ -11,52 +11,7 @@
 
 namespace {
 
-struct tFall {
-    std::string text;
-    int32_t fehler;  // 0 = the line passes
-    long spalte;     // column of the marker when it fails
-};
-
-class BitPruefung : public CheckerTest {
-protected:
-    void SetUp() override {
-        CheckerTest::SetUp();
-        std::memcpy(gemerkteTabellen_, DatenTabellen, sizeof gemerkteTabellen_);
-        std::memset(DatenTabellen, 0, sizeof DatenTabellen);
-        SetzeTabelle(0, 2, 4, 4, 4, 4, 4);
-        SetzeTabelle(1, 3, 5, 5, 4, 4, 4);
-        SetzeTabelle(2, 100, 1, 1, 1, 1, 1);
-        SetzeTabelle(3, 5, 7, 7, 4, 1, 100);
-        for (auto& rfid : Systemkonfiguration.RfidTypInKonfiguration) rfid = 0;
-        Systemkonfiguration.RfidTypInKonfiguration[0] = 1;
-    }
-    void TearDown() override {
-        std::memcpy(DatenTabellen, gemerkteTabellen_, sizeof gemerkteTabellen_);
-        CheckerTest::TearDown();
-    }
-    static void SetzeTabelle(int i, uint32_t zeilen, uint32_t n, uint32_t r, uint32_t m, uint32_t s, uint32_t cs) {
-        DatenTabellen[i].lZeilen = zeilen;
-        DatenTabellen[i].lSpaltenInt = n;
-        DatenTabellen[i].lSpaltenFloat = r;
-        DatenTabellen[i].lSpaltenByte = m;
-        DatenTabellen[i].lSpaltenText82 = s;
-        DatenTabellen[i].lSpaltenText22 = cs;
-    }
-    void PruefeZeilen(const std::vector<tFall>& faelle) {
-        for (const tFall& f : faelle) {
-            SCOPED_TRACE(f.text);
-            const int32_t ok = Zeile(f.text);
-            EXPECT_EQ(lKompilerFehler, f.fehler) << Meldung();
-            EXPECT_EQ(ok, f.fehler == 0 ? 1 : 0);
-            if (f.fehler != 0) {
-                EXPECT_EQ(pcKompilerQuelle - acZeilenPuffer, f.spalte) << Meldung();
-            }
-        }
-    }
-
-private:
-    tDatenTabelle gemerkteTabellen_[ANZAHL_DATENTABELLEN + 1]{};
-};
+using BitPruefung = DatenTabellenPruefung;
 
 TEST_F(BitPruefung, InputsOutputsAndMarkers) {
     PruefeZeilen({

@@ -10,8 +10,17 @@
 
 #include "checker/checker.h"
 #include "checker/readers.h"
+#include "core/battery_area.h"
 #include "core/config.h"
 #include "programs/store.h"
+
+// A line for PruefeZeilen and PruefeSprungziele: its text, the error it must raise (0 = it passes)
+// and the column of the marker when it fails.
+struct tZeilenFall {
+    std::string text;
+    int32_t fehler;
+    long spalte;
+};
 
 class CheckerTest : public ::testing::Test {
 protected:
@@ -103,6 +112,23 @@ public:
 
     std::string Meldung() const { return acKompilerFehlerText; }
 
+    // Checks each line as the line after the label $LOOP in a program of its
+    // own; a failing one must name its error with the marker at its column.
+    void PruefeSprungziele(const std::vector<tZeilenFall>& faelle) {
+        for (const tZeilenFall& f : faelle) {
+            SCOPED_TRACE(f.text);
+            const std::string text = "$LOOP\r" + f.text + "\rEND\r";
+            const int32_t ok = Programm(text);
+            if (f.fehler == 0) {
+                EXPECT_EQ(ok, 1) << Meldung();
+                continue;
+            }
+            EXPECT_EQ(ok, 0);
+            EXPECT_EQ(lKompilerFehler, f.fehler);
+            EXPECT_NE(Meldung().find("\n" + std::string(f.spalte, '-') + "+\n"), std::string::npos) << Meldung();
+        }
+    }
+
     std::vector<char> text_;
     std::string zeile_;
 
@@ -111,4 +137,50 @@ private:
     int32_t gemerkteSprache_ = 0;
     int32_t gemerkteAnzahl_ = 0;
     char gemerkterName_[22] = {};
+};
+
+// The checker set-up with the DATA tables as the start-up shapes them and
+// RFID unit 1 configured, unit 2 not; lines are checked one by one.
+class DatenTabellenPruefung : public CheckerTest {
+protected:
+    void SetUp() override {
+        CheckerTest::SetUp();
+        std::memcpy(gemerkteTabellen_, DatenTabellen, sizeof gemerkteTabellen_);
+        std::memset(DatenTabellen, 0, sizeof DatenTabellen);
+        SetzeTabelle(0, 2, 4, 4, 4, 4, 4);
+        SetzeTabelle(1, 3, 5, 5, 4, 4, 4);
+        SetzeTabelle(2, 100, 1, 1, 1, 1, 1);
+        SetzeTabelle(3, 5, 7, 7, 4, 1, 100);
+        for (auto& rfid : Systemkonfiguration.RfidTypInKonfiguration) rfid = 0;
+        Systemkonfiguration.RfidTypInKonfiguration[0] = 1;
+    }
+    void TearDown() override {
+        std::memcpy(DatenTabellen, gemerkteTabellen_, sizeof gemerkteTabellen_);
+        CheckerTest::TearDown();
+    }
+
+    static void SetzeTabelle(int i, uint32_t zeilen, uint32_t n, uint32_t r, uint32_t m, uint32_t s, uint32_t cs) {
+        DatenTabellen[i].lZeilen = zeilen;
+        DatenTabellen[i].lSpaltenInt = n;
+        DatenTabellen[i].lSpaltenFloat = r;
+        DatenTabellen[i].lSpaltenByte = m;
+        DatenTabellen[i].lSpaltenText82 = s;
+        DatenTabellen[i].lSpaltenText22 = cs;
+    }
+
+    // Checks each line on its own and compares error and marker column.
+    void PruefeZeilen(const std::vector<tZeilenFall>& faelle) {
+        for (const tZeilenFall& f : faelle) {
+            SCOPED_TRACE(f.text);
+            const int32_t ok = Zeile(f.text);
+            EXPECT_EQ(lKompilerFehler, f.fehler) << Meldung();
+            EXPECT_EQ(ok, f.fehler == 0 ? 1 : 0);
+            if (f.fehler != 0) {
+                EXPECT_EQ(pcKompilerQuelle - acZeilenPuffer, f.spalte) << Meldung();
+            }
+        }
+    }
+
+private:
+    tDatenTabelle gemerkteTabellen_[ANZAHL_DATENTABELLEN + 1]{};
 };

@@ -98,26 +98,10 @@ TEST_F(FlowPruefung, RfidBitOfTheBitJumps) {
 // In the program check the jump targets must be labels of the text; the "+"
 // stands under the first character of the missing name.
 TEST_F(FlowPruefung, SprungzieleMuessenMarkenSein) {
-    const struct {
-        const char* zeile;
-        int32_t fehler;
-        long spalte;
-    } faelle[] = {
+    PruefeSprungziele({
         {"G21 M5.1 LOOP", 0, 0}, {"G21 M5.1 NIX", 38, 9}, {"G22 M5.1 NIX", 0, 0}, {"INC.N5.3 NIX", 38, 9},
         {"DEC.N5 NIX", 38, 7}, {"G421.1.5 NIX", 38, 9}, {"G422.1.5 NIX", 0, 0}, {"ELSE NIX", 38, 5},
-    };
-    for (const auto& f : faelle) {
-        SCOPED_TRACE(f.zeile);
-        const std::string text = std::string("$LOOP\r") + f.zeile + "\rEND\r";
-        const int32_t ok = Programm(text);
-        if (f.fehler == 0) {
-            EXPECT_EQ(ok, 1) << Meldung();
-            continue;
-        }
-        EXPECT_EQ(ok, 0);
-        EXPECT_EQ(lKompilerFehler, f.fehler);
-        EXPECT_NE(Meldung().find("\n" + std::string(f.spalte, '-') + "+\n"), std::string::npos) << Meldung();
-    }
+    });
     // A CASE.JMP. block checks its names as labels, the other blocks do not.
     EXPECT_EQ(Programm("$A\rCASE.JMP.N1\r(A)\r(B)\rELSE A\rEND\r"), 0);
     EXPECT_EQ(lKompilerFehler, 38);

@@ -14,63 +14,24 @@
 
 namespace {
 
-struct tFall {
-    const char* text;
-    int32_t fehler;  // 0 = the line passes
-    long spalte;     // column of the "+" marker when it fails
-};
-
 // The configuration of these tests: axes 1..3 with the drive types 11
 // (lumoTAR E1100), 17 (kinoTAR S2) and 30; RFID unit 1 configured, unit 2 not;
 // two counter channels and two SSI channels; the DATA tables as the start-up
 // shapes them.
-class NRSPruefung : public CheckerTest {
+class NRSPruefung : public DatenTabellenPruefung {
 protected:
     void SetUp() override {
-        CheckerTest::SetUp();
-        std::memcpy(gemerkteTabellen_, DatenTabellen, sizeof gemerkteTabellen_);
+        DatenTabellenPruefung::SetUp();
         for (int i = 0; i < ANZAHL_KNOTEN; ++i) gemerkteTypen_[i] = atMCSD[i].lType.load();
-
-        std::memset(DatenTabellen, 0, sizeof DatenTabellen);
-        SetzeTabelle(0, 2, 4, 4, 4, 4, 4);
-        SetzeTabelle(1, 3, 5, 5, 4, 4, 4);
-        SetzeTabelle(2, 100, 1, 1, 1, 1, 1);
-        SetzeTabelle(3, 5, 7, 7, 4, 1, 100);
-        for (auto& rfid : Systemkonfiguration.RfidTypInKonfiguration) rfid = 0;
-        Systemkonfiguration.RfidTypInKonfiguration[0] = 1;
         Systemkonfiguration.lAnzahlZaehlerKanaele = 2;
         Systemkonfiguration.lWort6228 = 2;  // SSI channels
     }
     void TearDown() override {
-        std::memcpy(DatenTabellen, gemerkteTabellen_, sizeof gemerkteTabellen_);
         for (int i = 0; i < ANZAHL_KNOTEN; ++i) atMCSD[i].lType = gemerkteTypen_[i];
-        CheckerTest::TearDown();
-    }
-
-    static void SetzeTabelle(int i, uint32_t zeilen, uint32_t n, uint32_t r, uint32_t m, uint32_t s, uint32_t cs) {
-        DatenTabellen[i].lZeilen = zeilen;
-        DatenTabellen[i].lSpaltenInt = n;
-        DatenTabellen[i].lSpaltenFloat = r;
-        DatenTabellen[i].lSpaltenByte = m;
-        DatenTabellen[i].lSpaltenText82 = s;
-        DatenTabellen[i].lSpaltenText22 = cs;
-    }
-
-    // Checks each line on its own and compares error and marker column.
-    void PruefeZeilen(const std::vector<tFall>& faelle) {
-        for (const tFall& f : faelle) {
-            SCOPED_TRACE(f.text);
-            const int32_t ok = Zeile(f.text);
-            EXPECT_EQ(lKompilerFehler, f.fehler) << Meldung();
-            EXPECT_EQ(ok, f.fehler == 0 ? 1 : 0);
-            if (f.fehler != 0) {
-                EXPECT_EQ(pcKompilerQuelle - acZeilenPuffer, f.spalte) << Meldung();
-            }
-        }
+        DatenTabellenPruefung::TearDown();
     }
 
 private:
-    tDatenTabelle gemerkteTabellen_[ANZAHL_DATENTABELLEN + 1]{};
     int32_t gemerkteTypen_[ANZAHL_KNOTEN]{};
 };
 
@@ -363,28 +324,12 @@ TEST_F(NRSPruefung, DieKonfigurationEntscheidet) {
 
 // In the program check the jump targets of COPY and READLINE must be labels.
 TEST_F(NRSPruefung, SprungzieleImProgramm) {
-    const struct {
-        const char* zeile;
-        int32_t fehler;
-        long spalte;
-    } faelle[] = {
+    PruefeSprungziele({
         {"N1:=COPY.1.2 LOOP", 0, 0}, {"N1:=COPY.1.2 NIX", 38, 13}, {"R1:=COPY.1.2 NIX", 38, 13},
         {"S1:=FILE.USB.READLINE.5.LOOP", 0, 0}, {"S1:=FILE.USB.READLINE.5.NIX", 38, 24},
         // a TEXT name is a program, not a label
         {"S1:=TEXT.0.1.NIX", 0, 0},
-    };
-    for (const auto& f : faelle) {
-        SCOPED_TRACE(f.zeile);
-        const std::string text = std::string("$LOOP\r") + f.zeile + "\rEND\r";
-        const int32_t ok = Programm(text);
-        if (f.fehler == 0) {
-            EXPECT_EQ(ok, 1) << Meldung();
-            continue;
-        }
-        EXPECT_EQ(ok, 0);
-        EXPECT_EQ(lKompilerFehler, f.fehler);
-        EXPECT_NE(Meldung().find("\n" + std::string(f.spalte, '-') + "+\n"), std::string::npos) << Meldung();
-    }
+    });
 }
 
 // A program made of N, R and S lines, several statements to a line.

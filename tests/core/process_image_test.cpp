@@ -27,6 +27,7 @@
 #include "sim/can_bus.h"
 #include "sim/can_test_hilfen.h"
 #include "sim/canopen_slave.h"
+#include "support/sim_can_bus_setup.h"
 
 using namespace cantest;
 
@@ -355,10 +356,7 @@ TEST_F(Prozessabbild, LocalNumbersReachTheExecutingProgramsLocalBits) {
 class Ausgangsflush : public ::testing::Test {
 protected:
     void SetUp() override {
-        SimulationStarten(nullptr);
-        SimBus().Zuruecksetzen();
-        Can82527TransportSetzen(SimCanBusTransport());
-        Can82527Reset();
+        SimCanBusAufsetzen(nullptr);
         Speichermedium = 0;
         Speichere(Systemkonfiguration.bCanProzessdaten, 0);
         Speichere(Systemkonfiguration.bSyncFreigabe, 0);

@@ -36,6 +36,7 @@
 #include "sim/can_test_hilfen.h"
 #include "sim/canopen_slave.h"
 #include "support/sim_wait.h"
+#include "support/sim_can_bus_setup.h"
 
 namespace bustest {
 
@@ -64,10 +65,7 @@ inline void BusMasterStarten(void (*takt)()) {
     ServerSchrittRegistrieren(nullptr);
     InitZyklusZaehler();
     VaduvLebenszeichen = 1000000;
-    SimulationStarten(takt);
-    SimBus().Zuruecksetzen();
-    Can82527TransportSetzen(SimCanBusTransport());
-    Can82527Reset();
+    SimCanBusAufsetzen(takt);
     Speichermedium = 0;
     ASSERT_EQ(CanMasterStarten(), 0);
     CanZaehlerDatenInitialisieren();

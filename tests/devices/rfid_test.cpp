@@ -16,6 +16,7 @@
 #include "devices/parsers.h"
 #include "devices/rfid.h"
 #include "sim/devices.h"
+#include "support/rfid_records.h"
 
 namespace {
 
@@ -36,19 +37,7 @@ class Rfid : public bustest::BusTest {
 protected:
     void SetUp() override {
         BusTest::SetUp();
-        for (tRFIDGeraet& g : RFIDGeraetData) {
-            g.lStatus = 0;
-            g.bStatusTagPresent = 0;
-            g.bStatusReadOrWriteBusy = 0;
-            g.ucReadError = 0;
-            g.ucWriteError = 0;
-            g.ucTagError = 0;
-            g.bSchreibFehler = 0;
-            g.ucRPDO1Daten[0] = 0;
-            for (auto& b : g.UID) b = 0;
-            for (auto& b : g.ReadWriteData) b = 0;
-        }
-        InitRFIDGeraetData();
+        RfidGeraeteLeeren();
     }
 
     static tMCSD& K(uint8_t id) { return atMCSD[id - 1]; }

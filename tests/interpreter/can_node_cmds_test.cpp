@@ -6,6 +6,8 @@
 
 #include <bit>
 #include <cstring>
+#include <functional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -40,6 +42,12 @@ Worte operator+(Worte a, const Worte& b) {
 // Register codes of N{n} and R{n} (direct references are n - 1).
 uint16_t N(int n) { return static_cast<uint16_t>(n - 1); }
 uint16_t R(int n) { return static_cast<uint16_t>(n - 1); }
+
+struct tTextFall {
+    const char* text;
+    int32_t fehler;  // check or compile error, 0 = accepted
+    Worte code;      // the statement's records (word 2, the line, is 1)
+};
 
 class CanKnotenBefehle : public InterpreterTest {
 protected:
@@ -86,6 +94,30 @@ protected:
         z.wKnoten = knoten;
         z.cKlemme = klemme;
         Systemkonfiguration.lAnzahlZaehlerKanaele = 1;
+    }
+
+    // Registers each text (END follows) as a program of its own, with slots,
+    // directory and errors cleared and `einrichten` run first: an accepted
+    // text's code starts with its records, a refused one raises its error.
+    void PruefeTextFaelle(std::span<const tTextFall> faelle, const std::function<void()>& einrichten) {
+        for (const tTextFall& f : faelle) {
+            SCOPED_TRACE(f.text);
+            AlleAblaeufeLeeren();
+            VerzeichnisLeeren();
+            FehlerLoeschen();
+            einrichten();
+            lKompilerFehler = 0;
+            const int32_t r = Anmelden("TEXT", "ZNC", std::string(f.text) + "\rEND\r");
+            if (f.fehler != 0) {
+                EXPECT_NE(r, 0);
+                EXPECT_EQ(lKompilerFehler, f.fehler);
+                continue;
+            }
+            ASSERT_EQ(r, 0) << acKompilerFehlerText;
+            const auto* code = reinterpret_cast<const uint16_t*>(ProgrammSpeicherAdresse(CodeAnfang("TEXT")));
+            const Worte gelesen(code, code + f.code.size());
+            EXPECT_EQ(gelesen, f.code);
+        }
     }
 
 private:
@@ -351,12 +383,6 @@ TEST_F(CanKnotenBefehle, ControllerAccessWithoutControllerRaises587) {
 
 // ---- statements from text ---------------------------------------------------------------------------
 
-struct tTextFall {
-    const char* text;
-    int32_t fehler;  // check or compile error, 0 = accepted
-    Worte code;      // the statement's records (word 2, the line, is 1)
-};
-
 // Check and compile of DA and CNT: the accepted forms' records, the refused
 // forms' errors.
 TEST_F(CanKnotenBefehle, CounterAndAnalogueOutputStatementsCheckAndCompile) {
@@ -379,27 +405,12 @@ TEST_F(CanKnotenBefehle, CounterAndAnalogueOutputStatementsCheckAndCompile) {
         {"CNT1.X", 23, {}},
         {"CNT1.INIT.2", 21, {}},
     };
-    for (const tTextFall& f : faelle) {
-        SCOPED_TRACE(f.text);
-        AlleAblaeufeLeeren();
-        VerzeichnisLeeren();
-        FehlerLoeschen();
+    PruefeTextFaelle(faelle, [] {
         Systemkonfiguration.bAnalogAusgaengeVorhanden = 1;
         Systemkonfiguration.lAnalogAusgangVorhanden[0] = 1;
         Systemkonfiguration.lAnalogAusgangVorhanden[63] = 1;
         Systemkonfiguration.lAnzahlZaehlerKanaele = 32;
-        lKompilerFehler = 0;
-        const int32_t r = Anmelden("TEXT", "ZNC", std::string(f.text) + "\rEND\r");
-        if (f.fehler != 0) {
-            EXPECT_NE(r, 0);
-            EXPECT_EQ(lKompilerFehler, f.fehler);
-            continue;
-        }
-        ASSERT_EQ(r, 0) << acKompilerFehlerText;
-        const auto* code = reinterpret_cast<const uint16_t*>(ProgrammSpeicherAdresse(CodeAnfang("TEXT")));
-        const Worte gelesen(code, code + f.code.size());
-        EXPECT_EQ(gelesen, f.code);
-    }
+    });
     // Counters need counter channels in the configuration.
     Systemkonfiguration.lAnzahlZaehlerKanaele = 0;
     lKompilerFehler = 0;
@@ -457,26 +468,11 @@ TEST_F(CanKnotenBefehle, ControllerAndBusTerminalStatementsCheckAndCompile) {
         {"G192.17.1.2.3.4660", 0, {OP_KLEMME_REGISTER_SCHREIBEN_KONST, 10, 1, 16, 1, 2, 3, 0, 4660, 0}},
         {"G192.17.1.2.3.65536", 21, {}},
     };
-    for (const tTextFall& f : faelle) {
-        SCOPED_TRACE(f.text);
-        AlleAblaeufeLeeren();
-        VerzeichnisLeeren();
-        FehlerLoeschen();
+    PruefeTextFaelle(faelle, [] {
         Systemkonfiguration.lCanIdProzessregler = 20;
         atMCSD[16].lType = 1;  // node 17: a BK5120
         atMCSD[17].lType = 7;  // node 18: a KSvario
-        lKompilerFehler = 0;
-        const int32_t r = Anmelden("TEXT", "ZNC", std::string(f.text) + "\rEND\r");
-        if (f.fehler != 0) {
-            EXPECT_NE(r, 0);
-            EXPECT_EQ(lKompilerFehler, f.fehler);
-            continue;
-        }
-        ASSERT_EQ(r, 0) << acKompilerFehlerText;
-        const auto* code = reinterpret_cast<const uint16_t*>(ProgrammSpeicherAdresse(CodeAnfang("TEXT")));
-        const Worte gelesen(code, code + f.code.size());
-        EXPECT_EQ(gelesen, f.code);
-    }
+    });
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/battery_area.h"
@@ -24,6 +25,7 @@
 #include "programs/link.h"
 #include "programs/registration.h"
 #include "programs/store.h"
+#include "program_rows.h"
 #include "support/temp_data_folder.h"
 
 class InterpreterTest : public ::testing::Test {
@@ -112,42 +114,13 @@ protected:
 
     // Registers a program text through the program store (check and compile).
     static int32_t Anmelden(const char* name, const char* typ, const std::string& text) {
-        std::memset(acUebertragungsPuffer, 0, 16);
-        const std::string inhalt = std::string(1, '\x02') + text + '\x03';
-        std::memcpy(acUebertragungsPuffer, inhalt.data(), inhalt.size());
-        acUebertragungsPuffer[inhalt.size()] = 0;
-        TextFeldSetzen(acProgrammName, sizeof acProgrammName, name);
-        TextFeldSetzen(acProgrammTyp, sizeof acProgrammTyp, typ);
-        return ProgrammAnmelden();
+        return ProgrammTextAnmelden(name, typ, text);
     }
 
     // Appends a directory row with the text "X" and the given code words (the
     // terminating 0 word is added). Returns the row.
     static int32_t RohProgramm(const char* name, std::vector<uint16_t> code) {
-        const int32_t zeile = lAnzahlProgramme.load();
-        tTVXProgramm& z = TVXProgramme[zeile];
-        std::memset(static_cast<void*>(&z), 0, sizeof z);
-        TextFeldSetzen(z.Name, sizeof z.Name, name);
-        std::memcpy(z.Typ, "ZNC", 4);
-        z.lTypIndex = PROGRAMMTYP_ZNC;
-        const uint32_t a = NaechsteFreieAdresse();
-        uint8_t* p = ProgrammSpeicherAdresse(a);
-        p[0] = 'X';
-        p[1] = '\r';
-        p[2] = 0;
-        p[3] = 0;
-        z.bText = 1;
-        z.lZeilen = 1;
-        z.pAsciiA = a;
-        z.pAsciiE = a + 3;
-        z.lTextBytes = 3;
-        code.push_back(0);
-        z.bCode = 1;
-        z.pCodeA = a + 4;
-        std::memcpy(ProgrammSpeicherAdresse(z.pCodeA), code.data(), code.size() * 2);
-        z.pCodeE = z.pCodeA + static_cast<uint32_t>(code.size() - 1) * 2;
-        lAnzahlProgramme = zeile + 1;
-        return zeile;
+        return RohProgrammEintragen(name, std::move(code));
     }
 
     // Starts a program in a slot as RUN does: a fresh context with cleared

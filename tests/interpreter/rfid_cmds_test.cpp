@@ -14,24 +14,9 @@
 #include "interpreter/step.h"
 #include "interpreter_fixture.h"
 #include "sim/devices.h"
+#include "support/rfid_records.h"
 
 namespace {
-
-void RecordsLeeren() {
-    for (tRFIDGeraet& g : RFIDGeraetData) {
-        g.lStatus = 0;
-        g.bStatusTagPresent = 0;
-        g.bStatusReadOrWriteBusy = 0;
-        g.ucReadError = 0;
-        g.ucWriteError = 0;
-        g.ucTagError = 0;
-        g.bSchreibFehler = 0;
-        g.ucRPDO1Daten[0] = 0;
-        for (auto& b : g.UID) b = 0;
-        for (auto& b : g.ReadWriteData) b = 0;
-    }
-    InitRFIDGeraetData();
-}
 
 class RfidBefehle : public InterpreterTest {
 protected:
@@ -42,10 +27,10 @@ protected:
         gemerkt_ = Systemkonfiguration;
         for (auto& t : Systemkonfiguration.RfidTypInKonfiguration) t = 0;
         Systemkonfiguration.RfidTypInKonfiguration[0] = IO_TYP_DTM425;
-        RecordsLeeren();
+        RfidGeraeteLeeren();
     }
     void TearDown() override {
-        RecordsLeeren();
+        RfidGeraeteLeeren();
         Systemkonfiguration = gemerkt_;
         InterpreterTest::TearDown();
     }

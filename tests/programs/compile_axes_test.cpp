@@ -10,11 +10,11 @@
 #include "axes/axis_record.h"
 #include "drives/servo/program_names.h"
 #include "programs/compile_handlers.h"
-#include "programs_fixture.h"
+#include "compile_fixture.h"
 
 namespace {
 
-using W = std::vector<uint16_t>;
+using namespace codeworte;
 
 constexpr uint16_t X = 0xFFFE;
 
@@ -29,11 +29,6 @@ W Name(const char* name) {
     W w(10);
     std::memcpy(w.data(), feld, 20);
     return w;
-}
-
-W operator+(W a, const W& b) {
-    a.insert(a.end(), b.begin(), b.end());
-    return a;
 }
 
 class AchsKompilerTest : public ProgrammSpeicherTest {

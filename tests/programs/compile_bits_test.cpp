@@ -3,69 +3,13 @@
 // straight through the compile driver (registered as text programs, which are
 // not checked); program memory behind the text holds 0xEEEE words first, so a
 // word that a handler leaves unwritten shows.
-#include <cstring>
-
-#include "programs_fixture.h"
+#include "compile_fixture.h"
 
 namespace {
 
-using W = std::vector<uint16_t>;
+using namespace codeworte;
 
-W operator+(W a, const W& b) {
-    a.insert(a.end(), b.begin(), b.end());
-    return a;
-}
-
-W L(int32_t wert) {
-    const auto u = static_cast<uint32_t>(wert);
-    return {static_cast<uint16_t>(u & 0xFFFF), static_cast<uint16_t>(u >> 16)};
-}
-
-W F(float wert) {
-    uint32_t bits = 0;
-    std::memcpy(&bits, &wert, sizeof bits);
-    return L(static_cast<int32_t>(bits));
-}
-
-const uint16_t K = 0x4000;
-
-class BitKompilerTest : public ProgrammSpeicherTest {
-protected:
-    // Compiles `text` followed by END; the code words without the END record
-    // and the terminating 0 word. Empty on failure.
-    W Kompilieren(const std::string& text) {
-        SpeicherZuruecksetzen();
-        const std::string ganz = text + "\rEND\r";
-        if (Anmelden("P", "ZTX", ganz) != 0) {
-            ADD_FAILURE() << "registration of " << text;
-            return {};
-        }
-        const uint32_t frei = NaechsteFreieAdresse();
-        std::memset(ProgrammSpeicherAdresse(frei), 0xEE, 4096);
-        pQuelltextEnde = reinterpret_cast<const char*>(ProgrammSpeicherAdresse(TVXProgramme[0].pAsciiE));
-        lAktuellerProgrammTyp = 0;
-        lKompilerFehler = 0;
-        if (KompiliereProgramm(0, 0) != 1) return {};
-        W code = Code(0);
-        size_t zeilen = 1;
-        for (char c : text) zeilen += c == '\r';
-        const W ende = {13, 4, static_cast<uint16_t>(zeilen + 1), 0, 0};
-        if (code.size() < ende.size() || !std::equal(ende.begin(), ende.end(), code.end() - 5)) {
-            ADD_FAILURE() << "no END record behind " << text;
-            return code;
-        }
-        code.resize(code.size() - ende.size());
-        return code;
-    }
-
-    struct Fall {
-        std::string text;
-        W code;
-    };
-    void PruefeFaelle(const std::vector<Fall>& faelle) {
-        for (const Fall& f : faelle) EXPECT_EQ(Kompilieren(f.text), f.code) << f.text << "\n" << acKompilerFehlerText;
-    }
-};
+using BitKompilerTest = TextKompilerTest;
 
 TEST_F(BitKompilerTest, LogicChainRecords) {
     PruefeFaelle({

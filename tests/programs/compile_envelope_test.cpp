@@ -2,22 +2,11 @@
 // list with their slopes and intercepts, the sources, and the refused lists.
 #include <cstring>
 
-#include "programs_fixture.h"
+#include "compile_fixture.h"
 
 namespace {
 
-using W = std::vector<uint16_t>;
-
-W F(float wert) {
-    uint32_t bits = 0;
-    std::memcpy(&bits, &wert, sizeof bits);
-    return {static_cast<uint16_t>(bits & 0xFFFF), static_cast<uint16_t>(bits >> 16)};
-}
-
-W operator+(W a, const W& b) {
-    a.insert(a.end(), b.begin(), b.end());
-    return a;
-}
+using namespace codeworte;
 
 class HuellkurvenKompiler : public ProgrammSpeicherTest {
 protected:

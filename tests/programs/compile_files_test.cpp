@@ -1,34 +1,11 @@
 // The compile handlers of the user-file, text-program, message-history and
 // console statements: the words each form compiles to, with the label fields
 // linked to their distances.
-#include "programs_fixture.h"
+#include "compile_fixture.h"
 
 namespace {
 
-using W = std::vector<uint16_t>;
-
-W operator+(W a, const W& b) {
-    a.insert(a.end(), b.begin(), b.end());
-    return a;
-}
-
-W L(int32_t wert) {
-    const auto u = static_cast<uint32_t>(wert);
-    return {static_cast<uint16_t>(u & 0xFFFF), static_cast<uint16_t>(u >> 16)};
-}
-
-// Text bytes in words of two (little-endian), NUL-filled to `bytes`.
-W T(const std::string& text, size_t bytes) {
-    std::string b = text;
-    b.resize(bytes, '\0');
-    W w;
-    for (size_t i = 0; i < bytes; i += 2) {
-        w.push_back(static_cast<uint16_t>(static_cast<uint8_t>(b[i]) | (static_cast<uint8_t>(b[i + 1]) << 8)));
-    }
-    return w;
-}
-
-constexpr uint16_t K = 0x4000;
+using namespace codeworte;
 
 class DateiKompilerTest : public ProgrammSpeicherTest {
 protected:

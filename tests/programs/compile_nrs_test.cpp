@@ -7,95 +7,25 @@
 // checks of the statements accept on this machine.
 #include <cmath>
 
-#include "programs_fixture.h"
+#include "compile_fixture.h"
 
 namespace {
 
-using W = std::vector<uint16_t>;
+using namespace codeworte;
 
-W operator+(W a, const W& b) {
-    a.insert(a.end(), b.begin(), b.end());
-    return a;
-}
-
-// A 32-bit value as two words, low half first.
-W L(int32_t wert) {
-    const auto u = static_cast<uint32_t>(wert);
-    return {static_cast<uint16_t>(u & 0xFFFF), static_cast<uint16_t>(u >> 16)};
-}
-
-// A float as its IEEE bits in two words.
-W F(float wert) {
-    uint32_t bits = 0;
-    std::memcpy(&bits, &wert, sizeof bits);
-    return L(static_cast<int32_t>(bits));
-}
-
-// Text bytes in words of two (little-endian), NUL-filled to `bytes`.
-W T(const std::string& text, size_t bytes) {
-    std::string b = text;
-    b.resize(bytes, '\0');
-    W w;
-    for (size_t i = 0; i < bytes; i += 2) {
-        w.push_back(static_cast<uint16_t>(static_cast<uint8_t>(b[i]) | (static_cast<uint8_t>(b[i + 1]) << 8)));
-    }
-    return w;
-}
-
-const uint16_t K = 0x4000;  // immediate constant
-
-class NrsKompilerTest : public ProgrammSpeicherTest {
+class NrsKompilerTest : public TextKompilerTest {
 protected:
     tSystemkonfiguration gemerkt_{};
 
     void SetUp() override {
-        ProgrammSpeicherTest::SetUp();
+        TextKompilerTest::SetUp();
         gemerkt_ = Systemkonfiguration;
         for (auto& art : Systemkonfiguration.lAnalogEingangArt) art = 0;
         Systemkonfiguration.lCanIdProzessregler = 40;
     }
     void TearDown() override {
         Systemkonfiguration = gemerkt_;
-        ProgrammSpeicherTest::TearDown();
-    }
-
-    // Compiles `text` (a statement list followed by END on its own line) and
-    // gives the code words without the END record and the terminating 0 word.
-    // Program memory behind the text holds 0xEEEE words first, so that a word
-    // the handler does not write shows. Empty on failure (lKompilerFehler set).
-    W Kompilieren(const std::string& text) {
-        SpeicherZuruecksetzen();
-        const std::string ganz = text + "\rEND\r";
-        if (Anmelden("P", "ZTX", ganz) != 0) {
-            ADD_FAILURE() << "registration of " << text;
-            return {};
-        }
-        const uint32_t frei = NaechsteFreieAdresse();
-        std::memset(ProgrammSpeicherAdresse(frei), 0xEE, 4096);
-        pQuelltextEnde = reinterpret_cast<const char*>(ProgrammSpeicherAdresse(TVXProgramme[0].pAsciiE));
-        lAktuellerProgrammTyp = 0;
-        if (KompiliereProgramm(0, 0) != 1) return {};
-        W code = Code(0);
-        size_t zeilen = 1;
-        for (char c : text) zeilen += c == '\r';
-        const W ende = {13, 4, static_cast<uint16_t>(zeilen + 1), 0, 0};
-        if (code.size() < ende.size() || !std::equal(ende.begin(), ende.end(), code.end() - 5)) {
-            ADD_FAILURE() << "no END record behind " << text;
-            return code;
-        }
-        code.resize(code.size() - ende.size());
-        return code;
-    }
-
-    struct Fall {
-        std::string text;
-        W code;
-    };
-    void PruefeFaelle(const std::vector<Fall>& faelle) {
-        for (const Fall& f : faelle) {
-            lKompilerFehler = 0;
-            EXPECT_EQ(Kompilieren(f.text), f.code) << f.text << "\n" << acKompilerFehlerText;
-        }
+        TextKompilerTest::TearDown();
     }
 
     struct FehlerFall {

@@ -24,6 +24,7 @@
 #include "programs/program_files.h"
 #include "programs/registration.h"
 #include "programs/store.h"
+#include "support/program_store_reset.h"
 
 class ProgrammSpeicherTest : public ::testing::Test {
 protected:
@@ -82,18 +83,7 @@ protected:
         return true;
     }
 
-    static void SpeicherZuruecksetzen() {
-        lAnzahlProgramme = 0;
-        std::memset(static_cast<void*>(TVXProgramme), 0, sizeof TVXProgramme);
-        lZeileInAnmeldung = -1;
-        lAnzahlIndexListe = 0;
-        for (int a = 0; a < ANZAHL_ABLAEUFE; ++a) {
-            atAblauf[a].bBelegt = 0;
-            atAblauf[a].cAufrufTiefe = 0;
-            std::memset(atAblaufKontext[a].acName, 0, sizeof atAblaufKontext[a].acName);
-            for (auto& k : atAufrufStapel[a]) std::memset(k.acName, 0, sizeof k.acName);
-        }
-    }
+    static void SpeicherZuruecksetzen() { ProgrammSpeicherLeeren(); }
 
     // Puts `vorher`, STX, the text and ETX into the transfer buffer.
     static void PufferFuellen(const std::string& text, const std::string& vorher = "") {

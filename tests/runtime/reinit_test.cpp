@@ -32,6 +32,8 @@
 #include "platform/shared.h"
 #include "sim/can_bus.h"
 #include "sim/devices.h"
+#include "support/can_master_teardown.h"
+#include "support/sim_can_bus_setup.h"
 #include "support/temp_data_folder.h"
 
 namespace {
@@ -52,19 +54,11 @@ protected:
         SichtenVergessen();
         FrischerDatenordner();
         DatenordnerVorbereiten();
-        SimulationStarten(ZyklusDurchlauf);
-        SimBus().Zuruecksetzen();
-        Can82527TransportSetzen(SimCanBusTransport());
-        Can82527Reset();
+        SimCanBusAufsetzen(ZyklusDurchlauf);
     }
     void TearDown() override {
         geraete.clear();
-        CanTreiberZuruecksetzen();
-        SimBus().Zuruecksetzen();
-        Can82527Reset();
-        CanRoutingTabelleInitialisieren();
-        CanKnotenDatenInitialisieren();
-        SimulationBeenden();
+        CanMasterAbbauen();
         FehlerZustandLoeschen();
         Betriebsart = 1;
         BetriebsartVorher = 1;

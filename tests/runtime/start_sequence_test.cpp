@@ -33,6 +33,8 @@
 #include "platform/shared.h"
 #include "sim/can_bus.h"
 #include "sim/devices.h"
+#include "support/can_master_teardown.h"
+#include "support/sim_can_bus_setup.h"
 #include "support/temp_data_folder.h"
 
 namespace {
@@ -93,19 +95,11 @@ protected:
         SichtenVergessen();
         ordner = FrischerDatenordner();
         DatenordnerVorbereiten();
-        SimulationStarten(Takt);
-        SimBus().Zuruecksetzen();
-        Can82527TransportSetzen(SimCanBusTransport());
-        Can82527Reset();
+        SimCanBusAufsetzen(Takt);
     }
     void TearDown() override {
         geraete.clear();
-        CanTreiberZuruecksetzen();
-        SimBus().Zuruecksetzen();
-        Can82527Reset();
-        CanRoutingTabelleInitialisieren();
-        CanKnotenDatenInitialisieren();
-        SimulationBeenden();
+        CanMasterAbbauen();
         FehlerZustandLoeschen();
         for (tBedienkonsole& b : BedienkonsoleData) {
             b.wAbbildBildNummer = 0;

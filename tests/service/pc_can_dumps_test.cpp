@@ -13,16 +13,14 @@
 #include "service/pc_client.h"
 #include "service/pc_protocol.h"
 #include "service/pc_server_thread.h"
+#include "golden_text.h"
 
 namespace {
 
 using namespace pcclient;
 
-std::string F(const char* format, auto... werte) {
-    char puffer[512];
-    std::snprintf(puffer, sizeof puffer, format, werte...);
-    return puffer;
-}
+using goldtext::F;
+
 // The eight-byte row: its first format, six "%02X " and "%02X" with `ende`.
 std::string Reihe(const char* titel, const uint8_t (&b)[8], const char* ende) {
     std::string s = F(titel, b[0]);

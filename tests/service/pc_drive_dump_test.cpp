@@ -18,16 +18,14 @@
 #include "service/pc_client.h"
 #include "service/pc_protocol.h"
 #include "service/pc_server_thread.h"
+#include "golden_text.h"
 
 namespace {
 
 using namespace pcclient;
 
-std::string F(const char* format, auto... werte) {
-    char puffer[512];
-    std::snprintf(puffer, sizeof puffer, format, werte...);
-    return puffer;
-}
+using goldtext::F;
+
 std::string FloatText(float f) {
     char t[FLOAT_TEXT_LAENGE];
     FloatZuText(f, t);

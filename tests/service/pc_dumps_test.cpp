@@ -29,6 +29,7 @@
 #include "service/pc_client.h"
 #include "service/pc_protocol.h"
 #include "service/pc_server_thread.h"
+#include "golden_text.h"
 
 namespace {
 
@@ -36,11 +37,8 @@ using namespace pcclient;
 
 // ---- golden-text helpers --------------------------------------------------------------------------
 
-std::string F(const char* format, auto... werte) {
-    char puffer[512];
-    std::snprintf(puffer, sizeof puffer, format, werte...);
-    return puffer;
-}
+using goldtext::F;
+
 // A hex row: "%02X " per byte, `umbruch` after every `alle`-th byte.
 std::string HexReihe(const uint8_t* b, int n, int alle, const std::string& umbruch) {
     std::string s;

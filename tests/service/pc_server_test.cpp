@@ -38,28 +38,12 @@
 #include "service/pc_server.h"
 #include "service/pc_server_thread.h"
 #include "platform/mutex.h"
+#include "large_program.h"
+#include "support/program_store_reset.h"
 
 namespace {
 
 using namespace pcclient;
-
-// A generated sequence program of about `bytes` bytes: labels, jumps
-// between them and comments, ended by END.
-std::string GrossesProgramm(size_t bytes) {
-    std::string text;
-    int marke = 0;
-    while (text.size() + 40 < bytes) {
-        char zeile[64];
-        if (marke % 3 == 0) {
-            std::snprintf(zeile, sizeof zeile, "$M%05d ; Sprungziel\r", marke);
-        } else {
-            std::snprintf(zeile, sizeof zeile, "JMP M%05d ; zurueck zur Marke\r", (marke / 3) * 3);
-        }
-        text += zeile;
-        ++marke;
-    }
-    return text + "END\r";
-}
 
 class PcServer : public ::testing::Test {
 protected:
@@ -80,7 +64,7 @@ protected:
         speicher.assign(2000000, 0);
         pProgrammSpeicherAnfang = speicher.data();
         pProgrammSpeicherEnde = speicher.data() + speicher.size();
-        StoreLeeren();
+        ProgrammSpeicherLeeren();
         Speichere(AllgParameter[0], 1);
         Speichere(AllgParameter[28], 0);
 
@@ -118,7 +102,7 @@ protected:
         Fehlernummer = 0;
         bProgrammEndeAngefordert = 0;
         QuitZuruecksetzen();
-        StoreLeeren();
+        ProgrammSpeicherLeeren();
         pProgrammSpeicherAnfang = nullptr;
         pProgrammSpeicherEnde = nullptr;
         std::error_code fehler;
@@ -128,19 +112,6 @@ protected:
     void ServerStarten() {
         ASSERT_TRUE(server.Starten()) << "the server found no port";
         port = server.Port();
-    }
-
-    static void StoreLeeren() {
-        lAnzahlProgramme = 0;
-        std::memset(static_cast<void*>(TVXProgramme), 0, sizeof TVXProgramme);
-        lZeileInAnmeldung = -1;
-        lAnzahlIndexListe = 0;
-        for (int a = 0; a < ANZAHL_ABLAEUFE; ++a) {
-            atAblauf[a].bBelegt = 0;
-            atAblauf[a].cAufrufTiefe = 0;
-            std::memset(atAblaufKontext[a].acName, 0, sizeof atAblaufKontext[a].acName);
-            for (auto& k : atAufrufStapel[a]) std::memset(k.acName, 0, sizeof k.acName);
-        }
     }
 
     std::string Datei(const std::string& name) const { return ordner + "/FlashDrv/TORVEX/PROGRAMME/" + name; }

@@ -8,6 +8,7 @@
 #include "platform/platform.h"
 #include "sim/can_bus.h"
 #include "sim/canopen_slave.h"
+#include "support/sim_can_bus_setup.h"
 
 using namespace cantest;
 
@@ -16,10 +17,7 @@ namespace {
 class SimulierterBus : public ::testing::Test {
 protected:
     void SetUp() override {
-        SimulationStarten(nullptr);
-        SimBus().Zuruecksetzen();
-        Can82527TransportSetzen(SimCanBusTransport());
-        Can82527Reset();
+        SimCanBusAufsetzen(nullptr);
     }
     void TearDown() override {
         SimBus().Zuruecksetzen();
