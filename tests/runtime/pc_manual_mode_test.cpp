@@ -233,9 +233,13 @@ TEST_F(PcManuell, SystemErrorInTheEntryWaitGivesOneAnswer) {
     AntriebsModulRegistrieren(15, VirtuellStumm);
     MitWerkzeug([](Werkzeug& w) {
         const std::string anfrage = pcclient::Anfrage(true, 6, 1, "");
-        // Let the request reach state 20, then raise an error before the wait ends.
+        // Let the request reach state 20, then raise an error before the wait
+        // ends. The bound is wall time with room for a loaded machine: an
+        // error raised before the request arrived would test something else.
         std::thread fehler([] {
-            for (int i = 0; i < 20000 && Betriebsart.load() != 20; ++i) std::this_thread::sleep_for(std::chrono::microseconds(100));
+            const auto ende = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+            while (Betriebsart.load() != 20 && std::chrono::steady_clock::now() < ende)
+                std::this_thread::sleep_for(std::chrono::microseconds(100));
             FehlerMitWertNummer(999, 0);
         });
         const Antwort a = w.Frage(anfrage);
