@@ -35,7 +35,7 @@ inline Bytes Anfrage(uint8_t unit, uint8_t fc, uint16_t start, uint16_t wert, ui
 }
 
 // An FC16 request with the given 16-bit values (count and byte count match).
-inline Bytes Fc16(uint8_t unit, uint16_t start, std::initializer_list<uint16_t> werte, uint16_t transaktion = 0x0102) {
+inline Bytes Fc16(uint8_t unit, uint16_t start, const std::vector<uint16_t>& werte, uint16_t transaktion = 0x0102) {
     const int n = static_cast<int>(werte.size());
     Bytes b = Anfrage(unit, 16, start, static_cast<uint16_t>(n), transaktion);
     b.push_back(static_cast<uint8_t>(2 * n));

@@ -755,37 +755,18 @@ modbus_test::Bytes NSchreiben(int32_t wert) {
 modbus_test::Bytes MerkerSchreiben(int32_t muster) {
     std::vector<uint16_t> werte;
     for (int k = 0; k < MERKER_ANZAHL; ++k) werte.push_back(static_cast<uint16_t>((muster >> k) & 1));
-    modbus_test::Bytes b = modbus_test::Fc16(UNIT_MERKER, MERKER_ERSTER, {});
-    b[10] = 0;
-    b[11] = MERKER_ANZAHL;
-    b[12] = 2 * MERKER_ANZAHL;
-    for (uint16_t w : werte) {
-        b.push_back(static_cast<uint8_t>(w >> 8));
-        b.push_back(static_cast<uint8_t>(w));
-    }
-    b[4] = static_cast<uint8_t>((b.size() - 6) >> 8);
-    b[5] = static_cast<uint8_t>(b.size() - 6);
-    return b;
+    return modbus_test::Fc16(UNIT_MERKER, MERKER_ERSTER, werte);
 }
 
 modbus_test::Bytes StringSchreiben(const std::string& text) {
+    // Whole registers: a text of odd length ends in a padding NUL.
     std::vector<uint16_t> werte;
     for (size_t k = 0; k < text.size(); k += 2) {
         const uint8_t a = static_cast<uint8_t>(text[k]);
         const uint8_t b = k + 1 < text.size() ? static_cast<uint8_t>(text[k + 1]) : 0;
         werte.push_back(static_cast<uint16_t>(a << 8 | b));
     }
-    modbus_test::Bytes b = modbus_test::Fc16(UNIT_STRING, STRING_NR * 1000, {});
-    // Whole registers: a text of odd length ends in a padding NUL.
-    b[11] = static_cast<uint8_t>(werte.size());
-    b[12] = static_cast<uint8_t>(2 * werte.size());
-    for (uint16_t w : werte) {
-        b.push_back(static_cast<uint8_t>(w >> 8));
-        b.push_back(static_cast<uint8_t>(w));
-    }
-    b[4] = static_cast<uint8_t>((b.size() - 6) >> 8);
-    b[5] = static_cast<uint8_t>(b.size() - 6);
-    return b;
+    return modbus_test::Fc16(UNIT_STRING, STRING_NR * 1000, werte);
 }
 
 // An FC16 reply echoes unit, function code, start and count.
