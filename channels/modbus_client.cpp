@@ -24,11 +24,6 @@ constexpr int32_t MBAP_LAENGE = 6;
 std::atomic<tSlotStringZugriff> slotString{nullptr};
 
 // The host-order address of a record's address (bytes a, b, c, d in memory order).
-uint32_t HostAdresse(uint32_t netz) {
-    const auto* b = reinterpret_cast<const uint8_t*>(&netz);
-    return (uint32_t{b[0]} << 24) | (uint32_t{b[1]} << 16) | (uint32_t{b[2]} << 8) | uint32_t{b[3]};
-}
-
 // The STRING of a string job: 0 the slot's own, 1..64 a STRING variable; null otherwise.
 char* JobString(int32_t slot, uint16_t nummer) {
     if (nummer == 0) {
@@ -384,7 +379,7 @@ uint32_t ThreadClientModbusTcp(void* argument) {
             r.lStatus = MB_STATUS_VERBINDEN;
             const uint32_t ip = r.lIpAdresse.load();
             const int32_t port = r.lPort.load();
-            const tSocket s = TcpVerbinden(HostAdresse(ip), static_cast<uint16_t>(port & 0xFFFF),
+            const tSocket s = TcpVerbinden(IpNetzZuHost(ip), static_cast<uint16_t>(port & 0xFFFF),
                                            VERBINDEN_WARTEZEIT_MS);
             if (s == KEIN_SOCKET) {
                 r.lStatus = MB_STATUS_VERBINDEN_FEHLER;

@@ -42,11 +42,6 @@ const char* const STATUS_NAMEN[] = {
     "13 TCPL_STAT_SERVER_CLIENT_HAS_CLOSED_CONNECTION",
 };
 
-uint32_t HostAdresse(uint32_t netz) {
-    const auto* b = reinterpret_cast<const uint8_t*>(&netz);
-    return (uint32_t{b[0]} << 24) | (uint32_t{b[1]} << 16) | (uint32_t{b[2]} << 8) | uint32_t{b[3]};
-}
-
 tTcpl& Link(void* argument) {
     const uint32_t n = static_cast<tTcpl*>(argument)->lTcplNummer.load();
     return TCPL[n < ANZAHL_TCPL ? n : 0];
@@ -76,7 +71,7 @@ void Verbinden(tTcpl& t) {
     TcplFehlerSetzen(t.lFehlerSend, t.acFehlerTextSend, 0);
     TcplFehlerSetzen(t.lFehler, t.acFehlerText, 0);
     t.lStatusClient = TCPL_STAT_SOLL_CONNECT;
-    const tSocket s = TcpVerbinden(HostAdresse(t.lIpAdresse.load()), static_cast<uint16_t>(t.wIPPort.load() & 0xFFFF),
+    const tSocket s = TcpVerbinden(IpNetzZuHost(t.lIpAdresse.load()), static_cast<uint16_t>(t.wIPPort.load() & 0xFFFF),
                                    VERBINDEN_WARTEZEIT_MS);
     if (s == KEIN_SOCKET) {
         const int32_t code = TcpLetzterFehler();

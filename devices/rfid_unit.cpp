@@ -63,13 +63,6 @@ tRFIDGeraet& Geraet(uint32_t knoten) { return RFIDGeraetData[knoten - ERSTER_RFI
 
 uint8_t Id(const tMCSD& k) { return static_cast<uint8_t>(k.wKnotenId); }
 
-void ListeNeu(tMCSD& k, const tSDOListenEintrag* liste, int32_t anzahl) {
-    k.pSDOListe = liste;
-    k.lSDOListenAnzahl = anzahl;
-    k.lSDOListenPosition = 0;
-    SchrittSetzen(k, 0);
-}
-
 // ---- request intake ----------------------------------------------------------------------------
 
 bool IstDtmEndZustand(int32_t z) { return z == DTM_ENDE_NACH_ABBRUCH || z == DTM_ENDE_NACH_ZEITFEHLER; }
@@ -301,12 +294,12 @@ void DatenUebernehmen(std::atomic<uint8_t>* ziel, const tCanEmpfangsTelegramm* t
 int DtmLadePdoCobIdNullListe(tMCSD& k) {
     constexpr uint16_t OBJEKTE[8] = {0x1800, 0x1801, 0x1802, 0x1803, 0x1400, 0x1401, 0x1402, 0x1403};
     for (int i = 0; i < 8; ++i) k.atSDOListe[i] = SdoListenEintrag(OBJEKTE[i], 1, 0, 4);
-    ListeNeu(k, k.atSDOListe, 8);
+    CanSdoListeSetzen(k, k.atSDOListe, 8);
     return 0;
 }
 
 int DtmSdoListeLaden(tMCSD& k) {
-    ListeNeu(k, DtmKonfigurationsTabelle, DTM_KONFIGURATION_ANZAHL);
+    CanSdoListeSetzen(k, DtmKonfigurationsTabelle, DTM_KONFIGURATION_ANZAHL);
     return 0;
 }
 
@@ -323,7 +316,7 @@ int DtmLadePdoCobIdListe(tMCSD& k) {
         k.atSDOListe[n++] = SdoListenEintrag(p.objekt, 1, 0xC0000000u + cobId, 4);
         k.atSDOListe[n++] = SdoListenEintrag(p.objekt, 1, 0x40000000u + cobId, 4);
     }
-    ListeNeu(k, k.atSDOListe, n);
+    CanSdoListeSetzen(k, k.atSDOListe, n);
     return 0;
 }
 

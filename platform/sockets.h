@@ -41,6 +41,12 @@ int32_t TcpEmpfangen(tSocket s, void* puffer, int32_t laenge, int32_t timeoutMs)
 bool TcpSenden(tSocket s, const void* daten, int32_t laenge);
 // A client connection to ip:port (ip in host order), or -1.
 tSocket TcpVerbinden(uint32_t ip, uint16_t port, int32_t timeoutMs);
+
+// An IPv4 address as the records keep it (network byte order: the first
+// octet in the lowest byte) turned into the host order TcpVerbinden takes.
+inline uint32_t IpNetzZuHost(uint32_t netz) {
+    return ((netz & 0xFFu) << 24) | ((netz & 0xFF00u) << 8) | ((netz >> 8) & 0xFF00u) | (netz >> 24);
+}
 // Switches Nagle's delay off (small request/reply telegrams).
 void TcpOhneVerzoegerung(tSocket s);
 // Shuts the connection down in both directions: a thread that waits on it

@@ -5,6 +5,7 @@
 
 #include "checker/checker.h"
 #include "checker/readers.h"
+#include "programs/compile_axes.h"
 #include "programs/compile_handlers.h"
 #include "programs/compiler.h"
 #include "programs/opcodes.h"
@@ -45,12 +46,6 @@ bool LiesHuellkurvenPunkt(tPunkt* p) {
     return true;
 }
 
-void SchreibeFloat(float wert) {
-    uint32_t bits = 0;
-    std::memcpy(&bits, &wert, sizeof bits);
-    SchreibeLangwort(static_cast<int32_t>(bits));
-}
-
 // Segment from p to q: the start and end X, then slope and intercept of the
 // upper and of the lower line. False (error 76) for two points at the same X,
 // whose segment has no slope.
@@ -60,12 +55,12 @@ bool SchreibeSegment(const tPunkt& p, const tPunkt& q) {
         lKompilerFehler = KF_ENVELOPE_ZEILE;
         return false;
     }
-    SchreibeFloat(p.x);
-    SchreibeFloat(q.x);
-    SchreibeFloat((q.ymax - p.ymax) / dx);
-    SchreibeFloat((p.ymax * q.x - q.ymax * p.x) / dx);
-    SchreibeFloat((q.ymin - p.ymin) / dx);
-    SchreibeFloat((p.ymin * q.x - q.ymin * p.x) / dx);
+    SchreibeReal(p.x);
+    SchreibeReal(q.x);
+    SchreibeReal((q.ymax - p.ymax) / dx);
+    SchreibeReal((p.ymax * q.x - q.ymax * p.x) / dx);
+    SchreibeReal((q.ymin - p.ymin) / dx);
+    SchreibeReal((p.ymin * q.x - q.ymin * p.x) / dx);
     return true;
 }
 

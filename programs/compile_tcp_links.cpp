@@ -17,11 +17,6 @@ using namespace nrs;
 
 constexpr int32_t TEXT_BYTES = 80;
 
-void Marke(uint32_t marke) {
-    SchreibeWort(static_cast<uint16_t>(marke & 0xFFFFu));
-    SchreibeWort(static_cast<uint16_t>(marke >> 16));
-}
-
 // SERVER.START and CONNECT: the address bytes and the port (each a constant or
 // an N-register), then the label. A port constant above 8191 does not fit a
 // value operand: word 11 then holds TCPL_PORT_IN_WORT_12 and word 12 the port.
@@ -48,7 +43,7 @@ void KompiliereVerbinden(uint16_t opcode, uint16_t warteOpcode, uint16_t link) {
     const auto marke = static_cast<uint32_t>(HoleSprungmarkenNummer());
     SchreibeKopf(opcode, 14);
     SchreibeWort(link);
-    Marke(marke);
+    SchreibeLangwort(static_cast<int32_t>(marke));
     SchreibeWort(0);
     for (const uint16_t a : adresse) SchreibeWort(a);
     SchreibeWort(port);
@@ -56,7 +51,7 @@ void KompiliereVerbinden(uint16_t opcode, uint16_t warteOpcode, uint16_t link) {
     SchreibeWort(0);
     SchreibeKopf(warteOpcode, 6);
     SchreibeWort(link);
-    Marke(marke);
+    SchreibeLangwort(static_cast<int32_t>(marke));
 }
 
 void Kurz(uint16_t opcode, uint16_t link) {
@@ -197,12 +192,12 @@ void Kompiliere_TCPL() {
         const auto marke = static_cast<uint32_t>(HoleSprungmarkenNummer());
         SchreibeKopf(OP_TCPL_SENDEN, 14);
         SchreibeWort(link);
-        Marke(marke);
+        SchreibeLangwort(static_cast<int32_t>(marke));
         SchreibeWort(anzahl);
         SchreibeLeer(7);
         SchreibeKopf(OP_TCPL_WARTE_GESENDET, 6);
         SchreibeWort(link);
-        Marke(marke);
+        SchreibeLangwort(static_cast<int32_t>(marke));
         return;
     }
     if (UeberspringeText("RECEIVE.")) {
@@ -217,13 +212,13 @@ void Kompiliere_TCPL() {
         const auto marke = static_cast<uint32_t>(HoleSprungmarkenNummer());
         SchreibeKopf(OP_TCPL_EMPFANG_STARTEN, 14);
         SchreibeWort(link);
-        Marke(marke);
+        SchreibeLangwort(static_cast<int32_t>(marke));
         SchreibeLeer(6);
         SchreibeWort(zeit);
         SchreibeWort(0);
         SchreibeKopf(OP_TCPL_WARTE_EMPFANGEN, 6);
         SchreibeWort(link);
-        Marke(marke);
+        SchreibeLangwort(static_cast<int32_t>(marke));
         return;
     }
     // The check lets nothing else through; a statement must not vanish.

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <mutex>
 
+#include "sim/drive_helpers.h"
+
 namespace {
 using Sperre = std::lock_guard<std::recursive_mutex>;
 }
@@ -60,5 +62,5 @@ void SimFernkonsole::Empfangen(const CanTelegramm& t) {
     a.subIndex = t.daten[3];
     std::memcpy(a.daten, t.daten + 4, 4);
     a.ms = SimBus().ZeitMs();
-    antworten_.push_back(a);
+    SimProtokollieren(antworten_, a);
 }
