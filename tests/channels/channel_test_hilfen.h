@@ -35,16 +35,7 @@ inline bool KeinClientVerbunden() {
     return true;
 }
 
-// Real-time polling bounded at `grenzeMs`.
-template <typename F>
-bool EchtWarten(F bedingung, int grenzeMs = 5000) {
-    const auto ende = std::chrono::steady_clock::now() + std::chrono::milliseconds(grenzeMs);
-    while (std::chrono::steady_clock::now() < ende) {
-        if (bedingung()) return true;
-        std::this_thread::sleep_for(std::chrono::microseconds(300));
-    }
-    return bedingung();
-}
+using modbus_test::EchtWarten;
 
 class KanalProgrammTest : public InterpreterTest {
 protected:

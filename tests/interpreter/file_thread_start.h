@@ -2,12 +2,29 @@
 // runs for ever, as at the controller's start), and every slot's file closed
 // and its block emptied before a test.
 #pragma once
+#include <gtest/gtest.h>
+
 #include <chrono>
 #include <thread>
 
 #include "interpreter/file_cmds.h"
 #include "interpreter/sequence.h"
 #include "platform/platform.h"
+
+// Waits up to 60 s for the file thread; a thread that never gets there fails
+// the test instead of hanging the test program.
+template <typename F>
+bool DateiThreadAbwarten(F bedingung) {
+    const auto ende = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!bedingung()) {
+        if (std::chrono::steady_clock::now() > ende) {
+            ADD_FAILURE() << "the automatic file thread did not answer within 60 s";
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(100));
+    }
+    return true;
+}
 
 inline void DateiThreadBereit() {
     static tThread* erzeuger = [] {
@@ -16,9 +33,7 @@ inline void DateiThreadBereit() {
         atAblauf[ANZAHL_ABLAEUFE - 1].Datei.lAblaufIndex = -1;
         tThread* t = ThreadErzeugenAngehalten(ThreadCreateAutomatikFileThread, nullptr, "tvx-autofile");
         ThreadFortsetzen(t);
-        while (atAblauf[ANZAHL_ABLAEUFE - 1].Datei.lAblaufIndex.load() != ANZAHL_ABLAEUFE - 1) {
-            std::this_thread::sleep_for(std::chrono::microseconds(100));
-        }
+        DateiThreadAbwarten([] { return atAblauf[ANZAHL_ABLAEUFE - 1].Datei.lAblaufIndex.load() == ANZAHL_ABLAEUFE - 1; });
         return t;
     }();
     (void)erzeuger;
@@ -26,9 +41,7 @@ inline void DateiThreadBereit() {
         tAutomatikFile& d = s.Datei;
         if (d.bWorkerLaeuft.load() != 0) {
             d.bSchliessen = 1;
-            while (d.bSchliessen.load() != 0 || d.bAktionInBearbeitung.load() != 0) {
-                std::this_thread::sleep_for(std::chrono::microseconds(100));
-            }
+            DateiThreadAbwarten([&d] { return d.bSchliessen.load() == 0 && d.bAktionInBearbeitung.load() == 0; });
         }
         d.bFileIstGeoeffnet = 0;
         d.bSchreibeHuellkurve1 = 0;

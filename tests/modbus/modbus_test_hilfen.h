@@ -4,12 +4,14 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "interpreter/system_operands.h"
@@ -133,6 +135,18 @@ bool Warten(F bedingung, int32_t grenzeMs = 5000) {
     for (int32_t i = 0; i < grenzeMs / 2; ++i) {
         if (bedingung()) return true;
         Sleep(2);
+    }
+    return bedingung();
+}
+
+// Waits in real time (a test thread on the simulated clock, whose Sleep does
+// not let the server threads go on) until `bedingung` holds, up to `grenzeMs`.
+template <typename F>
+bool EchtWarten(F bedingung, int32_t grenzeMs = 5000) {
+    const auto ende = std::chrono::steady_clock::now() + std::chrono::milliseconds(grenzeMs);
+    while (std::chrono::steady_clock::now() < ende) {
+        if (bedingung()) return true;
+        std::this_thread::sleep_for(std::chrono::microseconds(300));
     }
     return bedingung();
 }

@@ -21,17 +21,6 @@
 
 namespace modbus_test {
 
-// Waits in real time (the test thread runs on the simulated clock, whose
-// Sleep does not let the server threads go on) until `bedingung` holds.
-template <typename F>
-bool EchtWarten(F bedingung, int32_t grenzeMs = 5000) {
-    for (int32_t i = 0; i < grenzeMs; ++i) {
-        if (bedingung()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return bedingung();
-}
-
 // The console server's port once no system-console connection is left (an
 // earlier one that the test closed may not have been noticed yet, and a
 // second one would be refused).

@@ -20,7 +20,7 @@ uint32_t EndeAbwarten(tProzessInfo& p) {
 
 TEST(Begleitprozess, RunningGives259AndTheEndItsExitCode) {
     tProzessInfo p;
-    ASSERT_TRUE(ProzessStarten("/bin/sleep", "0.3", p));
+    ASSERT_TRUE(ProzessStarten("/bin/sleep", "2", p));  // long enough to be seen running on a loaded machine
     EXPECT_GT(p.lProzessId, 0);
     EXPECT_EQ(ProzessEndeCode(p), PROZESS_LAEUFT_NOCH);
     EXPECT_EQ(EndeAbwarten(p), 0u);

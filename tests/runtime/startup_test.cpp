@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -890,27 +891,33 @@ TEST(TorvexProgramm, EveryAcknowledgedWriteSurvivesAKillAtARandomMoment) {
         }
         ASSERT_TRUE(gelesen) << "stdout: " << kind.ausText;
 
+        // The random moment counts from the ninth answered step, so a slow
+        // machine cannot kill the controller before the writes are under way.
         const int ms = std::uniform_int_distribution<int>(100, 1500)(zufall);
         const pid_t pid = kind.pid;
-        std::thread toeter([pid, ms] {
+        std::atomic<int> beantwortet{0};
+        std::thread toeter([pid, ms, &beantwortet] {
+            const auto grenze = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+            while (beantwortet.load() < 9 && std::chrono::steady_clock::now() < grenze)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
             std::this_thread::sleep_for(std::chrono::milliseconds(ms));
             kill(pid, SIGKILL);
         });
         int schritte = 0;
-        for (bool lebt = true; lebt; ++schritte) {
+        for (bool lebt = true; lebt; ++schritte, beantwortet.fetch_add(lebt ? 1 : 0)) {
             ++wert;
             switch (schritte % 4) {
                 case 0: {
                     bestaetigt.nUnterwegs = wert;
                     const modbus_test::Bytes a = NSchreiben(wert);
-                    lebt = SchreibenBestaetigt(a, c.Frage(a, 500));
+                    lebt = SchreibenBestaetigt(a, c.Frage(a, 3000));
                     if (lebt) bestaetigt.nWert = wert;
                     break;
                 }
                 case 1: {
                     bestaetigt.merkerUnterwegs = wert & 0xFF;
                     const modbus_test::Bytes a = MerkerSchreiben(wert & 0xFF);
-                    lebt = SchreibenBestaetigt(a, c.Frage(a, 500));
+                    lebt = SchreibenBestaetigt(a, c.Frage(a, 3000));
                     if (lebt) bestaetigt.merkerMuster = wert & 0xFF;
                     break;
                 }
@@ -920,7 +927,7 @@ TEST(TorvexProgramm, EveryAcknowledgedWriteSurvivesAKillAtARandomMoment) {
                     const std::string t = "T" + std::to_string(wert) + std::string(static_cast<size_t>(wert % 7), 'x');
                     bestaetigt.textUnterwegs = t;
                     const modbus_test::Bytes a = StringSchreiben(t);
-                    lebt = SchreibenBestaetigt(a, c.Frage(a, 500));
+                    lebt = SchreibenBestaetigt(a, c.Frage(a, 3000));
                     if (lebt) bestaetigt.text = t;
                     break;
                 }
