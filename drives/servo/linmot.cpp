@@ -18,6 +18,7 @@
 #include "core/operating_state.h"
 #include "core/process_image.h"
 #include "drives/cia402/frame.h"
+#include "drives/cia402/intake.h"
 #include "drives/servo/modules.h"
 #include "drives/servo/parsers.h"
 #include "platform/shared.h"
@@ -257,13 +258,6 @@ bool NimmAusOderReset(tMCSD& k, AchsData& a) {
     return false;
 }
 
-// A disable request `aus` of a node that is not enabled: taken at once, with
-// the answer "disabled" for the values 1 and 2.
-void AusOhneFreigabe(AchsData& a, uint8_t aus) {
-    if (aus == 1 || aus == 2) a.lStatus = ANTW_DISABLED;
-    a.bKVLMacheZuruecksetzenFreigabe = 0;
-}
-
 // Last in the intake of a resting node: new axis values (the software
 // limits), else a parameter write or read; a stop request is dropped.
 void AchswerteOderParameterNehmen(tMCSD& k, AchsData& a, const tFamilie& f) {
@@ -290,7 +284,6 @@ void Annahme(tMCSD& k, AchsData& a, const tFamilie& f) {
             }
             break;
         case LM_INITIALISIERT: {
-            const uint8_t aus = a.bKVLMacheZuruecksetzenFreigabe.load();
             if (a.bKVLMacheFreigabe.load() != 0) {
                 if (a.bKVLParameterGeaendert.load() != 0) {
                     a.bKVLParameterGeaendert = 0;
@@ -298,8 +291,7 @@ void Annahme(tMCSD& k, AchsData& a, const tFamilie& f) {
                 } else {
                     GeheGesichert(k, LM_FREIGABE);
                 }
-            } else if (aus != 0) {
-                AusOhneFreigabe(a, aus);
+            } else if (AntriebNimmAusOhneFreigabe(a)) {
             } else if (a.bKVLMacheResetLeistungsteil.load() != 0) {
                 ResetNehmen(k, a);
             } else if (a.bKVLStarteInitialisierung.load() != 0) {
@@ -374,12 +366,10 @@ void Annahme(tMCSD& k, AchsData& a, const tFamilie& f) {
         case LM_ANTRIEBSFEHLER:
         case LM_CW_TIMEOUT:
         case LM_SYNC_TIMEOUT: {
-            const uint8_t aus = a.bKVLMacheZuruecksetzenFreigabe.load();
             if (a.bKVLMacheResetLeistungsteil.load() != 0) {
                 a.bKVLMacheResetLeistungsteil = 0;
                 Gehe(k, LM_RESET_LEISTUNGSTEIL);
-            } else if (aus != 0) {
-                AusOhneFreigabe(a, aus);
+            } else if (AntriebNimmAusOhneFreigabe(a)) {
             } else if (a.bKVLMacheFreigabe.load() != 0) {
                 a.bKVLMacheFreigabe = 0;
                 GeheGesichert(k, LM_ANTRIEBSFEHLER_ERKANNT);
@@ -1009,11 +999,7 @@ void Tpdo2(uint32_t index, const tCanEmpfangsTelegramm* t) {
         a->bKVLEndschalterNegativ = negativ ? 0 : 1;
         a->bKVLEndschalterPositiv = positiv ? 0 : 1;
     }
-    const uint32_t wort = 256 + 4 * index;
-    if (wort < static_cast<uint32_t>(ANZAHL_EA_WORTE)) {
-        const uint16_t alt = Eingaenge[wort].load();
-        Eingaenge[wort] = static_cast<uint16_t>((alt & 0xFF00) | d[4]);
-    }
+    AntriebEingangsbyteSetzen(index, d[4]);
 }
 
 void Emcy(uint32_t index, const tCanEmpfangsTelegramm* t) {
