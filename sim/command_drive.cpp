@@ -3,6 +3,7 @@
 // done in its TPDO1; the QJRT one reports its status word on every SYNC.
 // Motion model: once per millisecond the position moves toward the target by
 // the commanded speed (increments per second / 1000) and ends exactly on it.
+#include <algorithm>
 #include <cmath>
 #include <mutex>
 
@@ -34,6 +35,8 @@ constexpr uint16_t OBJ_QJRT_BEFEHL = 0x2102;  // :1 code, :2 zero
 constexpr uint16_t OBJ_QJRT_STATUS = 0x2103;  // :1 status word
 constexpr uint16_t QJRT_FAHREN = 84;
 constexpr uint32_t QJRT_REFERENZ_ABFRAGEN = 3;
+constexpr uint16_t QJRT_BEREIT = 0x0010;      // status bit 4: ready (no fault)
+constexpr uint16_t QJRT_FEHLERBITS = 0xF480;  // status bits 7, 10, 12..15
 
 }  // namespace
 
@@ -50,11 +53,13 @@ SimBefehlsAntrieb::SimBefehlsAntrieb(uint8_t knotenId, std::string_view name, bo
         for (uint16_t index : {0x2003, 0x2004, 0x2028}) ObjektAnlegen(index, 0, Zugriff::LesenSchreiben, 4, 0);
         ObjektAnlegen(0x2016, 0, Zugriff::LesenSchreiben, 4, 50000);
         ObjektAnlegen(0x2017, 0, Zugriff::LesenSchreiben, 4, 100);
-        ObjektAnlegen(0x2020, 0, Zugriff::NurLesen, 4, 3000);
-        ObjektAnlegen(0x2021, 0, Zugriff::NurLesen, 4, 3000);
-        for (uint16_t index : {0x2005, 0x2006, 0x2010, 0x2011, 0x2012, 0x202C, 0x204F}) {
+        ObjektAnlegen(0x2020, 0, Zugriff::NurLesen, 4, SIM_QJRT_NENNDREHZAHL);
+        ObjektAnlegen(0x2021, 0, Zugriff::NurLesen, 4, SIM_QJRT_NENNDREHZAHL);
+        for (uint16_t index : {0x2005, 0x2006, 0x2010, 0x2011, 0x202C, 0x204F}) {
             ObjektAnlegen(index, 0, Zugriff::LesenSchreiben, 2, 0);
         }
+        // The speed of a move: the rated speed until the controller writes one.
+        ObjektAnlegen(0x2012, 0, Zugriff::LesenSchreiben, 2, SIM_QJRT_NENNDREHZAHL);
         PdoStandard(true, 1,
                     {AbbildungsEintrag(OBJ_QJRT_BEFEHL, 1, 16), AbbildungsEintrag(OBJ_QJRT_BEFEHL, 2, 16),
                      AbbildungsEintrag(OBJ_BEFEHL, 1, 32)});
@@ -140,12 +145,12 @@ void SimBefehlsAntrieb::QjrtBefehl(const uint8_t* d) {
     SimProtokollieren(befehle_, Befehl{ziel, 0, static_cast<uint8_t>(code)});
     if (code == QJRT_FAHREN) {
         angehalten_ = false;
-        if ((statusBits_ & 0xF480) != 0) return;
+        if ((statusBits_ & QJRT_FEHLERBITS) != 0) return;
         ziel_ = ziel;
-        // 0x2012 in rpm at 4096 increments per revolution, at least 1000 increments per second.
-        const double proSekunde = static_cast<double>(Wert(0x2012, 0)) * 4096.0 / 60.0;
-        geschwindigkeit_ = (proSekunde < 1000.0 ? 1000.0 : proSekunde) / 1000.0;
-        bewegt_ = position_ != ziel_;
+        // 0x2012 in rpm, at most the rated speed; at 0 rpm the drive does not start.
+        const uint32_t drehzahl = std::min(static_cast<uint32_t>(Wert(0x2012, 0)), SIM_QJRT_NENNDREHZAHL);
+        geschwindigkeit_ = static_cast<double>(drehzahl) * SIM_QJRT_INKREMENTE_PRO_UMDREHUNG / 60.0 / 1000.0;
+        bewegt_ = drehzahl != 0 && position_ != ziel_;
     } else {
         bewegt_ = false;
         angehalten_ = true;
@@ -282,7 +287,8 @@ void SimBefehlsAntrieb::BeimSchritt(uint64_t) {
 void SimBefehlsAntrieb::StatusSchreiben() {
     if (qjrt_) {
         const uint32_t status = (bewegt_ ? 0x0040u : 0x0001u) | (angehalten_ ? 0x0002u : 0) |
-                                (bewegt_ ? 0 : 0x0004u) | statusBits_;
+                                (bewegt_ ? 0 : 0x0004u) |
+                                ((statusBits_ & QJRT_FEHLERBITS) == 0 ? QJRT_BEREIT : 0u) | statusBits_;
         WertSetzen(OBJ_QJRT_STATUS, 1, status);
         WertSetzen(OBJ_ANTWORT, 1, static_cast<uint32_t>(GerundetePosition()));
         return;

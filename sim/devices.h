@@ -210,10 +210,11 @@ public:
 //
 // The QJRT personality: RPDO1 code u16 (84 move to the target, 0 halt), two
 // zero bytes, target i32; TPDO1 status u16 (bit 0 move complete, bit 1
-// halted by command 0, bit 2 ready, bit 6 moving, the fault bits 7, 10, 12
-// to 15 on demand), two unused bytes, position i32; speed 0x2012 in rpm at
-// 4096 increments per revolution; homing by 0x204F := 1, which reads 1 for a
-// few polls and then 0 with the position at 0x2003; heartbeat 500 ms.
+// halted by command 0, bit 2 ready at rest, bit 4 ready while no fault bit
+// is set, bit 6 moving, the fault bits 7, 10, 12 to 15 on demand), two
+// unused bytes, position i32; speed 0x2012 in rpm (SimQjrt below); homing by
+// 0x204F := 1, which reads 1 for a few polls and then 0 with the position at
+// 0x2003; heartbeat 500 ms.
 //
 // With SyncIgnorieren the TPDO1 stays away; Downloads keeps the last 4096.
 class SimBefehlsAntrieb : public SimCanGeraet,
@@ -298,7 +299,20 @@ public:
 };
 
 // QJRT (type 34): vendor 728; heartbeat 500 ms; the command-code drive's
-// QJRT personality.
+// QJRT personality. It copies the real drive's 400 increments per motor
+// revolution, its rated speed (SIM_QJRT_NENNDREHZAHL in 0x2020 and 0x2021),
+// the speed 0x2012 in rpm (a move runs at it, at most at the rated speed; the
+// rated speed until the controller writes one), the status word with
+// "ready" (bit 2 at rest; bit 4 while no fault bit is set, the drive's ready
+// signal that the axis of type 34 wires as its OFF and ON input), the homing
+// by 0x204F and the heartbeat. It leaves out ramps (a move starts and stops
+// at full speed), the use of 0x2005, 0x2006, 0x2010, 0x2011, 0x2028 and
+// 0x202C (stored only: the count direction never reverses), the travel range
+// as a limit (0x2016 and 0x2017 are stored only), faults of its own (the
+// fault bits come from StatusBitsSetzen and stay until cleared there; a
+// command 0 does not clear them) and EMCY frames.
+constexpr uint32_t SIM_QJRT_NENNDREHZAHL = 140;  // rpm
+constexpr uint32_t SIM_QJRT_INKREMENTE_PRO_UMDREHUNG = 400;
 class SimQjrt : public SimBefehlsAntrieb {
 public:
     explicit SimQjrt(uint8_t knotenId) : SimBefehlsAntrieb(knotenId, "QJRT", true) {}

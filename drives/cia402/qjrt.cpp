@@ -205,7 +205,10 @@ void VerfahrbereichLesen(tMCSD& k, AchsData& a) {
             }
             break;
         default:
+            // 0x2021 is the drive's highest speed in reverse (rpm): the speed
+            // range of the axis is computed from it once its parameters apply.
             a.lKVLObjekt2021 = wert;
+            a.DrehzahlProMinuteLinkslaufMax = wert;
             Gehe(k, k.lAktionUndKommunikationStatusGespeichert.load());
             return;
     }

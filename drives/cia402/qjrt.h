@@ -2,7 +2,9 @@
 // control. RPDO1 carries a command code (84 moves to the target of the same
 // frame, 0 halts, quick-stops and resets) and the target; TPDO1 the drive's
 // status word and the actual position on every SYNC. Configuration, homing
-// and the travel range use the manufacturer objects 0x2003..0x204F. A rising
+// and the travel range use the manufacturer objects 0x2003..0x204F; the
+// read-out of the travel range also takes the drive's highest speed in
+// reverse (0x2021, rpm) as the rated speed of the axis. A rising
 // fault bit of the status word becomes a drive code 0xFF02..0xFF07, raised
 // as error 382; the drive's heartbeat is supervised (error 378). The module
 // records its state history always.

@@ -29,6 +29,7 @@
 #include "core/errors.h"
 #include "core/history.h"
 #include "core/operating_state.h"
+#include "core/process_image.h"
 #include "core/texts.h"
 #include "interpreter/system_operands.h"
 #include "drives/cia402/frame.h"
@@ -909,14 +910,89 @@ TEST_F(QjrtAntrieb, TheTravelRangeShowsDividedInTheAxisAndMultipliedInTheRegiste
     ASSERT_GT(s, 0.0f);
     EXPECT_EQ(atA[0].lKvlVerfahrBereichMax.load(), 50000);
     EXPECT_EQ(atA[0].lKvlVerfahrBereichMin.load(), 100);
-    EXPECT_EQ(atA[0].lKVLObjekt2020.load(), 3000);
-    EXPECT_FLOAT_EQ(HoleAntriebsParameterBlock(0)->fP[18], 3000.0f);
+    EXPECT_EQ(atA[0].lKVLObjekt2020.load(), static_cast<int32_t>(SIM_QJRT_NENNDREHZAHL));
+    EXPECT_FLOAT_EQ(HoleAntriebsParameterBlock(0)->fP[18], static_cast<float>(SIM_QJRT_NENNDREHZAHL));
     float r150 = 0.0f;
     float r130 = 0.0f;
     ASSERT_EQ(LeseSystemRRegister(150, &r150), 0);
     ASSERT_EQ(LeseSystemRRegister(130, &r130), 0);
     EXPECT_FLOAT_EQ(r150, 50000.0f * s);
     EXPECT_FLOAT_EQ(r130, 100.0f * s);
+}
+
+// The drive's highest speed in reverse (0x2021, rpm) is the rated speed of
+// the axis: once the parameters have been applied, the speed range is
+// rated speed x increments per revolution / 60 and a fifth of it, and a new
+// application checks the type's default speeds (traverse 800, creep 200
+// increments/s) against it. The simulated drive's own rated speed holds both.
+TEST_F(QjrtAntrieb, TheRatedSpeedFrom0x2021SetsTheSpeedRange) {
+    struct Fall {
+        uint32_t drehzahl;
+        int32_t ergebnis;
+        int32_t meldung;
+    };
+    const Fall faelle[] = {
+        {SIM_QJRT_NENNDREHZAHL, UEBERNAHME_OK, 0},
+        {100, UEBERNAHME_VERFAHR_ZU_GROSS, 535},   // highest 666
+        {200, UEBERNAHME_SCHLEICH_ZU_KLEIN, 542},  // lowest 266
+    };
+    for (const Fall& fall : faelle) {
+        SCOPED_TRACE(fall.drehzahl);
+        const Familie f = Qjrt();
+        Starten(f);
+        Qj().WertSetzen(0x2021, 0, fall.drehzahl);  // 0x2020 keeps the simulated drive's own value
+        Bereit(f);
+        const int32_t hoechste = static_cast<int32_t>(fall.drehzahl) * 400 / 60;
+        EXPECT_EQ(atA[0].DrehzahlProMinuteLinkslaufMax.load(), static_cast<int32_t>(fall.drehzahl));
+        EXPECT_EQ(atA[0].lKVLObjekt2020.load(), static_cast<int32_t>(SIM_QJRT_NENNDREHZAHL));
+        ASSERT_NE(atA[0].bParameterUebernommen.load(), 0);
+        ASSERT_EQ(atA[0].lInkrementeProUmdrehung.load(), 400);
+        EXPECT_EQ(AchsMaxGeschwindigkeit(0), hoechste);
+        EXPECT_EQ(AchsMinGeschwindigkeit(0), hoechste / 5);
+        lAblaufFehlernummer = 0;
+        EXPECT_EQ(UebernehmeAchsParameter(0), fall.ergebnis);
+        EXPECT_EQ(lAblaufFehlernummer.load(), fall.meldung);
+        lAblaufFehlernummer = 0;
+        TearDown();
+    }
+}
+
+// Status bit 4 is the drive's ready signal, the input that the default
+// axis set of the type uses as its OFF and ON input: set while no fault bit
+// is, clear with a fault.
+TEST_F(QjrtAntrieb, StatusBit4IsTheReadyInputUntilAFault) {
+    const Familie f = Qjrt();
+    Starten(f);
+    Bereit(f);
+    const uint32_t eingang = 4101;
+    ASSERT_EQ(atA[0].lAusEingang.load(), static_cast<int32_t>(eingang));
+    ASSERT_EQ(atA[0].lEinEingang.load(), static_cast<int32_t>(eingang));
+    EXPECT_NE(atA[0].sKVLStatus.load() & 0x0010, 0);
+    EXPECT_EQ(EingangLesenAscii(eingang), '1');
+    Qj().StatusBitsSetzen(0x4000, true);
+    ASSERT_TRUE(WarteAuf([] { return (atA[0].sKVLStatus.load() & 0x4000) != 0; }, 100));
+    EXPECT_EQ(atA[0].sKVLStatus.load() & 0x0010, 0);
+    EXPECT_EQ(EingangLesenAscii(eingang), '0');
+}
+
+// A move at the default traverse speed (2 units/s at 400 increments per
+// unit: 800 increments/s, sent as 120 rpm in 0x2012) over 2000 increments
+// takes 2.5 s: the drive converts 0x2012 at its 400 increments per revolution.
+TEST_F(QjrtAntrieb, AMoveTakesTheDistanceOverTheSpeed) {
+    const Familie f = Qjrt();
+    Starten(f);
+    Einschalten(f);
+    const int32_t geschwindigkeit = atA[0].lMaxGeschwindigkeit.load();
+    ASSERT_EQ(geschwindigkeit, 800);
+    const int32_t start = Qj().Position();
+    Fahrauftrag(geschwindigkeit, start + 2000);
+    int ms = 0;
+    ASSERT_TRUE(WarteAuf([&] { return ++ms, Qj().Position() == start + 2000; }, 10000)) << Spur();
+    EXPECT_EQ(Qj().Wert(0x2012, 0), 120u);
+    // The position frames come every 10 ms; the command leaves with the next cycles.
+    EXPECT_GE(ms, 2500);
+    EXPECT_LE(ms, 2530);
+    ASSERT_TRUE(WarteAufAntwort(QJ_EINGESCHALTET, ANTW_ZIEL_ERREICHT)) << Spur();
 }
 
 TEST_F(QjrtAntrieb, DriveFaultWithFaultsInTheAxisGoesToTheHistoryOnly) {
