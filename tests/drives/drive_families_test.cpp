@@ -405,6 +405,51 @@ TEST_F(Rq3Antrieb, ResetWithAPersistingFaultReportsTheFaultAgain) {
     EXPECT_EQ(Codes(), (std::vector<uint8_t>{RQ3_CODE_FEHLER_RESET, RQ3_CODE_SPERREN}));
 }
 
+// A reset whose code 11 is acknowledged with the fault bit clear but never
+// done: at the end of its count the command has timed out (310), and the
+// drive is not disabled with code 8 as after a done.
+TEST_F(Rq3Antrieb, AResetLeftUndoneWithoutTheFaultEndsWith310) {
+    const Familie f = Rq3();
+    Starten(f);
+    Einschalten(f);
+    Rq().FehlerAusloesen(0x2300);
+    ASSERT_TRUE(WarteAufAntwort(RQ3_FEHLER_LEISTUNGSTEIL, ANTW_STOERUNG)) << Spur();
+    FehlerZustandLoeschen();
+    Rq().BefehleLoeschen();
+    atA[0].bKVLMacheResetLeistungsteil = 1;
+    // The acknowledge of code 11 is the last frame the module sees.
+    ASSERT_TRUE(WarteAuf([] { return Knoten() == RQ3_MACHE_RESET_LEISTUNGSTEIL && Sub() == 2; }, 500)) << Spur();
+    Rq().SyncIgnorieren(true);
+    EXPECT_EQ(atA[0].sKVLStatus.load() & RQ3_ST_FEHLER, 0);
+    ASSERT_TRUE(WarteAufAntwort(RQ3_KOMMUNIKATIONS_TIME_OUT_ERROR, ANTW_STOERUNG, 1500)) << Spur();
+    EXPECT_EQ(Fehlernummer.load(), FEHLER_KOMMUNIKATION_TIMEOUT);
+    EXPECT_EQ(lFehlerKnoten.load(), 1);
+    EXPECT_FALSE(AntwortGesehen(ANTW_RESET_LEISTUNGSTEIL_OK)) << Spur();
+    EXPECT_EQ(Codes(), (std::vector<uint8_t>{RQ3_CODE_FEHLER_RESET}));
+}
+
+// Axis parameters 9 and 10 go to 0x2000:7, 8 and 9 times 707 with their
+// fraction (truncated after the product).
+TEST_F(Rq3Antrieb, AxisParameters9And10KeepTheirFraction) {
+    const Familie f = Rq3();
+    Starten(f);
+    Bereit(f);
+    Speichere(HoleAntriebsParameterBlock(0)->fP[9], 2.5f);
+    Speichere(HoleAntriebsParameterBlock(0)->fP[10], 3.25f);
+    ASSERT_EQ(UebernehmeAchsParameter(0), UEBERNAHME_OK) << lAblaufFehlernummer.load();
+    Rq().DownloadsLoeschen();
+    ASSERT_NE(atA[0].bKVLNeueAchsparameter.load(), 0);
+    ASSERT_TRUE(WarteAuf([&] { return Rq().Downloads().size() >= static_cast<size_t>(RQ3_ANZAHL_ACHSPARAMETER); }, 1000)) << Spur();
+    struct Fall {
+        uint8_t sub;
+        int32_t wert;
+    };
+    for (const Fall& fall : {Fall{7, 2297}, Fall{8, 1767}, Fall{9, 1767}}) {  // 3.25 x 707, 2.5 x 707
+        SCOPED_TRACE(int(fall.sub));
+        EXPECT_EQ(static_cast<int32_t>(Rq().Wert(0x2000, fall.sub)), fall.wert);
+    }
+}
+
 TEST_F(Rq3Antrieb, MissingPositionFramesRaise305) {
     const Familie f = Rq3();
     Starten(f);
