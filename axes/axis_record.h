@@ -41,7 +41,8 @@
 // bHistorieAktiv, cKVLHauptZustand = cKVLHauptzustand, pGantryMasterAchse /
 // pGantrySlaveAchse = pGantryMaster / pGantrySlave, bWerteAlsFloat =
 // bSkalierungAusWahl, lDigitalAusgaengeMaske = lDigitalAusgangMaske,
-// pCommObjListe = lCommObjListeOffset (an offset, see below).
+// pCommObjListe = lCommObjListeOffset (an offset, see below), fIstPositionBezug =
+// fManuellIstPosition.
 // lReferenzPosition = lReferenzpunkt (home position in increments);
 // The program statements' names: bStartAbgewiesen = bStartAbgelehnt,
 // cEinAnforderung / cAusAnforderung = bSchalteEin / bSchalteAus,
