@@ -271,8 +271,8 @@ void Zuruecksetzen(AchsData& a, int index) {
     TextSetzen(a.acAntriebsDateiDatumAlt, DATUM_LEER);
     Null(a.cDateiReserve);
     Null(a.lDateiReserve);
-    Null(a.lAchsParameter9Kopie);
-    Null(a.lAchsParameter10Kopie);
+    Null(a.fAchsParameter9Kopie);
+    Null(a.fAchsParameter10Kopie);
     Null(a.lS2Reserve);
     Null(a.lMotorNennstrom);
     Null(a.lSynchronlage);

@@ -41,7 +41,8 @@
 // bHistorieAktiv, cKVLHauptZustand = cKVLHauptzustand, pGantryMasterAchse /
 // pGantrySlaveAchse = pGantryMaster / pGantrySlave, bWerteAlsFloat =
 // bSkalierungAusWahl, lDigitalAusgaengeMaske = lDigitalAusgangMaske,
-// pCommObjListe = lCommObjListeOffset (an offset, see below).
+// pCommObjListe = lCommObjListeOffset (an offset, see below), fIstPositionBezug =
+// fManuellIstPosition.
 // lReferenzPosition = lReferenzpunkt (home position in increments);
 // The program statements' names: bStartAbgewiesen = bStartAbgelehnt,
 // cEinAnforderung / cAusAnforderung = bSchalteEin / bSchalteAus,
@@ -411,8 +412,8 @@ struct AchsData {
     char acAntriebsDateiDatumAlt[ACHS_DATEI_TEXT_GROESSE];  // date last sent to the drive
     std::atomic<uint8_t> cDateiReserve[3];        // cleared at initialisation
     std::atomic<uint32_t> lDateiReserve[2];
-    std::atomic<int32_t> lAchsParameter9Kopie;    // copies of axis parameters 9 and 10 after application
-    std::atomic<int32_t> lAchsParameter10Kopie;
+    std::atomic<float> fAchsParameter9Kopie;      // copies of axis parameters 9 and 10 after application
+    std::atomic<float> fAchsParameter10Kopie;
     std::atomic<int32_t> lAntriebsNennwert;       // a constant of the drive type
     std::atomic<uint32_t> lS2Reserve;             // cleared at initialisation
     std::atomic<uint32_t> lMotorNennstrom;        // written by the kinoTAR S2 module

@@ -126,7 +126,7 @@ struct tWerte {
     int32_t lAchsParameter14;
     uint8_t cAchsParameter77;
     uint16_t sAchsParameter85;
-    int32_t lAchsParameter9, lAchsParameter10;
+    float fAchsParameter9, fAchsParameter10;
 };
 
 // The conversions, in the order in which the record's fields depend on each
@@ -242,8 +242,8 @@ void Umrechnen(const float* p, AchsData& a, int achse, int32_t typ, tWerte& w) {
     w.lAchsParameter14 = I(p[14]);
     w.cAchsParameter77 = U<uint8_t>(p[77]);
     w.sAchsParameter85 = U<uint16_t>(p[85]);
-    w.lAchsParameter9 = I(p[9]);
-    w.lAchsParameter10 = I(p[10]);
+    w.fAchsParameter9 = p[9];
+    w.fAchsParameter10 = p[10];
 
     // Travel limits keep their values unless the range check passes.
     w.fMaxWegPositiv = a.fMaxWegPositiv.load();
@@ -467,8 +467,8 @@ void Speichern(AchsData& a, const tWerte& w) {
     a.bParameterByte = 1;
     for (auto& wort : a.lParameterWorte) wort = 0;
     for (auto& wort : a.lParameterMinusEins) wort = -1;
-    a.lAchsParameter9Kopie = w.lAchsParameter9;
-    a.lAchsParameter10Kopie = w.lAchsParameter10;
+    a.fAchsParameter9Kopie = w.fAchsParameter9;
+    a.fAchsParameter10Kopie = w.fAchsParameter10;
 }
 
 // The settings every successful application makes: no pending command, no

@@ -632,9 +632,12 @@ void Ausfuehren(tMCSD& k, AchsData& a) {
             if (ListeSchritt(k)) AntriebInitListeBeginnen(k, MappingLaden, EPOS_COBIDS, EPOS_PDO_MAPPING);
             break;
         case EPOS_PDO_MAPPING:
-            // An abort is reported as an initialisation abort; a time-out has no
-            // abort code to map: it is reported as such.
-            if (AntriebListeSchritt(k, EPOS_INIT_SDO_FEHLER_ERKANNT, EPOS_SDO_TIMEOUT_ERKANNT)) {
+            // A time-out or an abort of an entry ends the initialisation in 39:
+            // the answer bytes are mapped as an abort (after a time-out they are
+            // the previous entry's confirmation, which maps to 302), and the node
+            // waits in 40, where only a new check leads on. A power-stage reset
+            // cannot report a node ready whose mapping never finished.
+            if (AntriebListeSchritt(k, EPOS_INIT_SDO_FEHLER_ERKANNT, EPOS_INIT_SDO_FEHLER_ERKANNT)) {
                 AntriebZustand(k, EPOS_START_NODE);
             }
             break;

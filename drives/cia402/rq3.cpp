@@ -323,8 +323,9 @@ void FehlerCodeLesen(tMCSD& k, AchsData& a) {
 
 // Power-stage reset: code 11 with its acknowledge and done, then code 8.
 // When the done of code 11 does not come in time, a drive that still
-// reports its fault is read out and reported again; one whose fault has
-// cleared is disabled with code 8 as after a done.
+// reports its fault is read out and reported again (it is not reported
+// reset); one whose fault bit is clear has left the command undone, which
+// is the communication time-out of every command.
 void ResetLeistungsteil(tMCSD& k, AchsData& a) {
     switch (Sub(k)) {
         case 1:
@@ -332,11 +333,8 @@ void ResetLeistungsteil(tMCSD& k, AchsData& a) {
             break;
         case 2:
             if (k.lSchrittTimeout-- < 1) {
-                if ((Status(a) & RQ3_ST_FEHLER) != 0) {
-                    Gehe(k, RQ3_FEHLER_LEISTUNGSTEIL_ERKANNT);
-                } else {
-                    SubSetzen(k, 3);
-                }
+                Gehe(k, (Status(a) & RQ3_ST_FEHLER) != 0 ? RQ3_FEHLER_LEISTUNGSTEIL_ERKANNT
+                                                          : RQ3_KOMMUNIKATIONS_TIME_OUT_ERROR_ERKANNT);
             } else if (Fertig(a)) {
                 SubSetzen(k, 3);
             }
@@ -533,9 +531,9 @@ int32_t RQ3_LadeReferenzpunktSetzen(tMCSD& k, AchsData& a) {
 }
 
 int32_t RQ3_LadeAchsParameter(tMCSD& k, AchsData& a) {
-    // Axis parameters 9 and 10 are kept in the axis record as integers.
-    const int32_t p9 = SaettigeZuInt32(static_cast<double>(a.lAchsParameter9Kopie.load()) * 707.0);
-    const int32_t p10 = SaettigeZuInt32(static_cast<double>(a.lAchsParameter10Kopie.load()) * 707.0);
+    // Axis parameters 9 and 10 are floats; their fraction counts.
+    const int32_t p9 = SaettigeZuInt32(static_cast<double>(a.fAchsParameter9Kopie.load()) * 707.0);
+    const int32_t p10 = SaettigeZuInt32(static_cast<double>(a.fAchsParameter10Kopie.load()) * 707.0);
     a.lReferenzpunkt = Produkt(a.fReferenzpunkt.load(), a.fSkalierung.load());
     const struct {
         uint8_t sub;

@@ -260,7 +260,11 @@ void FahrtStarten(tMCSD& k, AchsData& a) {
 
 // Halt (0x10F) or quick stop (0x0B); both end by taking the actual position
 // as the new target with the drive enabled. A drive that does not follow
-// within the count of the second half ends with the communication time-out.
+// within the count of the second half (sub-steps 3 to 5) ends in the abort
+// report of state 25: the bytes of the last SDO answer through the abort
+// mapping, with the last SDO object.
+bool HaltWarten(tMCSD& k) { return AntriebAntwortAbwarten(k, VF_SDO_FEHLER_ERKANNT); }
+
 void Anhalten(tMCSD& k, AchsData& a, bool schnell) {
     if (Fehler(a) && Sub(k) >= 1) {
         Gehe(k, VF_FEHLER_ERKANNT);
@@ -283,14 +287,14 @@ void Anhalten(tMCSD& k, AchsData& a, bool schnell) {
             if (schnell ? (Sw(a) & 0x0027) == 0x0027 : (Sw(a) & 0x4027) == 0x0027) {
                 AntriebGesendet(k, Cw(a, 0x1F), 500, 4);
             } else {
-                Warten(k);
+                HaltWarten(k);
             }
             break;
         case 4:
             if ((Sw(a) & 0x1027) == 0x1027) {
                 if (Cw(a, 0x0F)) SubSetzen(k, 5);
             } else {
-                Warten(k);
+                HaltWarten(k);
             }
             break;
         case 5:
@@ -300,7 +304,7 @@ void Anhalten(tMCSD& k, AchsData& a, bool schnell) {
                     a.lStatus = ANTW_GESTOPPT;
                 }
             } else {
-                Warten(k);
+                HaltWarten(k);
             }
             break;
         default:
@@ -426,6 +430,11 @@ void Ausfuehren(tMCSD& k, AchsData& a) {
             break;
         case VF_LESE_TRENNZEIT:
             if (a.cKVLSyncZaehler.load() == 0 && Cw(a, 0x06)) AntriebInitialisiertFertig(k, a, VF_INITIALISIERT);
+            break;
+        case VF_INITIALISIERT:
+            // The system R-registers 110..125 subtract this reference from the
+            // axis position; it stays 0 while the node rests initialised.
+            a.fManuellIstPosition = 0.0f;
             break;
         case VF_FREIGABE:
             Freigabe(k, a);

@@ -5,6 +5,7 @@
 // writes (node state and lStatus after each call).
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -406,6 +407,51 @@ TEST_F(Rq3Antrieb, ResetWithAPersistingFaultReportsTheFaultAgain) {
     EXPECT_EQ(Codes(), (std::vector<uint8_t>{RQ3_CODE_FEHLER_RESET, RQ3_CODE_SPERREN}));
 }
 
+// A reset whose code 11 is acknowledged with the fault bit clear but never
+// done: at the end of its count the command has timed out (310), and the
+// drive is not disabled with code 8 as after a done.
+TEST_F(Rq3Antrieb, AResetLeftUndoneWithoutTheFaultEndsWith310) {
+    const Familie f = Rq3();
+    Starten(f);
+    Einschalten(f);
+    Rq().FehlerAusloesen(0x2300);
+    ASSERT_TRUE(WarteAufAntwort(RQ3_FEHLER_LEISTUNGSTEIL, ANTW_STOERUNG)) << Spur();
+    FehlerZustandLoeschen();
+    Rq().BefehleLoeschen();
+    atA[0].bKVLMacheResetLeistungsteil = 1;
+    // The acknowledge of code 11 is the last frame the module sees.
+    ASSERT_TRUE(WarteAuf([] { return Knoten() == RQ3_MACHE_RESET_LEISTUNGSTEIL && Sub() == 2; }, 500)) << Spur();
+    Rq().SyncIgnorieren(true);
+    EXPECT_EQ(atA[0].sKVLStatus.load() & RQ3_ST_FEHLER, 0);
+    ASSERT_TRUE(WarteAufAntwort(RQ3_KOMMUNIKATIONS_TIME_OUT_ERROR, ANTW_STOERUNG, 1500)) << Spur();
+    EXPECT_EQ(Fehlernummer.load(), FEHLER_KOMMUNIKATION_TIMEOUT);
+    EXPECT_EQ(lFehlerKnoten.load(), 1);
+    EXPECT_FALSE(AntwortGesehen(ANTW_RESET_LEISTUNGSTEIL_OK)) << Spur();
+    EXPECT_EQ(Codes(), (std::vector<uint8_t>{RQ3_CODE_FEHLER_RESET}));
+}
+
+// Axis parameters 9 and 10 go to 0x2000:7, 8 and 9 times 707 with their
+// fraction (truncated after the product).
+TEST_F(Rq3Antrieb, AxisParameters9And10KeepTheirFraction) {
+    const Familie f = Rq3();
+    Starten(f);
+    Bereit(f);
+    Speichere(HoleAntriebsParameterBlock(0)->fP[9], 2.5f);
+    Speichere(HoleAntriebsParameterBlock(0)->fP[10], 3.25f);
+    ASSERT_EQ(UebernehmeAchsParameter(0), UEBERNAHME_OK) << lAblaufFehlernummer.load();
+    Rq().DownloadsLoeschen();
+    ASSERT_NE(atA[0].bKVLNeueAchsparameter.load(), 0);
+    ASSERT_TRUE(WarteAuf([&] { return Rq().Downloads().size() >= static_cast<size_t>(RQ3_ANZAHL_ACHSPARAMETER); }, 1000)) << Spur();
+    struct Fall {
+        uint8_t sub;
+        int32_t wert;
+    };
+    for (const Fall& fall : {Fall{7, 2297}, Fall{8, 1767}, Fall{9, 1767}}) {  // 3.25 x 707, 2.5 x 707
+        SCOPED_TRACE(int(fall.sub));
+        EXPECT_EQ(static_cast<int32_t>(Rq().Wert(0x2000, fall.sub)), fall.wert);
+    }
+}
+
 TEST_F(Rq3Antrieb, MissingPositionFramesRaise305) {
     const Familie f = Rq3();
     Starten(f);
@@ -682,19 +728,68 @@ TEST_F(VennaFluxAntrieb, HaltAndQuickStopTakeTheActualPositionAndStayEnabled) {
     }
 }
 
-// A drive that does not follow in the second half of a halt: the
-// handshake's time-out is a communication time-out, not an SDO abort.
-TEST_F(VennaFluxAntrieb, AHaltThatTheDriveDoesNotFollowEndsWith310) {
-    Cia402Persoenlichkeit p = VennaFluxPersoenlichkeit();
-    p.haltBit14Bleibt = true;
-    const Familie f = VennaFlux(p);
+// A drive that does not follow in the second half of a halt or quick stop:
+// the answer wait ends in state 25, which maps the bytes of the last SDO
+// answer (a confirmation or a value, not an abort code: 302) and reports it
+// with the last SDO object and the axis; the node waits in 26.
+TEST_F(VennaFluxAntrieb, AHaltOrQuickStopThatTheDriveDoesNotFollowEndsInTheAbortReport) {
+    struct Fall {
+        const char* name;
+        int8_t stopp;
+        bool haltBit14Bleibt;   // the halt bit stays set
+        bool quickStopZurueck;  // controlword 0x0F leaves quick stop active
+    };
+    for (const Fall& fall : {Fall{"halt", 1, true, true}, Fall{"quick stop", 5, false, false}}) {
+        SCOPED_TRACE(fall.name);
+        Cia402Persoenlichkeit p = VennaFluxPersoenlichkeit();
+        p.haltBit14Bleibt = fall.haltBit14Bleibt;
+        p.quickStopZurueck = fall.quickStopZurueck;
+        const Familie f = VennaFlux(p);
+        Starten(f);
+        Einschalten(f);
+        Fahrauftrag(2000, 8000);
+        ASSERT_TRUE(WarteAuf([] { return Knoten() == VF_MOVE; }, 2000)) << Spur();
+        const uint16_t sdoIndex = atMCSD[0].wSDOIndex;
+        const uint8_t sdoSub = atMCSD[0].cSDOSubIndex;
+        atA[0].bKVLSollGestopptWerden = fall.stopp;
+        ASSERT_TRUE(WarteAufAntwort(VF_SDO_FEHLER, ANTW_STOERUNG)) << Spur();
+        EXPECT_FALSE(AntwortGesehen(ANTW_GESTOPPT)) << Spur();
+        EXPECT_EQ(Fehlernummer.load(), 302);
+        EXPECT_EQ(lFehlerKnoten.load(), 1);
+        EXPECT_EQ(lFehlerAchse.load(), 0);
+        char text[256];
+        HoleFehlermeldungstext(text, sizeof(text));
+        char erwartet[64];
+        std::snprintf(erwartet, sizeof(erwartet), "%04X:%02X", sdoIndex, sdoSub);
+        EXPECT_NE(std::string(text).find(erwartet), std::string::npos) << text;
+        TearDown();
+    }
+}
+
+// The reference that the system R-registers 110..125 subtract from the
+// axis position is cleared in every call while the node rests initialised,
+// and kept while it is enabled.
+TEST_F(VennaFluxAntrieb, TheInitialisedNodeKeepsThePositionReferenceAt0) {
+    const Familie f = VennaFlux();
     Starten(f);
     Einschalten(f);
-    Fahrauftrag(2000, 8000);
-    ASSERT_TRUE(WarteAuf([] { return Knoten() == VF_MOVE; }, 2000)) << Spur();
-    atA[0].bKVLSollGestopptWerden = 1;
-    ASSERT_TRUE(WarteAufAntwort(VF_KOMM_TIMEOUT, ANTW_STOERUNG)) << Spur();
-    EXPECT_EQ(Fehlernummer.load(), FEHLER_KOMMUNIKATION_TIMEOUT);
+    AchsData& a = atA[0];
+    a.fManuellIstPosition = 12.5f;
+    Sleep(5);
+    EXPECT_EQ(a.fManuellIstPosition.load(), 12.5f);
+    float r110 = 0.0f;
+    ASSERT_EQ(LeseSystemRRegister(110, &r110), 0);
+    EXPECT_EQ(r110, AchseHoleIstPosition(0) - 12.5f);
+
+    AchsenSchalteAus();
+    ASSERT_TRUE(WarteAufAntwort(VF_INITIALISIERT, ANTW_DISABLED)) << Spur();
+    Sleep(1);
+    EXPECT_EQ(a.fManuellIstPosition.load(), 0.0f);
+    a.fManuellIstPosition = 7.0f;
+    Sleep(1);
+    EXPECT_EQ(a.fManuellIstPosition.load(), 0.0f);
+    ASSERT_EQ(LeseSystemRRegister(110, &r110), 0);
+    EXPECT_EQ(r110, AchseHoleIstPosition(0));
 }
 
 TEST_F(VennaFluxAntrieb, HomingSetsThePositionWithBit13) {

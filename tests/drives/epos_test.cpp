@@ -138,8 +138,10 @@ TEST_F(EposTest, FremderHerstellerWirdMit109Abgelehnt) {
 
 // An SDO of the initialisation that the drive aborts or leaves unanswered:
 // the mapping list and the encoder read (node state 11) each end in their
-// fault state with the object named, a time-out as 301 (never through the
-// abort mapping of stale answer bytes), and the node does not hang.
+// fault state with the object named, and the node does not hang. The
+// mapping list ends in 39/40 for a time-out too (the previous entry's
+// confirmation maps to 302); from 40 a power-stage reset does not report
+// the node ready, only a new check leads on.
 TEST_F(EposTest, InitialisierungsSdoMitAbbruchOderOhneAntwortEndetImFehlerzustand) {
     struct tFall {
         const char* name;
@@ -150,7 +152,7 @@ TEST_F(EposTest, InitialisierungsSdoMitAbbruchOderOhneAntwortEndetImFehlerzustan
         int32_t fehlernummer;  // 0: any abort number (not 301)
     };
     const tFall faelle[] = {
-        {"mapping list, no answer", 0x1A00, 2, false, EPOS_SDO_TIMEOUT, FEHLER_SDO_TIMEOUT},
+        {"mapping list, no answer", 0x1A00, 2, false, EPOS_INIT_SDO_FEHLER, 302},
         {"mapping list, abort", 0x1A00, 2, true, EPOS_INIT_SDO_FEHLER, 0},
         {"encoder read, no answer", 0x2210, 1, false, EPOS_SDO_TIMEOUT, FEHLER_SDO_TIMEOUT},
         {"encoder read, abort", 0x2210, 1, true, EPOS_SDO_FEHLER, 0},
@@ -182,6 +184,17 @@ TEST_F(EposTest, InitialisierungsSdoMitAbbruchOderOhneAntwortEndetImFehlerzustan
             EXPECT_NE(Fehlernummer.load(), 0);
             EXPECT_NE(Fehlernummer.load(), FEHLER_SDO_TIMEOUT);
         }
+        if (f.endzustand != EPOS_INIT_SDO_FEHLER) continue;
+
+        // The unfinished mapping: a reset is not taken, a check is.
+        a.bKVLMacheResetLeistungsteil = 1;
+        Sleep(1500);
+        EXPECT_EQ(Zustand(), EPOS_INIT_SDO_FEHLER);
+        EXPECT_EQ(a.lStatus.load(), ANTW_STOERUNG);
+        a.bKVLMacheResetLeistungsteil = 0;
+        a.bKVLPruefeObSlaveDa = 1;
+        EXPECT_TRUE(WarteAufStatus(ANTW_ACHSE_VORHANDEN)) << "node state " << Zustand();
+        EXPECT_EQ(Zustand(), EPOS_ERKANNT);
     }
 }
 
