@@ -374,6 +374,8 @@ void Zuruecksetzen(AchsData& a, int index) {
     Null(a.lBetriebsartCodeAutomatik);
     Null(a.lBetriebsartCodeSonst);
     Null(a.bAbsolutDatenGespeichert);
+    Null(a.fReferenzfahrtGeschwindigkeit1);
+    Null(a.fReferenzfahrtGeschwindigkeit2);
 }
 
 }  // namespace

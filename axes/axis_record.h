@@ -555,6 +555,10 @@ struct AchsData {
     std::atomic<uint16_t> lBetriebsartCodeAutomatik;  // 0x6510:0x20 in the automatic operating states
     std::atomic<uint16_t> lBetriebsartCodeSonst;      // ... in the others
     std::atomic<uint8_t> bAbsolutDatenGespeichert;    // the homed position is stored in the encoder
+    // Homing speeds sent in float mode (bSkalierungAusWahl), converted to
+    // integer, in place of lKVLReferenzGeschwindigkeit1/2.
+    std::atomic<float> fReferenzfahrtGeschwindigkeit1;
+    std::atomic<float> fReferenzfahrtGeschwindigkeit2;
 };
 
 extern AchsData atA[ANZAHL_ACHS_RECORDS];

@@ -91,6 +91,12 @@ SimKinoTarS2Antrieb::SimKinoTarS2Antrieb(uint8_t knotenId, uint32_t produkt, uin
     ObjektAnlegen(0x2045, 0, Zugriff::LesenSchreiben, 2, 0);
     commObj_[COMMOBJ_MOTORTEMPERATUR] = 0;
     ObjektAnlegen(0x6065, 0, Zugriff::LesenSchreiben, 4, 0);
+    // Velocity and position loop settings (gain, time, filter time or V max).
+    for (uint16_t index : {uint16_t{0x60F9}, uint16_t{0x60FB}}) {
+        ObjektAnlegen(index, 1, Zugriff::LesenSchreiben, 2, 0);
+        ObjektAnlegen(index, 2, Zugriff::LesenSchreiben, 2, 0);
+        ObjektAnlegen(index, 4, Zugriff::LesenSchreiben, index == 0x60FB ? 4 : 2, 0);
+    }
     commObj_[COMMOBJ_GEBER_TYP] = 0;
     commObj_[COMMOBJ_STATUS] = 0;
     // User-unit settings (the RS232-unit lists).

@@ -3,7 +3,8 @@
 // 0x6510:A9/AA/AD, commissioning word 0x6510:C0, 500-ms heartbeat) and its
 // manufacturer objects: the CommObj channel (0x2200 select, 0x2204 read,
 // 0x2214 write), the drive status 0x2000:1, the message word 0x200F, the
-// digital inputs 0x60FD, analogue input 0x2400:1 and torque 0x6077; the
+// digital inputs 0x60FD, analogue input 0x2400:1 and torque 0x6077, the
+// velocity and position loop settings 0x60F9 and 0x60FB; the
 // parameter store: "load" through 0x1011:1 restores the defaults (and keeps
 // the drive busy, bit 17 of CommObj 546, for some reads), "save" through
 // 0x1010:1 keeps the values over an NMT reset; value limits per CommObj; the

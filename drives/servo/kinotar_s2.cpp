@@ -362,6 +362,14 @@ void Eintrag(tMCSD& k, int& i, uint16_t index, uint8_t sub, uint32_t wert, uint8
     k.atSDOListe[i++] = SdoListenEintrag(index, sub, wert, groesse);
 }
 
+// Homing speed 1 or 2: in float mode the float field converted, else the
+// integer one.
+int32_t ReferenzGeschwindigkeit(const AchsData& a, int nummer) {
+    if (a.bSkalierungAusWahl.load() != 0)
+        return AlsInt(nummer == 1 ? a.fReferenzfahrtGeschwindigkeit1.load() : a.fReferenzfahrtGeschwindigkeit2.load());
+    return nummer == 1 ? a.lKVLReferenzGeschwindigkeit1.load() : a.lKVLReferenzGeschwindigkeit2.load();
+}
+
 bool AutomatikBetrieb() {
     const uint32_t b = Betriebsart.load();
     return (b >= 10 && b <= 13) || (b >= 15 && b <= 19);
@@ -425,8 +433,8 @@ int kinoTARS2_LadeReferenzfahrtParameter(tMCSD& k, AchsData& a) {
     int i = 0;
     Eintrag(k, i, 0x6098, 0, static_cast<uint32_t>(a.lReferenzfahrtMethode.load()), 1);
     Eintrag(k, i, 0x607C, 0, static_cast<uint32_t>(a.lReferenzOffset.load()) - static_cast<uint32_t>(ref), 4);
-    Eintrag(k, i, 0x6099, 1, static_cast<uint32_t>(a.lKVLReferenzGeschwindigkeit1.load()), 4);
-    Eintrag(k, i, 0x6099, 2, static_cast<uint32_t>(a.lKVLReferenzGeschwindigkeit2.load()), 4);
+    Eintrag(k, i, 0x6099, 1, static_cast<uint32_t>(ReferenzGeschwindigkeit(a, 1)), 4);
+    Eintrag(k, i, 0x6099, 2, static_cast<uint32_t>(ReferenzGeschwindigkeit(a, 2)), 4);
     Eintrag(k, i, 0x609A, 0, static_cast<uint32_t>(a.lKVLBeschleunigung.load()), 4);
     Eintrag(k, i, 0x2045, 0, 0, 2);
     ListeStarten(k, i);
@@ -463,6 +471,7 @@ constexpr uint32_t COMMOBJ_GEBER_TYP = 731;
 constexpr uint32_t COMMOBJ_FREIGABELOGIK = 788;
 constexpr int32_t FEHLER_STOPP_HISTORIE = 903;
 constexpr int32_t ANTW_REFERENZPUNKT_ERREICHT = 32;
+constexpr int32_t ANTW_SGANTRY_SLAVE_EIN = 98;  // enabled as synchronised axis
 constexpr int EINGANG_WORT_ACHSEN = 256;  // first output word of the drives' slices
 constexpr int32_t FEHLER_ENDSCHALTER_POSITIV = 529;
 constexpr int32_t FEHLER_ENDSCHALTER_NEGATIV = 530;
@@ -1220,10 +1229,13 @@ void Freigabe(tMCSD& k, AchsData& a) {
             } else if (art == 2) {
                 a.lStatus = ANTW_MESSMODE_DEAKTIVIERT;
             } else if (art == 3) {
-                // The synchronised enable continues in the synchronisation,
-                // which is not served by this module: it is answered as a
-                // plain enable.
-                if (status == 10) a.lStatus = ANTW_EINGESCHALTET;
+                // Enable as synchronised axis: the synchronisation is switched
+                // on first; it returns here to sub-step 23.
+                a.bKVLMacheFreigabe = 0;
+                k.lAktionUndKommunikationStatusGespeichert = KT_FREIGABE;
+                k.lSDOSubStepAlt = 23;
+                Nach(k, KT_SYNCHRONISATION_EIN);
+                return;
             } else if (status == 10) {
                 a.lStatus = ANTW_EINGESCHALTET;
             }
@@ -1232,6 +1244,16 @@ void Freigabe(tMCSD& k, AchsData& a) {
             SubSetzen(k, 16);
             return;
         }
+        case 23:
+            k.lSchrittTimeout = 500;
+            SubSetzen(k, 24);
+            return;
+        case 24:
+            if (k.lSchrittTimeout-- < 0) {
+                Nach(k, KT_GANTRY_EIN);
+                a.lStatus = ANTW_SGANTRY_SLAVE_EIN;
+            }
+            return;
         case 16:
             if (k.lSchrittTimeout-- < 0) {
                 a.lInterlockZaehler = 0;
@@ -1639,15 +1661,24 @@ void NeueGeschwindigkeit(tMCSD& k, AchsData& a) {
     if (WarteOderWiederhole(k, KT_INIT_SDO_FEHLER_ERKANNT, 0)) Zurueck(k);
 }
 
+// The step timer of the interrupted state (the quick stop's wait for the
+// halt) is kept in lPollZaehler during the write and goes on after it.
 void DigitaleAusgaenge(tMCSD& k, AchsData& a) {
     if (Sub(k) == 0) {
+        const int32_t rest = k.lSchrittTimeout;
         const uint16_t wort = Ausgaenge[EINGANG_WORT_ACHSEN + 4 * static_cast<int>(k.lKnotenIndex)].load();
         const uint32_t wert = static_cast<uint32_t>(wort & 0xFF) << 24 | static_cast<uint32_t>(wort >> 8) << 16;
-        if (Schreiben(k, 0x60FE, 1, wert, 4)) SubSetzen(k, 1);
+        if (Schreiben(k, 0x60FE, 1, wert, 4)) {
+            k.lPollZaehler = rest;
+            SubSetzen(k, 1);
+        } else {
+            k.lSchrittTimeout = rest;
+        }
         return;
     }
     const int r = CanSdoWarten(k);
     if (r == SDO_ERFOLG) {
+        k.lSchrittTimeout = k.lPollZaehler;
         Zurueck(k);
     } else if (r != SDO_WARTEN) {
         Nach(k, KT_INIT_SDO_FEHLER_ERKANNT);
@@ -1750,7 +1781,7 @@ void Referenzfahrt(tMCSD& k, AchsData& a) {
             if (TimerAbgelaufen(k)) {
                 WiederholenOderTimeout(k, 6);
             } else if ((sw & 0x2F) == 0x27 && a.bKVLModesOfOperation.load() == MODUS_PP &&
-                       Schreiben(k, 0x6081, 0, static_cast<uint32_t>(a.lKVLReferenzGeschwindigkeit2.load()), 4)) {
+                       Schreiben(k, 0x6081, 0, static_cast<uint32_t>(ReferenzGeschwindigkeit(a, 2)), 4)) {
                 SubSetzen(k, 8);
             }
             return;
@@ -3532,10 +3563,14 @@ void Annahme(tMCSD& k, AchsData& a) {
                 Nach(k, KT_REFERENZ_STOPP);
                 return;
             }
+            // The service requests only while the homing waits for the drive.
             if (Sub(k) == 3 || Sub(k) == 12) {
-                if (AnnahmeHoleParameter(k)) return;
+                if (AnnahmeAusgaenge(k, a) || AnnahmeHoleParameter(k)) return;
                 AnnahmePcSdo(k);
             }
+            return;
+        case KT_QUICKSTOPP_WARTE_HALT:
+            AnnahmeAusgaenge(k, a);
             return;
         case KT_POSITION_ERREICHT:
             if (AnnahmeAchsparameter(k, a) || AnnahmeHoleParameter(k)) return;

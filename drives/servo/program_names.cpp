@@ -60,12 +60,7 @@ const tKinoTarS2Objekt kinoTARS2_ObjektNamen[ANZAHL_KINOTAR_S2_OBJEKTE] = {
 const tKinoTarS2Objekt* kinoTARS2_SucheObjektName(const char* name) {
     if (name == nullptr) return nullptr;
     for (const auto& objekt : kinoTARS2_ObjektNamen) {
-        if (std::strcmp(objekt.acName, name) != 0) continue;
-        // A record whose size no SDO job can carry (the tolerance window's
-        // row names the position-loop gain's object with size 5) is not an
-        // object a program may address: writing it would change the gain.
-        if (objekt.cGroesse < 1 || objekt.cGroesse > 4) return nullptr;
-        return &objekt;
+        if (std::strcmp(objekt.acName, name) == 0) return &objekt;
     }
     return nullptr;
 }

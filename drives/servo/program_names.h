@@ -45,6 +45,5 @@ constexpr uint8_t S2_ZUGRIFF_SCHREIBEN = 2;
 constexpr uint8_t S2_ZUGRIFF_LESEN_SCHREIBEN = 3;
 
 // The first record whose name equals `name` exactly (case and length), or
-// nullptr when none does (also for a null name) or when that record's size
-// lies outside 1..4 (such a record cannot be addressed).
+// nullptr when none does (also for a null name).
 const tKinoTarS2Objekt* kinoTARS2_SucheObjektName(const char* name);

@@ -149,6 +149,7 @@ const std::vector<Bereich> GENULLT = {
     FELD(bTPDO4Empfangen), FELD(AnalogInput0), FELD(TorqueActualValue),
     FELD(cGeberKlasse), FELD(lGeberTyp), FELD(lGeberTypMaske), FELD(lInterlockZaehler), FELD(bKVLReglerfreigabeMoeglich), FELD(bKVLEndstufeFreigegeben), FELD(bKVLSchleppfehler),
     FELD(bKVLG123Quickstopp), FELD(abAntriebsparameterGesetzt), FELD(fBeschleunigungParameter), FELD(lQuickStopVerzoegerung), FELD(lStromwertAchsparameter), FELD(lBetriebsartCodeAutomatik), FELD(lBetriebsartCodeSonst), FELD(bAbsolutDatenGespeichert),
+    FELD(fReferenzfahrtGeschwindigkeit1), FELD(fReferenzfahrtGeschwindigkeit2),
 };
 #undef FELD
 

@@ -129,12 +129,12 @@ TEST_F(AchsPruefung, ConditionsAndParameters) {
         // PARAMETER.S2. (axis 2 is a kinoTAR S2)
         {"PARAMETER.S2.A2.SAMPLE_MODE:=5", 0, 0}, {"PARAMETER.S2.A2.SAMPLE_MODE:=N1", 0, 0},
         {"PARAMETER.S2.A2.SAMPLE_CONTROL:=1", 0, 0}, {"PARAMETER.S2.A2.SAMPLE_MODE:=16#10", 0, 0},
+        {"PARAMETER.S2.A2.POSITION_ERROR_TOLERANCE_WINDOW:=7", 0, 0},
         {"PARAMETER.S2.A2.SAMPLE_STATUS:=1", 69, 16}, {"PARAMETER.S2.A2.SAMPLE_MODE:=R1", 43, 29},
         {"PARAMETER.S2.A1.SAMPLE_MODE:=1", 67, 14}, {"PARAMETER.S2.A2.sample_mode:=1", 66, 16},
         {"PARAMETER.S2.A2.:=1", 66, 16}, {"PARAMETER.S2.A.X", 19, 14}, {"PARAMETER.S2.B2.X", 28, 13},
         {"PARAMETER.S2.A2.SAMPLE_MODE:=1.5", 19, 30}, {"PARAMETER.S2.A2.SAMPLE_MODE:=-8000001", 21, 29},
         {"PARAMETER.S2.A2.SAMPLE_MODE=1", 66, 16}, {"PARAMETER.S2.A8.X:=1", 21, 14},
-        {"PARAMETER.S2.A2.POSITION_ERROR_TOLERANCE_WINDOW:=5", 66, 16},
         // never available in a program
         {"G160.1", 17, 5}, {"G161.N1.M5.1", 17, 5}, {"G144.1.2", 17, 5}, {"G145.", 17, 5},
     };
@@ -231,16 +231,15 @@ TEST(AntriebsNamen, LookupsAreExact) {
     EXPECT_EQ(t->cUmrechnung, 1);
     EXPECT_EQ(t->lFaktor, 16u);
     // The last record addresses the same object as POSITION_CONTROL_GAIN with
-    // size 5: it is kept in the table but never found.
-    const tKinoTarS2Objekt& g = kinoTARS2_ObjektNamen[ANZAHL_KINOTAR_S2_OBJEKTE - 1];
-    EXPECT_STREQ(g.acName, "POSITION_ERROR_TOLERANCE_WINDOW");
-    EXPECT_EQ(g.cGroesse, 5);
-    EXPECT_EQ(kinoTARS2_SucheObjektName("POSITION_ERROR_TOLERANCE_WINDOW"), nullptr);
-    // Every other record's name is found at its own record.
-    for (const auto& objekt : kinoTARS2_ObjektNamen)
-        if (&objekt != &g) {
-            EXPECT_EQ(kinoTARS2_SucheObjektName(objekt.acName), &objekt);
-        }
+    // size 5 (sent like 4); it is found like every other.
+    const tKinoTarS2Objekt* g = kinoTARS2_SucheObjektName("POSITION_ERROR_TOLERANCE_WINDOW");
+    ASSERT_EQ(g, &kinoTARS2_ObjektNamen[ANZAHL_KINOTAR_S2_OBJEKTE - 1]);
+    EXPECT_EQ(g->wIndex, 0x60FB);
+    EXPECT_EQ(g->cSubIndex, 1);
+    EXPECT_EQ(g->cGroesse, 5);
+    EXPECT_EQ(g->cZugriff, 3);
+    // Every record's name is found at its own record.
+    for (const auto& objekt : kinoTARS2_ObjektNamen) EXPECT_EQ(kinoTARS2_SucheObjektName(objekt.acName), &objekt);
 }
 
 }  // namespace

@@ -141,6 +141,7 @@ TEST_F(NRSPruefung, NAntriebsParameter) {
         {"N1:=PARAMETER.LT.A1.RunModeSelection", 0, 0},
         {"N1:=PARAMETER.S2.A2.SAMPLE_MODE", 0, 0},
         {"N1:=PARAMETER.S2.A2.SAMPLE_CONTROL", 0, 0},  // a read needs no write access
+        {"N1:=PARAMETER.S2.A2.POSITION_ERROR_TOLERANCE_WINDOW", 0, 0},
         {"N1:=PARAMETER.LT.A1.RunModeSelection END", 0, 0},
         {"N1:=PARAMETER.XY.A1.NAME", 16, 14},
         {"N1:=PARAM.LT.A1.X", 16, 4},

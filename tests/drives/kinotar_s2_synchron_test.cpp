@@ -69,6 +69,35 @@ TEST_F(KinoTarS2Synchron, EinUndAus) {
     }
 }
 
+// Enable as synchronised axis (3): the enable sequence switches the
+// synchronisation on, comes back to its sub-step 23, waits 500 calls and
+// answers 98 in the gantry state 82.
+TEST_F(KinoTarS2Synchron, SynchronisierteFreigabe) {
+    AchsData& a = atA[0];
+    a.pGantryMaster = &partner();
+    a.bKVLMacheZuruecksetzenFreigabe = 1;
+    ASSERT_TRUE(WarteAuf([] { return Zustand() == 13; }, 3000));
+    antrieb->WertSetzen(0x202F, 7, 0);
+    antrieb->WertSetzen(0x2023, 0, 0);
+    a.lStatus = 10;
+    a.bKVLMacheFreigabe = 3;
+    std::vector<int32_t> weg{Zustand()};
+    int warten = 0;  // calls in state 14 after the synchronisation
+    for (int i = 0; i < 10000 && Zustand() != 82; ++i) {
+        Sleep(1);
+        if (Zustand() != weg.back()) weg.push_back(Zustand());
+        if (weg.size() == 4 && Zustand() == 14) ++warten;
+    }
+    EXPECT_EQ(weg, (std::vector<int32_t>{13, 14, 80, 14, 82}));
+    EXPECT_EQ(a.lStatus.load(), 98);
+    EXPECT_EQ(a.bKVLMacheFreigabe.load(), 0);
+    EXPECT_EQ(antrieb->Wert(0x202F, 7), 1u);
+    EXPECT_EQ(antrieb->Wert(0x2023, 0), 10u);
+    EXPECT_GE(warten, 500);
+    EXPECT_LE(warten, 505);
+    EXPECT_EQ(Fehlernummer.load(), 0);
+}
+
 TEST_F(KinoTarS2Synchron, SynchronlageLesen) {
     AchsData& a = atA[0];
     antrieb->WertSetzen(0x202D, 0, static_cast<uint32_t>(-1234));

@@ -28,6 +28,7 @@
 #include "drives/servo/kinotar_s2.h"
 #include "drives/servo/modules.h"
 #include "drives/servo/parsers.h"
+#include "drives/servo/program_names.h"
 #include "platform/can_chip.h"
 #include "platform/platform.h"
 #include "platform/shared.h"
@@ -761,6 +762,8 @@ TEST_F(KinoTarS2Test, ProgrammzugriffAufAntriebsobjekte) {
     };
     antrieb->DrehmomentSetzen(-300);
     antrieb->CommObjSetzen(SimKinoTarS2Antrieb::COMMOBJ_MOTORTEMPERATUR, 16 * 45);
+    const tKinoTarS2Objekt* fenster = kinoTARS2_SucheObjektName("POSITION_ERROR_TOLERANCE_WINDOW");
+    ASSERT_NE(fenster, nullptr);
     const Fall faelle[] = {
         {"write following-error window", true, 0x6065, 0, 4, 2500, 0},
         {"read torque", false, 0x6077, 0, 2, -300, 0},
@@ -768,6 +771,9 @@ TEST_F(KinoTarS2Test, ProgrammzugriffAufAntriebsobjekte) {
         {"read refused", false, 0x5FFF, 0, 4, 0, 33},
         {"write unanswered", true, 0x6065, 0, 4, 1, 31},
         {"read unanswered", false, 0x6077, 0, 2, 0, 31},
+        // By name: the tolerance window's record (size 5, sent like 4).
+        {"write tolerance window", true, fenster->wIndex, fenster->cSubIndex, fenster->cGroesse, 0x1234, 0},
+        {"read tolerance window", false, fenster->wIndex, fenster->cSubIndex, fenster->cGroesse, 0x1234, 0},
     };
     for (const Fall& f : faelle) {
         SCOPED_TRACE(f.name);
@@ -798,7 +804,7 @@ TEST_F(KinoTarS2Test, ProgrammzugriffAufAntriebsobjekte) {
         }
         EXPECT_EQ(weg, (std::vector<int32_t>{15, f.schreiben ? 56 : 57, 15}));
         if (f.schreiben) {
-            EXPECT_EQ(static_cast<int32_t>(antrieb->Wert(0x6065, 0)), f.wert);
+            EXPECT_EQ(static_cast<int32_t>(antrieb->Wert(static_cast<uint16_t>(f.index), f.sub)), f.wert);
         } else {
             EXPECT_EQ(a.lParameterWert.load(), f.wert);
         }
@@ -884,6 +890,125 @@ TEST_F(KinoTarS2Test, Referenzfahrt) {
         FallBeenden();
         a.bAbsolutGeber = 0;
     }
+}
+
+// The homing speeds 0x6099:1/2 and the speed of the move to the home
+// position (0x6081, sent in state 19 before that move): the integer fields,
+// or in float mode the float fields converted (truncated).
+TEST_F(KinoTarS2Test, ReferenzfahrtGeschwindigkeiten) {
+    struct Fall {
+        const char* name;
+        uint8_t alsFloat;
+        uint32_t v1, v2;
+    };
+    const Fall faelle[] = {
+        {"integer", 0, 1000, 50000},
+        {"float", 1, 1234, 40000},
+    };
+    for (const Fall& f : faelle) {
+        SCOPED_TRACE(f.name);
+        Aufbauen(24, 8261);
+        Initialisieren();
+        Einschalten();
+        AchsData& a = atA[0];
+        a.lReferenzfahrtMethode = 35;
+        a.lKVLReferenzGeschwindigkeit1 = 1000;
+        a.lKVLReferenzGeschwindigkeit2 = 50000;
+        a.fReferenzfahrtGeschwindigkeit1 = 1234.9f;
+        a.fReferenzfahrtGeschwindigkeit2 = 40000.7f;
+        a.bSkalierungAusWahl = f.alsFloat;
+        antrieb->ProtokollLoeschen();
+        a.bKVLMacheReferenzfahrt = 1;
+        // After the homing the axis's own speed is sent again (state 76).
+        const auto weg = Weg(
+            [&] { return a.lStatus.load() == 33 && Zustand() == 15 && a.bKVLNeueGeschwindigkeit.load() == 0; },
+            20000);
+        EXPECT_EQ(weg, (std::vector<int32_t>{15, 17, 18, 19, 15, 76, 15}));
+        EXPECT_EQ(antrieb->Wert(0x6099, 1), f.v1);
+        EXPECT_EQ(antrieb->Wert(0x6099, 2), f.v2);
+        std::vector<uint32_t> geschwindigkeiten;
+        for (const auto& d : antrieb->Downloads())
+            if (d.index == 0x6081 && d.sub == 0) geschwindigkeiten.push_back(d.wert);
+        ASSERT_FALSE(geschwindigkeiten.empty());
+        EXPECT_EQ(geschwindigkeiten.front(), f.v2);
+        EXPECT_EQ(Fehlernummer.load(), 0);
+        a.bSkalierungAusWahl = 0;
+        a.fReferenzfahrtGeschwindigkeit1 = 0.0f;
+        a.fReferenzfahrtGeschwindigkeit2 = 0.0f;
+        FallBeenden();
+    }
+}
+
+// An output request that comes with a quick stop or a homing run is served
+// while the quick stop waits for the halt (state 60) and while the homing
+// waits for the drive (state 19, sub-steps 3 and 12), and each goes on after.
+TEST_F(KinoTarS2Test, DigitaleAusgaengeImSchnellhaltUndInDerReferenzfahrt) {
+    struct Fall {
+        const char* name;
+        bool schnellhalt;  // else a homing run
+        std::vector<int32_t> weg;
+    };
+    const Fall faelle[] = {
+        {"quick stop", true, {23, 60, 77, 60, 98, 99, 13}},
+        {"homing run", false, {15, 17, 18, 19, 77, 19, 15}},
+    };
+    for (const Fall& f : faelle) {
+        SCOPED_TRACE(f.name);
+        Aufbauen(24, 8261);
+        Initialisieren();
+        Einschalten();
+        AchsData& a = atA[0];
+        if (f.schnellhalt) {
+            Fahren(1000000, 10000, [&] { return Zustand() == 23; });
+            Sleep(50);
+            ASSERT_EQ(Zustand(), 23);
+        }
+        Ausgaenge[256] = 0x3412;
+        a.bDigitaleAusgaengeSenden = 1;
+        if (f.schnellhalt) {
+            a.bKVLSollGestopptWerden = 3;
+        } else {
+            a.lReferenzfahrtMethode = 35;
+            a.bKVLMacheReferenzfahrt = 1;
+        }
+        const auto weg = Weg(
+            [&] { return f.schnellhalt ? Zustand() == 13 : a.lStatus.load() == 33 && Zustand() == 15; }, 20000);
+        EXPECT_EQ(weg, f.weg);
+        EXPECT_EQ(a.bDigitaleAusgaengeSenden.load(), 0);
+        EXPECT_EQ(antrieb->Wert(0x60FE, 1), 0x12340000u);
+        // The homing run took the request only once it waited for the drive.
+        if (!f.schnellhalt) {
+            EXPECT_EQ(atMCSD[0].lSDOSubStepAlt, 3);
+        }
+        EXPECT_EQ(a.lStatus.load(), f.schnellhalt ? 22 : 33);
+        EXPECT_EQ(Fehlernummer.load(), 0);
+        Ausgaenge[256] = 0;
+        FallBeenden();
+    }
+}
+
+// The output write in the middle of the quick stop's wait for the halt
+// leaves that wait the time it had: a drive that does not halt is reported
+// after the whole wait, not after the write's answer wait.
+TEST_F(KinoTarS2Test, AusgaengeVerkuerzenDieHaltewartezeitNicht) {
+    Aufbauen(24, 8261);
+    Initialisieren();
+    Einschalten();
+    AchsData& a = atA[0];
+    tMCSD& k = atMCSD[0];
+    k.lAktionUndKommunikationStatus = 60;
+    k.lSDOSubStep = 0;
+    k.lSchrittTimeout = 3000;
+    a.bDigitaleAusgaengeSenden = 1;
+    int ms = 0;
+    std::vector<int32_t> weg{Zustand()};
+    for (; ms < 10000 && Zustand() != 30 && Zustand() != 31; ++ms) {
+        Sleep(1);
+        if (Zustand() != weg.back()) weg.push_back(Zustand());
+    }
+    EXPECT_EQ(weg, (std::vector<int32_t>{60, 77, 60, 30}));
+    EXPECT_GE(ms, 3000);
+    EXPECT_LE(ms, 3010);
 }
 
 TEST_F(KinoTarS2Test, OhneOperationalHeartbeatFolgt374) {
