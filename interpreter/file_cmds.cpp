@@ -118,13 +118,14 @@ int32_t Exec662_FILEUSB_ProgrammKopieren(const uint16_t* b) {
         }
     }
     const size_t pfad = strnlen(wcProgrammePfad, sizeof wcProgrammePfad);
-    if (pfad + 1 + std::strlen(datei) >= DATEI_NAME_GROESSE) return FehlerSprung(b, DATEI_FEHLER_QUELLNAME);
+    const size_t dateiLaenge = std::strlen(datei);
+    if (pfad + 1 + dateiLaenge >= DATEI_NAME_GROESSE) return FehlerSprung(b, DATEI_FEHLER_QUELLNAME);
     const char* ziel = HoleStringVariable(static_cast<int16_t>(b[7]));
     if (ziel == nullptr) return 0;
     if (!NutzerDateinameBilden(d.Dateiname, ziel)) return FehlerSprung(b, DATEI_FEHLER_ZIELNAME);
     std::memcpy(d.wcQuellDateiname, wcProgrammePfad, pfad);
     d.wcQuellDateiname[pfad] = '\\';
-    std::strcpy(d.wcQuellDateiname + pfad + 1, datei);
+    std::memcpy(d.wcQuellDateiname + pfad + 1, datei, dateiLaenge + 1);
     d.lFehler.Nr = 0;
     d.bKopieren = 1;
     d.bWorkerStarten = 1;

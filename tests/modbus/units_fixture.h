@@ -5,6 +5,7 @@
 // Requests go over real loopback connections: a pooled client of the data
 // server (11001) and the system console on the panel port (502).
 #pragma once
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include <bit>
@@ -113,8 +114,12 @@ protected:
 // A request whose bytes from offset 8 on are `rest` (units 91 to 93), with a
 // matching length field.
 inline Bytes RohAnfrage(uint8_t unit, uint8_t fc, const Bytes& rest, uint16_t transaktion = 0x0102) {
-    Bytes b = {static_cast<uint8_t>(transaktion >> 8), static_cast<uint8_t>(transaktion), 0, 0, 0, 0, unit, fc};
-    b.insert(b.end(), rest.begin(), rest.end());
+    Bytes b(8 + rest.size());
+    b[0] = static_cast<uint8_t>(transaktion >> 8);
+    b[1] = static_cast<uint8_t>(transaktion);
+    b[6] = unit;
+    b[7] = fc;
+    std::copy(rest.begin(), rest.end(), b.begin() + 8);
     const size_t laenge = b.size() - 6;
     b[4] = static_cast<uint8_t>(laenge >> 8);
     b[5] = static_cast<uint8_t>(laenge);
