@@ -62,6 +62,9 @@ struct Cia402Persoenlichkeit {
     // Default PDOs: RPDO1 controlword and target, TPDO1 statusword and
     // position; the limits 0x4E81:2 (speed) and 0x4E83:2 (acceleration x 1000).
     bool vennaFluxObjekte = false;
+    // Position window time 0x6068 (ms): target reached (statusword bit 10)
+    // once a move has stood on its target for longer than this.
+    uint16_t positionsFensterZeitMs = 10;
     uint32_t maxGeschwindigkeit = 0;
     uint32_t maxBeschleunigung = 0;
 };
@@ -133,6 +136,8 @@ private:
     double geschwindigkeit_ = 0.0;  // increments per second
     bool bewegt_ = false;
     bool zielErreicht_ = true;
+    bool fensterWartet_ = false;  // on the target, the position window time runs
+    uint32_t fensterMs_ = 0;
     bool quittung_ = false;        // set-point acknowledge (pp)
     bool referenzLaeuft_ = false;
     bool referenzErreicht_ = false;

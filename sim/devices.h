@@ -107,6 +107,8 @@ private:
     bool fehler_ = false;
     bool bewegt_ = false;
     bool inPosition_ = true;
+    bool imFenster_ = false;  // arrived, the window time runs
+    uint32_t fensterMs_ = 0;
     bool referenziert_ = false;
     uint8_t referenzStatus_ = 0;
     uint32_t referenzMs_ = 0;
