@@ -13,7 +13,8 @@
 // other manufacturer object 0x3000..0x3FFF that a download writes (the drive
 // keeps a parameter there); "in position" only once the position has stood in
 // the position window 0x373A for longer than the window time 0x373B:0 (10 ms
-// by default), so the position frame of the next SYNC comes first.
+// by default), so the position frame of the next SYNC comes first; until then
+// the motion counts as running (bit 3).
 // What it leaves out: ramps (0x3340, 0x3342: the speed is reached at once),
 // current limits, following error and its supervision, the homing methods
 // (every homing run takes 20 ms, method 35 one), limit switches that stop a
@@ -169,7 +170,8 @@ void SimOrbiDyn::BeimSchritt(uint64_t) {
 }
 
 void SimOrbiDyn::StatusSchreiben() {
-    const uint32_t status = (ein_ ? 0x01u : 0) | (fehler_ ? 0x02u : 0) | (bewegt_ ? 0x08u : 0) |
+    // The motion counts as running until the drive is in position.
+    const uint32_t status = (ein_ ? 0x01u : 0) | (fehler_ ? 0x02u : 0) | (bewegt_ || imFenster_ ? 0x08u : 0) |
                             (inPosition_ ? 0x10u : 0) | (referenziert_ ? 0x80u : 0);
     WertSetzen(0x3002, 0, status);
     WertSetzen(0x6063, 0, static_cast<uint32_t>(GerundetePosition()));

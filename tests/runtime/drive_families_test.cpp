@@ -37,24 +37,28 @@ constexpr bool QJRT_ZEILE_AKTIV = false;
 
 struct tFamilie {
     const char* name;
-    const char* bus;  // TVX_SIM_BUS family
-    uint32_t typ;     // the drive type the first start classifies
+    const char* bus;          // TVX_SIM_BUS family
+    uint32_t typ;             // the drive type the first start classifies
+    float skalierung;         // the type's default scale, increments per unit
+    float geschwindigkeit;    // its default traverse speed, units per second
+    float ziel;               // inside the default limits, whole increments
     bool aktiv = true;
 };
 
 void PrintTo(const tFamilie& f, std::ostream* os) { *os << f.name; }
 
+// Targets a little under half a second away at the traverse speed.
 const tFamilie FAMILIEN[] = {
-    {"EPOS", "epos", 22},
-    {"kinoTAR_S2", "kinotar", 17},
-    {"LinMot_E1100", "linmot-e1100", 11},
-    {"LinMot_B1100", "linmot-b1100", 23},
-    {"orbiDYN", "orbidyn", 16},
-    {"Skarnavel", "skarnavel", 12},
-    {"RQ3", "rq3", 30},
-    {"RQ8", "rq8", 31},
-    {"vennaFLUX", "vennaflux", 32},
-    {"QJRT", "qjrt", 34, QJRT_ZEILE_AKTIV},
+    {"EPOS", "epos", 22, 200.0f, 100.0f, 43.75f},
+    {"kinoTAR_S2", "kinotar", 17, 100.0f, 600.0f, 262.5f},
+    {"LinMot_E1100", "linmot-e1100", 11, 10000.0f, 100.0f, 43.75f},
+    {"LinMot_B1100", "linmot-b1100", 23, 10000.0f, 100.0f, 43.75f},
+    {"orbiDYN", "orbidyn", 16, 200.0f, 100.0f, 43.75f},
+    {"Skarnavel", "skarnavel", 12, 4.096f, 5000.0f, 2187.5f},
+    {"RQ3", "rq3", 30, 64.0f, 600.0f, 262.5f},
+    {"RQ8", "rq8", 31, 40.0f, 600.0f, 262.5f},
+    {"vennaFLUX", "vennaflux", 32, 1000.0f, 1.0f, 0.625f},
+    {"QJRT", "qjrt", 34, 400.0f, 2.0f, 0.875f, QJRT_ZEILE_AKTIV},
 };
 
 // The move as the master sees it: the position the drive reports, every
@@ -111,14 +115,13 @@ TEST_P(AntriebsFamilien, HomesMovesAndReportsThePosition) {
     ASSERT_EQ(Lade(Systemkonfiguration.lAnzahlAchsen), 1u);
     ASSERT_EQ(Lade(Systemkonfiguration.AntriebsTypInKonfiguration[0]), f.typ);
 
-    // The type's defaults: scale, traverse speed, software limits, enable mode.
+    // The type's defaults as the parameter set holds them.
     const tAchsParameterZeile* vorgabe = AchsParameterVorgaben(static_cast<int32_t>(f.typ));
-    const float skalierung = vorgabe[6].fDefault;
-    const float geschwindigkeit = vorgabe[0].fDefault;
-    const float min = vorgabe[7].fDefault, max = vorgabe[8].fDefault;
-    // A target 0.45 s away at the traverse speed, at most half-way through
-    // the limits.
-    const float ziel = min + std::min(geschwindigkeit * 0.45f, (max - min) / 2);
+    ASSERT_EQ(vorgabe[6].fDefault, f.skalierung);
+    ASSERT_EQ(vorgabe[0].fDefault, f.geschwindigkeit);
+    ASSERT_GT(f.ziel, vorgabe[7].fDefault);
+    ASSERT_LT(f.ziel, vorgabe[8].fDefault);
+    const float ziel = f.ziel, skalierung = f.skalierung, geschwindigkeit = f.geschwindigkeit;
     const int32_t zielInkremente = static_cast<int32_t>(std::lround(ziel * skalierung));
 
     // The automatic program as a file in the program folder, taken over at
