@@ -9,11 +9,11 @@
 // time that distance and speed give.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
-#include <filesystem>
+#include <ostream>
 #include <string>
 #include <vector>
 
