@@ -23,6 +23,14 @@
 // at SYNC), 254/255 on change (with inhibit time) and on the event timer, and
 // once on entering Operational. RPDO types 0..240 take effect at the next SYNC,
 // 254/255 at once. PDOs run only in Operational.
+//
+// What the core copies of a real CiA-301 slave: the NMT states and commands
+// with the boot-up, heartbeat and node guarding, the SDO server's expedited
+// and segmented transfers with their abort codes, PDO mapping and
+// transmission types as above, SYNC, EMCY with 0x1001/0x1003, and "save"
+// (0x1010) over a reset. What it leaves out: SDO block transfers (answered
+// with an abort), LSS, the heartbeat consumer (0x1016 is kept, not watched),
+// and bus errors of its own (the bus's fault injection stands for them).
 #pragma once
 #include <cstdint>
 #include <map>

@@ -95,6 +95,7 @@ void SimCia402Antriebssim::ObjekteAnlegen() {
     ObjektAnlegen(0x6064, 0, Zugriff::NurLesen, 4, 0, true);
     ObjektAnlegen(0x6063, 0, Zugriff::NurLesen, 4, 0, true);
     ObjektAnlegen(0x6067, 0, Zugriff::LesenSchreiben, 4, 0, false);
+    ObjektAnlegen(0x6068, 0, Zugriff::LesenSchreiben, 2, p_.positionsFensterZeitMs, false);
     ObjektAnlegen(0x6083, 0, Zugriff::LesenSchreiben, 4, 10000, false);
     ObjektAnlegen(0x6084, 0, Zugriff::LesenSchreiben, 4, 10000, false);
     ObjektAnlegen(0x6085, 0, Zugriff::LesenSchreiben, 4, 10000, false);
@@ -207,6 +208,7 @@ void SimCia402Antriebssim::BeimReset(bool nurKommunikation) {
     bewegt_ = false;
     quittung_ = false;
     referenzLaeuft_ = false;
+    fensterWartet_ = false;
     ziel_ = position_;
     StatusSchreiben();
 }
@@ -246,6 +248,7 @@ void SimCia402Antriebssim::Steuern(uint16_t cw) {
             zustand_ = Z::SchnellhaltAktiv;
             bewegt_ = false;
             zielErreicht_ = true;
+            fensterWartet_ = false;
             ziel_ = position_;
             if (!p_.quickStopBleibt) zustand_ = Z::EinschaltenGesperrt;
         } else if (zustand_ != Z::SchnellhaltAktiv) {
@@ -273,6 +276,7 @@ void SimCia402Antriebssim::Steuern(uint16_t cw) {
         ziel_ = position_;
         bewegt_ = false;
         zielErreicht_ = true;
+        fensterWartet_ = false;
         positionGesetzt_ = true;
         return;
     }
@@ -281,6 +285,7 @@ void SimCia402Antriebssim::Steuern(uint16_t cw) {
         geschwindigkeit_ = InkrementeProSekunde(static_cast<uint32_t>(Wert(0x6081, 0)));
         quittung_ = true;
         zielErreicht_ = false;
+        fensterWartet_ = false;
         bewegt_ = true;
     } else if (modus == MODUS_HOMING && steigend) {
         referenzErreicht_ = false;
@@ -291,11 +296,13 @@ void SimCia402Antriebssim::Steuern(uint16_t cw) {
             ziel_ = position_;
             referenzErreicht_ = true;
             zielErreicht_ = true;
+            fensterWartet_ = false;
         } else {
             ziel_ = referenzSchalter_;
             geschwindigkeit_ = InkrementeProSekunde(static_cast<uint32_t>(Wert(0x6099, 1)));
             referenzLaeuft_ = true;
             zielErreicht_ = false;
+            fensterWartet_ = false;
             bewegt_ = true;
         }
     }
@@ -303,6 +310,7 @@ void SimCia402Antriebssim::Steuern(uint16_t cw) {
         bewegt_ = false;
         ziel_ = position_;
         zielErreicht_ = true;
+        fensterWartet_ = false;
         if (referenzLaeuft_) {
             referenzLaeuft_ = false;
             referenzGehalten_ = true;
@@ -318,6 +326,10 @@ void SimCia402Antriebssim::Bewegen() {
     if (!angekommen) return;
     bewegt_ = false;
     zielErreicht_ = true;
+    // Target reached once the drive has stood on the target for longer than
+    // the position window time.
+    fensterWartet_ = true;
+    fensterMs_ = 0;
     if (referenzLaeuft_) {
         referenzLaeuft_ = false;
         position_ = HomePosition();
@@ -341,7 +353,7 @@ void SimCia402Antriebssim::StatusSchreiben() {
     if (spannung_) sw |= 0x0010;
     if (p_.remoteImmer || (p_.remoteMitBit15 && (cwAlt_ & 0x8000) != 0)) sw |= 0x0200;
     const uint8_t modus = static_cast<uint8_t>(Wert(0x6060, 0));
-    if (zielErreicht_ && !bewegt_) sw |= 0x0400;
+    if (zielErreicht_ && !bewegt_ && !fensterWartet_) sw |= 0x0400;
     if (modus == MODUS_HOMING) {
         if (referenzErreicht_ && (!p_.referenzBitNurMitStart || (cwAlt_ & CW_NEUER_SOLLWERT) != 0)) sw |= 0x1000;
         if (referenzGehalten_) sw |= 0x0100;
@@ -371,6 +383,7 @@ void SimCia402Antriebssim::BeimSchritt(uint64_t ms) {
     (void)ms;
     if (zustand_ == Geraetezustand::FehlerReaktion && --fehlerReaktionMs_ <= 0) zustand_ = Geraetezustand::Fehler;
     Steuern(static_cast<uint16_t>(Wert(0x6040, 0)));
+    if (fensterWartet_ && ++fensterMs_ > static_cast<uint16_t>(Wert(0x6068, 0))) fensterWartet_ = false;
     Bewegen();
     StatusSchreiben();
 }

@@ -11,6 +11,23 @@
 // Motion model: once per millisecond the position moves toward the target by
 // the commanded speed (increments per second / 1000, fractions carried), and
 // ends exactly on the target. Halt and quick stop stop at once.
+//
+// What it copies of a real CiA-402 drive: the device control states and
+// their transitions (fault reaction, fault reset on the rising bit 7), the
+// profile-position handshake (new set-point bit 4, set-point acknowledge bit
+// 12), target reached (bit 10) only after the drive has stood on the target
+// for longer than the position window time 0x6068 (10 ms by default, so the
+// position frame of the next SYNC comes first), halt and quick stop, homing
+// (mode 6) by methods 34/35 at once or by a run to the home switch at the
+// speed of 0x6099:1, the family's speed unit, the PDO mappings the master
+// writes, EMCY with 0x1003, and the family differences of the personality.
+// What it leaves out: acceleration and deceleration (0x6083..0x6085 are kept,
+// not used: full speed at once, standstill at once), the position window
+// 0x6067 (the drive ends exactly on the target), relative targets and change
+// set immediately (controlword bits 5 and 6), the software limits 0x607D,
+// a control loop with a following error of its own, every mode but profile
+// position and homing, and limit switches that stop a move (they are only
+// reported).
 #pragma once
 #include <cstdint>
 #include <string>
@@ -62,6 +79,9 @@ struct Cia402Persoenlichkeit {
     // Default PDOs: RPDO1 controlword and target, TPDO1 statusword and
     // position; the limits 0x4E81:2 (speed) and 0x4E83:2 (acceleration x 1000).
     bool vennaFluxObjekte = false;
+    // Position window time 0x6068 (ms): target reached (statusword bit 10)
+    // once a move has stood on its target for longer than this.
+    uint16_t positionsFensterZeitMs = 10;
     uint32_t maxGeschwindigkeit = 0;
     uint32_t maxBeschleunigung = 0;
 };
@@ -133,6 +153,8 @@ private:
     double geschwindigkeit_ = 0.0;  // increments per second
     bool bewegt_ = false;
     bool zielErreicht_ = true;
+    bool fensterWartet_ = false;  // on the target, the position window time runs
+    uint32_t fensterMs_ = 0;
     bool quittung_ = false;        // set-point acknowledge (pp)
     bool referenzLaeuft_ = false;
     bool referenzErreicht_ = false;

@@ -52,7 +52,12 @@ protected:
 struct Cia402Persoenlichkeit;  // sim/cia402_drive.h
 
 // A CiA-402 drive: profile 402 with the given type byte, name, vendor, product
-// code and serial number.
+// code and serial number. The classes built on it alone (SimEpos,
+// SimSkarnavel, SimVennaFlux, SimKinoTarS2) copy only what a drive answers to
+// the master's identification and classification (0x1000, 0x1008, 0x100A,
+// 0x1018, the kinoTAR firmware words); they leave out the whole drive (no
+// device control, no motion): a drive that is switched on and moved is
+// SimCia402Antriebssim or SimKinoTarS2Antrieb, as SimBusBestuecken builds it.
 class SimCia402Antrieb : public SimCanGeraet {
 public:
     SimCia402Antrieb(uint8_t knotenId, std::string_view name, uint32_t hersteller, uint32_t produkt,
@@ -107,6 +112,8 @@ private:
     bool fehler_ = false;
     bool bewegt_ = false;
     bool inPosition_ = true;
+    bool imFenster_ = false;  // arrived, the window time runs
+    uint32_t fensterMs_ = 0;
     bool referenziert_ = false;
     uint8_t referenzStatus_ = 0;
     uint32_t referenzMs_ = 0;
@@ -136,6 +143,16 @@ public:
 // commands with the count echo, main states, jog, homing, TPDO1/TPDO2 every
 // 5 ms while operational; E1100 parameters as objects, B1100 parameters
 // through the select object 0x2000:0xC0.
+// What it copies of the real drive: the main states (switched off, operation
+// enabled, homing, halt, jog, error with its acknowledge 0x00BF), the motion
+// command split over two frames with the count that the drive echoes once it
+// takes it, the speed value as increments per second / 10, the status and
+// position frames every 5 ms, the limit-switch inputs at the level of the
+// polarity parameters. What it leaves out: motion profiles (constant speed,
+// no ramps, jogs at 1 increment per ms), the command table and every motion
+// command but the absolute move, the homing methods (a homing run takes
+// 20 ms and ends at 0), warnings, the meaning of the parameters (kept, not
+// acted on, but the polarities), and limit switches that stop a move.
 class SimLinMot : public SimCanGeraet, public SimAntriebsPosition {
 public:
     SimLinMot(uint8_t knotenId, std::string_view name);
@@ -285,6 +302,15 @@ private:
 
 // RQ3 / RQ8 command drives (types 30, 31): vendor 0, name "RQ3-24", "RQ3-80"
 // or "RQ8-80".
+// What they copy of the real drives: the command codes of RPDO1 with
+// acknowledge and done in separate SYNC frames (or together on demand), the
+// position in the same TPDO1, enable and disable, the fault bit with its
+// reset, homing to the home position of 0x2000:65, setting the position
+// (code 9), and the limit-switch bits. What they leave out: ramps and the
+// quick stop's own deceleration (both stop at once), the homing methods (a
+// homing run takes 20 ms), the settings 0x2000:1..72 (kept, not acted on,
+// but the home position 0x2000:65), and limit switches that stop a move
+// (they are only reported).
 class SimRq : public SimBefehlsAntrieb {
 public:
     SimRq(uint8_t knotenId, std::string_view name) : SimBefehlsAntrieb(knotenId, name) {}
@@ -338,6 +364,15 @@ struct SimIoBloecke {
 // the master's register and process frames on 0x300 / 0x400 + id + 48 on
 // 0x280 / 0x380 + id + 48 while the coupler is operational; the counter
 // terminals 5101 and 5111 count.
+// What it copies of a real coupler: the block counts and the I/O objects
+// behind them, the PDOs the master maps (outputs written, inputs sent on
+// change), the special terminals' register and process-data exchange with
+// the preset of a counter, and the register access of the bus terminals
+// behind 0x4501 with its write enable. What it leaves out: inputs that change
+// by themselves (a test sets them), the analogue interrupt settings
+// (0x6421, 0x6423, 0x6426, 0x4411 are kept, not acted on), the output
+// behaviour on a fault or bus loss, a counter that counts pulses (its count
+// is what a test sets), and the coupler's own diagnostics and EMCY frames.
 class SimIoKoppler : public SimCanGeraet {
 public:
     SimIoKoppler(uint8_t knotenId, std::string_view name, uint8_t typByte = 0x0F, SimIoBloecke bloecke = {},
@@ -433,6 +468,10 @@ public:
 // "KSvario", heartbeat 400 ms; a parameter object 0x2000..0x5FFF of any
 // subindex comes into being with its first SDO access (4 bytes, 0 at first,
 // read back as written).
+// What it copies of the real controller: the identity, the parameter access
+// with the 16-bit expedited downloads the master makes, and RPDO1 on
+// 0x2000:1/2. What it leaves out: the control itself (no process value, no
+// output: a parameter written does nothing), value limits, and any TPDO.
 class SimKsVario : public SimCanGeraet {
 public:
     explicit SimKsVario(uint8_t knotenId);
@@ -446,6 +485,10 @@ protected:
 // 402 ms; TPDO1..4 on 0x1B5..0x4B5 (8 bytes each, sent on change) carry its
 // inputs 0x2000:1..4, RPDO1..4 on 0x235..0x535 its outputs 0x2100:1..4. By
 // default the relay mirrors each received output PDO into its input PDO.
+// What it copies of the real relay: the identity, the fixed PDO mappings and
+// COB-IDs, and the heartbeat. What it leaves out: the safety program and its
+// safe inputs and outputs (the input bytes are the mirror or what a test
+// sets), and the relay's diagnostics.
 class SimPnoz : public SimCanGeraet {
 public:
     explicit SimPnoz(uint8_t knotenId = 53, bool mc6p = false);
@@ -472,6 +515,13 @@ private:
 // 0x2201/0x2301, mode 0x2161. A tag holds a UID and 512 data bytes. A write
 // starts when the command byte of RPDO1 changes: busy rises (one TPDO1 shows
 // it), the 16 bytes go to the tag, busy falls, as the write behaviour says.
+// What it copies of the real unit: the status and error bytes, the read data
+// from the tag at the offsets the master sets, the UID, the write of two
+// 8-byte blocks with the busy bit, and the faults the write behaviours name
+// (no confirmation, busy that stays, a write error, an EMCY). What it leaves
+// out: the radio (a tag is in the field or not, at once, and reads take no
+// time), the operating mode 0x2161 and the block lengths 0x2201/0x2301 (kept,
+// not acted on: blocks are 8 bytes), and tags of another size than 512 bytes.
 class SimDtm425 : public SimCanGeraet {
 public:
     static constexpr size_t TAG_DATEN = 512;

@@ -10,6 +10,17 @@
 // 0x1010:1 keeps the values over an NMT reset; value limits per CommObj; the
 // parameter-set and drive names through CommObj 1250 to 1253; the user-unit
 // settings 316, 321, 322, 822 and 824 to 838.
+//
+// What it copies besides the CiA-402 model (sim/cia402_drive.h): the
+// identity, firmware and commissioning words the module checks, the CommObj
+// channel with its busy bit and value limits, "load" and "save", the drive
+// status bits (homed, power stage enabled, enable possible), and the objects
+// the module's lists write. What it leaves out: the meaning of the CommObj
+// values beyond those named above (they are kept, not acted on), the factor
+// group 0x6093/0x6094/0x6097 (kept; positions and speeds stay increments
+// and increments per second), the drive's own motor and encoder (the
+// encoder store is only counted, the measured position and temperature are
+// what a test sets), and everything the CiA-402 model leaves out.
 #pragma once
 #include <cstdint>
 #include <map>

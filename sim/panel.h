@@ -4,7 +4,8 @@
 // console) and does what the visualisation does there: it reads the command
 // word of the system unit, takes page and language commands (and clears the
 // word), and reports the page it shows. Its requests keep the console watchdog
-// fed. Off with TVX_PANEL=none.
+// fed. Off with TVX_PANEL=none. It leaves out everything else of the panel:
+// the pages' contents, keys and entries, and the extension consoles.
 #pragma once
 #include <cstdint>
 

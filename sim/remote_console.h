@@ -1,6 +1,8 @@
 // A simulated remote console of the CAN object server (CAN-ID 60..63): sends
 // 8-byte requests on 0x180 + CAN-ID and keeps the answers from 0x200 + CAN-ID.
-// A test driver: it shows nothing and asks only what the test asks.
+// It copies the request and answer frames of a real remote console; it leaves
+// out the console itself (display, keys, its own polling): a test driver that
+// shows nothing and asks only what the test asks.
 #pragma once
 #include <cstdint>
 #include <vector>

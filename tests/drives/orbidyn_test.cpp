@@ -105,6 +105,24 @@ TEST_F(OrbiDynAchse, SetHomeSendsItsListAndMovesNothing) {
     EXPECT_EQ(antrieb->AnzahlFahrauftraege(), fahrauftraege);
 }
 
+// A move runs at the speed that the module sends in rpm (0x3300) at the
+// drive's encoder resolution, and the drive reports in position only after
+// its window time, when the position frame with the target has come.
+TEST_F(OrbiDynAchse, AMoveTakesDistanceOverSpeedAndEndsOnTheReportedTarget) {
+    Starten();
+    Eingeschaltet();
+    gSpur.clear();
+    const uint64_t beginn = SimulationsZeitMs();
+    Fahrauftrag(20000, 4000);  // 200 ms at 20000 increments per second
+    ASSERT_TRUE(WarteAufAntwort(OD_MOVE, 19, 3000)) << Spur();
+    const uint64_t dauer = SimulationsZeitMs() - beginn;
+    EXPECT_EQ(atA[0].lKVLIstPosition.load(), 4000);
+    EXPECT_EQ(antrieb->Position(), 4000);
+    EXPECT_GE(dauer, 210u);  // the move and the window time of 10 ms
+    EXPECT_LE(dauer, 260u);
+    EXPECT_EQ(Fehlernummer.load(), 0);
+}
+
 TEST_F(OrbiDynAchse, MoveIntoAnActiveLimitSwitchRaises529) {
     Starten();
     Eingeschaltet();

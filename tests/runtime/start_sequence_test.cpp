@@ -36,17 +36,10 @@
 #include "support/can_master_teardown.h"
 #include "support/sim_can_bus_setup.h"
 #include "support/temp_data_folder.h"
+#include "power_on_fixture.h"
 
 namespace {
 
-struct tSimKonsole {
-    uint16_t startSeite = 1;        // page shown before any request
-    bool folgtSeiten = true;        // shows a requested page
-    bool meldetSprache = true;      // shows a requested language
-    uint32_t zaehler = 0;
-    std::vector<uint16_t> genommen;  // commands taken, in order
-};
-tSimKonsole konsole;
 std::vector<uint32_t> gSchritte;  // the start steps seen, each once in a row
 int32_t gFehlerInSchritt9 = 0;    // raised once the sequence is in step 9
 
@@ -60,108 +53,20 @@ void SchrittNotieren() {
     if (gSchritte.empty() || gSchritte.back() != s) gSchritte.push_back(s);
 }
 
-// Polls the controller every 20 ms, as the panel's Modbus client does.
-void KonsoleSpielen() {
-    tBedienkonsole& k = BedienkonsoleData[BEDIENKONSOLE_SYSTEM];
-    VaduvLebenszeichen = lVaduvLebenszeichenStart.load();
-    if (++konsole.zaehler < 20) return;
-    konsole.zaehler = 0;
-    const uint16_t kommando = k.wSeriellerMeldeKanal;
-    if (kommando == 0) return;
-    konsole.genommen.push_back(kommando);
-    k.wSeriellerMeldeKanal = 0;
-    if (kommando >= SEITEN_ANFORDERUNG) {
-        if (konsole.folgtSeiten) k.wAbbildBildNummer = static_cast<uint16_t>(kommando - SEITEN_ANFORDERUNG);
-    } else if (kommando > SPRACH_ANFORDERUNG) {
-        if (konsole.meldetSprache) k.wAbbildDerSprachenNummer = static_cast<uint16_t>(kommando - SPRACH_ANFORDERUNG);
-    }
-}
-
-void Takt() {
-    ZyklusDurchlauf();
-    SchrittNotieren();
-    KonsoleSpielen();
-}
-
 std::string Text(const char* feld, size_t groesse) { return std::string(feld, strnlen(feld, groesse)); }
 
-class Startsequenz : public ::testing::Test {
+class Startsequenz : public SimSteuerung {
 protected:
     void SetUp() override {
-        konsole = tSimKonsole{};
         gSchritte.clear();
         gFehlerInSchritt9 = 0;
-        Cp3Freigeben();
-        SichtenVergessen();
-        ordner = FrischerDatenordner();
-        DatenordnerVorbereiten();
-        SimCanBusAufsetzen(Takt);
-    }
-    void TearDown() override {
-        geraete.clear();
-        CanMasterAbbauen();
-        FehlerZustandLoeschen();
-        for (tBedienkonsole& b : BedienkonsoleData) {
-            b.wAbbildBildNummer = 0;
-            b.wSeriellerMeldeKanal = 0;
-            b.wAbbildDerSprachenNummer = 0;
-        }
-        bNeuinitialisierungAnforderung = 0;
-        Betriebsart = 1;
-        BetriebsartVorher = 1;
-        Startsequenzschritt = 15;
-        Neuinitialisierung = 0;
-        Speichere(Systemkonfiguration.lAnzahlAchsen, 0);
-        Speichere(Systemkonfiguration.bCanProzessdaten, 0);
-        Cp3Freigeben();
-        SichtenVergessen();
-        RegistryVergessen();
+        SimSteuerung::SetUp();
+        simTaktZusatz = SchrittNotieren;
     }
 
-    // The start-up of the window as at program load: battery area, folders,
-    // runtime records, CAN master, stored configuration; then state 0 from
-    // step 1 with the console showing its start page.
     void Einschalten(const char* bus = "") {
-        geraete.clear();
-        if (*bus != 0) {
-            std::string fehler;
-            geraete = SimBusBestuecken(bus, &fehler);
-            ASSERT_EQ(fehler, "");
-            Sleep(400);  // the devices boot (300 ms) before the controller starts
-        }
-        Cp3Freigeben();
-        SichtenVergessen();
-        Cp3AnteileSetzen(207680, 131072);
-        ASSERT_EQ(HauptfensterStartschritte(), 0);
-        *pFehlerHistorieIndex = 0;
-        tBedienkonsole& k = BedienkonsoleData[BEDIENKONSOLE_SYSTEM];
-        k.wAbbildBildNummer = konsole.startSeite;
-        k.wSeriellerMeldeKanal = 0;
-        k.wAbbildDerSprachenNummer = 0;
-        konsole.genommen.clear();
+        SimSteuerung::Einschalten(bus);
         gSchritte.clear();
-        bNeuinitialisierungAnforderung = 0;
-        FehlerZustandLoeschen();
-        InitZyklusZaehler();
-        Betriebsart = 0;
-        BetriebsartVorher = 0;
-        Startsequenzschritt = 1;
-    }
-
-    // Rounds of the operating-mode thread (a pass and its Sleep(10)) until
-    // state 0 is left or the limit of rounds is reached.
-    void BisZumEnde(int runden = 20000) {
-        for (int i = 0; i < runden && Betriebsart.load() == 0; ++i) {
-            SchrittNotieren();  // the step this pass starts in
-            BetriebsartDurchlauf();
-            SchrittNotieren();
-            Sleep(10);
-        }
-    }
-
-    void Runde() {
-        BetriebsartDurchlauf();
-        Sleep(10);
     }
 
     // A controller that has run its first start: configuration file written.
@@ -170,11 +75,6 @@ protected:
         BisZumEnde();
         ASSERT_EQ(Betriebsart.load(), 1u);
     }
-
-    std::string Pfad(const char* panelPfad) const { return LinuxPfad(panelPfad); }
-
-    std::string ordner;
-    std::vector<std::unique_ptr<CanOpenSlave>> geraete;
 };
 
 
@@ -270,7 +170,7 @@ TEST_F(Startsequenz, EndOfTheSequenceFollowsTheConsole) {
         Speichere(AllgParameter[32], 0);
         Speichere(AllgParameter[33], f.p33);
         ASSERT_EQ(SpeichereKonfiguration(), 0);
-        konsole.meldetSprache = f.meldetSprache;
+        simKonsole.meldetSprache = f.meldetSprache;
         Einschalten();
         ASSERT_EQ(Neuinitialisierung.load(), 0);
         BisZumEnde(600);
@@ -281,11 +181,11 @@ TEST_F(Startsequenz, EndOfTheSequenceFollowsTheConsole) {
             EXPECT_EQ(Startsequenzschritt.load(), f.schritt);
         }
         EXPECT_EQ(Fehlernummer.load(), 0);
-        const bool seitenAnforderung = std::find(konsole.genommen.begin(), konsole.genommen.end(),
-                                                 SEITEN_ANFORDERUNG + 4) != konsole.genommen.end();
+        const bool seitenAnforderung = std::find(simKonsole.genommen.begin(), simKonsole.genommen.end(),
+                                                 SEITEN_ANFORDERUNG + 4) != simKonsole.genommen.end();
         EXPECT_EQ(seitenAnforderung, f.p33 != 0);  // step 7 asks for the basic page
-        const bool sprache = std::find(konsole.genommen.begin(), konsole.genommen.end(),
-                                       SPRACH_ANFORDERUNG + 1) != konsole.genommen.end();
+        const bool sprache = std::find(simKonsole.genommen.begin(), simKonsole.genommen.end(),
+                                       SPRACH_ANFORDERUNG + 1) != simKonsole.genommen.end();
         EXPECT_TRUE(sprache);
         if (f.betriebsart != 0) continue;
         // Without the lead of the controller only the pages 3, 4 and 5 end it.

@@ -91,6 +91,30 @@ TEST_F(Cia402Sim, ProfilPositionFaehrtMitDerGeschwindigkeitAufsZiel) {
     EXPECT_EQ(d->Statuswort() & 0x1000, 0);
 }
 
+// Target reached only once the drive has stood on the target for longer than
+// the position window time 0x6068, so a position frame of the next SYNC
+// (every 10 ms) goes out before it.
+TEST_F(Cia402Sim, ZielErreichtErstNachDerPositionsfensterzeit) {
+    for (const uint16_t fensterzeit : {uint16_t{10}, uint16_t{0}}) {
+        SCOPED_TRACE(fensterzeit);
+        Freigeben();
+        d->WertSetzen(0x6068, 0, fensterzeit);
+        d->WertSetzen(0x6060, 0, 1);
+        d->WertSetzen(0x607A, 0, d->Position() + 100);
+        d->WertSetzen(0x6081, 0, 60);  // 2 increments per ms
+        const int32_t ziel = d->Position() + 100;
+        Cw(0x3F, 1);
+        for (int i = 0; i < 100 && d->Position() != ziel; ++i) Schritte(1);
+        ASSERT_EQ(d->Position(), ziel);
+        EXPECT_EQ(d->Statuswort() & 0x0400, 0);
+        Schritte(fensterzeit);
+        EXPECT_EQ(d->Statuswort() & 0x0400, 0);
+        Schritte(1);
+        EXPECT_EQ(d->Statuswort() & 0x0400, 0x0400);
+        Cw(0x0F);
+    }
+}
+
 TEST_F(Cia402Sim, ReferenzpunktSetzenUebernimmt2081) {
     Freigeben();
     d->WertSetzen(0x6060, 0, 6);

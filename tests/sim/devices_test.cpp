@@ -292,6 +292,32 @@ TEST_F(Geraete, ProcessControllerKeepsAnyParameterObject) {
     EXPECT_FALSE(Hochladen(30, 0x7000, 1, &wert));
 }
 
+// The orbiDYN takes every object of the standard drive parameter file, with
+// the drive's defaults, and any download into its manufacturer range.
+TEST_F(Geraete, OrbiDynTakesTheDriveFileObjectsAndItsManufacturerRange) {
+    geraete.push_back(std::make_unique<SimOrbiDyn>(3));
+    Sleep(300);
+    const struct {
+        uint16_t index;
+        uint8_t sub;
+    } datei[] = {{0x3050, 0}, {0x3051, 0}, {0x3052, 0}, {0x3057, 0}, {0x3550, 0}, {0x3963, 0}, {0x3962, 0},
+                 {0x3350, 0}, {0x3223, 0}, {0x3221, 0}, {0x3224, 0}, {0x3224, 1}, {0x3224, 2}, {0x3224, 3},
+                 {0x373A, 0}, {0x373B, 0}, {0x373B, 1}, {0x3732, 0}, {0x3732, 1}, {0x3733, 0}, {0x3733, 1}};
+    uint32_t wert = 0;
+    ASSERT_TRUE(Hochladen(3, 0x373B, 0, &wert));
+    EXPECT_EQ(wert, 10u);  // position window time, ms
+    ASSERT_TRUE(Hochladen(3, 0x3962, 0, &wert));
+    EXPECT_EQ(wert, 2000u);  // encoder increments per revolution
+    for (const auto& o : datei) EXPECT_TRUE(Schreiben(3, o.index, o.sub, 7)) << std::hex << o.index << ":" << +o.sub;
+    EXPECT_TRUE(Schreiben(3, 0x3ABC, 5, 0x1234));
+    ASSERT_TRUE(Hochladen(3, 0x3ABC, 5, &wert));
+    EXPECT_EQ(wert, 0x1234u);
+    // Only a download finds a parameter; outside the range objects stay missing.
+    EXPECT_FALSE(Hochladen(3, 0x3DEF, 0, &wert));
+    EXPECT_FALSE(Schreiben(3, 0x4000, 0, 1));
+    EXPECT_FALSE(Schreiben(3, 0x2FFF, 0, 1));
+}
+
 TEST_F(Geraete, BusFromADescription) {
     std::string fehler;
     auto bus = SimBusBestuecken("epos:1 sk4080c1/24:2, kinotar/8204:3;bk5120:17 pnoz dtm425:0x21 "

@@ -1,0 +1,158 @@
+// The whole controller powered on in simulated time: the devices of a bus
+// description as `make run` creates them, the start-up of the main window,
+// then the rounds of the operating-mode thread (a pass and its Sleep(10)) on
+// the simulated clock, whose every millisecond runs the control cycle with the
+// simulated bus and a simulated system console that reports its page and
+// language and takes the controller's commands.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/config.h"
+#include "core/console.h"
+#include "core/errors.h"
+#include "core/operating_state.h"
+#include "interpreter/slots.h"
+#include "runtime/cycle.h"
+#include "runtime/operating_mode.h"
+#include "runtime/start_sequence.h"
+#include "runtime/startup.h"
+#include "platform/cp3api.h"
+#include "platform/files.h"
+#include "platform/platform.h"
+#include "platform/registry.h"
+#include "platform/shared.h"
+#include "sim/devices.h"
+#include "support/can_master_teardown.h"
+#include "support/sim_can_bus_setup.h"
+#include "support/temp_data_folder.h"
+
+struct tSimKonsole {
+    uint16_t startSeite = 1;         // page shown before any request
+    bool folgtSeiten = true;         // shows a requested page
+    bool meldetSprache = true;       // shows a requested language
+    uint32_t zaehler = 0;
+    std::vector<uint16_t> genommen;  // commands taken, in order
+};
+inline tSimKonsole simKonsole;
+
+// Run in every simulated millisecond after the cycle, and before and after
+// each pass of the operating-mode thread (null: nothing).
+inline void (*simTaktZusatz)() = nullptr;
+
+// Polls the controller every 20 ms, as the panel's Modbus client does.
+inline void SimKonsoleSpielen() {
+    tBedienkonsole& k = BedienkonsoleData[BEDIENKONSOLE_SYSTEM];
+    VaduvLebenszeichen = lVaduvLebenszeichenStart.load();
+    if (++simKonsole.zaehler < 20) return;
+    simKonsole.zaehler = 0;
+    const uint16_t kommando = k.wSeriellerMeldeKanal;
+    if (kommando == 0) return;
+    simKonsole.genommen.push_back(kommando);
+    k.wSeriellerMeldeKanal = 0;
+    if (kommando >= SEITEN_ANFORDERUNG) {
+        if (simKonsole.folgtSeiten) k.wAbbildBildNummer = static_cast<uint16_t>(kommando - SEITEN_ANFORDERUNG);
+    } else if (kommando > SPRACH_ANFORDERUNG) {
+        if (simKonsole.meldetSprache) k.wAbbildDerSprachenNummer = static_cast<uint16_t>(kommando - SPRACH_ANFORDERUNG);
+    }
+}
+
+inline void SimSteuerungTakt() {
+    ZyklusDurchlauf();
+    if (simTaktZusatz != nullptr) simTaktZusatz();
+    SimKonsoleSpielen();
+}
+
+class SimSteuerung : public ::testing::Test {
+protected:
+    void SetUp() override {
+        simKonsole = tSimKonsole{};
+        simTaktZusatz = nullptr;
+        Cp3Freigeben();
+        SichtenVergessen();
+        ordner = FrischerDatenordner();
+        DatenordnerVorbereiten();
+        SimCanBusAufsetzen(SimSteuerungTakt);
+    }
+    void TearDown() override {
+        simTaktZusatz = nullptr;
+        // An automatic that a failed test left running ends with the test.
+        AutomatikAktiv = 0;
+        cAutomatikStartAnforderung = 0;
+        AblaeufeInitialisieren();
+        FehlerStatusLoeschen();
+        geraete.clear();
+        CanMasterAbbauen();
+        FehlerZustandLoeschen();
+        for (tBedienkonsole& b : BedienkonsoleData) {
+            b.wAbbildBildNummer = 0;
+            b.wSeriellerMeldeKanal = 0;
+            b.wAbbildDerSprachenNummer = 0;
+        }
+        bNeuinitialisierungAnforderung = 0;
+        Betriebsart = 1;
+        BetriebsartVorher = 1;
+        Startsequenzschritt = 15;
+        Neuinitialisierung = 0;
+        Speichere(Systemkonfiguration.lAnzahlAchsen, 0);
+        Speichere(Systemkonfiguration.bCanProzessdaten, 0);
+        Cp3Freigeben();
+        SichtenVergessen();
+        RegistryVergessen();
+    }
+
+    // The start-up of the window as at program load: battery area, folders,
+    // runtime records, CAN master, stored configuration; then state 0 from
+    // step 1 with the console showing its start page. The devices of `bus`
+    // (a TVX_SIM_BUS description) are powered on anew before.
+    void Einschalten(const char* bus = "") {
+        geraete.clear();
+        if (*bus != 0) {
+            std::string fehler;
+            geraete = SimBusBestuecken(bus, &fehler);
+            ASSERT_EQ(fehler, "");
+            Sleep(400);  // the devices boot (300 ms) before the controller starts
+        }
+        Cp3Freigeben();
+        SichtenVergessen();
+        Cp3AnteileSetzen(207680, 131072);
+        ASSERT_EQ(HauptfensterStartschritte(), 0);
+        *pFehlerHistorieIndex = 0;
+        tBedienkonsole& k = BedienkonsoleData[BEDIENKONSOLE_SYSTEM];
+        k.wAbbildBildNummer = simKonsole.startSeite;
+        k.wSeriellerMeldeKanal = 0;
+        k.wAbbildDerSprachenNummer = 0;
+        simKonsole.genommen.clear();
+        bNeuinitialisierungAnforderung = 0;
+        FehlerZustandLoeschen();
+        InitZyklusZaehler();
+        Betriebsart = 0;
+        BetriebsartVorher = 0;
+        Startsequenzschritt = 1;
+    }
+
+    // Rounds of the operating-mode thread (a pass and its Sleep(10)) until
+    // state 0 is left or the limit of rounds is reached.
+    void BisZumEnde(int runden = 20000) {
+        for (int i = 0; i < runden && Betriebsart.load() == 0; ++i) {
+            if (simTaktZusatz != nullptr) simTaktZusatz();  // the step this pass starts in
+            BetriebsartDurchlauf();
+            if (simTaktZusatz != nullptr) simTaktZusatz();
+            Sleep(10);
+        }
+    }
+
+    void Runde() {
+        BetriebsartDurchlauf();
+        Sleep(10);
+    }
+
+    std::string Pfad(const char* panelPfad) const { return LinuxPfad(panelPfad); }
+
+    std::string ordner;
+    std::vector<std::unique_ptr<CanOpenSlave>> geraete;
+};
