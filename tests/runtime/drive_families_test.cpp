@@ -30,11 +30,6 @@
 
 namespace {
 
-// The QJRT row runs once the QJRT drive and its module agree on the rated
-// speed, status bit 4 and the increments per revolution of 0x2012; until
-// then it is a disabled test.
-constexpr bool QJRT_ZEILE_AKTIV = false;
-
 struct tFamilie {
     const char* name;
     const char* bus;          // TVX_SIM_BUS family
@@ -42,7 +37,6 @@ struct tFamilie {
     float skalierung;         // the type's default scale, increments per unit
     float geschwindigkeit;    // its default traverse speed, units per second
     float ziel;               // inside the default limits, whole increments
-    bool aktiv = true;
 };
 
 void PrintTo(const tFamilie& f, std::ostream* os) { *os << f.name; }
@@ -58,7 +52,7 @@ const tFamilie FAMILIEN[] = {
     {"RQ3", "rq3", 30, 64.0f, 600.0f, 262.5f},
     {"RQ8", "rq8", 31, 40.0f, 600.0f, 262.5f},
     {"vennaFLUX", "vennaflux", 32, 1000.0f, 1.0f, 0.625f},
-    {"QJRT", "qjrt", 34, 400.0f, 2.0f, 0.875f, QJRT_ZEILE_AKTIV},
+    {"QJRT", "qjrt", 34, 400.0f, 2.0f, 0.875f},
 };
 
 // The move as the master sees it: the position the drive reports, every
@@ -204,7 +198,7 @@ TEST_P(AntriebsFamilien, HomesMovesAndReportsThePosition) {
 
 INSTANTIATE_TEST_SUITE_P(Familien, AntriebsFamilien, ::testing::ValuesIn(FAMILIEN),
                          [](const ::testing::TestParamInfo<tFamilie>& info) {
-                             return std::string(info.param.aktiv ? "" : "DISABLED_") + info.param.name;
+                             return std::string(info.param.name);
                          });
 
 }  // namespace
