@@ -101,30 +101,24 @@ struct tAchsHistorieEintrag {
 };
 // Byte offsets of the fields in cDaten (each stored in the machine's byte
 // order, as memcpy of the value): the tick, the command block, the answer
-// words and the actual position at the time of the entry. The slave mode
-// writes them, the axis units of the data server read them. The answer words
-// are the entries 0..5 of sSlaveStatus (reserve, result, command echo,
-// acknowledgement, ready, state); the command block's input number is
-// wSlaveHilfsWort and its target, speed and ramp the float bits in lSlaveWert.
+// words and the actual position at the time of the entry, each named after the
+// axis record's field it copies. The slave mode writes them, the axis units of
+// the data server read them.
 enum : int {
     ACHS_HISTORIE_ZEIT = 0,            // u32 tick counter
     ACHS_HISTORIE_KOMMANDO = 4,        // u16 wSlaveKommando
-    ACHS_HISTORIE_EINGANG = 6,         // u16 input number (0-based)
-    ACHS_HISTORIE_ZIEL = 8,            // u32 target position (float bits)
-    ACHS_HISTORIE_GESCHWINDIGKEIT = 12,  // u32 speed (float bits)
-    ACHS_HISTORIE_RAMPE = 16,          // u32 ramp (float bits)
-    ACHS_HISTORIE_STATUS = 20,         // u16 x 6: sSlaveStatus[0..5]
+    ACHS_HISTORIE_EINGANG = 6,         // u16 wSlaveEingang
+    ACHS_HISTORIE_ZIEL = 8,            // u32 fSlaveZielPosition (float bits)
+    ACHS_HISTORIE_GESCHWINDIGKEIT = 12,  // u32 fSlaveGeschwindigkeit (float bits)
+    ACHS_HISTORIE_RAMPE = 16,          // u32 fSlaveRampe (float bits)
+    ACHS_HISTORIE_RESERVE = 20,        // u16 wSlaveReserve
+    ACHS_HISTORIE_FEHLER = 22,         // u16 sSlaveFehler
+    ACHS_HISTORIE_LETZTES_KOMMANDO = 24,  // u16 sSlaveLetztesKommando
+    ACHS_HISTORIE_MELDUNG = 26,        // u16 sSlaveMeldung
+    ACHS_HISTORIE_FREIGABE = 28,       // u16 sSlaveFreigabe
+    ACHS_HISTORIE_ZUSTAND = 30,        // u16 sSlaveZustand
     ACHS_HISTORIE_FREI = 32,           // u32 not written
     ACHS_HISTORIE_IST_POSITION = 36,   // f32 fIstPosition
-};
-// Indexes of sSlaveStatus.
-enum : int {
-    SLAVE_STATUS_RESERVE = 0,          // spare word, always 0
-    SLAVE_STATUS_ERGEBNIS = 1,         // result of the last axis service (0 accepted)
-    SLAVE_STATUS_KOMMANDO_ECHO = 2,    // the command word as last taken
-    SLAVE_STATUS_QUITTUNG = 3,         // acknowledgement code to the master
-    SLAVE_STATUS_BEREIT = 4,           // 1 when the axis can take a command
-    SLAVE_STATUS_ZUSTAND = 5,          // state of the slave automaton
 };
 // Slave-mode input number written by the master for "no input": the master
 // writes it 1-based, 0 is stored as this value and never names an input.
@@ -492,12 +486,19 @@ struct AchsData {
     std::atomic<uint32_t> lHandModusWort;
     std::atomic<int16_t> sSBStatusArray[3];       // status words of the kinoTAR S2 drive (PC tool)
     std::atomic<int32_t> lSBArrayStatZeitArray[3];
-    // Slave mode: command word, its auxiliary word, values of the Modbus server
-    // and the slave-mode state words.
-    std::atomic<uint16_t> wSlaveKommando;
-    std::atomic<uint16_t> wSlaveHilfsWort;
-    std::atomic<uint32_t> lSlaveWert[3];
-    std::atomic<int16_t> sSlaveStatus[6];
+    // Slave mode: the master's command block, written by the data server's
+    // axis units, and the answer words of the slave automaton.
+    std::atomic<uint16_t> wSlaveKommando;         // command word
+    std::atomic<uint16_t> wSlaveEingang;          // input of commands 8 and 9, 0-based
+    std::atomic<float> fSlaveZielPosition;        // target in user units (commands 6 to 9)
+    std::atomic<float> fSlaveGeschwindigkeit;     // speed of the moves
+    std::atomic<float> fSlaveRampe;               // acceleration and deceleration of the moves
+    std::atomic<uint16_t> wSlaveReserve;          // spare word, always 0
+    std::atomic<int16_t> sSlaveFehler;            // result of the axis service that refused the last move
+    std::atomic<int16_t> sSlaveLetztesKommando;   // the command word as last taken
+    std::atomic<int16_t> sSlaveMeldung;           // status word to the master
+    std::atomic<int16_t> sSlaveFreigabe;          // 1 when the axis may run in slave mode
+    std::atomic<int16_t> sSlaveZustand;           // state of the slave automaton
     // The last 16 states of the slave automaton with the command word and the
     // tick of each, newest first (recorded while bHistorieAktiv is set).
     std::atomic<uint16_t> wSlaveKommandoHistorie[16];

@@ -57,10 +57,10 @@ void SechzehnAchsenUnterKommando() {
         a.bHistorieAktiv = 1;
         a.fGeschwindigkeit = 10.0f;
         a.wSlaveKommando = 6;
-        a.lSlaveWert[0] = std::bit_cast<uint32_t>(1000.0f);
-        a.lSlaveWert[1] = std::bit_cast<uint32_t>(10.0f);
-        a.lSlaveWert[2] = std::bit_cast<uint32_t>(100.0f);
-        a.sSlaveStatus[SLAVE_STATUS_ZUSTAND] = 12;
+        a.fSlaveZielPosition = 1000.0f;
+        a.fSlaveGeschwindigkeit = 10.0f;
+        a.fSlaveRampe = 100.0f;
+        a.sSlaveZustand = 12;
     }
     Betriebsart = 31;
     SlaveAktiv = 1;
@@ -77,7 +77,7 @@ void BM_SlaveSchritt(benchmark::State& state) {
     const double ns = static_cast<double>(MonotonNs() - start) / static_cast<double>(std::max<int64_t>(state.iterations(), 1));
     state.counters["Prozent_von_1ms"] = ns / 1e6 * 100.0;
     for (const AchsData& a : atA)
-        if (a.sSlaveStatus[SLAVE_STATUS_ZUSTAND].load() != 12) state.SkipWithError("an automaton left the moving state");
+        if (a.sSlaveZustand.load() != 12) state.SkipWithError("an automaton left the moving state");
     SlaveAktiv = 0;
     Betriebsart = 0;
     AntriebsModulRegistrieren(BENCH_TYP, nullptr);

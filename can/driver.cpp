@@ -93,7 +93,7 @@ constexpr uint32_t MAX_IRQ_MELDUNGEN = 10;
 PrioMutex serviceMutex;
 
 PrioMutex startMutex;
-tThread* interruptThread = nullptr;
+tThread* hCanInterruptThread = nullptr;  // the interrupt thread (real time), once created
 std::atomic<bool> simulationsSchrittAktiv{false};
 
 // After a register access during the set-up the chip is given a moment.
@@ -437,12 +437,12 @@ void CanInterruptStarten() {
         return;
     }
 
-    if (interruptThread != nullptr) return;  // one interrupt thread per process
+    if (hCanInterruptThread != nullptr) return;  // one interrupt thread per process
     if (systemInterrupt == 0) return;
     tThread* thread = ThreadErzeugenAngehalten(&CanInterruptThread, nullptr, "CAN-IRQ");
     if (thread == nullptr) return;
     ThreadPrioritaetSetzen(thread, PRIORITAET_INTERRUPT_THREAD);
-    interruptThread = thread;
+    hCanInterruptThread = thread;
     ThreadFortsetzen(thread);
 }
 

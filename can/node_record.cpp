@@ -25,7 +25,7 @@ void MasterZaehlerLoeschen() {
 // each from word 0, the safety relay words 320..335; the others send no RPDO.
 std::atomic<uint16_t>* Rpdo1Bereich(int index) {
     if (index >= 16 && index <= 31) return &Ausgaenge[16 * (index - 16)];
-    if (index == KNOTEN_INDEX_SICHERHEITSRELAIS) return &Ausgaenge[320];
+    if (index == KNOTEN_INDEX_SICHERHEITSRELAIS) return PnozAusgangsabbild;
     return nullptr;
 }
 

@@ -39,7 +39,7 @@ void CanZaehlerDatenInitialisieren();
 
 // ---- RPDOs of the safety relay (node record 48, CAN-ID 53) ---------------------------
 // COB-ID 0x200/0x300/0x400/0x500 + 53, DLC 8, the 8 bytes at the record's
-// RPDO1..4 pointer (output words 320..335).
+// RPDO1..4 pointer (PnozAusgangsabbild, output words 320..335).
 int CanSendePnozRxPdo1();
 int CanSendePnozRxPdo2();
 int CanSendePnozRxPdo3();

@@ -64,10 +64,9 @@ void EingangsBytesSchreiben(uint32_t start, const uint8_t* daten, uint32_t anzah
     }
 }
 
-void EingangsWorteSchreiben(uint32_t erstesWort, const uint8_t daten[8]) {
+void EingangsWorteSchreiben(std::atomic<uint16_t>* worte, const uint8_t daten[8]) {
     for (uint32_t k = 0; k < 4; ++k) {
-        Eingaenge[erstesWort + k].store(static_cast<uint16_t>(daten[2 * k] | daten[2 * k + 1] << 8),
-                                        std::memory_order_relaxed);
+        worte[k].store(static_cast<uint16_t>(daten[2 * k] | daten[2 * k + 1] << 8), std::memory_order_relaxed);
     }
 }
 
@@ -478,7 +477,7 @@ int32_t CanEingangsBereichByte(uint32_t knotenId) {
     if (knotenId >= 1 && knotenId <= 16) return static_cast<int32_t>(2 * (256 + 4 * (knotenId - 1)));
     if (knotenId >= 17 && knotenId <= 32) return static_cast<int32_t>(2 * (16 * (knotenId - 17)));
     if (knotenId >= 33 && knotenId <= 48) return 2 * 496;
-    if (knotenId == 53) return 2 * 320;
+    if (knotenId == 53) return 2 * PNOZ_ABBILD_WORT;
     return -1;
 }
 
@@ -513,11 +512,11 @@ int CanEmpfangZaehlerPdo2(uint32_t kanal, const tCanEmpfangsTelegramm* t) {
 }
 
 int CanEmpfangPnozTxPdo3(const tCanEmpfangsTelegramm* t) {
-    EingangsWorteSchreiben(328, t->acDaten);
+    EingangsWorteSchreiben(PnozEingangsabbild + 8, t->acDaten);
     return 0;
 }
 
 int CanEmpfangPnozTxPdo4(const tCanEmpfangsTelegramm* t) {
-    EingangsWorteSchreiben(332, t->acDaten);
+    EingangsWorteSchreiben(PnozEingangsabbild + 12, t->acDaten);
     return 0;
 }

@@ -89,8 +89,8 @@ int CanEmpfangAnalogPdo(uint32_t cobId, const tCanEmpfangsTelegramm* telegramm);
 // Counter PDO of the first / second counter terminal of counter channel 0..31.
 int CanEmpfangZaehlerPdo(uint32_t kanal, const tCanEmpfangsTelegramm* telegramm);
 int CanEmpfangZaehlerPdo2(uint32_t kanal, const tCanEmpfangsTelegramm* telegramm);
-// Safety relay TPDO3 / TPDO4: the 8 data bytes into Eingaenge words 328..331
-// / 332..335 whatever the DLC.
+// Safety relay TPDO3 / TPDO4: the 8 data bytes into PnozEingangsabbild words
+// 8..11 / 12..15 (input words 328..331 / 332..335) whatever the DLC.
 int CanEmpfangPnozTxPdo3(const tCanEmpfangsTelegramm* telegramm);
 int CanEmpfangPnozTxPdo4(const tCanEmpfangsTelegramm* telegramm);
 

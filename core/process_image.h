@@ -38,6 +38,14 @@ extern std::atomic<uint16_t> AusgangGeaendert[ANZAHL_AUSGANGS_GRUPPEN];
 constexpr int AUSGANGS_GRUPPE_ACHSE = 64;           // + axis index 0..15
 constexpr int AUSGANGS_GRUPPE_SICHERHEITSRELAIS = 80;  // .. 83
 
+// The safety relay's process image: words 320..335 of the inputs and of the
+// outputs, 32 bytes each way, moved by its TPDO1..4 and RPDO1..4 in slices of
+// eight bytes; frame byte i is byte i of its slice, so frame bytes 0 and 1
+// form the slice's first word (byte 0 the low byte).
+constexpr int PNOZ_ABBILD_WORT = 320;
+inline constexpr std::atomic<uint16_t>* PnozEingangsabbild = &Eingaenge[PNOZ_ABBILD_WORT];
+inline constexpr std::atomic<uint16_t>* PnozAusgangsabbild = &Ausgaenge[PNOZ_ABBILD_WORT];
+
 // Analogue values: four words per I/O module, module k = node record 16 + k
 // (node id 17 + k) owns words 4k .. 4k + 3; only node ids 17..32 have them.
 constexpr int ANZAHL_ANALOG_MODULE = 16;

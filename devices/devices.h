@@ -46,13 +46,15 @@ extern std::atomic<uint8_t> bCanServerAnforderung5;
 // The program-list flag shared by the object server and the ZNX program list:
 // 1 when the list has been built.
 extern std::atomic<uint8_t> bZNXListeGueltig;
-// The remote console's view of the sorted ZNX program list (ProgrammIndexListe).
+// The remote console's view of the sorted ZNX program list (ProgrammIndexListe),
+// one for all four server contexts.
 struct tZNXListenZustand {
-    std::atomic<uint32_t> lAnzahl;          // entries of the list
-    std::atomic<uint32_t> lErsteZeile;      // first shown line
-    std::atomic<uint32_t> lAnzahlMarkiert;  // count of marked lines
-    uint8_t abMarkiert[10];                 // line marks
-    char acSuchText[44];                    // typed search text, up to 18 characters
+    std::atomic<uint32_t> lZNXListeAnzahl;         // entries of the list
+    std::atomic<uint32_t> lZNXListeErsteZeile;     // list row shown in display line 0
+    // Window size: the number of display lines read one after the other from line 0.
+    std::atomic<uint32_t> lZNXListeFensterZeilen;
+    uint8_t abZNXListeZeileGelesen[10];            // display line n has been read by a console
+    char acZNXListeSuchtext[44];                   // typed search letters, up to 18 characters
 };
 extern tZNXListenZustand ZNXListenZustand;
 

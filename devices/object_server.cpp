@@ -52,11 +52,11 @@ void CanServerInitialisieren() {
         k.acServerText[0] = 0;
     }
     // The program list of the consoles starts empty.
-    ZNXListenZustand.lAnzahl = 0;
-    ZNXListenZustand.lErsteZeile = 0;
-    ZNXListenZustand.lAnzahlMarkiert = 0;
-    std::memset(ZNXListenZustand.abMarkiert, 0, sizeof ZNXListenZustand.abMarkiert);
-    ZNXListenZustand.acSuchText[0] = 0;
+    ZNXListenZustand.lZNXListeAnzahl = 0;
+    ZNXListenZustand.lZNXListeErsteZeile = 0;
+    ZNXListenZustand.lZNXListeFensterZeilen = 0;
+    std::memset(ZNXListenZustand.abZNXListeZeileGelesen, 0, sizeof ZNXListenZustand.abZNXListeZeileGelesen);
+    ZNXListenZustand.acZNXListeSuchtext[0] = 0;
 }
 
 void CanServerAnfrageEmpfangen(uint32_t kontext, const tCanEmpfangsTelegramm* t) {

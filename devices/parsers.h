@@ -9,8 +9,8 @@
 #include "can/receive.h"
 
 void CANIO_EmergencyEmpfangen(uint32_t knoten, const tCanEmpfangsTelegramm* telegramm);
-// Safety relay TPDO1 / TPDO2: the 8 data bytes into Eingaenge words 320..323 /
-// 324..327 whatever the DLC.
+// Safety relay TPDO1 / TPDO2: the 8 data bytes into PnozEingangsabbild words
+// 0..3 / 4..7 (input words 320..323 / 324..327) whatever the DLC.
 void CanEmpfangPnozTxPdo1(const tCanEmpfangsTelegramm* telegramm);
 void CanEmpfangPnozTxPdo2(const tCanEmpfangsTelegramm* telegramm);
 void DtmEmergencyEmpfangen(uint32_t knoten, const tCanEmpfangsTelegramm* telegramm);

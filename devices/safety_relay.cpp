@@ -29,8 +29,6 @@ constexpr int32_t RESET_WARTEZEIT = 1000;
 constexpr int32_t PREOP_WARTEZEIT = 100;
 constexpr int32_t START_WARTEZEIT = 2000;
 constexpr int32_t FEHLER_SDO_ABBRUCH = 302;
-constexpr int EINGANGS_WORT_TPDO1 = 320;
-constexpr int EINGANGS_WORT_TPDO2 = 324;
 
 // A presence check always runs the whole identification first.
 void AnforderungenAnnehmen(tMCSD& k) {
@@ -86,10 +84,11 @@ void AbbruchFehler(tMCSD& k) {
     ZustandSetzen(k, CANIO_SDO_KOMMUNIKATIONS_ERROR);
 }
 
-void EingangsScheibe(int erstesWort, const tCanEmpfangsTelegramm* t) {
+// The frame's 8 data bytes into the four words of its slice of PnozEingangsabbild.
+void EingangsScheibe(std::atomic<uint16_t>* worte, const tCanEmpfangsTelegramm* t) {
     if (t == nullptr) return;
     for (int i = 0; i < 4; ++i) {
-        Eingaenge[erstesWort + i] = static_cast<uint16_t>(t->acDaten[2 * i] | t->acDaten[2 * i + 1] << 8);
+        worte[i] = static_cast<uint16_t>(t->acDaten[2 * i] | t->acDaten[2 * i + 1] << 8);
     }
 }
 
@@ -167,5 +166,5 @@ void PnozMultiKnoten(tMCSD& k) {
     }
 }
 
-void CanEmpfangPnozTxPdo1(const tCanEmpfangsTelegramm* t) { EingangsScheibe(EINGANGS_WORT_TPDO1, t); }
-void CanEmpfangPnozTxPdo2(const tCanEmpfangsTelegramm* t) { EingangsScheibe(EINGANGS_WORT_TPDO2, t); }
+void CanEmpfangPnozTxPdo1(const tCanEmpfangsTelegramm* t) { EingangsScheibe(PnozEingangsabbild, t); }
+void CanEmpfangPnozTxPdo2(const tCanEmpfangsTelegramm* t) { EingangsScheibe(PnozEingangsabbild + 4, t); }

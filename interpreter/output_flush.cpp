@@ -56,7 +56,7 @@ void AntriebsAusgaengeSenden() {
     }
 }
 
-void IoAusgaengeSenden() {
+void IoModulAusgaengeSenden() {
     using RpdoSender = int (*)(uint32_t);
     constexpr RpdoSender RPDO[4] = {CanSendeRxPdo1Knoten, CanSendeRxPdo2Knoten, CanSendeRxPdo3Knoten,
                                     CanSendeRxPdo4Knoten};
@@ -98,6 +98,6 @@ void AusgaengeAnModuleSenden() {
     std::unique_lock<PrioMutex> sperre(FlushSperre, std::try_to_lock);
     if (!sperre.owns_lock()) return;
     AntriebsAusgaengeSenden();
-    IoAusgaengeSenden();
+    IoModulAusgaengeSenden();
     AnalogAusgaengeSenden();
 }

@@ -11,6 +11,7 @@
 // bytes, a 32-bit entry four (also when the request ends in its middle), a
 // register without an entry none. A text or the history block ends the walk.
 // A text is the reply's only data: it replaces values placed before it.
+#include <bit>
 #include <cstring>
 #include <mutex>
 
@@ -77,7 +78,7 @@ enum : int32_t {
 
 float AchsParameter(int32_t achse, int32_t index) { return Lade(Konfiguration.AntriebsParameter[achse].fP[index]); }
 
-uint16_t SlaveWort(const AchsData& a, int index) { return static_cast<uint16_t>(a.sSlaveStatus[index].load()); }
+uint16_t SlaveWort(const std::atomic<int16_t>& wort) { return static_cast<uint16_t>(wort.load()); }
 
 // ---- texts -----------------------------------------------------------------------------------
 
@@ -123,7 +124,6 @@ void HistorieBlock(ModbusRahmen& r, AchsData& a) {
         // The slave mode writes the ring in the cycle thread: copy it byte by byte.
         uint8_t b[sizeof e.cDaten];
         for (size_t k = 0; k < sizeof b; ++k) b[k] = Lade(e.cDaten[k]);
-        const auto status = [&b](int index) { return Wort(b, ACHS_HISTORIE_STATUS + 2 * index); };
         ModbusLang(r, Lang(b, ACHS_HISTORIE_ZEIT));
         ModbusWort(r, Wort(b, ACHS_HISTORIE_KOMMANDO));
         ModbusWort(r, Wort(b, ACHS_HISTORIE_EINGANG));
@@ -132,12 +132,12 @@ void HistorieBlock(ModbusRahmen& r, AchsData& a) {
         ModbusLang(r, Lang(b, ACHS_HISTORIE_RAMPE));
         ModbusWort(r, 0);
         ModbusLang(r, Lang(b, ACHS_HISTORIE_IST_POSITION));
-        ModbusWort(r, status(SLAVE_STATUS_BEREIT));
-        ModbusWort(r, status(SLAVE_STATUS_KOMMANDO_ECHO));
-        ModbusWort(r, status(SLAVE_STATUS_QUITTUNG));
-        ModbusWort(r, status(SLAVE_STATUS_ERGEBNIS));
+        ModbusWort(r, Wort(b, ACHS_HISTORIE_FREIGABE));
+        ModbusWort(r, Wort(b, ACHS_HISTORIE_LETZTES_KOMMANDO));
+        ModbusWort(r, Wort(b, ACHS_HISTORIE_MELDUNG));
+        ModbusWort(r, Wort(b, ACHS_HISTORIE_FEHLER));
         ModbusWort(r, 0);
-        ModbusWort(r, status(SLAVE_STATUS_ZUSTAND));
+        ModbusWort(r, Wort(b, ACHS_HISTORIE_ZUSTAND));
     }
 }
 
@@ -168,16 +168,16 @@ int32_t WertRegister(ModbusRahmen& r, int32_t achse, int32_t reg, bool konsole) 
         case REG_EINHEIT: ModbusWort(r, a.sEinheitenAuswahl.load()); return 1;
         case REG_GESCHWINDIGKEIT: ModbusFloat(r, a.fGeschwindigkeit.load()); return 2;
         case REG_FEHLERNUMMER: ModbusWort(r, static_cast<uint16_t>(a.lKVLFehlerNummer.load())); return 1;
-        case REG_SLAVE_ERGEBNIS: ModbusWort(r, SlaveWort(a, SLAVE_STATUS_ERGEBNIS)); return 1;
-        case REG_SLAVE_ECHO: ModbusWort(r, SlaveWort(a, SLAVE_STATUS_KOMMANDO_ECHO)); return 1;
-        case REG_SLAVE_QUITTUNG: ModbusWort(r, SlaveWort(a, SLAVE_STATUS_QUITTUNG)); return 1;
+        case REG_SLAVE_ERGEBNIS: ModbusWort(r, SlaveWort(a.sSlaveFehler)); return 1;
+        case REG_SLAVE_ECHO: ModbusWort(r, SlaveWort(a.sSlaveLetztesKommando)); return 1;
+        case REG_SLAVE_QUITTUNG: ModbusWort(r, SlaveWort(a.sSlaveMeldung)); return 1;
         case REG_EINGAENGE:
         case REG_EINGAENGE + 1:
         case REG_EINGAENGE + 2:
         case REG_EINGAENGE + 3:
             ModbusWort(r, Eingaenge[ACHS_EINGANGS_WORT + 4 * achse + (reg - REG_EINGAENGE)].load());
             return 1;
-        case REG_SLAVE_BEREIT: ModbusWort(r, SlaveWort(a, SLAVE_STATUS_BEREIT)); return 1;
+        case REG_SLAVE_BEREIT: ModbusWort(r, SlaveWort(a.sSlaveFreigabe)); return 1;
         default:
             if (reg >= REG_EIGENSCHAFTEN && reg < REG_EIGENSCHAFTEN + 8) {
                 ModbusWort(r, AchseEigenschaft(a, EIGENSCHAFTS_BYTES[reg - REG_EIGENSCHAFTEN]));
@@ -249,10 +249,10 @@ void AchseSchreiben(ModbusRahmen& r, int32_t achse) {
         ++reg;
     }
     AchsData& a = atA[achse];
-    for (int i = 0; i < 3; ++i) {
-        if (werte[i].gesetzt) a.lSlaveWert[i].store(werte[i].wert);
-    }
-    if (eingang.gesetzt) a.wSlaveHilfsWort.store(static_cast<uint16_t>(eingang.wert));
+    if (werte[0].gesetzt) a.fSlaveZielPosition.store(std::bit_cast<float>(werte[0].wert));
+    if (werte[1].gesetzt) a.fSlaveGeschwindigkeit.store(std::bit_cast<float>(werte[1].wert));
+    if (werte[2].gesetzt) a.fSlaveRampe.store(std::bit_cast<float>(werte[2].wert));
+    if (eingang.gesetzt) a.wSlaveEingang.store(static_cast<uint16_t>(eingang.wert));
     if (kommando.gesetzt) a.wSlaveKommando.store(static_cast<uint16_t>(kommando.wert));
     ModbusSchreibAntwort(r);
 }

@@ -545,17 +545,17 @@ int32_t ErzeugeProgrammListe(int32_t typ) {
 void InitZNXProgrammListe() {
     const int32_t n = Lade(AllgParameter[28]) != 0 ? ErzeugeProgrammListe(PROGRAMMTYP_ZNX) : -1;
     if (n > 0) {
-        ZNXListenZustand.lAnzahl = static_cast<uint32_t>(n);
-        ZNXListenZustand.lErsteZeile = 0;
-        ZNXListenZustand.lAnzahlMarkiert = 0;
-        std::memset(ZNXListenZustand.abMarkiert, 0, sizeof ZNXListenZustand.abMarkiert);
-        std::memset(ZNXListenZustand.acSuchText, 0, sizeof ZNXListenZustand.acSuchText);
+        ZNXListenZustand.lZNXListeAnzahl = static_cast<uint32_t>(n);
+        ZNXListenZustand.lZNXListeErsteZeile = 0;
+        ZNXListenZustand.lZNXListeFensterZeilen = 0;
+        std::memset(ZNXListenZustand.abZNXListeZeileGelesen, 0, sizeof ZNXListenZustand.abZNXListeZeileGelesen);
+        std::memset(ZNXListenZustand.acZNXListeSuchtext, 0, sizeof ZNXListenZustand.acZNXListeSuchtext);
         bZNXListeGueltig = 1;
     } else {
         bZNXListeGueltig = 0;
-        ZNXListenZustand.lAnzahl = 0;
-        ZNXListenZustand.lErsteZeile = 0;
-        ZNXListenZustand.lAnzahlMarkiert = 0;
+        ZNXListenZustand.lZNXListeAnzahl = 0;
+        ZNXListenZustand.lZNXListeErsteZeile = 0;
+        ZNXListenZustand.lZNXListeFensterZeilen = 0;
     }
     const tZNXListenListener listener = znxListenListener.load();
     if (listener != nullptr) listener(n > 0 ? n : 0);

@@ -63,20 +63,19 @@ int KonfigurierteAchsen() {
 
 // ---- the fields of the automaton -------------------------------------------------------------
 
-int16_t Wort(const AchsData& a, int index) { return a.sSlaveStatus[index].load(std::memory_order_relaxed); }
-void Setze(AchsData& a, int index, int16_t wert) { a.sSlaveStatus[index].store(wert, std::memory_order_relaxed); }
+int16_t Wort(const std::atomic<int16_t>& wort) { return wort.load(std::memory_order_relaxed); }
+void Setze(std::atomic<int16_t>& wort, int16_t wert) { wort.store(wert, std::memory_order_relaxed); }
 
-int16_t Zustand(const AchsData& a) { return Wort(a, SLAVE_STATUS_ZUSTAND); }
-void Zustand(AchsData& a, int16_t z) { Setze(a, SLAVE_STATUS_ZUSTAND, z); }
-int16_t Meldung(const AchsData& a) { return Wort(a, SLAVE_STATUS_QUITTUNG); }
-void Meldung(AchsData& a, int16_t m) { Setze(a, SLAVE_STATUS_QUITTUNG, m); }
-void Fehler(AchsData& a, int16_t f) { Setze(a, SLAVE_STATUS_ERGEBNIS, f); }
-bool Freigabe(const AchsData& a) { return Wort(a, SLAVE_STATUS_BEREIT) != 0; }
+int16_t Zustand(const AchsData& a) { return Wort(a.sSlaveZustand); }
+void Zustand(AchsData& a, int16_t z) { Setze(a.sSlaveZustand, z); }
+int16_t Meldung(const AchsData& a) { return Wort(a.sSlaveMeldung); }
+void Meldung(AchsData& a, int16_t m) { Setze(a.sSlaveMeldung, m); }
+void Fehler(AchsData& a, int16_t f) { Setze(a.sSlaveFehler, f); }
+bool Freigabe(const AchsData& a) { return Wort(a.sSlaveFreigabe) != 0; }
 
-float SlaveWert(const AchsData& a, int index) { return std::bit_cast<float>(a.lSlaveWert[index].load()); }
-float ZielWert(const AchsData& a) { return SlaveWert(a, 0); }
-float GeschwindigkeitsWert(const AchsData& a) { return SlaveWert(a, 1); }
-float RampenWert(const AchsData& a) { return SlaveWert(a, 2); }
+float ZielWert(const AchsData& a) { return a.fSlaveZielPosition.load(); }
+float GeschwindigkeitsWert(const AchsData& a) { return a.fSlaveGeschwindigkeit.load(); }
+float RampenWert(const AchsData& a) { return a.fSlaveRampe.load(); }
 
 bool Eigenschaft(const AchsData& a, int byte) { return AchseEigenschaft(a, byte) != 0; }
 bool Gestoert(const AchsData& a) { return Eigenschaft(a, ASE_STOERUNG); }
@@ -122,9 +121,9 @@ void KurzeHistorie(AchsData& a) {
 // True when state, command or status word differ from the newest entry.
 bool HistorieGeaendert(const AchsData& a) {
     const tAchsHistorieEintrag& e = a.AchsHistorie[a.lAchsHistorieIndex.load() % 20];
-    return EintragWortLesen(e, ACHS_HISTORIE_STATUS + 2 * SLAVE_STATUS_ZUSTAND) != static_cast<uint16_t>(Zustand(a)) ||
+    return EintragWortLesen(e, ACHS_HISTORIE_ZUSTAND) != static_cast<uint16_t>(Zustand(a)) ||
            EintragWortLesen(e, ACHS_HISTORIE_KOMMANDO) != a.wSlaveKommando.load() ||
-           EintragWortLesen(e, ACHS_HISTORIE_STATUS + 2 * SLAVE_STATUS_QUITTUNG) != static_cast<uint16_t>(Meldung(a));
+           EintragWortLesen(e, ACHS_HISTORIE_MELDUNG) != static_cast<uint16_t>(Meldung(a));
 }
 
 // ---- the shorthands of the automaton --------------------------------------------------------
@@ -180,9 +179,9 @@ void ZurueckWennNicht(AchsData& a, uint16_t kommando) {
 
 // The input of commands 8 and 9 (0-based); false when the number names no
 // input of the image.
-bool EingangGueltig(const AchsData& a) { return a.wSlaveHilfsWort.load() < ANZAHL_EA_BITS; }
+bool EingangGueltig(const AchsData& a) { return a.wSlaveEingang.load() < ANZAHL_EA_BITS; }
 bool Eingang(const AchsData& a) {
-    const uint16_t n = a.wSlaveHilfsWort.load();
+    const uint16_t n = a.wSlaveEingang.load();
     return n < ANZAHL_EA_BITS && EingangLesen(n) != 0;
 }
 
@@ -488,12 +487,12 @@ int16_t FreigabeBerechnen(const AchsData& a) {
 
 void AchsAutomat(AchsData& a) {
     KurzeHistorie(a);
-    Setze(a, SLAVE_STATUS_BEREIT, FreigabeBerechnen(a));
+    Setze(a.sSlaveFreigabe, FreigabeBerechnen(a));
     // Stops and switch-offs with the slave code do not latch.
     a.lStatusGestoppt = 0;
     a.bGestopptDurch[GRUND_SLAVE] = 0;
     a.bOffDurch[GRUND_SLAVE] = 0;
-    Setze(a, SLAVE_STATUS_KOMMANDO_ECHO, static_cast<int16_t>(a.wSlaveKommando.load()));
+    Setze(a.sSlaveLetztesKommando, static_cast<int16_t>(a.wSlaveKommando.load()));
     if (HistorieGeaendert(a)) SpeichereAchsHistorie(a);
     KommandoAuswerten(a);
     KurzeHistorie(a);
@@ -514,21 +513,25 @@ void SpeichereAchsHistorie(AchsData& a) {
     tAchsHistorieEintrag& e = a.AchsHistorie[index];
     EintragLang(e, ACHS_HISTORIE_ZEIT, ZyklusZaehler.lZyklusTick.load());
     EintragWort(e, ACHS_HISTORIE_KOMMANDO, a.wSlaveKommando.load());
-    EintragWort(e, ACHS_HISTORIE_EINGANG, a.wSlaveHilfsWort.load());
-    EintragLang(e, ACHS_HISTORIE_ZIEL, a.lSlaveWert[0].load());
-    EintragLang(e, ACHS_HISTORIE_GESCHWINDIGKEIT, a.lSlaveWert[1].load());
-    EintragLang(e, ACHS_HISTORIE_RAMPE, a.lSlaveWert[2].load());
-    for (int i = 0; i < 6; ++i)
-        EintragWort(e, ACHS_HISTORIE_STATUS + 2 * i, static_cast<uint16_t>(Wort(a, i)));
+    EintragWort(e, ACHS_HISTORIE_EINGANG, a.wSlaveEingang.load());
+    EintragLang(e, ACHS_HISTORIE_ZIEL, std::bit_cast<uint32_t>(a.fSlaveZielPosition.load()));
+    EintragLang(e, ACHS_HISTORIE_GESCHWINDIGKEIT, std::bit_cast<uint32_t>(a.fSlaveGeschwindigkeit.load()));
+    EintragLang(e, ACHS_HISTORIE_RAMPE, std::bit_cast<uint32_t>(a.fSlaveRampe.load()));
+    EintragWort(e, ACHS_HISTORIE_RESERVE, a.wSlaveReserve.load());
+    EintragWort(e, ACHS_HISTORIE_FEHLER, static_cast<uint16_t>(Wort(a.sSlaveFehler)));
+    EintragWort(e, ACHS_HISTORIE_LETZTES_KOMMANDO, static_cast<uint16_t>(Wort(a.sSlaveLetztesKommando)));
+    EintragWort(e, ACHS_HISTORIE_MELDUNG, static_cast<uint16_t>(Wort(a.sSlaveMeldung)));
+    EintragWort(e, ACHS_HISTORIE_FREIGABE, static_cast<uint16_t>(Wort(a.sSlaveFreigabe)));
+    EintragWort(e, ACHS_HISTORIE_ZUSTAND, static_cast<uint16_t>(Wort(a.sSlaveZustand)));
     EintragLang(e, ACHS_HISTORIE_IST_POSITION, std::bit_cast<uint32_t>(a.fIstPosition.load()));
 }
 
 void LoescheAchsHistorie() {
     for (AchsData& a : atA) {
-        Setze(a, SLAVE_STATUS_RESERVE, 0);
-        Setze(a, SLAVE_STATUS_ERGEBNIS, 0);
-        Setze(a, SLAVE_STATUS_KOMMANDO_ECHO, 0);
-        Setze(a, SLAVE_STATUS_ZUSTAND, 0);
+        a.wSlaveReserve.store(0, std::memory_order_relaxed);
+        Setze(a.sSlaveFehler, 0);
+        Setze(a.sSlaveLetztesKommando, 0);
+        Setze(a.sSlaveZustand, 0);
         for (tAchsHistorieEintrag& e : a.AchsHistorie)
             for (auto& b : e.cDaten) Speichere(b, uint8_t{0});
         a.lAchsHistorieIndex = 0;

@@ -431,16 +431,16 @@ void AchsWert(K& k, int32_t (*funktion)(int)) {
 
 tZNXListenZustand& L() { return ZNXListenZustand; }
 bool ListeGueltig() { return bZNXListeGueltig.load() != 0; }
-int32_t Anzahl() { return static_cast<int32_t>(L().lAnzahl.load()); }
-int32_t ErsteZeile() { return static_cast<int32_t>(L().lErsteZeile.load()); }
-int32_t Fenster() { return static_cast<int32_t>(L().lAnzahlMarkiert.load()); }
-void ErsteZeileSetzen(int32_t z) { L().lErsteZeile = static_cast<uint32_t>(std::max(z, 0)); }
+int32_t Anzahl() { return static_cast<int32_t>(L().lZNXListeAnzahl.load()); }
+int32_t ErsteZeile() { return static_cast<int32_t>(L().lZNXListeErsteZeile.load()); }
+int32_t Fenster() { return static_cast<int32_t>(L().lZNXListeFensterZeilen.load()); }
+void ErsteZeileSetzen(int32_t z) { L().lZNXListeErsteZeile = static_cast<uint32_t>(std::max(z, 0)); }
 
 // The window: the marks set from line 0 up to the first clear one.
 void FensterZaehlen() {
     int32_t n = 0;
-    while (n < ZEILEN && L().abMarkiert[n] != 0) ++n;
-    L().lAnzahlMarkiert = static_cast<uint32_t>(n);
+    while (n < ZEILEN && L().abZNXListeZeileGelesen[n] != 0) ++n;
+    L().lZNXListeFensterZeilen = static_cast<uint32_t>(n);
 }
 
 // First row within 0 .. count - window (0 when the count is not above it).
@@ -461,8 +461,8 @@ const char* KeineListe() { return AllgParameter[0] == 2 ? KEINE_LISTE_ENGLISCH :
 void ListenSteuerung(K& k) {
     const int32_t s = Sub(k);
     if (s == 0) {
-        std::memset(L().abMarkiert, 0, sizeof L().abMarkiert);
-        L().lAnzahlMarkiert = 0;
+        std::memset(L().abZNXListeZeileGelesen, 0, sizeof L().abZNXListeZeileGelesen);
+        L().lZNXListeFensterZeilen = 0;
         return CanServerAntwortWert(k, 0);
     }
     if (s == 1) return CanServerAntwortWert(k, ListeGueltig() ? Anzahl() : 0);
@@ -505,7 +505,7 @@ void ListenZeile(K& k, int32_t n) {
         if (!ListeGueltig()) {
             TextSetzen(k, KeineListe());
         } else {
-            L().abMarkiert[n] = 1;
+            L().abZNXListeZeileGelesen[n] = 1;
             if (Anzahl() < 1 || n >= Anzahl()) {
                 TextSetzen(k, ZEILE_HINTER_LISTE);
             } else if (const char* name = ProgrammName(n + ErsteZeile())) {
@@ -528,7 +528,7 @@ void Suchen() {
     int32_t treffer = -1;
     const int32_t anzahl = Anzahl();
     for (int32_t i = 0; i < SUCH_ZEICHEN; ++i) {
-        const char c = static_cast<char>(std::toupper(static_cast<unsigned char>(L().acSuchText[i])));
+        const char c = static_cast<char>(std::toupper(static_cast<unsigned char>(L().acZNXListeSuchtext[i])));
         if (c == ' ' || c == 0) break;
         int32_t r = zeile;
         while (r < anzahl) {
@@ -550,8 +550,8 @@ void Suchtext(K& k) {
     if (Schreiben(k)) {
         char z[2];
         const int32_t n = UmgekehrteZeichen(k, z);
-        for (int32_t i = 0; i < n; ++i) L().acSuchText[o + i] = z[i];
-        L().acSuchText[o + n] = 0;
+        for (int32_t i = 0; i < n; ++i) L().acZNXListeSuchtext[o + i] = z[i];
+        L().acZNXListeSuchtext[o + n] = 0;
         if (o + n > 16) Suchen();
         return;
     }
@@ -560,8 +560,8 @@ void Suchtext(K& k) {
         if (b < 11 || b > 19) {
             TextSetzen(k, KeineListe());
         } else {
-            const size_t n = strnlen(L().acSuchText, NAMEN_ZEICHEN);
-            TextSetzen(k, L().acSuchText, n, true);
+            const size_t n = strnlen(L().acZNXListeSuchtext, NAMEN_ZEICHEN);
+            TextSetzen(k, L().acZNXListeSuchtext, n, true);
         }
     }
     TextSegment(k, o);

@@ -36,11 +36,14 @@ tCanKanal* KanalDerAnfrage() {
 }
 
 // The reply of a sender: 0 the status reply, 1 (object 7 busy) code 21.
-void SendeErgebnis(int32_t ergebnis) {
-    if (ergebnis != 0)
+// Returns 0 when sent, 1 when refused.
+int32_t SendeErgebnis(int32_t ergebnis) {
+    if (ergebnis != 0) {
         PcAntwortFehler(0, PC_CODE_NICHT_MOEGLICH);
-    else
-        PcAntwortStatus(0);
+        return 1;
+    }
+    PcAntwortStatus(0);
+    return 0;
 }
 
 void Text(const char* format, std::initializer_list<tTextArg> argumente) {
@@ -55,86 +58,18 @@ void Puffer(const uint8_t* daten, uint8_t n) {
     for (int i = 0; i < 8; ++i) Text(i < n ? " %02X " : "(%02X)", {static_cast<int32_t>(daten[i])});
 }
 
-// A display: SOH "0000" STX, the body, ETX, check characters, EOT.
+// A display of the request's channel: SOH "0000" STX, the body, ETX, check
+// characters, EOT. 0 after the reply, 1 after the code-33 reply.
 template <typename Koerper>
-void Anzeige(Koerper koerper) {
+int32_t Anzeige(Koerper koerper) {
+    const tCanKanal* kanal = KanalDerAnfrage();
+    if (kanal == nullptr) return 1;
     PcEmpfangZuruecksetzen();
     PcAntwortBeginn();
-    koerper();
+    koerper(*kanal);
     PcAntwortZeichen(PC_ETX);
     PcAntwortAbschluss();
-}
-
-void SdoAnzeigen(const tCanKanal& k) {
-    Anzeige([&] {
-        Puffer(k.acSdoAnfrageGesendet, k.acLaengen[KANAL_LAENGE_SDO_ANFRAGE].load());
-        PcAntwortText("\n");
-        const uint8_t* a = k.acSdoAntwort;
-        Puffer(a, k.acLaengen[KANAL_LAENGE_SDO_ANTWORT].load());
-        PcAntwortText("\n");
-        if (a[0] > 127) {
-            Text("  %02X : %s\n", {static_cast<int32_t>(a[7]), SdoAbortFehlerklasseText(a[7])});
-            Text("  %02X : %s\n", {static_cast<int32_t>(a[6]), SdoAbortFehlercodeText(a[6])});
-            const uint16_t zusatz = static_cast<uint16_t>(a[4] + 256 * a[5]);
-            Text("%04X : %s", {static_cast<int32_t>(zusatz), SdoAbortZusatzcodeText(zusatz)});
-        } else {
-            PcAntwortText("\n\n");
-        }
-    });
-}
-
-void PdoAnzeigen(const tCanKanal& k, int n) {
-    Anzeige([&] {
-        Puffer(k.acRpdoDaten[n - 1], k.acLaengen[KANAL_LAENGE_RPDO1 + 2 * (n - 1)].load());
-        PcAntwortText("\n");
-        Puffer(k.acTpdoDaten[n - 1], k.acLaengen[KANAL_LAENGE_TPDO1 + 2 * (n - 1)].load());
-    });
-}
-
-void EmergencyAnzeigen(const tCanKanal& k) {
-    Anzeige([&] {
-        const uint8_t* e = k.acEmergency;
-        for (int i = 0; i < 8; ++i) Text(" %02X ", {static_cast<int32_t>(e[i])});
-        PcAntwortText("\n");
-        Text(" %04X\n", {static_cast<int32_t>(e[0] + 256 * e[1])});
-        Text(" %02X", {static_cast<int32_t>(e[2])});
-    });
-}
-
-// ---- services ------------------------------------------------------------------------------------
-
-void NmtService(uint8_t kommando) {
-    tCanKanal* kanal = KanalDerAnfrage();
-    if (kanal == nullptr) return;
-    SendeErgebnis(CanSendeNmtKommando(kanal->wCanId, kommando));
-}
-
-// Read: the 32-bit field gives the subindex (bits 0..7), the index's high
-// byte (8..15) and its low byte (16..23).
-void SdoLesenService() {
-    tCanKanal* kanal = KanalDerAnfrage();
-    if (kanal == nullptr) return;
-    const uint32_t feld = PcAuftrag.lWert.load();
-    const auto sub = static_cast<uint8_t>(feld & 0xFF);
-    const auto index = static_cast<uint16_t>(((feld >> 8) & 0xFF) << 8 | ((feld >> 16) & 0xFF));
-    SendeErgebnis(CanKanalSdoAnfordern(*kanal, SDO_LESEN, index, sub, 4, 0));
-}
-
-// Write: the 32-bit field gives the data size (bits 0..7), the index's low
-// byte (8..15), its high byte (16..23) and the subindex (24..31); the value
-// (second 32-bit field) goes into request bytes 4..7 most significant byte first.
-void SdoSchreibenService() {
-    tCanKanal* kanal = KanalDerAnfrage();
-    if (kanal == nullptr) return;
-    const uint32_t feld = PcAuftrag.lWert.load();
-    const auto groesse = static_cast<uint8_t>(feld & 0xFF);
-    const auto index = static_cast<uint16_t>(((feld >> 8) & 0xFF) | (((feld >> 16) & 0xFF) << 8));
-    const auto sub = static_cast<uint8_t>(feld >> 24);
-    const uint32_t wert = PcAuftrag.lIndex2.load();
-    // Request byte 4 takes the most significant byte: stored little-endian,
-    // that is the byte-swapped value.
-    const uint32_t bild = (wert >> 24) | ((wert >> 8) & 0xFF00u) | ((wert << 8) & 0xFF0000u) | (wert << 24);
-    SendeErgebnis(CanKanalSdoAnfordern(*kanal, SDO_SCHREIBEN, index, sub, static_cast<uint8_t>(groesse + 4), bild));
+    return 0;
 }
 
 // The nibble-pair byte at character pair i of the request text, or -1 when
@@ -145,35 +80,6 @@ int32_t TextByte(const char* text, size_t i) {
         if (c == 0 || c == PC_ETX) return -1;
     }
     return static_cast<int32_t>(PcNibble2Lesen(text + 2 * i));
-}
-
-// RPDO send: the text holds as nibble pairs the PDO number 1..4, the length
-// 1..8 and that many data bytes. A number, a length or a text outside these
-// is refused with code 21: the RPDO buffers hold 8 bytes.
-void PdoSendenService() {
-    tCanKanal* kanal = KanalDerAnfrage();
-    if (kanal == nullptr) return;
-    const char* text = PcAuftrag.pDaten;
-    if (text == nullptr) {
-        PcAntwortFehler(0, PC_CODE_NICHT_MOEGLICH);
-        return;
-    }
-    const int32_t nummer = TextByte(text, 0);
-    const int32_t laenge = TextByte(text, 1);
-    if (nummer < 1 || nummer > 4 || laenge < 1 || laenge > 8) {
-        PcAntwortFehler(0, PC_CODE_NICHT_MOEGLICH);
-        return;
-    }
-    uint8_t daten[8] = {};
-    for (int32_t i = 0; i < laenge; ++i) {
-        const int32_t b = TextByte(text, static_cast<size_t>(2 + i));
-        if (b < 0) {
-            PcAntwortFehler(0, PC_CODE_NICHT_MOEGLICH);
-            return;
-        }
-        daten[i] = static_cast<uint8_t>(b);
-    }
-    SendeErgebnis(CanKanalRxPdoSenden(*kanal, nummer, daten, static_cast<uint8_t>(laenge)));
 }
 
 // Subcommand 69: the report is run by the operating-mode thread, which
@@ -243,7 +149,117 @@ void ProfilText(uint16_t profil, uint16_t zusatz) {
     }
 }
 
+// RPDO n sent and TPDO n received (n = 1..4).
+int32_t PdoAnzeigen(int n) {
+    return Anzeige([n](const tCanKanal& k) {
+        Puffer(k.acRpdoDaten[n - 1], k.acLaengen[KANAL_LAENGE_RPDO1 + 2 * (n - 1)].load());
+        PcAntwortText("\n");
+        Puffer(k.acTpdoDaten[n - 1], k.acLaengen[KANAL_LAENGE_TPDO1 + 2 * (n - 1)].load());
+    });
+}
+
 }  // namespace
+
+// ---- displays ----------------------------------------------------------------------------------
+
+int32_t CanKanalSdoAnzeigen() {
+    return Anzeige([](const tCanKanal& k) {
+        Puffer(k.acSdoAnfrageGesendet, k.acLaengen[KANAL_LAENGE_SDO_ANFRAGE].load());
+        PcAntwortText("\n");
+        const uint8_t* a = k.acSdoAntwort;
+        Puffer(a, k.acLaengen[KANAL_LAENGE_SDO_ANTWORT].load());
+        PcAntwortText("\n");
+        if (a[0] > 127) {
+            Text("  %02X : %s\n", {static_cast<int32_t>(a[7]), SdoAbortFehlerklasseText(a[7])});
+            Text("  %02X : %s\n", {static_cast<int32_t>(a[6]), SdoAbortFehlercodeText(a[6])});
+            const uint16_t zusatz = static_cast<uint16_t>(a[4] + 256 * a[5]);
+            Text("%04X : %s", {static_cast<int32_t>(zusatz), SdoAbortZusatzcodeText(zusatz)});
+        } else {
+            PcAntwortText("\n\n");
+        }
+    });
+}
+
+int32_t CanKanalPdo1Anzeigen() { return PdoAnzeigen(1); }
+int32_t CanKanalPdo2Anzeigen() { return PdoAnzeigen(2); }
+int32_t CanKanalPdo3Anzeigen() { return PdoAnzeigen(3); }
+int32_t CanKanalPdo4Anzeigen() { return PdoAnzeigen(4); }
+
+int32_t CanKanalEmergencyAnzeigen() {
+    return Anzeige([](const tCanKanal& k) {
+        const uint8_t* e = k.acEmergency;
+        for (int i = 0; i < 8; ++i) Text(" %02X ", {static_cast<int32_t>(e[i])});
+        PcAntwortText("\n");
+        Text(" %04X\n", {static_cast<int32_t>(e[0] + 256 * e[1])});
+        Text(" %02X", {static_cast<int32_t>(e[2])});
+    });
+}
+
+// ---- services ------------------------------------------------------------------------------------
+
+int32_t CanKanalNmtService(uint8_t kommando) {
+    tCanKanal* kanal = KanalDerAnfrage();
+    if (kanal == nullptr) return 1;
+    return SendeErgebnis(CanSendeNmtKommando(kanal->wCanId, kommando));
+}
+
+// Read: the 32-bit field gives the subindex (bits 0..7), the index's high
+// byte (8..15) and its low byte (16..23).
+int32_t CanKanalSdoLesenService() {
+    tCanKanal* kanal = KanalDerAnfrage();
+    if (kanal == nullptr) return 1;
+    const uint32_t feld = PcAuftrag.lWert.load();
+    const auto sub = static_cast<uint8_t>(feld & 0xFF);
+    const auto index = static_cast<uint16_t>(((feld >> 8) & 0xFF) << 8 | ((feld >> 16) & 0xFF));
+    return SendeErgebnis(CanKanalSdoAnfordern(*kanal, SDO_LESEN, index, sub, 4, 0));
+}
+
+// Write: the 32-bit field gives the data size (bits 0..7), the index's low
+// byte (8..15), its high byte (16..23) and the subindex (24..31); the value
+// (second 32-bit field) goes into request bytes 4..7 most significant byte first.
+int32_t CanKanalSdoSchreibenService() {
+    tCanKanal* kanal = KanalDerAnfrage();
+    if (kanal == nullptr) return 1;
+    const uint32_t feld = PcAuftrag.lWert.load();
+    const auto groesse = static_cast<uint8_t>(feld & 0xFF);
+    const auto index = static_cast<uint16_t>(((feld >> 8) & 0xFF) | (((feld >> 16) & 0xFF) << 8));
+    const auto sub = static_cast<uint8_t>(feld >> 24);
+    const uint32_t wert = PcAuftrag.lIndex2.load();
+    // Request byte 4 takes the most significant byte: stored little-endian,
+    // that is the byte-swapped value.
+    const uint32_t bild = (wert >> 24) | ((wert >> 8) & 0xFF00u) | ((wert << 8) & 0xFF0000u) | (wert << 24);
+    return SendeErgebnis(
+        CanKanalSdoAnfordern(*kanal, SDO_SCHREIBEN, index, sub, static_cast<uint8_t>(groesse + 4), bild));
+}
+
+// RPDO send: the text holds as nibble pairs the PDO number 1..4, the length
+// 1..8 and that many data bytes. A number, a length or a text outside these
+// is refused with code 21: the RPDO buffers hold 8 bytes.
+int32_t CanKanalPdoSendenService() {
+    tCanKanal* kanal = KanalDerAnfrage();
+    if (kanal == nullptr) return 1;
+    const char* text = PcAuftrag.pDaten;
+    if (text == nullptr) {
+        PcAntwortFehler(0, PC_CODE_NICHT_MOEGLICH);
+        return 1;
+    }
+    const int32_t nummer = TextByte(text, 0);
+    const int32_t laenge = TextByte(text, 1);
+    if (nummer < 1 || nummer > 4 || laenge < 1 || laenge > 8) {
+        PcAntwortFehler(0, PC_CODE_NICHT_MOEGLICH);
+        return 1;
+    }
+    uint8_t daten[8] = {};
+    for (int32_t i = 0; i < laenge; ++i) {
+        const int32_t b = TextByte(text, static_cast<size_t>(2 + i));
+        if (b < 0) {
+            PcAntwortFehler(0, PC_CODE_NICHT_MOEGLICH);
+            return 1;
+        }
+        daten[i] = static_cast<uint8_t>(b);
+    }
+    return SendeErgebnis(CanKanalRxPdoSenden(*kanal, nummer, daten, static_cast<uint8_t>(laenge)));
+}
 
 void PcCanKanalDienst(uint32_t sub) {
     switch (sub) {
@@ -252,33 +268,37 @@ void PcCanKanalDienst(uint32_t sub) {
         case 58:
         case 59:
         case 60:
-        case 61: {
+        case 61:
             if (Schreiben()) {
                 PcAntwortCode(0, PC_CODE_NICHT_ERLAUBT);
                 return;
             }
-            const tCanKanal* kanal = KanalDerAnfrage();
-            if (kanal == nullptr) return;
-            if (sub == 56)
-                SdoAnzeigen(*kanal);
-            else if (sub == 61)
-                EmergencyAnzeigen(*kanal);
+            switch (sub) {
+                case 56: CanKanalSdoAnzeigen(); return;
+                case 57: CanKanalPdo1Anzeigen(); return;
+                case 58: CanKanalPdo2Anzeigen(); return;
+                case 59: CanKanalPdo3Anzeigen(); return;
+                case 60: CanKanalPdo4Anzeigen(); return;
+                default: CanKanalEmergencyAnzeigen(); return;
+            }
+        case 62: CanKanalNmtService(0x01); return;
+        case 63: CanKanalNmtService(0x02); return;
+        case 64: CanKanalNmtService(0x81); return;
+        case 67: CanKanalNmtService(0x80); return;
+        case 68: CanKanalNmtService(0x82); return;
+        case 65:
+            if (Schreiben())
+                CanKanalSdoSchreibenService();
             else
-                PdoAnzeigen(*kanal, static_cast<int>(sub - 56));
+                CanKanalSdoLesenService();
             return;
-        }
-        case 62: return NmtService(0x01);
-        case 63: return NmtService(0x02);
-        case 64: return NmtService(0x81);
-        case 67: return NmtService(0x80);
-        case 68: return NmtService(0x82);
-        case 65: return Schreiben() ? SdoSchreibenService() : SdoLesenService();
         case 66:
             if (!Schreiben()) {
                 PcAntwortCode(0, PC_CODE_NICHT_ERLAUBT);
                 return;
             }
-            return PdoSendenService();
+            CanKanalPdoSendenService();
+            return;
         case 69:
             if (Schreiben()) {
                 PcAntwortCode(0, PC_CODE_NICHT_ERLAUBT);

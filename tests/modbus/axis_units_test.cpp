@@ -32,9 +32,16 @@ void AchseLeeren(AchsData& a) {
     a.lKVLFehlerNummer = 0;
     a.bKVLFehler = 0;
     a.wSlaveKommando = 0;
-    a.wSlaveHilfsWort = 0;
-    for (auto& w : a.lSlaveWert) w = 0;
-    for (auto& s : a.sSlaveStatus) s = 0;
+    a.wSlaveEingang = 0;
+    a.fSlaveZielPosition = 0.0f;
+    a.fSlaveGeschwindigkeit = 0.0f;
+    a.fSlaveRampe = 0.0f;
+    a.wSlaveReserve = 0;
+    a.sSlaveFehler = 0;
+    a.sSlaveLetztesKommando = 0;
+    a.sSlaveMeldung = 0;
+    a.sSlaveFreigabe = 0;
+    a.sSlaveZustand = 0;
     std::memset(a.AchsHistorie, 0, sizeof a.AchsHistorie);
     a.lAchsHistorieIndex = 0;
 }
@@ -71,10 +78,10 @@ TEST_F(AchsEinheiten, TheReadMapShowsTheAxisRecordParametersAndState) {
     a.sEinheitenAuswahl = 3;
     a.fGeschwindigkeit = 12.5f;
     a.lKVLFehlerNummer = 0x12345;
-    a.sSlaveStatus[SLAVE_STATUS_ERGEBNIS] = 43;
-    a.sSlaveStatus[SLAVE_STATUS_KOMMANDO_ECHO] = 6;
-    a.sSlaveStatus[SLAVE_STATUS_QUITTUNG] = 30;
-    a.sSlaveStatus[SLAVE_STATUS_BEREIT] = 1;
+    a.sSlaveFehler = 43;
+    a.sSlaveLetztesKommando = 6;
+    a.sSlaveMeldung = 30;
+    a.sSlaveFreigabe = 1;
     float* p = Konfiguration.AntriebsParameter[ACHSE].fP;
     p[0] = 100.0f;
     p[1] = 20.0f;
@@ -197,7 +204,7 @@ TEST_F(AchsEinheiten, TheHistoryBlockRunsFromTheOldestEntryToTheNewest) {
         std::memcpy(b + ACHS_HISTORIE_GESCHWINDIGKEIT, &geschwindigkeit, 4);
         std::memcpy(b + ACHS_HISTORIE_RAMPE, &rampe, 4);
         const int16_t status[6] = {0x5555, 41, 6, 80, 1, zustand};
-        std::memcpy(b + ACHS_HISTORIE_STATUS, status, sizeof status);
+        std::memcpy(b + ACHS_HISTORIE_RESERVE, status, sizeof status);
         std::memcpy(b + ACHS_HISTORIE_IST_POSITION, &ist, 4);
     };
     eintrag(4, 0x01020304, 6, 10.0f, 9);
@@ -220,10 +227,10 @@ TEST_F(AchsEinheiten, AMasterWritesTheSlaveCommandBlockWithTheInputOneBased) {
                                       Hoch(50.0f)});
     EXPECT_TRUE(SchreibAntwort(Daten(voll), voll));
     EXPECT_EQ(a.wSlaveKommando.load(), 3);
-    EXPECT_EQ(a.wSlaveHilfsWort.load(), 1);
-    EXPECT_EQ(std::bit_cast<float>(a.lSlaveWert[0].load()), 10.5f);
-    EXPECT_EQ(std::bit_cast<float>(a.lSlaveWert[1].load()), 200.0f);
-    EXPECT_EQ(std::bit_cast<float>(a.lSlaveWert[2].load()), 50.0f);
+    EXPECT_EQ(a.wSlaveEingang.load(), 1);
+    EXPECT_EQ(a.fSlaveZielPosition.load(), 10.5f);
+    EXPECT_EQ(a.fSlaveGeschwindigkeit.load(), 200.0f);
+    EXPECT_EQ(a.fSlaveRampe.load(), 50.0f);
     for (int i = 0; i < ANZAHL_ACHS_RECORDS; ++i) {
         if (i != ACHSE) {
             EXPECT_EQ(atA[i].wSlaveKommando.load(), 0) << i;
@@ -234,22 +241,22 @@ TEST_F(AchsEinheiten, AMasterWritesTheSlaveCommandBlockWithTheInputOneBased) {
     // lacks two of its bytes and is not stored.
     const Bytes teil = Fc16(UNIT, 5, {0x1111, 0x2222});
     EXPECT_TRUE(SchreibAntwort(Daten(teil), teil));
-    EXPECT_EQ(std::bit_cast<float>(a.lSlaveWert[1].load()), 200.0f);
-    EXPECT_EQ(std::bit_cast<float>(a.lSlaveWert[2].load()), 50.0f);
+    EXPECT_EQ(a.fSlaveGeschwindigkeit.load(), 200.0f);
+    EXPECT_EQ(a.fSlaveRampe.load(), 50.0f);
 
     // Input 0 names no input; an input beyond the image refuses the whole block.
     const Bytes ohne = Fc16(UNIT, 1, {0});
     EXPECT_TRUE(SchreibAntwort(Daten(ohne), ohne));
-    EXPECT_EQ(a.wSlaveHilfsWort.load(), SLAVE_KEIN_EINGANG);
+    EXPECT_EQ(a.wSlaveEingang.load(), SLAVE_KEIN_EINGANG);
     const Bytes letzter = Fc16(UNIT, 0, {8, 8192});
     EXPECT_TRUE(SchreibAntwort(Daten(letzter), letzter));
-    EXPECT_EQ(a.wSlaveHilfsWort.load(), 8191);
+    EXPECT_EQ(a.wSlaveEingang.load(), 8191);
     for (uint16_t eingang : {8193, 65535}) {
         const Bytes falsch = Fc16(UNIT, 0, {9, eingang, Tief(1.0f), Hoch(1.0f)});
         EXPECT_EQ(Ausnahme(Daten(falsch)), 3) << eingang;
         EXPECT_EQ(a.wSlaveKommando.load(), 8);
-        EXPECT_EQ(a.wSlaveHilfsWort.load(), 8191);
-        EXPECT_EQ(std::bit_cast<float>(a.lSlaveWert[0].load()), 10.5f);
+        EXPECT_EQ(a.wSlaveEingang.load(), 8191);
+        EXPECT_EQ(a.fSlaveZielPosition.load(), 10.5f);
     }
     Bytes kurz = Fc16(UNIT, 0, {4, 1});
     kurz[12] = 16;  // announces the whole block, carries two registers

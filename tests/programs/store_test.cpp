@@ -243,19 +243,19 @@ TEST_F(VerzeichnisTest, SortedListsByName) {
 TEST_F(VerzeichnisTest, ZnxListStates) {
     ASSERT_EQ(Anmelden("ZWEI", "ZNX", "END\r"), 0);
     ASSERT_EQ(Anmelden("EINS", "ZNX", "END\r"), 0);
-    ZNXListenZustand.lErsteZeile = 5;
-    ZNXListenZustand.abMarkiert[3] = 1;
-    std::strcpy(ZNXListenZustand.acSuchText, "EI");
+    ZNXListenZustand.lZNXListeErsteZeile = 5;
+    ZNXListenZustand.abZNXListeZeileGelesen[3] = 1;
+    std::strcpy(ZNXListenZustand.acZNXListeSuchtext, "EI");
     VaduvProgrammListe.wAnzahlMarkiert = 2;
     std::strcpy(VaduvProgrammListe.acSuchBuchstaben, "Z");
 
     Speichere(AllgParameter[28], 1);
     InitZNXProgrammListe();
     EXPECT_EQ(bZNXListeGueltig.load(), 1);
-    EXPECT_EQ(ZNXListenZustand.lAnzahl.load(), 2u);
-    EXPECT_EQ(ZNXListenZustand.lErsteZeile.load(), 0u);
-    EXPECT_EQ(ZNXListenZustand.abMarkiert[3], 0);
-    EXPECT_STREQ(ZNXListenZustand.acSuchText, "");
+    EXPECT_EQ(ZNXListenZustand.lZNXListeAnzahl.load(), 2u);
+    EXPECT_EQ(ZNXListenZustand.lZNXListeErsteZeile.load(), 0u);
+    EXPECT_EQ(ZNXListenZustand.abZNXListeZeileGelesen[3], 0);
+    EXPECT_STREQ(ZNXListenZustand.acZNXListeSuchtext, "");
     EXPECT_EQ(VaduvProgrammListe.wAnzahl.load(), 2);
     EXPECT_EQ(VaduvProgrammListe.wAnzahlMarkiert.load(), 0);
     EXPECT_STREQ(VaduvProgrammListe.acSuchBuchstaben, "");
@@ -264,7 +264,7 @@ TEST_F(VerzeichnisTest, ZnxListStates) {
     Speichere(AllgParameter[28], 0);
     InitZNXProgrammListe();
     EXPECT_EQ(bZNXListeGueltig.load(), 0);
-    EXPECT_EQ(ZNXListenZustand.lAnzahl.load(), 0u);
+    EXPECT_EQ(ZNXListenZustand.lZNXListeAnzahl.load(), 0u);
     EXPECT_EQ(VaduvProgrammListe.wAnzahl.load(), 0);
 }
 

@@ -115,9 +115,16 @@ protected:
         // The slave-mode words outlive the axis initialisation.
         for (AchsData& a : atA) {
             a.wSlaveKommando = 0;
-            a.wSlaveHilfsWort = 0;
-            for (auto& w : a.lSlaveWert) w = 0;
-            for (auto& w : a.sSlaveStatus) w = 0;
+            a.wSlaveEingang = 0;
+            a.fSlaveZielPosition = 0.0f;
+            a.fSlaveGeschwindigkeit = 0.0f;
+            a.fSlaveRampe = 0.0f;
+            a.wSlaveReserve = 0;
+            a.sSlaveFehler = 0;
+            a.sSlaveLetztesKommando = 0;
+            a.sSlaveMeldung = 0;
+            a.sSlaveFreigabe = 0;
+            a.sSlaveZustand = 0;
         }
         tBedienkonsole& k = BedienkonsoleData[BEDIENKONSOLE_SYSTEM];
         k.wAbbildBildNummer = 0;

@@ -46,13 +46,13 @@ protected:
     }
     static uint16_t Quittung(int achse) { return DatenLesen(static_cast<uint8_t>(achse), REG_QUITTUNG, 1).at(0); }
     static uint16_t Ergebnis(int achse) { return DatenLesen(static_cast<uint8_t>(achse), REG_ERGEBNIS, 1).at(0); }
-    static int16_t Zustand(int achse) { return atA[achse - 1].sSlaveStatus[SLAVE_STATUS_ZUSTAND].load(); }
+    static int16_t Zustand(int achse) { return atA[achse - 1].sSlaveZustand.load(); }
 
     // Runs the cycle until the status word read over Modbus is `wert`,
     // recording every status word seen on the way.
     bool BisQuittung(int achse, uint16_t wert, int ms = 5000) {
         return SimuliertBis([&] {
-            const uint16_t q = static_cast<uint16_t>(atA[achse - 1].sSlaveStatus[SLAVE_STATUS_QUITTUNG].load());
+            const uint16_t q = static_cast<uint16_t>(atA[achse - 1].sSlaveMeldung.load());
             if (gesehen.empty() || gesehen.back() != q) gesehen.push_back(q);
             return q == wert;
         }, ms);
@@ -92,7 +92,7 @@ std::vector<uint16_t> HistorieZustaende(const AchsData& a) {
     const uint32_t neuester = a.lAchsHistorieIndex.load();
     for (uint32_t i = 1; i <= 20; ++i) {
         const auto& e = a.AchsHistorie[(neuester + i) % 20];
-        z.push_back(static_cast<uint16_t>(e.cDaten[ACHS_HISTORIE_STATUS + 10] | e.cDaten[ACHS_HISTORIE_STATUS + 11] << 8));
+        z.push_back(static_cast<uint16_t>(e.cDaten[ACHS_HISTORIE_ZUSTAND] | e.cDaten[ACHS_HISTORIE_ZUSTAND + 1] << 8));
     }
     return z;
 }

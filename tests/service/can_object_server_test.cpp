@@ -314,11 +314,11 @@ protected:
             std::strcpy(TVXProgramme[i].Name, namen[i].c_str());
             ProgrammIndexListe[i] = static_cast<uint32_t>(i);
         }
-        ZNXListenZustand.lAnzahl = static_cast<uint32_t>(namen.size());
-        ZNXListenZustand.lErsteZeile = 0;
-        ZNXListenZustand.lAnzahlMarkiert = 0;
-        std::memset(ZNXListenZustand.abMarkiert, 0, sizeof ZNXListenZustand.abMarkiert);
-        std::memset(ZNXListenZustand.acSuchText, 0, sizeof ZNXListenZustand.acSuchText);
+        ZNXListenZustand.lZNXListeAnzahl = static_cast<uint32_t>(namen.size());
+        ZNXListenZustand.lZNXListeErsteZeile = 0;
+        ZNXListenZustand.lZNXListeFensterZeilen = 0;
+        std::memset(ZNXListenZustand.abZNXListeZeileGelesen, 0, sizeof ZNXListenZustand.abZNXListeZeileGelesen);
+        std::memset(ZNXListenZustand.acZNXListeSuchtext, 0, sizeof ZNXListenZustand.acZNXListeSuchtext);
         bZNXListeGueltig = 1;
     }
     // The console's window: lines 0..n-1 read after clearing the marks.
@@ -331,7 +331,7 @@ protected:
         for (uint8_t o = 0; o < 20; o += 4) s += Zeichen(Lesen(static_cast<uint16_t>(0x3901 + n), o, 4));
         return s;
     }
-    static int32_t Erste() { return static_cast<int32_t>(ZNXListenZustand.lErsteZeile.load()); }
+    static int32_t Erste() { return static_cast<int32_t>(ZNXListenZustand.lZNXListeErsteZeile.load()); }
 
 private:
     std::vector<tTVXProgramm> gemerkt_;
@@ -341,12 +341,12 @@ private:
 TEST_F(ProgrammListe, ThreeProgramsInAWindowOfFour) {
     Liste({"ALPHA", "BETA", "GAMMA"});
     Fenster(4);
-    EXPECT_EQ(ZNXListenZustand.lAnzahlMarkiert.load(), 0u);  // recounted by the next operation
+    EXPECT_EQ(ZNXListenZustand.lZNXListeFensterZeilen.load(), 0u);  // recounted by the next operation
     EXPECT_EQ(ZeileLesen(0), "ALPHA               ");
     EXPECT_EQ(ZeileLesen(2), "GAMMA               ");
     EXPECT_EQ(ZeileLesen(3).substr(0, 8), " . ? .  ");
     Schreiben(0x3900, 4, 1);
-    EXPECT_EQ(ZNXListenZustand.lAnzahlMarkiert.load(), 4u);
+    EXPECT_EQ(ZNXListenZustand.lZNXListeFensterZeilen.load(), 4u);
     EXPECT_EQ(Erste(), 0);
     EXPECT_EQ(Wert(Lesen(0x3900, 1)), 3u);
 }
