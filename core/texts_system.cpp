@@ -802,7 +802,7 @@ const TextSatzZweisprachig AblaufFehlerTexte[] = {
     /* 598 */ {0, "G300-Client schon belegt",
         "G300 client already occupied"},
     /* 599 */ {0, "G300-Client noch im Transfer",
-        "G300 client still in transfer"},
+        "G300-Client noch im Transfer"},
 };
 static_assert(std::size(AblaufFehlerTexte) == ANZAHL_ABLAUF_FEHLER_TEXTE);
 

@@ -7,6 +7,7 @@
 #include "interpreter/file_cmds.h"
 
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -118,14 +119,12 @@ int32_t Exec662_FILEUSB_ProgrammKopieren(const uint16_t* b) {
         }
     }
     const size_t pfad = strnlen(wcProgrammePfad, sizeof wcProgrammePfad);
-    const size_t dateiLaenge = std::strlen(datei);
-    if (pfad + 1 + dateiLaenge >= DATEI_NAME_GROESSE) return FehlerSprung(b, DATEI_FEHLER_QUELLNAME);
+    if (pfad + 1 + std::strlen(datei) >= DATEI_NAME_GROESSE) return FehlerSprung(b, DATEI_FEHLER_QUELLNAME);
     const char* ziel = HoleStringVariable(static_cast<int16_t>(b[7]));
     if (ziel == nullptr) return 0;
     if (!NutzerDateinameBilden(d.Dateiname, ziel)) return FehlerSprung(b, DATEI_FEHLER_ZIELNAME);
-    std::memcpy(d.wcQuellDateiname, wcProgrammePfad, pfad);
-    d.wcQuellDateiname[pfad] = '\\';
-    std::memcpy(d.wcQuellDateiname + pfad + 1, datei, dateiLaenge + 1);
+    std::snprintf(d.wcQuellDateiname, sizeof d.wcQuellDateiname, "%.*s\\%s", static_cast<int>(pfad), wcProgrammePfad,
+                  datei);
     d.lFehler.Nr = 0;
     d.bKopieren = 1;
     d.bWorkerStarten = 1;
@@ -237,8 +236,9 @@ int32_t Exec325_S_FileZeile(const uint16_t* b) {
         ++i;
     }
     s[i] = 0;
-    // A STRING holds 80 characters: only a longer line is too long.
-    if (i == ZEILE_MAXIMUM && p[i] != 0 && p[i] != '\r') return FehlerSprung(b, DATEI_FEHLER_ZEILE_ZU_LANG);
+    // 80 characters copied may be the start of a longer line: the STRING
+    // keeps them and the statement takes its error label.
+    if (i == ZEILE_MAXIMUM) return FehlerSprung(b, DATEI_FEHLER_ZEILE_ZU_LANG);
     return Laenge(b);
 }
 

@@ -113,9 +113,10 @@ void NameAusText(char* ziel, const char* quelle) {
 
 bool TypPruefen(const char* name, uint16_t typ) {
     if (typ == PROGRAMMTYP_BELIEBIG) return true;
+    // Only a program with word code counts: a row without it (a text
+    // program) is missing for a call or a start.
     int32_t typIndex = -1;
-    int32_t zeile = -1;
-    if (SucheProgrammCode(name, &typIndex, &zeile) == nullptr && zeile < 0) {
+    if (SucheProgrammCode(name, &typIndex, nullptr) == nullptr) {
         SetzeAblaufFehlerInline(FEHLER_PROGRAMM_NICHT_VORHANDEN);
         return false;
     }
@@ -334,8 +335,9 @@ int32_t Exec524_CASE_WarteEnde(const uint16_t* b) {
 int32_t ExecCase(const uint16_t* b) {
     const int32_t* selektor = HoleNRegister(static_cast<int16_t>(b[3]));
     if (selektor == nullptr) return 0;
-    // The whole 32-bit selector counts: 65537 is no entry.
-    const int64_t k = int64_t{*selektor} - 1;
+    // The entry number is the selector minus 1 as a signed 16-bit number:
+    // 65537 selects entry 1 like 1 does.
+    const int32_t k = static_cast<int16_t>(static_cast<uint32_t>(*selektor) - 1u);
     const uint16_t n = b[4];
     if (k < 0 || k >= n) return Lang(b, 6);
     const auto i = static_cast<int>(k);
@@ -683,7 +685,7 @@ int32_t SucheProgrammInAblaeufen(const char* name, int32_t* zeile) {
             }
         }
     }
-    if (SucheProgrammIndex(name) >= 0) {
+    if (SucheProgrammCode(name, nullptr, nullptr) != nullptr) {
         *zeile = 0;
         return 0;
     }

@@ -47,10 +47,12 @@ int32_t PruefeNamensZeichen(const char* name);
 // Builds a program name from a text (at most 20 characters up to a blank or
 // NUL, upper-cased; `ziel` holds 22 bytes) and checks it: 581 for other
 // characters; with a type other than PROGRAMMTYP_BELIEBIG the program must
-// exist (513) with that type (572). 1 usable, 0 after an error.
+// exist with word code (513) and have that type (572). 1 usable, 0 after an
+// error.
 int32_t PruefeProgrammname(char* ziel, const char* quelle, uint16_t typ);
 // The source line at which a program runs in a slot or was called from it
-// (0 when it is only stored): 0; an empty name 532, unknown 513: 1.
+// (0 when it is only stored, with word code): 0; an empty name 532, unknown
+// or without word code 513: 1.
 int32_t SucheProgrammInAblaeufen(const char* name, int32_t* zeile);
 
 // STORE: rewrites the constants of the row's code between STORESTART and

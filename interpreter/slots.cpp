@@ -151,6 +151,7 @@ int32_t FehlerStatusLoeschen() {
     m.bStopHilfsflag = 0;
     for (auto& b : m.abStopUrsache) b = 0;
     m.bStoreErgebnis = 0;
+    m.bMeldekanalAktiv = 0;
     m.lGrundstellungZustand = 0;
     m.lGrundstellungZeile = 0;
     m.lGrundstellungTyp = 0;

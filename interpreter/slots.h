@@ -135,6 +135,9 @@ struct tMaschinenSteuerblock {
     // of the PC tool, 10 the serial report channel switched off, 11 BREAK.
     std::atomic<uint8_t> abStopUrsache[13];
     std::atomic<uint8_t> bStoreErgebnis;          // the last STORE rewrote its text (System-Merker 4)
+    // Set when the serial report channel is to report the end of the
+    // automatic; no statement sets it, so it stays 0 unless a caller does.
+    std::atomic<uint8_t> bMeldekanalAktiv;
     // The runner of the basic-position program.
     std::atomic<uint32_t> lGrundstellungZustand;  // 0..8, 8 = end state
     std::atomic<int32_t> lGrundstellungZeile;     // directory row of the program

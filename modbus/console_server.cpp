@@ -132,7 +132,9 @@ uint32_t ThreadVaduvKommunikationSystem(void* argument) {
             verbunden = false;
         }
         const int32_t laenge = ModbusAntwortAbschliessen(r);
-        if (!TcpSenden(s, r.acSenden, laenge) && ergebnis == ModbusErgebnis::Beenden && n > 0) {
+        const bool gesendet = TcpSenden(s, r.acSenden, laenge);
+        // A failed receive reads as function code 0: its end shows here too.
+        if (n <= 0 || (!gesendet && ergebnis == ModbusErgebnis::Beenden)) {
             char text[192];
             std::snprintf(text, sizeof text, "%s  -- NC - Fehler nach SEND", ausstehend);
             ModbusStatusSetzen(MODBUS_STATUS_SYSTEMKONSOLE, text);

@@ -18,6 +18,7 @@
 #include "core/process_image.h"
 #include "runtime/startup.h"
 #include "core/texts.h"
+#include "devices/devices.h"
 #include "interpreter/sequence.h"
 #include "interpreter/sequence_control.h"
 #include "platform/platform.h"
@@ -117,9 +118,13 @@ void AutomatikBeenden() {
     while (ZyklusZaehler.lZaehler10ms.load() - start < 2) Sleep(1);
     // 6. Acknowledge.
     QuittiereFehler();
-    // 7. The basic-position program starts again at once.
+    // 7. The basic-position program starts again at once; the remote
+    // console's program list is rebuilt by the next start.
     m.lGrundstellungZustand = GRUNDSTELLUNG_WARTET;
     m.lGrundstellungsStarterVerzoegerung = 0;
+    bZNXListeGueltig = 0;
+    // 8. The end on the serial report channel.
+    if (m.bMeldekanalAktiv.load() != 0) MeldekanalStatusSenden();
     // 9.
     AchsenInitAnforderungen();
     for (tCanKanal& kanal : CanKanalData) CanKanalNodeGuardAbbrechen(kanal);

@@ -19,12 +19,17 @@ constexpr int32_t PROGRAMM_OPERATION_IN_BENUTZUNG = 4;
 // The slots' requests to save a program file (a text program that G171.,
 // G173. or STORE changed): each one's file is written and the request
 // cleared. Served on every pass of the operating-mode thread, whatever the
-// state, so that a basic-position program waiting for its save goes on too.
+// state: the basic-position program runs in basic mode and may STORE too;
+// served only in the automatic, it would wait for ever and its changed text
+// would never reach the file (the next start takes the old one).
 void ProgrammSpeicherAnforderungenBearbeiten();
 
 // The page requests and the copy, rename and delete requests of the
 // console's program list (one pass each). Served on every pass of the
-// operating-mode thread, whatever the state, so that the operator gets an
-// answer in basic mode as well.
+// operating-mode thread, whatever the state: the console reaches the list in
+// every state, and a request left standing outside the automatic would never
+// show its dialog page and would run unannounced when the next automatic
+// starts. The store serialises these changes with the downloads, and a
+// program that a slot runs is refused with message 4.
 void ProgrammListenAnforderungenBearbeiten();
 

@@ -14,6 +14,7 @@
 
 #include "axes/axis_record.h"
 #include "can/node_record.h"
+#include "can/pdo.h"
 #include "can/transmit.h"
 #include "channels/channels.h"
 #include "core/battery_area.h"
@@ -73,9 +74,7 @@ void ZeigeStrukturgroessen() {
     DebugAusgabe(zeile);
     std::snprintf(zeile, sizeof zeile, "atA = %d\n", static_cast<int>(sizeof(AchsData)));
     DebugAusgabe(zeile);
-    // The counter record is laid out by the PDO layer; until it declares its
-    // record here the line reports 0.
-    std::snprintf(zeile, sizeof zeile, "atCntDaten = %d\n", 0);
+    std::snprintf(zeile, sizeof zeile, "atCntDaten = %d\n", static_cast<int>(sizeof(tCntDaten)));
     DebugAusgabe(zeile);
 }
 

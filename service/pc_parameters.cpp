@@ -301,7 +301,9 @@ void PcAchsParameterBefehl() {
         case 225: code = PC_CODE_NICHT_MOEGLICH; break;
         case 255: code = static_cast<uint32_t>(UebernehmeAchsParameter(0)); break;
         // The kinoTAR S2 drive-parameter services: a zero result is replied by
-        // the service here (writes) or later by the drive's node (reads).
+        // the service here (writes) or later by the drive's node (reads). The
+        // list entries take the axis from the second index, the names and the
+        // transfer from the index.
         case 16:
         case 17:
         case 18: {
@@ -317,14 +319,14 @@ void PcAchsParameterBefehl() {
             char text[33];
             PcFeldKopieren(text, b + 10, 32);
             KonfigSpeicherZaehler = 10;
-            code = static_cast<uint32_t>(sub == 32 ? kinoTARS2_PcParametersatzName(a.lIndex2.load(), schreiben, text)
-                                                   : kinoTARS2_PcAntriebsName(a.lIndex2.load(), schreiben, text));
+            code = static_cast<uint32_t>(sub == 32 ? kinoTARS2_PcParametersatzName(a.lIndex.load(), schreiben, text)
+                                                   : kinoTARS2_PcAntriebsName(a.lIndex.load(), schreiben, text));
             if (code != 0) break;
             if (schreiben) PcAntwortQuittung(0);
             return;
         }
         case 252:
-            code = static_cast<uint32_t>(kinoTARS2_StarteParameterUebertragung(a.lIndex2.load()));
+            code = static_cast<uint32_t>(kinoTARS2_StarteParameterUebertragung(a.lIndex.load()));
             if (code != 0) break;
             return;
         default: code = PC_CODE_UNBEKANNT; break;

@@ -160,7 +160,7 @@ TEST_F(TextTest, TheLastRowOfEveryTableIsReachable) {
         {210, "ModbusTCP-Datenserver Zugriff auf Bedienkonsoledaten", nullptr},
         {382, "CAN-QJRT-Achse %d Fehler : %02X(hex)", nullptr},
         {487, "Achse %d : Phasen\xFC" "berwachung! - Kein Motor?", nullptr},
-        {599, "G300-Client noch im Transfer", nullptr},
+        {599, "G300-Client noch im Transfer", "G300-Client noch im Transfer"},  // English as German
         {607, "COM-Schnittstelle Hardware zum Senden nicht leer", "Hardware port blocked for transmission"},
         {626, "Absolutpositionssystem Init-Hardwarefehler", "Abs. measuring system Init-Hardware error"},
         {882, "APD A%d : Parameterzeile ist fehlerhaft", "APD A%d : Parameterzeile ist fehlerhaft"},

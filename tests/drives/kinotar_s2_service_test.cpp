@@ -60,11 +60,13 @@ protected:
         }
         return {};
     }
-    // Class 8: axis, index, STX, CommObj id (4), value (8).
-    static std::string Klasse8(bool schreiben, int sub, uint32_t achse, uint32_t index, uint32_t id = 0,
+    // Class 8: second index, index, STX, CommObj id (4), value (8). The list
+    // entries take the axis from the second index, the names and the transfer
+    // from the index.
+    static std::string Klasse8(bool schreiben, int sub, uint32_t index2, uint32_t index, uint32_t id = 0,
                                uint32_t wert = 0) {
         return pcclient::Anfrage(schreiben, 8, sub,
-                                 Nibbles(achse, 2) + Nibbles(index, 2) + pcclient::STX + Nibbles(id, 4) + Nibbles(wert, 8));
+                                 Nibbles(index2, 2) + Nibbles(index, 2) + pcclient::STX + Nibbles(id, 4) + Nibbles(wert, 8));
     }
     // Class 9 subcommand 101: axis, STX, object index, sub-index, size, value.
     static std::string SdoAnfrage(bool schreiben, uint32_t achse, uint16_t index, uint8_t sub, uint8_t groesse,
@@ -118,8 +120,8 @@ TEST_F(KinoTarS2Service, AchseUndTypWerdenGeprueft) {
     };
     const Fall faelle[] = {
         {"axis 0", Klasse8(false, 16, 0, 1), 32},           {"axis 17", Klasse8(false, 16, 17, 1), 32},
-        {"other type", Klasse8(false, 16, 2, 1), 47},       {"transfer axis 17", Klasse8(true, 252, 17, 0), 32},
-        {"transfer other type", Klasse8(true, 252, 2, 0), 47}, {"name other type", Klasse8(false, 32, 2, 0), 47},
+        {"other type", Klasse8(false, 16, 2, 1), 47},       {"transfer axis 17", Klasse8(true, 252, 0, 17), 32},
+        {"transfer other type", Klasse8(true, 252, 0, 2), 47}, {"name other type", Klasse8(false, 32, 0, 2), 47},
         {"sdo axis 0", SdoAnfrage(false, 0, 0x6510, 0x10, 2), 32}, {"sdo axis 17", SdoAnfrage(false, 17, 0x6510, 0x10, 2), 32},
         {"sdo other type", SdoAnfrage(false, 2, 0x6510, 0x10, 2), 20},
     };
@@ -129,7 +131,7 @@ TEST_F(KinoTarS2Service, AchseUndTypWerdenGeprueft) {
 TEST_F(KinoTarS2Service, GanzeListeNurIn13Und33) {
     // Over the socket in 15: refused.
     Einschalten();
-    EXPECT_EQ(Fragen(Klasse8(true, 252, 1, 0)).roh, Code(21));
+    EXPECT_EQ(Fragen(Klasse8(true, 252, 0, 1)).roh, Code(21));
     // Every node state by the service itself.
     tMCSD& k = atMCSD[0];
     for (int32_t z = 0; z < KINOTARS2_ANZAHL_ZUSTAENDE; ++z) {
@@ -145,7 +147,7 @@ TEST_F(KinoTarS2Service, GanzeListeUeberDenPc) {
     AchsData& a = atA[0];
     const CommObjEintrag* e = kinoTARS2_CommObjListe(a);
     for (uint32_t i = 0; i < a.lAnzahlCommObj; ++i) antrieb->CommObjSetzen(e[i].id, 0);
-    EXPECT_EQ(Fragen(Klasse8(true, 252, 1, 0), 60000).roh, Wert(0));
+    EXPECT_EQ(Fragen(Klasse8(true, 252, 0, 1), 60000).roh, Wert(0));
     EXPECT_EQ(antrieb->AnzahlSichern(), 1u);
     EXPECT_EQ(a.abAntriebsparameterGesetzt.load(), 1);
     // A second request while one is open is refused.

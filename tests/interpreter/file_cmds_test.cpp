@@ -105,7 +105,8 @@ TEST_F(DateiBefehle, LinesOfAReadFile) {
     Laden(std::string("FILE.USB.OPENREAD.S1.ERR\rN3:=FILE.USB.LINES.COUNT\rS2:=FILE.USB.READLINE.N5.ERR\r"
                       "FILE.USB.CLOSE\rN1:=1\rEND\r") +
           FEHLER_TEIL);
-    Anlegen("Z.TXT", "A\r\nB\r\n" + std::string(80, 'c') + "\r\n" + std::string(81, 'd') + "\r\n");
+    Anlegen("Z.TXT", "A\r\nB\r\n" + std::string(79, 'c') + "\r\n" + std::string(80, 'e') + "\r\n" +
+                         std::string(81, 'd') + "\r\n");
     S(1, "Z.TXT");
     struct Fall {
         int32_t zeile;
@@ -116,11 +117,13 @@ TEST_F(DateiBefehle, LinesOfAReadFile) {
     const Fall faelle[] = {
         {1, 1, 0, "A"},
         {2, 1, 0, "B"},
-        {3, 1, 0, std::string(80, 'c')},  // 80 characters fit a STRING
-        {4, 2, DATEI_FEHLER_ZEILE_ZU_LANG, std::string(80, 'd')},
-        {5, 1, 0, ""},
+        {3, 1, 0, std::string(79, 'c')},
+        // 80 characters may be cut from a longer line: both jump and keep 80.
+        {4, 2, DATEI_FEHLER_ZEILE_ZU_LANG, std::string(80, 'e')},
+        {5, 2, DATEI_FEHLER_ZEILE_ZU_LANG, std::string(80, 'd')},
+        {6, 1, 0, ""},
         {0, 2, DATEI_FEHLER_ZEILE_FEHLT, "?"},
-        {6, 2, DATEI_FEHLER_ZEILE_FEHLT, "?"},
+        {7, 2, DATEI_FEHLER_ZEILE_FEHLT, "?"},
     };
     for (const Fall& f : faelle) {
         S(2, "?");
@@ -132,7 +135,7 @@ TEST_F(DateiBefehle, LinesOfAReadFile) {
         }
         EXPECT_EQ(std::string(HoleStringVariable(2)), f.text) << f.zeile;
     }
-    EXPECT_EQ(NRegister[2], 4);
+    EXPECT_EQ(NRegister[2], 5);
 
     Anlegen("Z.TXT", "A\r\nB\r\n");
     NRegister[4] = 3;

@@ -101,7 +101,8 @@ TEST_F(Flow, CallsRunCaseTimeOutAndTimersEndToEnd) {
     EXPECT_EQ(lAblaufFehlernummer.load(), 0);
 }
 
-// CASE.JMP. with 0 or n + 1 takes ELSE; a selector of 65537 is no entry 1.
+// CASE.JMP. with 0 or n + 1 takes ELSE; the entry is the selector minus 1 as a
+// signed 16-bit number, so 65537 and -65535 select entry 1 and 65538 entry 2.
 TEST_F(Flow, CaseJumpSelectorsOutsideTakeTheDefault) {
     ASSERT_EQ(Anmelden("SEL", "ZNC", "CASE.JMP.N1\r(E1)\r(E2)\rELSE D\r$E1\rEND\r$E2\rEND\r$D\rEND\r"), 0)
         << acKompilerFehlerText;
@@ -109,7 +110,8 @@ TEST_F(Flow, CaseJumpSelectorsOutsideTakeTheDefault) {
     const struct {
         int32_t n1;
         int16_t zeile;
-    } faelle[] = {{1, 6}, {2, 8}, {0, 10}, {3, 10}, {65537, 10}, {-1, 10}};
+    } faelle[] = {{1, 6},      {2, 8},       {0, 10},     {3, 10},     {-1, 10},
+                  {65537, 6},  {65538, 8},   {-65535, 6}, {65536, 10}, {32769, 10}};
     for (const auto& f : faelle) {
         SCOPED_TRACE(f.n1);
         AlleAblaeufeLeeren();

@@ -179,6 +179,41 @@ TEST_F(Programmbefehle, RunSleepCancelWithNamesFromStrings) {
     EXPECT_EQ(Lade(atAblaufKontext[0].sZeile), 5);
 }
 
+// A look-up by name with a type, and the search in the slots, find only
+// programs with word code: a text program's row is missing (513), whatever
+// type is asked for.
+TEST_F(Programmbefehle, ARowWithoutWordCodeIsNotFoundByName) {
+    ASSERT_EQ(Anmelden("TEXTE", "ZTX", "EINE ZEILE\r"), 0) << acKompilerFehlerText;
+    ASSERT_GE(SucheProgrammIndex("TEXTE"), 0);
+    ASSERT_EQ(SucheProgrammCode("TEXTE", nullptr, nullptr), nullptr);
+    char name[ABLAUF_NAME_GROESSE] = {};
+    int32_t zeile = -1;
+    const struct {
+        const char* was;
+        int32_t (*suche)(char*, int32_t*);
+        int32_t ergebnis;
+    } faelle[] = {
+        {"name check as ZTX", [](char* n, int32_t*) { return PruefeProgrammname(n, "texte", PROGRAMMTYP_ZTX); }, 0},
+        {"name check as ZNC", [](char* n, int32_t*) { return PruefeProgrammname(n, "texte", PROGRAMMTYP_ZNC); }, 0},
+        {"search in the slots", [](char*, int32_t* z) { return SucheProgrammInAblaeufen("TEXTE", z); }, 1},
+    };
+    for (const auto& f : faelle) {
+        FehlerLoeschen();
+        EXPECT_EQ(f.suche(name, &zeile), f.ergebnis) << f.was;
+        EXPECT_EQ(lAblaufFehlernummer.load(), FEHLER_PROGRAMM_NICHT_VORHANDEN) << f.was;
+    }
+    EXPECT_EQ(zeile, -1);
+    // Started by a computed name with a type, the row is missing (not of
+    // another type).
+    ASSERT_EQ(Anmelden("CTL", "ZNC", "RUN.S2.ZNC\rEND\r"), 0) << acKompilerFehlerText;
+    StringSetzen(2, "TEXTE");
+    FehlerLoeschen();
+    Starten(0, "CTL");
+    AblaufInterpreterSchritt();
+    EXPECT_EQ(lAblaufFehlernummer.load(), FEHLER_PROGRAMM_NICHT_VORHANDEN);
+    EXPECT_EQ(atAblauf[1].bBelegt.load(), 0);
+}
+
 // CASE.RUN., CASE.SLEEP. and CASE.CANCEL. act on the selected name; a
 // selector outside the list takes ELSE; a RUN of a running program raises 561
 // and stays.

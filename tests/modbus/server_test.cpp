@@ -9,6 +9,7 @@
 #include "runtime/cycle.h"
 #include "core/errors.h"
 #include "runtime/operating_mode.h"
+#include "modbus/servers.h"
 #include "modbus_test_hilfen.h"
 #include "support/error_history_stand_in.h"
 
@@ -280,6 +281,10 @@ TEST_F(ModbusServer, TheSystemConsoleClosingEndsItsThreadAndTheNextConnectionGet
         ASSERT_EQ(panel.Frage(Anfrage(99, 6, 7, 3)).size(), 12u);
     }
     ASSERT_TRUE(Warten([] { return bVaduvSystemkonsoleVerbunden.load() == 0; }));
+    // The failed receive reads as function code 0; the status field shows both.
+    char status[256];
+    ModbusStatusHolen(MODBUS_STATUS_SYSTEMKONSOLE, status, sizeof status);
+    EXPECT_STREQ(status, "NC --> nach FunctionCode 0  -- NC - Fehler nach SEND");
     Client wieder(KonsolenPort(), LOOPBACK);
     EXPECT_EQ(wieder.Frage(Anfrage(99, 6, 7, 4)).size(), 12u);
     EXPECT_EQ(BedienkonsoleData[0].wAbbildBildNummer.load(), 4);

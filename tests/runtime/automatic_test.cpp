@@ -6,6 +6,7 @@
 #include "runtime/cycle.h"
 #include "runtime/operating_mode.h"
 #include "core/process_image.h"
+#include "devices/devices.h"
 #include "interpreter/sequence_control.h"
 #include "support/serial_peer.h"
 
@@ -110,6 +111,37 @@ TEST_F(Automatik, AStartInMode7SendsAStatusReport) {
     // The reception of the answer is armed: it ends at the first EOT.
     ptys.Senden(0, "\x04");
     EXPECT_TRUE(Abwarten([] { return SerielleEmpfangStatus(0) == 1; }));
+    ptys.Abbauen();
+}
+
+// The end of the automatic drops the remote console's program list and, when
+// the report channel is on, reports the end on the serial report channel.
+TEST_F(Automatik, TheEndClearsTheProgramListFlagAndReportsWhenTheReportChannelIsOn) {
+    SeriellePtys ptys;
+    ptys.Anlegen(0x1);
+    ASSERT_EQ(SerielleSchnittstellenOeffnenAlle(false), 1);
+    const std::string daten = "\x01\x02" "0;1;15;0;0;0";
+    int x = 0;
+    for (char c : daten) x ^= static_cast<uint8_t>(c);
+    const std::string bericht = daten + "\x03" + std::to_string(static_cast<int8_t>(x)) + "\x04";
+    for (const bool an : {false, true}) {
+        SCOPED_TRACE(an);
+        bZNXListeGueltig = 1;
+        MaschinenSteuerblock.bMeldekanalAktiv = an ? 1 : 0;
+        MeldekanalData.bMeldung.store(0);
+        MeldekanalData.bMeldeAntwort.store(1);
+        Betriebsart = 15;
+        BetriebsartVorher = 15;
+        AutomatikAktiv = 0;
+        AutomatikBearbeiten();
+        EXPECT_EQ(Betriebsart.load(), 1u);
+        EXPECT_EQ(bZNXListeGueltig.load(), 0);
+        // The report goes out before basic mode: it carries state 15.
+        EXPECT_EQ(ptys.Vorhanden(0), an ? bericht : "");
+        EXPECT_EQ(MeldekanalData.bMeldung.load(), an ? 1 : 0);
+        EXPECT_EQ(MeldekanalData.bMeldeAntwort.load(), an ? 0 : 1);
+    }
+    MaschinenSteuerblock.bMeldekanalAktiv = 0;
     ptys.Abbauen();
 }
 

@@ -30,13 +30,17 @@ public:
     // One request; the clock runs a millisecond at a time until the whole
     // reply is there (at most `grenzeMs` simulated milliseconds).
     Antwort Frage(const std::string& anfrage, int grenzeMs = 30000) {
-        if (!TcpSenden(s_, anfrage.data(), static_cast<int32_t>(anfrage.size()))) return {};
+        if (!Senden(anfrage)) return {};
         return Lesen(grenzeMs);
+    }
+    bool Senden(const std::string& anfrage) {
+        return TcpSenden(s_, anfrage.data(), static_cast<int32_t>(anfrage.size()));
     }
     // The clock stands still until the server has handed the request to the
     // operating-mode thread (or answered it itself), however long the server
-    // thread takes in real time; then it runs until the reply is there.
-    Antwort Lesen(int grenzeMs) {
+    // thread takes in real time; then it runs until the reply is there. A
+    // caller that has seen the hand-over itself says so with `uebergeben`.
+    Antwort Lesen(int grenzeMs, bool uebergeben = false) {
         std::string roh;
         auto antwort = [&]() -> bool {
             char puffer[4096];
@@ -49,8 +53,8 @@ public:
             return etx != std::string::npos && roh.size() >= etx + 4;
         };
         const auto grenze = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (!antwort() && PcAuftrag.bNeuesKommando.load() == 0 && bPcManuellAnforderung.load() == 0 &&
-               std::chrono::steady_clock::now() < grenze)
+        while (!uebergeben && !antwort() && PcAuftrag.bNeuesKommando.load() == 0 &&
+               bPcManuellAnforderung.load() == 0 && std::chrono::steady_clock::now() < grenze)
             std::this_thread::sleep_for(std::chrono::microseconds(50));
         // Once the reply is built the clock stands still again while the
         // server sends it.
@@ -224,31 +228,23 @@ TEST_F(PcManuell, WithASystemErrorMovesAnswer21AndSpeedCommandsWork) {
 }
 
 // A system error during the readiness wait of the entry gives the request
-// exactly one answer.
-// The virtual axes' module answers nothing, so the entry's readiness wait
-// cannot end before the error comes, however the threads are scheduled.
-void VirtuellStumm(tMCSD&, AchsData&) {}
-
+// exactly one answer. The axes are ready, so the wait ends at its first look:
+// the error is raised while the clock stands still, once the request has made
+// the state 20 and before the next pass enters the mode.
 TEST_F(PcManuell, SystemErrorInTheEntryWaitGivesOneAnswer) {
-    AntriebsModulRegistrieren(15, VirtuellStumm);
     MitWerkzeug([](Werkzeug& w) {
-        const std::string anfrage = pcclient::Anfrage(true, 6, 1, "");
-        // Let the request reach state 20, then raise an error before the wait
-        // ends. The bound is wall time with room for a loaded machine: an
-        // error raised before the request arrived would test something else.
-        std::thread fehler([] {
-            const auto ende = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-            while (Betriebsart.load() != 20 && std::chrono::steady_clock::now() < ende)
-                std::this_thread::sleep_for(std::chrono::microseconds(100));
-            FehlerMitWertNummer(999, 0);
-        });
-        const Antwort a = w.Frage(anfrage);
-        fehler.join();
-        EXPECT_EQ(a.roh, Code(50));
+        ASSERT_TRUE(w.Senden(pcclient::Anfrage(true, 6, 1, "")));
+        const auto grenze = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (bPcManuellAnforderung.load() == 0 && Betriebsart.load() != 20 &&
+               std::chrono::steady_clock::now() < grenze)
+            std::this_thread::sleep_for(std::chrono::microseconds(100));
+        for (int ms = 0; ms < 1000 && Betriebsart.load() != 20; ++ms) Gewaehren(1);
+        ASSERT_EQ(Betriebsart.load(), 20u);
+        FehlerMitWertNummer(999, 0);
+        EXPECT_EQ(w.Lesen(30000, true).roh, Code(50));
         EXPECT_TRUE(w.Still(3000)) << "a second answer";
         EXPECT_EQ(w.Kommando(1, 0).roh, Quittung());
     });
-    AntriebsModulRegistrieren(15, nullptr);
     EXPECT_EQ(Betriebsart.load(), 1u);
 }
 

@@ -22,6 +22,9 @@
 #include <string>
 #include <vector>
 
+#include "axes/axis_record.h"
+#include "can/node_record.h"
+#include "can/pdo.h"
 #include "core/battery_area.h"
 #include "core/config.h"
 #include "core/errors.h"
@@ -449,13 +452,19 @@ std::string PortBasis() { return "TVX_PORT_BASE=" + std::to_string(PortBasisWert
 TEST(TorvexProgramm, TooLittleBatteryRamEndsTheProgramWithItsMessage) {
     const std::string ordner = KindOrdner("programm_zu_wenig_ram");
     Kind kind;
-    kind.Starten({"TVX_DATA=" + ordner, "TVX_RAM_PLC=207679", PortBasis(), "TVX_PANEL=none"});
+    kind.Starten({"TVX_DATA=" + ordner, "TVX_RAM_PLC=207679", PortBasis(), "TVX_PANEL=none", "TVX_DEBUG=1"});
     const int status = kind.Warten(30);
     ASSERT_NE(status, -1) << "the program did not end";
     kind.LesenBis([] { return false; }, 1);
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), ENDE_BATTERIE_RAM) << "a refused start is no clean stop";
     EXPECT_NE(kind.errText.find("zu wenig batteriegepuffertes RAM"), std::string::npos) << kind.errText;
+    // The debug lines before the carve: the sizes of one node, axis and
+    // counter-channel record.
+    const std::string groessen = "atMCSD = " + std::to_string(sizeof(tMCSD)) + "\natA = " +
+                                 std::to_string(sizeof(AchsData)) + "\natCntDaten = " +
+                                 std::to_string(sizeof(tCntDaten)) + "\n";
+    EXPECT_NE(kind.errText.find(groessen), std::string::npos) << kind.errText;
     EXPECT_EQ(kind.ausText.find(TITEL), std::string::npos);
     // No later step ran: the metadata folder was never created.
     EXPECT_FALSE(std::filesystem::exists(ordner + "/FlashDrv/TORVEX/PROGRAMMEMETADATEN"));

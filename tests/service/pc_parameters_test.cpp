@@ -261,14 +261,29 @@ TEST_F(PcParameterTest, AxisParameterReadsWritesAndRanges) {
         {"class 11 axis 17", 11, false, 6, 17, 1, 32}, {"class 11 written", 11, true, 5, 0, 31, 20},
         {"class 11 sub 7", 11, false, 7, 1, 1, 19},   {"class 11 write of 6", 11, true, 6, 1, 1, 20},
         {"drive file info", 8, false, 224, 0, 1, 21}, {"sub 225", 8, false, 225, 0, 1, 21},
-        {"drive parameter entry", 8, false, 16, 1, 1, 47}, {"set name", 8, true, 32, 0, 1, 32},
-        {"drive name", 8, false, 33, 17, 1, 32},      {"transfer", 8, true, 252, 1, 1, 47},
+        {"drive parameter entry", 8, false, 16, 1, 1, 47},
+        // The names and the transfer take the axis from the index, not the second index.
+        {"set name", 8, true, 32, 1, 17, 32},         {"drive name", 8, false, 33, 17, 1, 47},
+        {"transfer", 8, true, 252, 1, 17, 32},        {"transfer, axis 0", 8, true, 252, 1, 0, 32},
         {"sub 3", 8, false, 3, 1, 1, 19},
     };
     for (const Fall& f : faelle) {
         EXPECT_EQ(Senden(Anfrage(f.schreiben, f.klasse, f.sub, Index22(f.achse, f.parameter, 0))), CodeAntwort(f.code))
             << f.name;
     }
+}
+
+TEST_F(PcParameterTest, ANameWriteGoesToTheAxisOfTheIndex) {
+    atA[2].lAntriebstyp = 17;  // axis 3, a kinoTAR S2 drive
+    for (const uint32_t sub : {32u, 33u}) {
+        EXPECT_EQ(Senden(Anfrage(true, 8, sub, Nibbles(1, 2) + Nibbles(3, 2) + "\x02" + "NAME" + std::to_string(sub))),
+                  CodeAntwort(0))
+            << sub;
+    }
+    EXPECT_STREQ(Konfiguration.ParameterSatzNamen[2], "NAME32");
+    EXPECT_STREQ(Konfiguration.AntriebsNamen[2], "NAME33");
+    EXPECT_STREQ(Konfiguration.ParameterSatzNamen[0], "");
+    EXPECT_EQ(KonfigSpeicherZaehler.load(), 10);
 }
 
 TEST_F(PcParameterTest, DriveFileInformationIsATextReply) {
