@@ -11,6 +11,7 @@
 #include "core/config.h"
 #include "core/symbols.h"
 #include "platform/shared.h"
+#include "support/slave_fields_reset.h"
 #include "units_fixture.h"
 
 using namespace modbus_test;
@@ -31,17 +32,7 @@ void AchseLeeren(AchsData& a) {
     a.fGeschwindigkeit = 0.0f;
     a.lKVLFehlerNummer = 0;
     a.bKVLFehler = 0;
-    a.wSlaveKommando = 0;
-    a.wSlaveEingang = 0;
-    a.fSlaveZielPosition = 0.0f;
-    a.fSlaveGeschwindigkeit = 0.0f;
-    a.fSlaveRampe = 0.0f;
-    a.wSlaveReserve = 0;
-    a.sSlaveFehler = 0;
-    a.sSlaveLetztesKommando = 0;
-    a.sSlaveMeldung = 0;
-    a.sSlaveFreigabe = 0;
-    a.sSlaveZustand = 0;
+    SlaveFelderLoeschen(a);
     std::memset(a.AchsHistorie, 0, sizeof a.AchsHistorie);
     a.lAchsHistorieIndex = 0;
 }

@@ -33,6 +33,7 @@
 #include "sim/can_bus.h"
 #include "sim/cia402_drive.h"
 #include "sim/devices.h"
+#include "support/slave_fields_reset.h"
 #include "support/sim_wait.h"
 
 class BetriebsartMaschine : public modbus_test::ModbusEinheiten {
@@ -113,19 +114,7 @@ protected:
         MaschinenSteuerblock.lAnzahlAchsen = ANZAHL;
         MaschinenSteuerblock.lStopZustand = 0;
         // The slave-mode words outlive the axis initialisation.
-        for (AchsData& a : atA) {
-            a.wSlaveKommando = 0;
-            a.wSlaveEingang = 0;
-            a.fSlaveZielPosition = 0.0f;
-            a.fSlaveGeschwindigkeit = 0.0f;
-            a.fSlaveRampe = 0.0f;
-            a.wSlaveReserve = 0;
-            a.sSlaveFehler = 0;
-            a.sSlaveLetztesKommando = 0;
-            a.sSlaveMeldung = 0;
-            a.sSlaveFreigabe = 0;
-            a.sSlaveZustand = 0;
-        }
+        for (AchsData& a : atA) SlaveFelderLoeschen(a);
         tBedienkonsole& k = BedienkonsoleData[BEDIENKONSOLE_SYSTEM];
         k.wAbbildBildNummer = 0;
 
