@@ -300,6 +300,30 @@ bool DateiVorhanden(const std::string& panelPfad) {
     return stat(LinuxPfad(panelPfad).c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
 }
 
+bool EintragVorhanden(const std::string& panelPfad) {
+    struct stat st {};
+    return lstat(LinuxPfad(panelPfad).c_str(), &st) == 0;
+}
+
+bool OrdnerEintraegeLesen(const std::string& panelPfad, std::vector<tOrdnerEintrag>& eintraege) {
+    eintraege.clear();
+    const std::string pfad = LinuxPfad(panelPfad);
+    DIR* ordner = opendir(pfad.c_str());
+    if (ordner == nullptr) return false;
+    while (dirent* eintrag = readdir(ordner)) {
+        tOrdnerEintrag e;
+        e.name = eintrag->d_name;
+        if (e.name == "." || e.name == "..") continue;
+        struct stat st {};
+        e.bDatei = stat((pfad + "/" + e.name).c_str(), &st) == 0 && S_ISREG(st.st_mode);
+        eintraege.push_back(std::move(e));
+    }
+    closedir(ordner);
+    std::sort(eintraege.begin(), eintraege.end(),
+              [](const tOrdnerEintrag& a, const tOrdnerEintrag& b) { return a.name < b.name; });
+    return true;
+}
+
 bool OrdnerLesen(const std::string& panelPfad, std::vector<std::string>& namen) {
     namen.clear();
     const std::string pfad = LinuxPfad(panelPfad);

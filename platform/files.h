@@ -71,6 +71,16 @@ int DateiVerschieben(const std::string& vonPanelPfad, const std::string& nachPan
 bool DateiLoeschen(const std::string& panelPfad);
 // True when the name exists and is not a folder.
 bool DateiVorhanden(const std::string& panelPfad);
+// True when anything stands under the name (a file, a folder, a link).
+bool EintragVorhanden(const std::string& panelPfad);
 // The names of the files (not folders) in a folder, in byte order of their
 // names; false when the folder cannot be read (the list is then empty).
 bool OrdnerLesen(const std::string& panelPfad, std::vector<std::string>& namen);
+// Every entry of a folder (files, folders and whatever else stands there), in
+// byte order of their names; bDatei is set for the regular files, the only
+// entries that can be read as files. False when the folder cannot be read.
+struct tOrdnerEintrag {
+    std::string name;
+    bool bDatei = false;
+};
+bool OrdnerEintraegeLesen(const std::string& panelPfad, std::vector<tOrdnerEintrag>& eintraege);
