@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <mutex>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -221,8 +222,41 @@ long DateiLesen(const std::string& panelPfad, void* puffer, size_t max) {
     return static_cast<long>(gelesen);
 }
 
+namespace {
+
+struct tSchreibFehler {
+    std::mutex mutex;
+    std::string pfad;  // Linux path; empty: none
+    int fehler = 0;
+};
+
+tSchreibFehler& SchreibFehler() {
+    static tSchreibFehler* f = new tSchreibFehler;
+    return *f;
+}
+
+// The injected failure of this path (0: none).
+int InjizierterFehler(const std::string& pfad) {
+    tSchreibFehler& f = SchreibFehler();
+    std::lock_guard<std::mutex> sperre(f.mutex);
+    return !f.pfad.empty() && f.pfad == pfad ? f.fehler : 0;
+}
+
+}  // namespace
+
+void DateiSchreibFehlerSetzen(const std::string& panelPfad, int fehler) {
+    tSchreibFehler& f = SchreibFehler();
+    std::lock_guard<std::mutex> sperre(f.mutex);
+    f.pfad = panelPfad.empty() || fehler == 0 ? std::string() : LinuxPfad(panelPfad);
+    f.fehler = fehler;
+}
+
 int DateiAtomarSchreiben(const std::string& panelPfad, const void* daten, size_t laenge) {
     const std::string pfad = LinuxPfad(panelPfad);
+    if (const int fehler = InjizierterFehler(pfad); fehler != 0) {
+        errno = fehler;
+        return -1;
+    }
     const std::string ordner = OrdnerVon(pfad);
     std::string vorlage = pfad + ".tmpXXXXXX";
     int fd = mkostemp(vorlage.data(), O_CLOEXEC);

@@ -61,6 +61,9 @@ long DateiLesen(const std::string& panelPfad, void* puffer, size_t max);
 // temporary file, write, fsync, rename, fsync of the folder. Returns 0 or -1;
 // on -1 the old file is untouched and no temporary file is left.
 int DateiAtomarSchreiben(const std::string& panelPfad, const void* daten, size_t laenge);
+// Tests: every DateiAtomarSchreiben of this file fails with this errno, as
+// on a full or read-only file system (fehler 0 or an empty path: none).
+void DateiSchreibFehlerSetzen(const std::string& panelPfad, int fehler);
 // Creates one folder (its parent must exist); true when it exists afterwards.
 bool OrdnerAnlegen(const std::string& panelPfad);
 // Moves a file to another name (replacing a file there) and makes the move
