@@ -233,6 +233,13 @@ bool RegistryWieGefunden(std::string& inhalt) {
     return true;
 }
 
+bool RegistryUnlesbar() {
+    Registry& r = R();
+    std::lock_guard<std::mutex> lock(r.mutex);
+    Laden(r);
+    return r.unlesbar;
+}
+
 void RegistryVergessen() {
     Registry& r = R();
     std::lock_guard<std::mutex> lock(r.mutex);

@@ -30,6 +30,9 @@ long RegistrySichern();
 // them, before any write; false when there was no file or it could not be
 // read.
 bool RegistryWieGefunden(std::string& inhalt);
+// True when the registry file exists but could not be read (it is then left
+// as it is: RegistrySichern does not overwrite it).
+bool RegistryUnlesbar();
 // Forgets what was read (tests that change the data folder).
 void RegistryVergessen();
 // The registry file's panel path (relative to the data folder).

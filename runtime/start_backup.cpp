@@ -73,14 +73,13 @@ tSicherung DateienVorNeuinitialisierungSichern(bool bKonfigurationAbgelehnt) {
         sicherung + (bKonfigurationAbgelehnt ? ABGELEHNTE_KONFIGURATION : KONFIGURATIONS_DATEINAME);
     if (konfigurationDa && DateiVerschieben(konfiguration, konfigurationsSicherung) != 0) ++fehler;
     // The registry as the start found it: its file may have been written
-    // since (a damaged one gets its key back before the start reads it). The
-    // start writes the file afresh from memory.
+    // since (a damaged one gets its key back before the start reads it, a
+    // missing one is created). The start writes the file afresh from memory.
     std::string registry;
     if (RegistryWieGefunden(registry)) {
         if (DateiAtomarSchreiben(sicherung + RegistryDatei(), registry.data(), registry.size()) != 0) ++fehler;
-    } else if (DateiVorhanden(RegistryDatei()) &&
-               DateiVerschieben(RegistryDatei(), sicherung + RegistryDatei()) != 0) {
-        ++fehler;  // a file that could not be read goes as it is
+    } else if (RegistryUnlesbar() && DateiVerschieben(RegistryDatei(), sicherung + RegistryDatei()) != 0) {
+        ++fehler;  // a file that could not be read was never written: it goes as it is
     }
     s.lNichtVerschoben = fehler;
     DebugAusgabe(("files saved in " + sicherung + " before the re-initialisation\n").c_str());

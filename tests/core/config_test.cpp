@@ -518,11 +518,13 @@ TEST_F(KonfigurationTest, TheStartsReinitialisationFirstMovesTheFilesIntoABackup
         Konfig konfiguration;
         bool programme;
         const char* gesichertAls;  // the configuration's name in the backup
+        bool registryDa = true;    // false: no registry file at all
     } faelle[] = {
         {"other version", "[SOFTWARE\\Varnholt\\TORVEX]\nVersion=5.10\nSeriennummer=42\n", Gut, true,
          "TvxKonfiguration.cfg"},
         {"damaged registry", "[SOFTWARE\\Varn\xE8olt\\TORVEX]\nVer\x01ion=6.25\n", Gut, true, "TvxKonfiguration.cfg"},
         {"empty registry", "", Gut, true, "TvxKonfiguration.cfg"},
+        {"no registry file", "", Gut, true, "TvxKonfiguration.cfg", false},
         {"rejected configuration", "[SOFTWARE\\Varnholt\\TORVEX]\nVersion=6.25\nSeriennummer=42\n", Kurz, true,
          "TvxKonfiguration.cfg.rejected"},
         {"folder in place of the configuration", "[SOFTWARE\\Varnholt\\TORVEX]\nVersion=6.25\n", Ordner, false,
@@ -536,7 +538,11 @@ TEST_F(KonfigurationTest, TheStartsReinitialisationFirstMovesTheFilesIntoABackup
         std::filesystem::create_directories(LinuxPfad("FlashDrv\\TORVEX\\PROGRAMMEMETADATEN"));
         std::strcpy(wcProgrammePfad, "FlashDrv\\TORVEX\\PROGRAMME\\");
         std::strcpy(wcMetadatenPfad, "FlashDrv\\TORVEX\\PROGRAMMEMETADATEN\\");
-        std::ofstream(ordner + "/registry.ini", std::ios::binary) << f.registry;
+        if (f.registryDa) {
+            std::ofstream(ordner + "/registry.ini", std::ios::binary) << f.registry;
+        } else {
+            std::filesystem::remove(ordner + "/registry.ini");
+        }
         RegistryVergessen();
         // As at program start: a registry without the product key gets it
         // written before the start reads the version.
@@ -580,8 +586,9 @@ TEST_F(KonfigurationTest, TheStartsReinitialisationFirstMovesTheFilesIntoABackup
                                       ? "TvxKonfiguration.cfg.rejected"
                                       : KONFIGURATIONS_DATEINAME;
         EXPECT_FALSE(std::filesystem::exists(LinuxPfad(sicherung + andererName)));
-        // The registry byte for byte as it was found.
+        // The registry byte for byte as it was found (none when there was none).
         std::ifstream alteRegistry(LinuxPfad(sicherung + "registry.ini"), std::ios::binary);
+        EXPECT_EQ(alteRegistry.is_open(), f.registryDa);
         EXPECT_EQ(std::string(std::istreambuf_iterator<char>(alteRegistry), {}), f.registry);
         EXPECT_TRUE(std::filesystem::is_empty(LinuxPfad("FlashDrv\\TORVEX\\PROGRAMME")));
         EXPECT_TRUE(std::filesystem::is_empty(LinuxPfad("FlashDrv\\TORVEX\\PROGRAMMEMETADATEN")));
