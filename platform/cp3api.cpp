@@ -257,8 +257,8 @@ void KopieMelden(const Abbildung& a, int fehler) {
     if (Cp3KopierMelder melder = kopierMelder.load()) melder(fehler);
 }
 
-// Copies the live area to the disk when it changed since the last write (or
-// when `immer`). `a.mutex` is held.
+// Copies the live area to the disk when it changed since the last write, when
+// the last copy failed, or when `immer`. `a.mutex` is held.
 void Sichern(Abbildung& a, bool immer) {
     if (a.basis == nullptr) return;
     if (!a.imSpeicher) {
@@ -298,8 +298,7 @@ void Sichern(Abbildung& a, bool immer) {
         if (a.gemeldet) KopieMelden(a, 0);
         a.gemeldet = false;
     } else {
-        // Tried again at the next second while the area differs from what
-        // the disk holds; reported once until a copy lands.
+        // Tried again every second until a copy lands; reported once.
         const int fehler = errno != 0 ? errno : EIO;
         a.gesichert = false;
         if (!a.gemeldet) {
