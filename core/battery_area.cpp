@@ -7,6 +7,7 @@
 
 #include "core/config.h"
 #include "core/cycle_counters.h"
+#include "core/errors.h"
 #include "platform/cp3api.h"
 #include "platform/display.h"
 #include "platform/shared.h"
@@ -147,4 +148,18 @@ AntriebsParameterBlock* HoleAntriebsParameterBlock(int achse) {
 AchsDatenblock* HoleAchsDatenblock(int achse) {
     if (achse < 1 || achse >= ANZAHL_ACHSEN) achse = 0;
     return &Konfiguration.AchsDaten[achse];
+}
+
+std::atomic<uint8_t> bBatterieKopieFehler{0};
+
+void BatterieKopieGemeldet(int fehler) {
+    if (fehler == 0) {
+        bBatterieKopieFehler.store(0);
+        return;
+    }
+    // The operator learns once that the power-loss protection has stopped.
+    if (bBatterieKopieFehler.exchange(1) == 0) {
+        lFehlerAblauf.store(-1);
+        FehlerMitWertNummer(FEHLER_BATTERIE_RAM_NICHT_GESICHERT, fehler);
+    }
 }

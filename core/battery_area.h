@@ -2,6 +2,7 @@
 // the two histories and the DATA table cells. A persisted format: every offset
 // is fixed (checked below), little-endian, IEEE floats.
 #pragma once
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 
@@ -106,6 +107,16 @@ extern MeldungsHistorieEintrag* MeldungsHistorie;
 
 // Carves the area; 1 = carved, 0 = refused (a message box has been shown).
 int InitSpeicher();
+
+// System error of a copy of the area to its disk file "battery.ram" that
+// failed (value: the platform's error code): from then on a power loss would
+// lose what changed since the last copy that landed. Raised once until a copy
+// lands again; the copy is tried again every second meanwhile.
+constexpr int32_t FEHLER_BATTERIE_RAM_NICHT_GESICHERT = 9005;
+extern std::atomic<uint8_t> bBatterieKopieFehler;  // the failure has been raised
+// The listener of the platform's copying thread (registered at start-up):
+// a failing copy (its error code) or a copy that landed after one (0).
+void BatterieKopieGemeldet(int fehler);
 
 struct AntriebsParameterBlock;
 struct AchsDatenblock;

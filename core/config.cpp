@@ -190,8 +190,12 @@ void KonfigurationSpeichernSchritt() {
         bKonfigSpeicherFehler.store(0);
         return;
     }
-    // The changed block stays in memory and the next step tries again. The
-    // operator learns of the failure once, not at every try.
+    // The changed block stays in memory and the next step tries again.
+    KonfigSpeicherFehlerMelden();
+}
+
+void KonfigSpeicherFehlerMelden() {
+    // The operator learns of the failure once, not at every try.
     if (bKonfigSpeicherFehler.exchange(1) == 0) {
         lFehlerAblauf.store(-1);
         FehlerMitWertNummer(FEHLER_KONFIGURATION_NICHT_GESPEICHERT, lKonfigSpeicherFehlerCode.load());

@@ -209,6 +209,10 @@ uint32_t ThreadKonfigurationSpeichern(void* argument);
 // One 100-ms step of the deferred save: counts KonfigSpeicherZaehler down and
 // saves when it runs out (the thread is this step plus Sleep(100), forever).
 void KonfigurationSpeichernSchritt();
+// Raises 9003 with the error code of the last failed save, unless it has been
+// raised since the last save that landed (a failed save made outside the
+// deferred save, e.g. by the re-initialisation, reports itself with it).
+void KonfigSpeicherFehlerMelden();
 void BerechneIpAdressen();
 uint32_t BildeIpAdresse(int32_t a, int32_t b, int32_t c, int32_t d);
 long RegLeseWert(const char* schluessel, const char* name, char* puffer, unsigned groesse);

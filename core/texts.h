@@ -176,7 +176,7 @@ extern const TextSatzZweisprachig AntriebsParameterVergleichTexte[];
 constexpr int32_t ANZAHL_GANTRY_FEHLER_TEXTE = 13;
 extern const TextSatzZweisprachig GantryFehlerTexte[];
 // errors 9000..9002 (configuration file load)
-constexpr int32_t ANZAHL_KONFIGURATIONS_DATEI_TEXTE = 5;
+constexpr int32_t ANZAHL_KONFIGURATIONS_DATEI_TEXTE = 6;
 extern const TextSatzZweisprachig KonfigurationsDateiTexte[];
 // errors 109900..109902 (Modbus TCP client commands)
 constexpr int32_t ANZAHL_MODBUS_CLIENT_FEHLER_TEXTE = 3;

@@ -908,7 +908,8 @@ const TextSatzZweisprachig GantryFehlerTexte[] = {
 };
 static_assert(std::size(GantryFehlerTexte) == ANZAHL_GANTRY_FEHLER_TEXTE);
 
-// errors 9000..9004 (configuration file load and save, backup before a new init)
+// errors 9000..9005 (configuration file load and save, backup before a new
+// init, the disk copy of the battery-backed area)
 const TextSatzZweisprachig KonfigurationsDateiTexte[] = {
     /* 9000 */ {0, "Konfigurationsdatei nicht vorhanden --> Neuinitialisieren",
         "configuration file not available --> new init"},
@@ -920,6 +921,8 @@ const TextSatzZweisprachig KonfigurationsDateiTexte[] = {
         "configuration file not saved, error %d"},
     /* 9004 */ {0, "Neuinitialisierung: Dateien gesichert in BACKUP-%08d-%06d",
         "new init: files saved in BACKUP-%08d-%06d"},
+    /* 9005 */ {0, "battery.ram nicht gespeichert, Fehler %d",
+        "battery.ram not saved, error %d"},
 };
 static_assert(std::size(KonfigurationsDateiTexte) == ANZAHL_KONFIGURATIONS_DATEI_TEXTE);
 

@@ -39,9 +39,13 @@ constexpr uint8_t AUSNAHME_SPEICHERN = MODBUS_AUSNAHME_SPEICHERN;
 constexpr char FEHLER_NICHT_BEKANNT[] = "Fehler nicht bekannt";
 
 // Name and type of a unit-92/93 request, each up to its first ETX, '.' or NUL.
+// The name goes through the program store's name rule (a blank ends it, it is
+// upper-cased), as for a download from the PC tool, so a read or delete finds
+// the program under the name a store gave it.
 struct tProgrammKennung {
     char acName[PROGRAMMNAME_MAX + 2];
     char acTyp[4];
+    bool bGueltig;  // a valid program name
 };
 
 tProgrammKennung KennungLesen(const ModbusRahmen& r) {
@@ -49,6 +53,7 @@ tProgrammKennung KennungLesen(const ModbusRahmen& r) {
     // The request area reads 0 behind the bytes received, so both copies end.
     PcNameKopieren(k.acName, reinterpret_cast<const char*>(r.acEmpfang + NAME_FELD));
     PcExtensionKopieren(k.acTyp, reinterpret_cast<const char*>(r.acEmpfang + TYP_FELD));
+    k.bGueltig = PruefeProgrammName(k.acName) == 0;
     return k;
 }
 
@@ -85,7 +90,7 @@ size_t FeldLaenge(const char* feld, size_t groesse) { return strnlen(feld, groes
 void ProgrammTextLesen(ModbusRahmen& r) {
     const tProgrammKennung k = KennungLesen(r);
     std::lock_guard<PrioMutexRekursiv> sperre(mtxProgrammSpeicher);
-    const int32_t zeile = SucheProgrammIndex(k.acName);
+    const int32_t zeile = k.bGueltig ? SucheProgrammIndex(k.acName) : -1;
     if (zeile < 0) {
         ModbusAusnahme(r, MODBUS_AUSNAHME_ANZAHL);
         return;
@@ -127,10 +132,10 @@ bool TextUebernehmen(const ModbusRahmen& r) {
 }
 
 void ProgrammTextSpeichern(ModbusRahmen& r) {
-    tProgrammKennung k = KennungLesen(r);
+    const tProgrammKennung k = KennungLesen(r);
     // The name becomes a file name: only what the store accepts as a program
-    // name (upper-cased, cut at a blank), and one of the eight types.
-    if (PruefeProgrammName(k.acName) != 0) {
+    // name, and one of the eight types.
+    if (!k.bGueltig) {
         NichtGespeichert(r, "Programmname ung\xFCltig", "Invalid program name");
         return;
     }
@@ -227,7 +232,7 @@ void TCPModbusProgrammLoeschen(ModbusRahmen& r) {
     }
     const tProgrammKennung k = KennungLesen(r);
     std::lock_guard<PrioMutexRekursiv> aenderung(mtxProgrammAenderung);
-    if (SucheProgrammIndex(k.acName) < 0) {
+    if (!k.bGueltig || SucheProgrammIndex(k.acName) < 0) {
         ModbusAusnahme(r, MODBUS_AUSNAHME_ANZAHL);
         return;
     }

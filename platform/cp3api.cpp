@@ -1,10 +1,7 @@
 // The panel platform library on Linux.
 //
-// The battery-backed RAM is the file "<data>/battery.ram", mapped MAP_SHARED
-// once per process: whatever the controller writes lies in the page cache at
-// once, so a killed process loses nothing, and a sync thread writes the pages
-// to the disk when the control cycle asks for it once per second (the cycle
-// itself never waits for the disk).
+// The battery-backed RAM: a live copy in shared memory, copied to
+// "<data>/battery.ram" by a copying thread (see cp3api.h).
 #include "platform/cp3api.h"
 
 #include <fcntl.h>
@@ -44,6 +41,11 @@ std::atomic<uint32_t> gesetzterPlcAnteil{0};
 std::atomic<uint32_t> gesetzterVisuAnteil{0};
 
 std::atomic<bool> batterieLeer{false};
+
+// Tests: every write of the disk copy fails with this errno (0: none).
+std::atomic<int> schreibFehler{0};
+// Told of a failing copy (its errno) and of the copy that lands after it (0).
+std::atomic<Cp3KopierMelder> kopierMelder{nullptr};
 
 // A share from the environment: a decimal (or 0x hexadecimal) byte count that
 // fits 32 bits; anything else gives the default.
@@ -108,6 +110,12 @@ struct Abbildung {
     std::vector<uint8_t> kopie;    // the area as it was copied last
     std::vector<uint8_t> geschrieben;  // the area as it was written to the disk last
     bool gemeldet = false;         // a failing write was reported
+    // The disk copy holds the area as the copying thread saw it last: the
+    // last copy landed (or nothing had changed since the last that did).
+    bool gesichert = false;
+    // The area is in use (mapped and its first copy landed): a failing copy
+    // is told to the registered listener from here on.
+    bool inBetrieb = false;
 
     // The copying thread: created with the first mapping, at start-up.
     sem_t anforderung;
@@ -209,7 +217,13 @@ bool StandSchreiben(const std::string& pfad, const tKennung& vorige, const tKenn
 // record of the live copy names the new file, then rename and fsync of the
 // folder. A kill at any point leaves a disk copy the record names (the old or
 // the new one), so the start takes the live copy. `a.mutex` is held.
+// False, with errno set, when the copy has not landed (written, synced,
+// renamed and the rename synced).
 bool DiskKopieSchreiben(Abbildung& a, const uint8_t* daten, size_t laenge) {
+    if (const int fehler = schreibFehler.load(); fehler != 0) {
+        errno = fehler;
+        return false;
+    }
     std::string vorlage = a.diskPfad + ".tmpXXXXXX";
     int fd = mkostemp(vorlage.data(), O_CLOEXEC);
     if (fd < 0) return false;
@@ -220,45 +234,77 @@ bool DiskKopieSchreiben(Abbildung& a, const uint8_t* daten, size_t laenge) {
     if (ok && a.imSpeicher) ok = StandSchreiben(a.standPfad, a.letzteKennung, neu);
     if (ok && rename(vorlage.c_str(), a.diskPfad.c_str()) != 0) ok = false;
     if (!ok) {
+        const int fehler = errno;
         unlink(vorlage.c_str());
+        errno = fehler;
         return false;
     }
-    int ordnerFd = open(a.ordner.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (ordnerFd >= 0) {
-        fsync(ordnerFd);
-        close(ordnerFd);
-    }
+    // The record names the new file from here on, whatever the folder sync says.
     a.letzteKennung = neu;
-    return true;
+    int ordnerFd = open(a.ordner.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (ordnerFd < 0) return false;
+    const int r = fsync(ordnerFd);
+    const int fehler = errno;
+    close(ordnerFd);
+    errno = fehler;
+    return r == 0 || fehler == EINVAL;  // EINVAL: the file system cannot sync folders
 }
 
-// Copies the live area to the disk when it changed since the last write (or
-// when `immer`). `a.mutex` is held.
+// Tells the registered listener of a change between failing and landing
+// copies. `a.mutex` is held.
+void KopieMelden(const Abbildung& a, int fehler) {
+    if (!a.inBetrieb) return;
+    if (Cp3KopierMelder melder = kopierMelder.load()) melder(fehler);
+}
+
+// Copies the live area to the disk when it changed since the last write, when
+// the last copy failed, or when `immer`. `a.mutex` is held.
 void Sichern(Abbildung& a, bool immer) {
     if (a.basis == nullptr) return;
     if (!a.imSpeicher) {
         if (msync(a.basis, a.laenge, MS_SYNC) != 0) {
-            if (!a.gemeldet) std::fprintf(stderr, "TORVEX: battery.ram cannot be synced: %s\n", std::strerror(errno));
+            const int fehler = errno;
+            if (!a.gemeldet) {
+                std::fprintf(stderr, "TORVEX: battery.ram cannot be synced: %s\n", std::strerror(fehler));
+                KopieMelden(a, fehler);
+            }
             a.gemeldet = true;
+            a.gesichert = false;
         } else {
+            if (a.gemeldet) KopieMelden(a, 0);
             a.gemeldet = false;
+            a.gesichert = true;
         }
         return;
     }
     // The whole live file: a share smaller than the file maps less but keeps
     // what lies behind it.
     struct stat st {};
-    if (fstat(a.fd, &st) != 0) return;
+    if (fstat(a.fd, &st) != 0) {
+        a.gesichert = false;
+        return;
+    }
     const size_t groesse = static_cast<size_t>(st.st_size);
     a.kopie.resize(groesse);
     std::memcpy(a.kopie.data(), a.basis, a.laenge < groesse ? a.laenge : groesse);
-    if (groesse > a.laenge && !AllesLesenFd(a.fd, a.kopie.data(), groesse)) return;
-    if (!immer && a.kopie == a.geschrieben) return;
+    if (groesse > a.laenge && !AllesLesenFd(a.fd, a.kopie.data(), groesse)) {
+        a.gesichert = false;
+        return;
+    }
+    if (!immer && a.gesichert && a.kopie == a.geschrieben) return;
     if (DiskKopieSchreiben(a, a.kopie.data(), groesse)) {
         a.geschrieben.swap(a.kopie);
+        a.gesichert = true;
+        if (a.gemeldet) KopieMelden(a, 0);
         a.gemeldet = false;
     } else {
-        if (!a.gemeldet) std::fprintf(stderr, "TORVEX: %s cannot be written: %s\n", a.diskPfad.c_str(), std::strerror(errno));
+        // Tried again every second until a copy lands; reported once.
+        const int fehler = errno != 0 ? errno : EIO;
+        a.gesichert = false;
+        if (!a.gemeldet) {
+            std::fprintf(stderr, "TORVEX: %s cannot be written: %s\n", a.diskPfad.c_str(), std::strerror(fehler));
+            KopieMelden(a, fehler);
+        }
         a.gemeldet = true;
     }
 }
@@ -462,11 +508,13 @@ uint8_t* Abbilden(Abbildung& a, uint32_t anteil) {
     a.laenge = anteil;
     a.reserviert = reservierung;
     a.geschrieben.clear();
+    a.gesichert = false;
+    a.gemeldet = false;
     // The disk copy holds the area as it is now (grown, or taken from the
     // live copy) before the controller runs.
     if (a.imSpeicher) {
         Sichern(a, false);
-        if (a.geschrieben.empty()) {
+        if (!a.gesichert) {
             // Where the disk copy cannot be written the area cannot survive
             // a power loss: no area, as when the file cannot be opened.
             munmap(a.basis, a.reserviert);
@@ -479,6 +527,7 @@ uint8_t* Abbilden(Abbildung& a, uint32_t anteil) {
             return nullptr;
         }
     }
+    a.inBetrieb = true;
     KopierThreadStarten(a);
     return a.basis;
 }
@@ -536,6 +585,10 @@ void Cp3BatterieLeerSetzen(bool leer) { batterieLeer.store(leer); }
 
 void Cp3BelegungsFehlerSetzen(int fehler) { belegungsFehler.store(fehler); }
 
+void Cp3SchreibFehlerSetzen(int fehler) { schreibFehler.store(fehler); }
+
+void Cp3KopierMelderSetzen(Cp3KopierMelder melder) { kopierMelder.store(melder); }
+
 void Cp3Synchronisieren() {
     // Only a wake-up of the copying thread: no lock, no wait.
     sem_post(&A().anforderung);
@@ -552,7 +605,9 @@ void Cp3Beenden() {
     std::lock_guard<std::mutex> lock(a.mutex);
     if (a.basis == nullptr) return;
     Sichern(a, false);
-    if (a.imSpeicher && !a.geschrieben.empty()) {
+    // Only a disk copy that holds the area as it is now replaces the live
+    // copy; otherwise the live copy stays and the next start takes it.
+    if (a.imSpeicher && a.gesichert) {
         unlink(a.livePfad.c_str());
         unlink(a.standPfad.c_str());
     }
@@ -567,7 +622,7 @@ void Cp3Freigeben() {
     close(a.fd);
     // Written back and released: the disk copy is the only one. A failed
     // write keeps the live copy for the next start, unless the folder is gone.
-    if (a.imSpeicher && (a.geschrieben.size() > 0 || !std::filesystem::is_directory(a.ordner))) {
+    if (a.imSpeicher && (a.gesichert || !std::filesystem::is_directory(a.ordner))) {
         unlink(a.livePfad.c_str());
         unlink(a.standPfad.c_str());
     }
@@ -578,4 +633,7 @@ void Cp3Freigeben() {
     a.imSpeicher = false;
     a.geschrieben.clear();
     a.kopie.clear();
+    a.gesichert = false;
+    a.gemeldet = false;
+    a.inBetrieb = false;
 }

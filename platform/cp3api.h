@@ -48,6 +48,15 @@ void Cp3BatterieLeerSetzen(bool leer);
 // Tests: the block allocation of the area fails with this errno (0: the file
 // system decides again), as on a full file system.
 void Cp3BelegungsFehlerSetzen(int fehler);
+// Tests: every copy of the area to the disk fails with this errno, as on a
+// full file system (0: the file system decides again).
+void Cp3SchreibFehlerSetzen(int fehler);
+// Told, in the copying thread (or at program end), when a copy of the area to
+// the disk fails after the last one landed (with its errno), and when a copy
+// lands after such a failure (with 0). A failing copy is tried again every
+// second. Registered by a higher layer at start-up.
+using Cp3KopierMelder = void (*)(int fehler);
+void Cp3KopierMelderSetzen(Cp3KopierMelder melder);
 // Asks for the area to be copied to the disk; returns at once, without a lock
 // (the copying thread does the work; the control cycle calls it).
 void Cp3Synchronisieren();
@@ -55,8 +64,10 @@ void Cp3Synchronisieren();
 // stays mapped.
 void Cp3Sichern();
 // Program end: copies the area to the disk, waits for it and, once the disk
-// copy holds it, removes the live copy; the area stays mapped for the threads
-// that still run (what they write after this is not kept).
+// copy holds it (written, synced and renamed), removes the live copy; when the
+// copy fails the live copy stays and the next start takes it. The area stays
+// mapped for the threads that still run (what they write after this is not
+// kept).
 void Cp3Beenden();
 // Writes the area to the disk, waits for it, unmaps it and removes the live
 // copy (tests that start the controller again in one process or change the

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <mutex>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -221,8 +222,41 @@ long DateiLesen(const std::string& panelPfad, void* puffer, size_t max) {
     return static_cast<long>(gelesen);
 }
 
+namespace {
+
+struct tSchreibFehler {
+    std::mutex mutex;
+    std::string pfad;  // Linux path; empty: none
+    int fehler = 0;
+};
+
+tSchreibFehler& SchreibFehler() {
+    static tSchreibFehler* f = new tSchreibFehler;
+    return *f;
+}
+
+// The injected failure of this path (0: none).
+int InjizierterFehler(const std::string& pfad) {
+    tSchreibFehler& f = SchreibFehler();
+    std::lock_guard<std::mutex> sperre(f.mutex);
+    return !f.pfad.empty() && f.pfad == pfad ? f.fehler : 0;
+}
+
+}  // namespace
+
+void DateiSchreibFehlerSetzen(const std::string& panelPfad, int fehler) {
+    tSchreibFehler& f = SchreibFehler();
+    std::lock_guard<std::mutex> sperre(f.mutex);
+    f.pfad = panelPfad.empty() || fehler == 0 ? std::string() : LinuxPfad(panelPfad);
+    f.fehler = fehler;
+}
+
 int DateiAtomarSchreiben(const std::string& panelPfad, const void* daten, size_t laenge) {
     const std::string pfad = LinuxPfad(panelPfad);
+    if (const int fehler = InjizierterFehler(pfad); fehler != 0) {
+        errno = fehler;
+        return -1;
+    }
     const std::string ordner = OrdnerVon(pfad);
     std::string vorlage = pfad + ".tmpXXXXXX";
     int fd = mkostemp(vorlage.data(), O_CLOEXEC);
@@ -298,6 +332,30 @@ bool DateiLoeschen(const std::string& panelPfad) { return unlink(LinuxPfad(panel
 bool DateiVorhanden(const std::string& panelPfad) {
     struct stat st {};
     return stat(LinuxPfad(panelPfad).c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+}
+
+bool EintragVorhanden(const std::string& panelPfad) {
+    struct stat st {};
+    return lstat(LinuxPfad(panelPfad).c_str(), &st) == 0;
+}
+
+bool OrdnerEintraegeLesen(const std::string& panelPfad, std::vector<tOrdnerEintrag>& eintraege) {
+    eintraege.clear();
+    const std::string pfad = LinuxPfad(panelPfad);
+    DIR* ordner = opendir(pfad.c_str());
+    if (ordner == nullptr) return false;
+    while (dirent* eintrag = readdir(ordner)) {
+        tOrdnerEintrag e;
+        e.name = eintrag->d_name;
+        if (e.name == "." || e.name == "..") continue;
+        struct stat st {};
+        e.bDatei = stat((pfad + "/" + e.name).c_str(), &st) == 0 && S_ISREG(st.st_mode);
+        eintraege.push_back(std::move(e));
+    }
+    closedir(ordner);
+    std::sort(eintraege.begin(), eintraege.end(),
+              [](const tOrdnerEintrag& a, const tOrdnerEintrag& b) { return a.name < b.name; });
+    return true;
 }
 
 bool OrdnerLesen(const std::string& panelPfad, std::vector<std::string>& namen) {

@@ -61,6 +61,9 @@ long DateiLesen(const std::string& panelPfad, void* puffer, size_t max);
 // temporary file, write, fsync, rename, fsync of the folder. Returns 0 or -1;
 // on -1 the old file is untouched and no temporary file is left.
 int DateiAtomarSchreiben(const std::string& panelPfad, const void* daten, size_t laenge);
+// Tests: every DateiAtomarSchreiben of this file fails with this errno, as
+// on a full or read-only file system (fehler 0 or an empty path: none).
+void DateiSchreibFehlerSetzen(const std::string& panelPfad, int fehler);
 // Creates one folder (its parent must exist); true when it exists afterwards.
 bool OrdnerAnlegen(const std::string& panelPfad);
 // Moves a file to another name (replacing a file there) and makes the move
@@ -71,6 +74,16 @@ int DateiVerschieben(const std::string& vonPanelPfad, const std::string& nachPan
 bool DateiLoeschen(const std::string& panelPfad);
 // True when the name exists and is not a folder.
 bool DateiVorhanden(const std::string& panelPfad);
+// True when anything stands under the name (a file, a folder, a link).
+bool EintragVorhanden(const std::string& panelPfad);
 // The names of the files (not folders) in a folder, in byte order of their
 // names; false when the folder cannot be read (the list is then empty).
 bool OrdnerLesen(const std::string& panelPfad, std::vector<std::string>& namen);
+// Every entry of a folder (files, folders and whatever else stands there), in
+// byte order of their names; bDatei is set for the regular files, the only
+// entries that can be read as files. False when the folder cannot be read.
+struct tOrdnerEintrag {
+    std::string name;
+    bool bDatei = false;
+};
+bool OrdnerEintraegeLesen(const std::string& panelPfad, std::vector<tOrdnerEintrag>& eintraege);

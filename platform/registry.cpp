@@ -38,6 +38,9 @@ struct Registry {
     bool geladen = false;
     // The file exists but could not be read: saving would destroy it.
     bool unlesbar = false;
+    // The file's bytes as they were read (bGefunden: there was a file).
+    bool gefunden = false;
+    std::string gefundenerText;
     std::vector<Schluessel> schluessel;
 };
 
@@ -112,6 +115,8 @@ void Laden(Registry& r) {
     if (r.geladen) return;
     r.geladen = true;
     r.unlesbar = false;
+    r.gefunden = false;
+    r.gefundenerText.clear();
     r.schluessel.clear();
     const std::string pfad = LinuxPfad(DATEI);
     int fd = open(pfad.c_str(), O_RDONLY | O_CLOEXEC);
@@ -132,7 +137,10 @@ void Laden(Registry& r) {
         text.append(puffer, static_cast<size_t>(n));
     }
     close(fd);
-    if (!r.unlesbar) Einlesen(r, text);
+    if (r.unlesbar) return;
+    Einlesen(r, text);
+    r.gefunden = true;
+    r.gefundenerText = std::move(text);
 }
 
 }  // namespace
@@ -216,10 +224,28 @@ long RegistrySichern() {
     return DateiAtomarSchreiben(DATEI, text.data(), text.size()) == 0 ? REG_OK : REG_SCHREIBFEHLER;
 }
 
+bool RegistryWieGefunden(std::string& inhalt) {
+    Registry& r = R();
+    std::lock_guard<std::mutex> lock(r.mutex);
+    Laden(r);
+    if (!r.gefunden) return false;
+    inhalt = r.gefundenerText;
+    return true;
+}
+
+bool RegistryUnlesbar() {
+    Registry& r = R();
+    std::lock_guard<std::mutex> lock(r.mutex);
+    Laden(r);
+    return r.unlesbar;
+}
+
 void RegistryVergessen() {
     Registry& r = R();
     std::lock_guard<std::mutex> lock(r.mutex);
     r.geladen = false;
     r.unlesbar = false;
+    r.gefunden = false;
+    r.gefundenerText.clear();
     r.schluessel.clear();
 }

@@ -26,6 +26,13 @@ void RegistrySchluesselAnlegen(const std::string& schluessel);
 // REG_SCHREIBFEHLER when it cannot be written, or when the file exists but
 // could not be read (it is then left as it is).
 long RegistrySichern();
+// The registry file's bytes as the first read of this data folder found
+// them, before any write; false when there was no file or it could not be
+// read.
+bool RegistryWieGefunden(std::string& inhalt);
+// True when the registry file exists but could not be read (it is then left
+// as it is: RegistrySichern does not overwrite it).
+bool RegistryUnlesbar();
 // Forgets what was read (tests that change the data folder).
 void RegistryVergessen();
 // The registry file's panel path (relative to the data folder).

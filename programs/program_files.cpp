@@ -171,11 +171,19 @@ int32_t LoescheAlleProgrammDateien() { return OrdnerLeeren(wcProgrammePfad); }
 int32_t LoescheAlleMetadatenDateien() { return OrdnerLeeren(wcMetadatenPfad); }
 
 int32_t LadeProgrammDateien() {
-    std::vector<std::string> namen;
-    OrdnerLesen(wcProgrammePfad, namen);
+    std::vector<tOrdnerEintrag> eintraege;
+    OrdnerEintraegeLesen(wcProgrammePfad, eintraege);
     int32_t angemeldet = 0;
-    for (const std::string& datei : namen) {
+    for (const tOrdnerEintrag& eintrag : eintraege) {
+        const std::string& datei = eintrag.name;
         if (!PasstMuster(datei.c_str(), "*.Z??")) continue;
+        // A folder (or anything else that is no regular file) of a program
+        // file's name cannot be read as one: refused as unreadable. It is
+        // never opened, so a pipe cannot hold the start.
+        if (!eintrag.bDatei) {
+            UebernahmeFehlerEintragen(datei, UEBERNAHME_ZU_LANG);
+            continue;
+        }
         if (!DateinameTeilen(datei)) {
             UebernahmeFehlerEintragen(datei, UEBERNAHME_NAME_UNGUELTIG);
             continue;

@@ -61,6 +61,15 @@ void NameHolen(const char* feld, char* ziel, size_t groesse) {
     ziel[std::min(i, groesse - 1)] = 0;
 }
 
+// The chosen program of a copy, rename or delete: its name through the
+// program store's name rule (a blank ends it, it is upper-cased), as for a
+// download, so a name typed on the panel finds what a download stored. False
+// when no program can carry the name.
+bool QuellNameHolen(char* ziel, size_t groesse) {
+    NameHolen(acVaduvQuellName, ziel, groesse);
+    return PruefeProgrammName(ziel) == 0;
+}
+
 void RueckkehrSeite() {
     const uint16_t seite = wVaduvRueckkehrSeite.load();
     if (seite != 0) WechsleVaduvSeiteMitTimeout(seite);
@@ -226,9 +235,9 @@ void ProgrammListenAnforderungenBearbeiten() {
     char quelle[PROGRAMMNAME_MAX + 2];
     char neu[VADUV_NAME_GROESSE];
     if (bVaduvKopierAnforderung.exchange(0) != 0) {
-        NameHolen(acVaduvQuellName, quelle, sizeof quelle);
+        const bool quelleGueltig = QuellNameHolen(quelle, sizeof quelle);
         NameHolen(acVaduvNeuerName, neu, sizeof neu);
-        if (SucheProgrammIndex(quelle) < 0) {
+        if (!quelleGueltig || SucheProgrammIndex(quelle) < 0) {
             SetzeProgrammKopierMeldung(PROGRAMM_OPERATION_QUELLE_FEHLT);
         } else if (PruefeProgrammName(neu) != 0) {
             SetzeProgrammKopierMeldung(PROGRAMM_OPERATION_NAME_UNGUELTIG);
@@ -245,9 +254,9 @@ void ProgrammListenAnforderungenBearbeiten() {
         }
     }
     if (bVaduvUmbenennAnforderung.exchange(0) != 0) {
-        NameHolen(acVaduvQuellName, quelle, sizeof quelle);
+        const bool quelleGueltig = QuellNameHolen(quelle, sizeof quelle);
         NameHolen(acVaduvNeuerName, neu, sizeof neu);
-        if (SucheProgrammIndex(quelle) < 0) {
+        if (!quelleGueltig || SucheProgrammIndex(quelle) < 0) {
             SetzeProgrammKopierMeldung(PROGRAMM_OPERATION_QUELLE_FEHLT);
         } else if (ProgrammNameInBenutzung(quelle) != 0) {
             SetzeProgrammKopierMeldung(PROGRAMM_OPERATION_IN_BENUTZUNG);
@@ -266,8 +275,7 @@ void ProgrammListenAnforderungenBearbeiten() {
         }
     }
     if (bVaduvLoeschAnforderung.exchange(0) != 0) {
-        NameHolen(acVaduvQuellName, quelle, sizeof quelle);
-        if (SucheProgrammIndex(quelle) < 0) {
+        if (!QuellNameHolen(quelle, sizeof quelle) || SucheProgrammIndex(quelle) < 0) {
             SetzeProgrammKopierMeldung(PROGRAMM_OPERATION_QUELLE_FEHLT);
         } else if (ProgrammNameInBenutzung(quelle) != 0) {
             SetzeProgrammKopierMeldung(PROGRAMM_OPERATION_IN_BENUTZUNG);

@@ -31,7 +31,7 @@ int OrdnerVerschieben(const std::string& ordner, const std::vector<std::string>&
 
 }  // namespace
 
-tSicherung DateienVorNeuinitialisierungSichern() {
+tSicherung DateienVorNeuinitialisierungSichern(bool bKonfigurationAbgelehnt) {
     tSicherung s;
     const std::string produkt = Feld(wcProduktPfad, sizeof wcProduktPfad);
     const std::string programme = Feld(wcProgrammePfad, sizeof wcProgrammePfad);
@@ -40,7 +40,10 @@ tSicherung DateienVorNeuinitialisierungSichern() {
     std::vector<std::string> programmDateien, metadatenDateien;
     OrdnerLesen(programme, programmDateien);
     OrdnerLesen(metadaten, metadatenDateien);
-    const bool konfigurationDa = DateiVorhanden(konfiguration);
+    // A rejected configuration goes whatever it is: a folder in its place
+    // would make every start re-initialise again.
+    const bool konfigurationDa =
+        bKonfigurationAbgelehnt ? EintragVorhanden(konfiguration) : DateiVorhanden(konfiguration);
     if (programmDateien.empty() && metadatenDateien.empty() && !konfigurationDa) return s;
 
     SYSTEMTIME t{};
@@ -66,9 +69,18 @@ tSicherung DateienVorNeuinitialisierungSichern() {
     };
     int fehler = OrdnerVerschieben(programme, programmDateien, sicherung + unter(programme));
     fehler += OrdnerVerschieben(metadaten, metadatenDateien, sicherung + unter(metadaten));
-    if (konfigurationDa && DateiVerschieben(konfiguration, sicherung + KONFIGURATIONS_DATEINAME) != 0) ++fehler;
-    // The registry is held in memory; the start writes it afresh.
-    if (DateiVorhanden(RegistryDatei()) && DateiVerschieben(RegistryDatei(), sicherung + RegistryDatei()) != 0) ++fehler;
+    const std::string konfigurationsSicherung =
+        sicherung + (bKonfigurationAbgelehnt ? ABGELEHNTE_KONFIGURATION : KONFIGURATIONS_DATEINAME);
+    if (konfigurationDa && DateiVerschieben(konfiguration, konfigurationsSicherung) != 0) ++fehler;
+    // The registry as the start found it: its file may have been written
+    // since (a damaged one gets its key back before the start reads it, a
+    // missing one is created). The start writes the file afresh from memory.
+    std::string registry;
+    if (RegistryWieGefunden(registry)) {
+        if (DateiAtomarSchreiben(sicherung + RegistryDatei(), registry.data(), registry.size()) != 0) ++fehler;
+    } else if (RegistryUnlesbar() && DateiVerschieben(RegistryDatei(), sicherung + RegistryDatei()) != 0) {
+        ++fehler;  // a file that could not be read was never written: it goes as it is
+    }
     s.lNichtVerschoben = fehler;
     DebugAusgabe(("files saved in " + sicherung + " before the re-initialisation\n").c_str());
     return s;

@@ -13,11 +13,18 @@ struct tSicherung {
     char acOrdner[128] = {};       // the folder's panel path
 };
 
-// Moves the program files, the metadata files, the configuration file and
-// the registry file into "<product>BACKUP-YYYYMMDD-HHMMSS\" (programs and
-// metadata into their own folders' names below it, so each file goes back
-// where it came from). Nothing is moved, and no folder made, when there is no
-// program, metadata or configuration file.
-tSicherung DateienVorNeuinitialisierungSichern();
+// Moves the program files, the metadata files and the configuration file
+// into "<product>BACKUP-YYYYMMDD-HHMMSS\" (programs and metadata into their
+// own folders' names below it, so each file goes back where it came from), and
+// writes the registry file there as the start found it, byte for byte.
+// A configuration the start rejected (bKonfigurationAbgelehnt: it could not be
+// read, was too short, of another version or out of range) is kept as
+// "TvxKonfiguration.cfg.rejected", whatever stands under its name (a folder
+// too), so that nobody copies it back for a good one and the re-initialisation
+// can write the new file in its place. Nothing is moved, and no folder made,
+// when there is no program, metadata or configuration file.
+tSicherung DateienVorNeuinitialisierungSichern(bool bKonfigurationAbgelehnt);
+// The backup's name of a rejected configuration file.
+constexpr const char* ABGELEHNTE_KONFIGURATION = "TvxKonfiguration.cfg.rejected";
 // Error-history entry 9004 naming the folder (nothing when none was made).
 void SicherungMelden(const tSicherung& sicherung);

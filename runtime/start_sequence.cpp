@@ -87,7 +87,10 @@ void MacheNeuinitialisierung() {
     ZeigeBetriebsart();
     ZeigeStatuszeile1(" ");
     ZeigeStatuszeile2(" ");
-    NeuinitialisiereLaufzeit(0, 1);
+    // A configuration file that cannot be written (a full disk, a folder or
+    // a read-only entry in its place) is reported in this start, not only
+    // when the deferred save next tries; the deferred save keeps trying.
+    if (NeuinitialisiereLaufzeit(0, 1) != 0) KonfigSpeicherFehlerMelden();
 
     // A fresh installation starts the program "START" in the automatic.
     tProgrammNamensSlot& slot = ProgrammNamen[PN_AUTOMATIK];

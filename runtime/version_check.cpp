@@ -59,9 +59,9 @@ void PruefeVersionUndLadeKonfiguration() {
             Fehlernummer.store(code);
             AblaufFehlertextBearbeiten();
             Fehlernummer.store(0);
-            // The files the re-initialisation deletes go to a backup first;
-            // the registry file went with them, its values stay.
-            SicherungMelden(DateienVorNeuinitialisierungSichern());
+            // The files the re-initialisation deletes go to a backup first,
+            // the rejected configuration under a name that says so.
+            SicherungMelden(DateienVorNeuinitialisierungSichern(true));
             RegFlush(REGISTRY_SCHLUESSEL);
             LoescheSystemkonfiguration();
             Neuinitialisierung.store(1);
@@ -72,7 +72,7 @@ void PruefeVersionUndLadeKonfiguration() {
     // finds this version and loads the file saved by the re-initialisation.
     // The backup is made before the registry is written; its history entry
     // follows the clear of the histories.
-    const tSicherung sicherung = DateienVorNeuinitialisierungSichern();
+    const tSicherung sicherung = DateienVorNeuinitialisierungSichern(false);
     NeueVersionUebernehmen(ergebnis == REG_NICHT_GEFUNDEN);
     SicherungMelden(sicherung);
 }

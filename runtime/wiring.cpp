@@ -2,10 +2,12 @@
 
 #include "axes/error_resets.h"
 #include "axes/registration.h"
+#include "core/battery_area.h"
 #include "devices/registration.h"
 #include "drives/registration.h"
 #include "interpreter/sequence.h"
 #include "modbus/servers.h"
+#include "platform/cp3api.h"
 #include "programs/message_lookup.h"
 #include "programs/registration.h"
 #include "runtime/drive_parameter_wiring.h"
@@ -47,4 +49,7 @@ void ModuleVerdrahten() {
         {TCPModbusFreierServerVorhanden, TCPModbusFreieServer, ModbusDatenServerStatus, ModbusSlotSicht});
     // The kinoTAR S2 module's program-store, configuration and PC hooks.
     KinoTarS2ParameterVerdrahten();
+    // A failing copy of the battery-backed area to its disk file is a
+    // system error.
+    Cp3KopierMelderSetzen(BatterieKopieGemeldet);
 }

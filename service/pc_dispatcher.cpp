@@ -179,10 +179,15 @@ char* InfoText(uint32_t sub) {
 
 // NAME.EXT of the request text into acPcDateiName and acPcDateiTyp; returns
 // the position after the extension and the character that stopped the name.
-const char* NameUndTypLesen(const char* text, char* stopZeichen) {
+// The name goes through the program store's name rule (a blank ends it, it
+// is upper-cased), so every request finds the program under the name a
+// download stored it; *gueltig tells whether it is a valid program name.
+const char* NameUndTypLesen(const char* text, char* stopZeichen, bool* gueltig = nullptr) {
     const char* p = PcNameKopieren(PcAuftrag.acPcDateiName, text);
     *stopZeichen = *p;
     if (*p == '.') ++p;
+    const bool ok = PruefeProgrammName(PcAuftrag.acPcDateiName) == 0;
+    if (gueltig != nullptr) *gueltig = ok;
     return PcExtensionKopieren(PcEmpfangsZustand.acPcDateiTyp, p);
 }
 
@@ -192,12 +197,13 @@ void DownloadAnmelden(const char* text) {
         return;
     }
     char stop = 0;
-    NameUndTypLesen(text, &stop);
+    bool gueltig = false;
+    NameUndTypLesen(text, &stop, &gueltig);
     if (stop != '.') {
         PcAntwortCode(0, PC_CODE_KEIN_PUNKT);
         return;
     }
-    if (PruefeProgrammName(PcAuftrag.acPcDateiName) != 0) {
+    if (!gueltig) {
         PcAntwortCode(0, PC_CODE_NAME_UNGUELTIG);
         return;
     }
@@ -221,11 +227,13 @@ void DownloadAnmelden(const char* text) {
 
 void ProgrammTextSenden(const char* text) {
     char stop = 0;
-    NameUndTypLesen(text, &stop);
+    bool gueltig = false;
+    NameUndTypLesen(text, &stop, &gueltig);
     PcAntwortBeginn();
     {
         std::lock_guard<PrioMutexRekursiv> sperre(mtxProgrammSpeicher);
-        const char* programm = SucheProgrammText(PcAuftrag.acPcDateiName);
+        // No program can carry a name the rule refuses.
+        const char* programm = gueltig ? SucheProgrammText(PcAuftrag.acPcDateiName) : nullptr;
         if (programm == nullptr) {
             PcAntwortCode(0, PC_CODE_KEIN_PROGRAMM);
             return;
@@ -238,7 +246,12 @@ void ProgrammTextSenden(const char* text) {
 
 void ProgrammLoeschen(const char* text) {
     char stop = 0;
-    NameUndTypLesen(text, &stop);
+    bool gueltig = false;
+    NameUndTypLesen(text, &stop, &gueltig);
+    if (!gueltig) {
+        PcAntwortCode(0, PC_CODE_KEIN_PROGRAMM);
+        return;
+    }
     // A program that a slot runs (the basic-position program in slot 0, or a
     // caller on a stack) keeps its memory: removing it would move code under
     // the interpreter.
@@ -260,8 +273,9 @@ void ProgrammLoeschen(const char* text) {
 // Metadata file: NAME.EXT, one separator, the text.
 void MetadatenSchreiben(const char* text) {
     char stop = 0;
-    const char* p = NameUndTypLesen(text, &stop);
-    if (PruefeProgrammName(PcAuftrag.acPcDateiName) != 0) {
+    bool gueltig = false;
+    const char* p = NameUndTypLesen(text, &stop, &gueltig);
+    if (!gueltig) {
         PcAntwortCode(0, PC_CODE_NAME_UNGUELTIG);
         return;
     }
@@ -280,8 +294,9 @@ void MetadatenSchreiben(const char* text) {
 
 void MetadatenLesen(const char* text) {
     char stop = 0;
-    NameUndTypLesen(text, &stop);
-    if (PruefeProgrammName(PcAuftrag.acPcDateiName) != 0) {
+    bool gueltig = false;
+    NameUndTypLesen(text, &stop, &gueltig);
+    if (!gueltig) {
         PcAntwortCode(0, PC_CODE_NAME_UNGUELTIG);
         return;
     }
@@ -321,6 +336,13 @@ void NamensSlot(uint32_t sub, const char* text) {
         char typ[4] = {0};
         const char* p = PcNameKopieren(name, text);
         if (*p == '.') PcExtensionKopieren(typ, p + 1);
+        // The slot names a program the controller starts: the same name rule
+        // as a download, so the start finds what the download stored. An
+        // empty name clears the slot.
+        if (name[0] != 0 && PruefeProgrammName(name) != 0) {
+            PcAntwortCode(0, PC_CODE_NAME_UNGUELTIG);
+            return;
+        }
         SlotTextSetzen(slot->acName, sizeof slot->acName, name);
         SlotTextSetzen(slot->acTyp, sizeof slot->acTyp, typ);
         PcAntwortQuittung(0);

@@ -499,7 +499,11 @@ TEST_F(KonfigurationTest, MissingVersionIsTakenAsANewVersion) {
 // A re-initialisation that the start decides on first moves the files it
 // would delete or overwrite into a dated backup folder, each below the name
 // of the folder it came from, and the error history names the folder. A
-// fresh data folder has nothing to keep and gets no backup.
+// configuration the start rejected is kept under a name that says so (a
+// folder in its place too, so the re-initialisation can write the file), and
+// the registry file is kept as the start found it, before the data folder's
+// set-up gave a damaged one its key back. A fresh data folder has nothing to
+// keep and gets no backup.
 TEST_F(KonfigurationTest, TheStartsReinitialisationFirstMovesTheFilesIntoABackup) {
     const SYSTEMTIME zeit{2026, 12, 6, 12, 10, 45, 0, 0};
     LokaleZeitFestlegen(&zeit);
@@ -507,16 +511,25 @@ TEST_F(KonfigurationTest, TheStartsReinitialisationFirstMovesTheFilesIntoABackup
     std::memcpy(programme, wcProgrammePfad, sizeof programme);
     std::memcpy(metadaten, wcMetadatenPfad, sizeof metadaten);
     const std::string sicherung = "FlashDrv/TORVEX/BACKUP-20261212-104500/";
+    enum Konfig { Gut, Kurz, Ordner, Keine };
     const struct {
         const char* name;
-        const char* registry;  // text of registry.ini
-        bool konfigurationKurz;
-        bool dateien;
+        std::string registry;  // text of registry.ini
+        Konfig konfiguration;
+        bool programme;
+        const char* gesichertAls;  // the configuration's name in the backup
+        bool registryDa = true;    // false: no registry file at all
     } faelle[] = {
-        {"other version", "[SOFTWARE\\Varnholt\\TORVEX]\nVersion=5.10\nSeriennummer=42\n", false, true},
-        {"damaged registry", "[SOFTWARE\\Varn\xE8olt\\TORVEX]\nVer\x01ion=6.25\n", false, true},
-        {"rejected configuration", "[SOFTWARE\\Varnholt\\TORVEX]\nVersion=6.25\nSeriennummer=42\n", true, true},
-        {"fresh data folder", "[SOFTWARE\\Varnholt\\TORVEX]\n", false, false},
+        {"other version", "[SOFTWARE\\Varnholt\\TORVEX]\nVersion=5.10\nSeriennummer=42\n", Gut, true,
+         "TvxKonfiguration.cfg"},
+        {"damaged registry", "[SOFTWARE\\Varn\xE8olt\\TORVEX]\nVer\x01ion=6.25\n", Gut, true, "TvxKonfiguration.cfg"},
+        {"empty registry", "", Gut, true, "TvxKonfiguration.cfg"},
+        {"no registry file", "", Gut, true, "TvxKonfiguration.cfg", false},
+        {"rejected configuration", "[SOFTWARE\\Varnholt\\TORVEX]\nVersion=6.25\nSeriennummer=42\n", Kurz, true,
+         "TvxKonfiguration.cfg.rejected"},
+        {"folder in place of the configuration", "[SOFTWARE\\Varnholt\\TORVEX]\nVersion=6.25\n", Ordner, false,
+         "TvxKonfiguration.cfg.rejected"},
+        {"fresh data folder", "[SOFTWARE\\Varnholt\\TORVEX]\n", Keine, false, nullptr},
     };
     for (const auto& f : faelle) {
         SCOPED_TRACE(f.name);
@@ -525,15 +538,26 @@ TEST_F(KonfigurationTest, TheStartsReinitialisationFirstMovesTheFilesIntoABackup
         std::filesystem::create_directories(LinuxPfad("FlashDrv\\TORVEX\\PROGRAMMEMETADATEN"));
         std::strcpy(wcProgrammePfad, "FlashDrv\\TORVEX\\PROGRAMME\\");
         std::strcpy(wcMetadatenPfad, "FlashDrv\\TORVEX\\PROGRAMMEMETADATEN\\");
-        std::ofstream(ordner + "/registry.ini", std::ios::binary) << f.registry;
+        if (f.registryDa) {
+            std::ofstream(ordner + "/registry.ini", std::ios::binary) << f.registry;
+        } else {
+            std::filesystem::remove(ordner + "/registry.ini");
+        }
         RegistryVergessen();
+        // As at program start: a registry without the product key gets it
+        // written before the start reads the version.
+        DatenordnerVorbereiten();
         ASSERT_EQ(InitSpeicher(), 1);
         AltenStandHerstellen();
         MusterBlock(muster, 3);
         Bytes konfiguration = AlsBytes(muster);
-        if (f.konfigurationKurz) konfiguration.resize(1000);
-        if (f.dateien) {
+        if (f.konfiguration == Kurz) konfiguration.resize(1000);
+        if (f.konfiguration == Ordner) {
+            std::filesystem::create_directories(LinuxPfad(std::string(PRODUKT) + KONFIGURATIONS_DATEINAME));
+        } else if (f.konfiguration != Keine) {
             DateiSchreiben(konfiguration);
+        }
+        if (f.programme) {
             std::ofstream(LinuxPfad("FlashDrv\\TORVEX\\PROGRAMME\\MAIN.ZNC")) << "N1:=1\rEND\r";
             std::ofstream(LinuxPfad("FlashDrv\\TORVEX\\PROGRAMMEMETADATEN\\MAIN.ZNC.meta")) << "meta";
         }
@@ -541,20 +565,34 @@ TEST_F(KonfigurationTest, TheStartsReinitialisationFirstMovesTheFilesIntoABackup
         PruefeVersionUndLadeKonfiguration();
         EXPECT_EQ(Neuinitialisierung.load(), 1);
         const bool angelegt = std::filesystem::exists(LinuxPfad(sicherung));
-        EXPECT_EQ(angelegt, f.dateien);
+        EXPECT_EQ(angelegt, f.gesichertAls != nullptr);
         // The registry file is written afresh with this version, its values kept.
         EXPECT_EQ(RegistryVersion(), "6.25");
-        if (!f.dateien) continue;
-        std::ifstream programm(LinuxPfad(sicherung + "PROGRAMME/MAIN.ZNC"));
-        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(programm), {}), "N1:=1\rEND\r");
-        EXPECT_TRUE(std::filesystem::exists(LinuxPfad(sicherung + "PROGRAMMEMETADATEN/MAIN.ZNC.meta")));
-        std::ifstream alteKonfiguration(LinuxPfad(sicherung + "TvxKonfiguration.cfg"), std::ios::binary);
-        EXPECT_TRUE(Bytes(std::istreambuf_iterator<char>(alteKonfiguration), {}) == konfiguration);
+        if (f.gesichertAls == nullptr) continue;
+        if (f.programme) {
+            std::ifstream programm(LinuxPfad(sicherung + "PROGRAMME/MAIN.ZNC"));
+            EXPECT_EQ(std::string(std::istreambuf_iterator<char>(programm), {}), "N1:=1\rEND\r");
+            EXPECT_TRUE(std::filesystem::exists(LinuxPfad(sicherung + "PROGRAMMEMETADATEN/MAIN.ZNC.meta")));
+        }
+        const std::string gesichert = LinuxPfad(sicherung + f.gesichertAls);
+        if (f.konfiguration == Ordner) {
+            EXPECT_TRUE(std::filesystem::is_directory(gesichert));
+        } else {
+            std::ifstream alteKonfiguration(gesichert, std::ios::binary);
+            EXPECT_TRUE(Bytes(std::istreambuf_iterator<char>(alteKonfiguration), {}) == konfiguration);
+        }
+        // Only one name of the configuration in the backup.
+        const char* andererName = std::strcmp(f.gesichertAls, KONFIGURATIONS_DATEINAME) == 0
+                                      ? "TvxKonfiguration.cfg.rejected"
+                                      : KONFIGURATIONS_DATEINAME;
+        EXPECT_FALSE(std::filesystem::exists(LinuxPfad(sicherung + andererName)));
+        // The registry byte for byte as it was found (none when there was none).
         std::ifstream alteRegistry(LinuxPfad(sicherung + "registry.ini"), std::ios::binary);
+        EXPECT_EQ(alteRegistry.is_open(), f.registryDa);
         EXPECT_EQ(std::string(std::istreambuf_iterator<char>(alteRegistry), {}), f.registry);
         EXPECT_TRUE(std::filesystem::is_empty(LinuxPfad("FlashDrv\\TORVEX\\PROGRAMME")));
         EXPECT_TRUE(std::filesystem::is_empty(LinuxPfad("FlashDrv\\TORVEX\\PROGRAMMEMETADATEN")));
-        EXPECT_FALSE(DateiDa());
+        EXPECT_FALSE(std::filesystem::exists(LinuxPfad(std::string(PRODUKT) + KONFIGURATIONS_DATEINAME)));
         // The last history entry names the folder.
         const FehlerHistorieEintrag e = HoleFehlerHistorieEintrag(1);
         EXPECT_EQ(e.lFehlernummer, 9004);

@@ -121,7 +121,7 @@ TEST_F(TextTest, Language1AndNumber300GiveBusOff) {
 TEST_F(TextTest, NumbersJustOutsideEveryTableGiveTheNotFoundText) {
     const int32_t aussen[] = {INT32_MIN, -1, 0, 59,  71,  99,  168, 199, 211,  249,    274,    299,      383,
                               399,       451, 459, 488, 500, 608, 619, 627, 699, 701,  879,    883,    899,
-                              904,       909, 923, 8999, 9005, 109899, 109903, INT32_MAX};
+                              904,       909, 923, 8999, 9006, 109899, 109903, INT32_MAX};
     for (int32_t n : aussen) {
         Sprache(1);
         EXPECT_EQ(Format(n), KEIN_TEXT_DE) << n;
@@ -201,7 +201,7 @@ TEST_F(TextTest, RowCountsAsStated) {
         {"drive parameter files", ANZAHL_ANTRIEBS_PARAMETER_DATEI_TEXTE, 3},
         {"drive parameter comparison", ANZAHL_ANTRIEBS_PARAMETER_VERGLEICH_TEXTE, 4},
         {"gantry coupling", ANZAHL_GANTRY_FEHLER_TEXTE, 13},
-        {"configuration file", ANZAHL_KONFIGURATIONS_DATEI_TEXTE, 5},  // 9003 and 9004 are our own
+        {"configuration file", ANZAHL_KONFIGURATIONS_DATEI_TEXTE, 6},  // 9003 to 9005 are our own
         {"Modbus client", ANZAHL_MODBUS_CLIENT_FEHLER_TEXTE, 3},
         {"ProgrammOperationTexte", ANZAHL_PROGRAMM_OPERATION_TEXTE, 5},
         {"LinMot", ANZAHL_LINMOT_FEHLER_TEXTE, 124},

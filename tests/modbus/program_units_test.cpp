@@ -274,6 +274,26 @@ TEST_F(ProgrammEinheiten, ADeleteRemovesRowFileAndMetadataAndASecondOneFindsNoth
     EXPECT_EQ(lAnzahlProgramme.load(), 1);
 }
 
+// A name is read by the program store's rule in every request, as for a
+// download from the PC tool: a blank ends it and it is upper-cased, so the
+// program stored under "a b" is read and deleted under "A B" or "a x".
+TEST_F(ProgrammEinheiten, StoreReadAndDeleteTakeANameByOneRule) {
+    EXPECT_TRUE(LeereAntwort(Daten(Schreiben("a b", "ZNC", "\x02N1:=5\rEND\r\x03")), 16));
+    ASSERT_EQ(SucheProgrammIndex("A"), 0);
+    EXPECT_TRUE(std::filesystem::exists(ProgrammDatei("A.ZNC")));
+    const Bytes gelesen = Daten(Lesen("A B", "ZNC"));
+    ASSERT_EQ(gelesen.size(), 32u + 12u) << Hex(gelesen);
+    EXPECT_EQ(std::string(gelesen.begin() + 32, gelesen.end()), "\x02N1:=5\rEND\r\x03");
+    // No program can carry a name the rule refuses.
+    EXPECT_EQ(Ausnahme(Daten(Lesen("A*", "ZNC"))), 3);
+    EXPECT_EQ(Ausnahme(Daten(Loeschen("A*"))), 3);
+    EXPECT_EQ(SucheProgrammIndex("A"), 0);
+
+    EXPECT_TRUE(LeereAntwort(Daten(Loeschen("a x")), 3));
+    EXPECT_EQ(SucheProgrammIndex("A"), -1);
+    EXPECT_FALSE(std::filesystem::exists(ProgrammDatei("A.ZNC")));
+}
+
 TEST_F(ProgrammEinheiten, ARunningProgramIsNotDeleted) {
     Speichern("LAEUFT", "ZNC", "$L\rJMP L\rEND\r");
     Starten(2, "LAEUFT");

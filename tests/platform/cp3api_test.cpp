@@ -1,6 +1,10 @@
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/mount.h>
 
 #include <atomic>
+#include <chrono>
+#include <functional>
 #include <cstdlib>
 #include <cstring>
 #include <thread>
@@ -305,6 +309,133 @@ TEST_F(Cp3Test, StartTakesTheNewerCopyWhenTheTwoDiffer) {
             << "the copy taken is written back";
         EXPECT_TRUE(std::filesystem::is_empty(Pfad("shm"))) << "a release removes the live copy";
     }
+    unsetenv("TVX_SHM");
+}
+
+// A size-limited file system (tmpfs) over a folder, where the test may mount
+// one (root); unmounted at the end. Without it the tests inject the failure.
+struct KleinesDateisystem {
+    std::string pfad;
+    bool gemountet = false;
+    KleinesDateisystem(const std::string& p, size_t bytes) : pfad(p) {
+        std::filesystem::create_directories(pfad);
+        const std::string optionen = "size=" + std::to_string(bytes);
+        gemountet = mount("tmpfs", pfad.c_str(), "tmpfs", 0, optionen.c_str()) == 0;
+    }
+    ~KleinesDateisystem() {
+        if (gemountet) umount2(pfad.c_str(), MNT_DETACH);
+    }
+    // Fills what is left with one file; false when the file system has room
+    // for it all (it is no size-limited one).
+    bool Fuellen() const {
+        const int fd = open((pfad + "/fueller").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        if (fd < 0) return false;
+        std::vector<char> block(4096, 'f');
+        bool voll = false;
+        for (int i = 0; i < 4096 && !voll; ++i) voll = write(fd, block.data(), block.size()) < 0 && errno == ENOSPC;
+        close(fd);
+        return voll;
+    }
+    void PlatzMachen() const { std::filesystem::remove(pfad + "/fueller"); }
+};
+
+std::atomic<int> gMeldungen{0};
+std::atomic<int> gLetzteMeldung{-1};
+void MeldungZaehlen(int fehler) {
+    gMeldungen.fetch_add(1);
+    gLetzteMeldung.store(fehler);
+}
+
+bool WartenBis(const std::function<bool()>& bedingung, int ms) {
+    const auto ende = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (!bedingung()) {
+        if (std::chrono::steady_clock::now() >= ende) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
+}
+
+// A clean end while the disk copy cannot be written (a full file system)
+// keeps the live copy, and the next start takes it: nothing the controller
+// wrote meanwhile is lost. A copy that lands removes it as before.
+TEST_F(Cp3Test, TheLiveCopyStaysAtTheEndUnlessTheLastDiskCopyLanded) {
+    std::filesystem::create_directories(Pfad("shm"));
+    setenv("TVX_SHM", Pfad("shm").c_str(), 1);
+    KleinesDateisystem fs(Pfad("klein"), 1 << 20);
+    DatenordnerSetzen(Pfad("klein"));
+    Cp3AnteileSetzen(BEREICH, 1);
+    const bool echt = fs.gemountet;
+    int status = ImKind([&] {
+        uint32_t r = 0;
+        uint8_t* p = CP3GetPLCDataPointer(&r);
+        if (p == nullptr) return 1;
+        Cp3KopierMelderSetzen(MeldungZaehlen);
+        p[7] = 0x11;
+        Cp3Sichern();  // the disk copy holds 0x11
+        if (echt) {
+            if (!fs.Fuellen()) return 2;
+        } else {
+            Cp3SchreibFehlerSetzen(ENOSPC);
+        }
+        p[7] = 0x22;
+        p[BEREICH - 1] = 0x23;
+        Cp3Beenden();  // the last copy fails
+        if (gMeldungen.load() != 1 || gLetzteMeldung.load() != ENOSPC) return 3;
+        return 0;
+    });
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    ASSERT_EQ(WEXITSTATUS(status), 0) << (echt ? "tmpfs" : "injected failure");
+    EXPECT_EQ(static_cast<uint8_t>(Inhalt(Pfad("klein/battery.ram")).at(7)), 0x11);
+    EXPECT_FALSE(std::filesystem::is_empty(Pfad("shm"))) << "the live copy was removed";
+
+    // Room again: the next start takes the live copy and writes it back.
+    fs.PlatzMachen();
+    Cp3SchreibFehlerSetzen(0);
+    uint32_t r = 0;
+    uint8_t* p = CP3GetPLCDataPointer(&r);
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p[7], 0x22);
+    EXPECT_EQ(p[BEREICH - 1], 0x23);
+    Cp3Beenden();
+    EXPECT_EQ(static_cast<uint8_t>(Inhalt(Pfad("klein/battery.ram")).at(7)), 0x22);
+    EXPECT_TRUE(std::filesystem::is_empty(Pfad("shm"))) << "a landed copy removes the live copy";
+    Cp3Freigeben();
+    unsetenv("TVX_SHM");
+}
+
+// A failing copy is told once, tried again every second, and the copy that
+// lands is told as well.
+TEST_F(Cp3Test, AFailingCopyIsToldOnceRetriedEverySecondAndToldWhenItLands) {
+    std::filesystem::create_directories(Pfad("shm"));
+    setenv("TVX_SHM", Pfad("shm").c_str(), 1);
+    KleinesDateisystem fs(Pfad("klein"), 1 << 20);
+    DatenordnerSetzen(Pfad("klein"));
+    Cp3AnteileSetzen(BEREICH, 1);
+    uint32_t r = 0;
+    uint8_t* p = CP3GetPLCDataPointer(&r);
+    ASSERT_NE(p, nullptr);
+    gMeldungen = 0;
+    Cp3KopierMelderSetzen(MeldungZaehlen);
+    if (fs.gemountet) {
+        ASSERT_TRUE(fs.Fuellen());
+    } else {
+        Cp3SchreibFehlerSetzen(ENOSPC);
+    }
+    p[5] = 0x55;
+    Cp3Synchronisieren();
+    ASSERT_TRUE(WartenBis([] { return gMeldungen.load() == 1; }, 5000));
+    EXPECT_EQ(gLetzteMeldung.load(), ENOSPC);
+    std::this_thread::sleep_for(std::chrono::milliseconds(2500));  // two more tries
+    EXPECT_EQ(gMeldungen.load(), 1) << "told once, not at every try";
+
+    fs.PlatzMachen();
+    Cp3SchreibFehlerSetzen(0);
+    // No request: the copying thread tries again by itself.
+    ASSERT_TRUE(WartenBis([] { return gMeldungen.load() == 2; }, 3000));
+    EXPECT_EQ(gLetzteMeldung.load(), 0);
+    EXPECT_EQ(static_cast<uint8_t>(Inhalt(Pfad("klein/battery.ram")).at(5)), 0x55);
+    Cp3KopierMelderSetzen(nullptr);
+    Cp3Freigeben();
     unsetenv("TVX_SHM");
 }
 

@@ -40,6 +40,8 @@ protected:
         RegistryVergessen();
         Cp3AnteileZuruecksetzen();
         Cp3BatterieLeerSetzen(false);
+        Cp3SchreibFehlerSetzen(0);
+        Cp3KopierMelderSetzen(nullptr);
         SpeicherkarteAntwortSetzen(-1);
         QuitZuruecksetzen();
     }

@@ -1,6 +1,7 @@
 // Program and metadata files, the take-over at start-up (also after the
 // process was killed while writing), the program list and the dump.
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -142,16 +143,27 @@ TEST_F(DateienTest, AFileThatFailsItsTakeOverLeavesAMessageHistoryEntry) {
         std::string inhalt;
         const char* eintrag;  // program name of the entry; null: taken over, no entry
         int32_t nummer;
+        char art = 'f';       // 'f' a file, 'd' a folder, 'p' a named pipe
     };
     const bool ohneRoot = geteuid() != 0;  // root reads every file
     const Fall faelle[] = {
         {"ABCDEFGHIJKLMNOPQRSTU.ZNC", "END\r", "ABCDEFGHIJKLMNOPQRST", 87},  // name part of 21 characters
+        {"DIR.ZNC", "", "DIR.ZNC", ANMELDUNG_ZU_LANG, 'd'},                 // a folder cannot be read as a file
         {"FEHLER.ZNC", "JMP X\r", "FEHLER.ZNC", ANMELDUNG_FEHLER},         // the check refuses it
         {"GUT.ZNC", "END\r", nullptr, 0},
         {"KEINZUGRIFF.ZNC", "END\r", ohneRoot ? "KEINZUGRIFF.ZNC" : nullptr, ANMELDUNG_ZU_LANG},
+        {"ROHR.ZNC", "", "ROHR.ZNC", ANMELDUNG_ZU_LANG, 'p'},  // never opened: the start would wait for a writer
         {"ZULANG.ZTX", std::string(499999, 'z'), "ZULANG.ZTX", ANMELDUNG_ZU_LANG},  // does not fit the buffer
     };
-    for (const Fall& f : faelle) Schreiben(ProgrammDatei(f.datei), f.inhalt);
+    for (const Fall& f : faelle) {
+        if (f.art == 'd') {
+            std::filesystem::create_directories(ProgrammDatei(f.datei));
+        } else if (f.art == 'p') {
+            ASSERT_EQ(mkfifo(ProgrammDatei(f.datei).c_str(), 0644), 0);
+        } else {
+            Schreiben(ProgrammDatei(f.datei), f.inhalt);
+        }
+    }
     std::filesystem::permissions(ProgrammDatei("KEINZUGRIFF.ZNC"), std::filesystem::perms::none);
 
     const int32_t angemeldet = LadeProgrammDateien();
@@ -170,7 +182,7 @@ TEST_F(DateienTest, AFileThatFailsItsTakeOverLeavesAMessageHistoryEntry) {
     }
     // The entry reads as its file name and number.
     char text[MELDUNGSTEXT_GROESSE];
-    FormatiereMeldung(text, HoleMeldungsEintrag(static_cast<int32_t>(erwartet.size()) - 1));
+    FormatiereMeldung(text, HoleMeldungsEintrag(static_cast<int32_t>(erwartet.size()) - 2));
     EXPECT_EQ(std::string(text).rfind("FEHLER.ZNC.ZXM : 81 - ", 0), 0u) << text;
     // Every file stays on disk.
     for (const Fall& f : faelle) EXPECT_TRUE(std::filesystem::exists(ProgrammDatei(f.datei))) << f.datei;

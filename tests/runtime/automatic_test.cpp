@@ -169,6 +169,28 @@ TEST_F(Automatik, RenamingAProgramInUseGivesMessage4) {
     EXPECT_LT(SucheProgrammIndex("NEU"), 0);
 }
 
+// The chosen program of a copy, rename or delete is named by the download's
+// rule: a blank ends the name and it is upper-cased.
+TEST_F(Automatik, ProgramListRequestsTakeTheChosenNameByTheDownloadsRule) {
+    ASSERT_EQ(Anmelden("A", "ZNC", "END\r"), 0) << acKompilerFehlerText;
+    TextFeldSetzen(acVaduvQuellName, sizeof acVaduvQuellName, "a b");
+    TextFeldSetzen(acVaduvNeuerName, sizeof acVaduvNeuerName, "kopie x");
+    bVaduvKopierAnforderung = 1;
+    ProgrammListenAnforderungenBearbeiten();
+    EXPECT_GE(SucheProgrammIndex("KOPIE"), 0);
+    TextFeldSetzen(acVaduvQuellName, sizeof acVaduvQuellName, "kopie");
+    TextFeldSetzen(acVaduvNeuerName, sizeof acVaduvNeuerName, "ZWEI");
+    bVaduvUmbenennAnforderung = 1;
+    ProgrammListenAnforderungenBearbeiten();
+    EXPECT_LT(SucheProgrammIndex("KOPIE"), 0);
+    EXPECT_GE(SucheProgrammIndex("ZWEI"), 0);
+    TextFeldSetzen(acVaduvQuellName, sizeof acVaduvQuellName, "zwei drei");
+    bVaduvLoeschAnforderung = 1;
+    ProgrammListenAnforderungenBearbeiten();
+    EXPECT_LT(SucheProgrammIndex("ZWEI"), 0);
+    EXPECT_GE(SucheProgrammIndex("A"), 0);
+}
+
 TEST_F(Automatik, ProgramListRequestsAreServedInBasicModeToo) {
     ASSERT_EQ(Anmelden("MAIN", "ZNC", "END\r"), 0) << acKompilerFehlerText;
     Betriebsart = 1;

@@ -80,6 +80,8 @@ protected:
     }
     void TearDown() override {
         simTaktZusatz = nullptr;
+        DateiSchreibFehlerSetzen("", 0);
+        bKonfigSpeicherFehler = 0;
         // An automatic that a failed test left running ends with the test.
         AutomatikAktiv = 0;
         cAutomatikStartAnforderung = 0;

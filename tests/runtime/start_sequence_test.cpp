@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -125,6 +126,73 @@ TEST_F(Startsequenz, FirstPowerOnReinitialisesToVirtualAxesAndNextOneLoadsTheFil
     EXPECT_EQ(std::find(gSchritte.begin(), gSchritte.end(), 8u), gSchritte.end());
     EXPECT_EQ(Lade(Systemkonfiguration.lAnzahlAchsen), 16u);
     EXPECT_EQ(Fehlernummer.load(), 0);
+}
+
+// True when one of the error history's entries holds `nummer` (and `wert`
+// as its first value, unless wert is -1).
+bool InHistorie(int32_t nummer, int32_t wert = -1) {
+    for (int i = 0; i < HISTORIE_LAENGE; ++i) {
+        const FehlerHistorieEintrag& e = FehlerHistorie[i];
+        if (e.lFehlernummer == nummer && (wert == -1 || e.lWert1 == wert)) return true;
+    }
+    return false;
+}
+
+// A configuration file that the re-initialisation cannot write raises 9003
+// in that start (with the system's error number), and so does every later
+// start that re-initialises again for want of the file; once the file can be
+// written the start lands in basic mode without an error.
+TEST_F(Startsequenz, AConfigurationFileThatCannotBeWrittenRaises9003InEveryStartItFails) {
+    const std::string datei = std::string("FlashDrv\\TORVEX\\") + KONFIGURATIONS_DATEINAME;
+    DateiSchreibFehlerSetzen(datei, ENOSPC);
+    for (int start = 0; start < 2; ++start) {
+        SCOPED_TRACE(start);
+        bKonfigSpeicherFehler = 0;  // a new process
+        Einschalten();
+        ASSERT_NE(Neuinitialisierung.load(), 0);
+        std::memset(FehlerHistorie, 0, sizeof(FehlerHistorieEintrag) * HISTORIE_LAENGE);
+        BisZumEnde();
+        EXPECT_NE(std::find(gSchritte.begin(), gSchritte.end(), 8u), gSchritte.end());
+        EXPECT_EQ(Fehlernummer.load(), FEHLER_KONFIGURATION_NICHT_GESPEICHERT);
+        EXPECT_TRUE(InHistorie(FEHLER_KONFIGURATION_NICHT_GESPEICHERT, ENOSPC));
+        Runde();  // basic mode with the error pending
+        EXPECT_EQ(Betriebsart.load(), 9u);
+        EXPECT_FALSE(std::filesystem::exists(LinuxPfad(datei)));
+    }
+    DateiSchreibFehlerSetzen("", 0);
+    bKonfigSpeicherFehler = 0;
+    Einschalten();
+    BisZumEnde();
+    EXPECT_EQ(Betriebsart.load(), 1u) << "error " << Fehlernummer.load();
+    EXPECT_TRUE(std::filesystem::exists(LinuxPfad(datei)));
+}
+
+// A folder in place of the configuration file goes into the start's backup
+// as the rejected configuration; the re-initialisation writes the file, and
+// the next start takes it.
+TEST_F(Startsequenz, AFolderInPlaceOfTheConfigurationFileIsSetAsideOnce) {
+    Eingerichtet();
+    const std::string datei = Pfad(wcProduktPfad) + "/" + KONFIGURATIONS_DATEINAME;
+    std::filesystem::remove(datei);
+    std::filesystem::create_directories(datei + "/darin");
+    Einschalten();
+    ASSERT_NE(Neuinitialisierung.load(), 0);
+    BisZumEnde();
+    EXPECT_EQ(Betriebsart.load(), 1u) << "error " << Fehlernummer.load();
+    ASSERT_TRUE(std::filesystem::is_regular_file(datei));
+    int gesichert = 0;
+    for (const auto& e : std::filesystem::directory_iterator(Pfad(wcProduktPfad))) {
+        if (e.path().filename().string().rfind("BACKUP-", 0) != 0) continue;
+        EXPECT_TRUE(std::filesystem::is_directory(e.path() / "TvxKonfiguration.cfg.rejected" / "darin"));
+        ++gesichert;
+    }
+    EXPECT_EQ(gesichert, 1);
+
+    Einschalten();
+    EXPECT_EQ(Neuinitialisierung.load(), 0);
+    BisZumEnde();
+    EXPECT_NE(std::find(gSchritte.begin(), gSchritte.end(), 9u), gSchritte.end());
+    EXPECT_EQ(Betriebsart.load(), 1u);
 }
 
 TEST_F(Startsequenz, TwoDevicesOnOneNodeIdRaise166AndEndInStateNine) {

@@ -6,11 +6,13 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -963,6 +965,160 @@ TEST(TorvexProgramm, EveryAcknowledgedWriteSurvivesAKillAtARandomMoment) {
     ASSERT_EQ(kill(kind.pid, SIGINT), 0);
     const int status = kind.Warten(30);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+}
+
+// ---- full disk and restore ---------------------------------------------------------------------------
+
+// A tmpfs of a given size over a folder, where the test may mount one
+// (root); detached at the end.
+struct KleinesDateisystem {
+    std::string pfad;
+    bool gemountet = false;
+    KleinesDateisystem(const std::string& p, size_t bytes) : pfad(p) {
+        gemountet = mount("tmpfs", pfad.c_str(), "tmpfs", 0, ("size=" + std::to_string(bytes)).c_str()) == 0;
+    }
+    ~KleinesDateisystem() {
+        if (gemountet) umount2(pfad.c_str(), MNT_DETACH);
+    }
+    // Fills what is left with one file; true when the file system is full.
+    bool Fuellen() const {
+        const int fd = open((pfad + "/fueller").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        if (fd < 0) return false;
+        const std::vector<char> block(65536, 'f');
+        bool voll = false;
+        for (int i = 0; i < 1024 && !voll; ++i) voll = write(fd, block.data(), block.size()) < 0 && errno == ENOSPC;
+        close(fd);
+        return voll;
+    }
+    void PlatzMachen() const { std::filesystem::remove(pfad + "/fueller"); }
+};
+
+// A clean stop (SIGINT) while the disk is full: the copies of the
+// battery-backed area fail, 9005 is raised, the live copy stays, and after
+// room is made the next start has every register written meanwhile.
+TEST(TorvexProgramm, ACleanStopOnAFullDiskLosesNothingWrittenMeanwhile) {
+    const std::string ordner = KindOrdner("programm_voll");
+    const std::string shm = KindOrdner("programm_voll_shm");
+    KleinesDateisystem fs(ordner, 2u << 20);
+    if (!fs.gemountet) GTEST_SKIP() << "no tmpfs can be mounted here (the platform test injects the failure)";
+    const std::vector<std::string> umgebung = {"TVX_DATA=" + ordner, "TVX_SHM=" + shm, PortBasis()};
+    constexpr uint16_t N_AB = 1000;  // N1001.. as Modbus index 1000..
+    constexpr int N_VIELE = 320;
+    {
+        Kind kind;
+        kind.Starten(umgebung);
+        ASSERT_TRUE(kind.LesenBis([&kind] { return kind.ausText.find("state: Grundstellung") != std::string::npos; }, 90))
+            << "stdout: " << kind.ausText << "\nstderr: " << kind.errText;
+        ASSERT_TRUE(fs.Fuellen());
+        modbus_test::Client c = DatenClient();
+        ASSERT_TRUE(c.Verbunden());
+        for (int erstes = 0; erstes < N_VIELE; erstes += 40) {
+            std::vector<uint16_t> werte;
+            for (int k = erstes; k < erstes + 40; ++k) {
+                const auto w = static_cast<uint32_t>(100000 + 7 * k);
+                werte.push_back(static_cast<uint16_t>(w));
+                werte.push_back(static_cast<uint16_t>(w >> 16));
+            }
+            const modbus_test::Bytes a = modbus_test::Fc16(UNIT_N, static_cast<uint16_t>(2 * (N_AB + erstes)), werte);
+            ASSERT_TRUE(SchreibenBestaetigt(a, c.Frage(a, 3000))) << erstes;
+        }
+        // The copying thread cannot write battery.ram: the operator is told.
+        EXPECT_TRUE(kind.LesenBis([&kind] { return kind.ausText.find("E9005") != std::string::npos; }, 10))
+            << "stdout: " << kind.ausText;
+        EXPECT_NE(kind.errText.find("No space left on device"), std::string::npos) << kind.errText;
+        ASSERT_EQ(kill(kind.pid, SIGINT), 0);
+        const int status = kind.Warten(30);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+    }
+    EXPECT_FALSE(std::filesystem::is_empty(shm)) << "the live copy was removed although its copy failed";
+
+    fs.PlatzMachen();
+    Kind kind;
+    kind.Starten(umgebung);
+    ASSERT_TRUE(kind.LesenBis([&kind] { return kind.ausText.find("state: Grundstellung") != std::string::npos; }, 90))
+        << "stdout: " << kind.ausText << "\nstderr: " << kind.errText;
+    modbus_test::Client c = DatenClient();
+    ASSERT_TRUE(c.Verbunden());
+    int fehlend = 0;
+    for (int erstes = 0; erstes < N_VIELE; erstes += 40) {
+        const std::vector<int32_t> n = NLesen(c, static_cast<uint16_t>(N_AB + erstes), 40);
+        ASSERT_EQ(n.size(), 40u);
+        for (int k = 0; k < 40; ++k) fehlend += n[static_cast<size_t>(k)] == 100000 + 7 * (erstes + k) ? 0 : 1;
+    }
+    EXPECT_EQ(fehlend, 0) << "of " << N_VIELE << " registers written while the disk was full";
+    ASSERT_EQ(kill(kind.pid, SIGINT), 0);
+    const int status = kind.Warten(30);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+    EXPECT_TRUE(std::filesystem::is_empty(shm)) << "a landed copy removes the live copy";
+}
+
+// The README's restore steps after a re-initialisation that a damaged
+// configuration file caused, followed as written: the programs come back and
+// the next start does not re-initialise again.
+TEST(TorvexProgramm, TheReadmesRestoreStepsBringTheProgramsBack) {
+    using namespace pcclient;
+    const std::string ordner = KindOrdner("programm_wiederherstellen");
+    const std::string produkt = ordner + "/FlashDrv/TORVEX";
+    auto starten = [&](Kind& kind) {
+        kind.Starten({"TVX_DATA=" + ordner, PortBasis()});
+        return kind.LesenBis([&kind] { return kind.ausText.find("state: Grundstellung") != std::string::npos; }, 90);
+    };
+    auto beenden = [](Kind& kind) {
+        ASSERT_EQ(kill(kind.pid, SIGINT), 0);
+        const int status = kind.Warten(30);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+    };
+    auto sicherungen = [&] {
+        std::vector<std::filesystem::path> s;
+        for (const auto& e : std::filesystem::directory_iterator(produkt)) {
+            if (e.path().filename().string().rfind("BACKUP-", 0) == 0) s.push_back(e.path());
+        }
+        return s;
+    };
+    {
+        Kind kind;
+        ASSERT_TRUE(starten(kind)) << kind.ausText;
+        Client werkzeug(static_cast<uint16_t>(PortBasisWert() + 11000));
+        ASSERT_TRUE(werkzeug.Verbunden());
+        ASSERT_TRUE(werkzeug.Frage(Anfrage(true, 1, 0, DateiText("MAIN.ZNC"))).Ok());
+        ASSERT_TRUE(werkzeug.Frage(ProgrammStrom("N7:=42\rEND\r")).Ok());
+        ASSERT_TRUE(werkzeug.Frage(Anfrage(true, 1, 9, DateiText("MAIN.ZNC Notiz"))).Ok());
+        beenden(kind);
+    }
+    // The configuration file is damaged: the next start rejects it and
+    // re-initialises, with a backup first.
+    std::filesystem::resize_file(produkt + "/TvxKonfiguration.cfg", 1000);
+    {
+        Kind kind;
+        ASSERT_TRUE(starten(kind)) << kind.ausText;
+        beenden(kind);
+    }
+    const std::vector<std::filesystem::path> backup = sicherungen();
+    ASSERT_EQ(backup.size(), 1u);
+    EXPECT_TRUE(std::filesystem::exists(backup[0] / "TvxKonfiguration.cfg.rejected"));
+    EXPECT_FALSE(std::filesystem::exists(backup[0] / "TvxKonfiguration.cfg"));
+    EXPECT_FALSE(std::filesystem::exists(produkt + "/PROGRAMME/MAIN.ZNC"));
+
+    // 1. the files of the backup's PROGRAMME/ and PROGRAMMEMETADATEN/ back
+    //    into the product folder's folders of those names;
+    for (const char* unter : {"PROGRAMME", "PROGRAMMEMETADATEN"}) {
+        for (const auto& e : std::filesystem::directory_iterator(backup[0] / unter)) {
+            std::filesystem::copy_file(e.path(), std::filesystem::path(produkt) / unter / e.path().filename());
+        }
+    }
+    // 2. the configuration and the registry stay as the re-initialisation
+    //    wrote them; 3. start.
+    Kind kind;
+    ASSERT_TRUE(starten(kind)) << kind.ausText;
+    Client werkzeug(static_cast<uint16_t>(PortBasisWert() + 11000));
+    ASSERT_TRUE(werkzeug.Verbunden());
+    const Antwort liste = werkzeug.Frage(Anfrage(false, 1, 3, DateiText("")));
+    ASSERT_TRUE(liste.Ok());
+    EXPECT_EQ(liste.daten.rfind("MAIN.ZNC,", 0), 0u) << liste.daten;
+    EXPECT_EQ(werkzeug.Frage(Anfrage(false, 1, 9, DateiText("MAIN.ZNC"))).daten, "Notiz");
+    beenden(kind);
+    EXPECT_EQ(sicherungen().size(), 1u) << "the start re-initialised again";
+    EXPECT_TRUE(std::filesystem::exists(produkt + "/PROGRAMME/MAIN.ZNC"));
 }
 
 }  // namespace

@@ -637,6 +637,31 @@ TEST_F(PcServer, ProgramsAreDeletedUnlessASlotRunsThem) {
     atAblauf[0].bBelegt = 0;
 }
 
+// Every request that names a program reads the name by the download's rule
+// (a blank ends it, it is upper-cased): what a download stored under "a b"
+// is read, named as the automatic program and deleted under the same name.
+TEST_F(PcServer, EveryRequestTakesAProgramNameByTheDownloadsRule) {
+    Client c(port);
+    ASSERT_EQ(Herunterladen(c, "a b.ZNC", "N1:=5\rEND\r").second.roh, Quittung());
+    ASSERT_EQ(SucheProgrammIndex("A"), 0);
+    ASSERT_TRUE(std::filesystem::exists(Datei("A.ZNC")));
+
+    EXPECT_EQ(c.Frage(Anfrage(false, 1, 1, DateiText("a B.ZNC"))).roh, TextAntwort("N1:=5\rEND\r"));
+    EXPECT_EQ(c.Frage(Anfrage(true, 1, 16, DateiText("a b.ZNC"))).roh, Quittung());
+    EXPECT_STREQ(ProgrammNamen[PN_AUTOMATIK].acName, "A");
+    EXPECT_STREQ(ProgrammNamen[PN_AUTOMATIK].acTyp, "ZNC");
+    // A name no program can carry: nothing found, and no slot names it.
+    EXPECT_EQ(c.Frage(Anfrage(false, 1, 1, DateiText("A*.ZNC"))).roh, CodeAntwort(82));
+    EXPECT_EQ(c.Frage(Anfrage(true, 1, 2, DateiText("A*.ZNC"))).roh, CodeAntwort(82));
+    EXPECT_EQ(c.Frage(Anfrage(true, 1, 17, DateiText("A*.ZNC"))).roh, CodeAntwort(87));
+    EXPECT_EQ(c.Frage(Anfrage(true, 1, 17, DateiText(""))).roh, Quittung());  // clears the slot
+    EXPECT_STREQ(ProgrammNamen[PN_STOP].acName, "");
+
+    EXPECT_EQ(c.Frage(Anfrage(true, 1, 2, DateiText("A B.ZNC"))).roh, Quittung());
+    EXPECT_EQ(SucheProgrammIndex("A"), -1);
+    EXPECT_FALSE(std::filesystem::exists(Datei("A.ZNC")));
+}
+
 TEST_F(PcServer, NameSlotsTextsAndFiguresReadBackAsWritten) {
     Client c(port);
     ASSERT_EQ(Herunterladen(c, "P.ZNC", "END\r").second.roh, Quittung());
