@@ -328,14 +328,17 @@ void ZyklusThreadSchleife(const std::atomic<bool>& weiter, ZyklusBeobachter beob
     while (weiter.load(std::memory_order_relaxed)) {
         tZyklusMessung messung{};
         if (beobachter != nullptr) messung.lWeckzeitNs = MonotonNs();
+        // A thread that a pass hands work to is woken after the pass.
+        WeckenSammelnBeginnen();
         GeraeteTakt();
         ZyklusDurchlauf();
         const uint32_t zykluszeit = Zykluszeit.load();
         if (beobachter != nullptr) {
             messung.lEndeNs = MonotonNs();
             messung.lZykluszeitUs = zykluszeit;
-            beobachter(messung, kontext);
         }
+        WeckenSammelnEnde();
+        if (beobachter != nullptr) beobachter(messung, kontext);
         // A short pass waits for the next tick of the 1-ms grid; a long one
         // gives the processor away for one tick.
         if (zykluszeit < LANGER_DURCHLAUF_US) {

@@ -41,6 +41,7 @@ inline void DateiThreadBereit() {
         tAutomatikFile& d = s.Datei;
         if (d.bWorkerLaeuft.load() != 0) {
             d.bSchliessen = 1;
+            AutomatikFileWecken(d.lAblaufIndex.load());
             DateiThreadAbwarten([&d] { return d.bSchliessen.load() == 0 && d.bAktionInBearbeitung.load() == 0; });
         }
         d.bFileIstGeoeffnet = 0;
