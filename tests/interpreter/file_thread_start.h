@@ -55,8 +55,9 @@ inline void DateiThreadBereit() {
 // the program only while its worker has nothing to do (or none runs nor is asked for), so
 // a time-out never comes from a worker that the machine merely ran slowly.
 inline bool DateiZeitLaeuft(const tAutomatikFile& d) {
-    // A worker asked for and not yet started by the creator thread.
-    if (d.bWorkerLaeuft.load() == 0) return d.bWorkerStarten.load() == 0;
+    // A worker asked for and not yet started by the creator thread, or
+    // created but not yet running (the creator clears its request first).
+    if (d.bWorkerLaeuft.load() == 0) return d.bWorkerStarten.load() == 0 && d.hWorkerThread.load() == nullptr;
     for (const std::atomic<uint8_t>* f : {&d.bErstellen, &d.bAnhaengen, &d.bLesen, &d.bSchliessen, &d.bSchreibeString,
                                           &d.bSchreibeZeile, &d.bSchreibeHuellkurve1, &d.bSchreibeHuellkurve2,
                                           &d.bKopieren, &d.bAktionInBearbeitung}) {
