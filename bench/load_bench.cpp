@@ -265,9 +265,18 @@ const char* const PHASEN_NAMEN[ANZAHL_PHASEN] = {
 void PhasenAusgeben(tLauf& lauf, int sekunden) {
     std::printf("\nphases, timed for %d s more under the same load:\n", sekunden);
     PerzentilZeile("whole pass while phases timed", lauf.phasenDurchlauf, "us");
-    const auto& lange = lauf.lange;
-    std::printf("passes over %lld us: %zu\n", static_cast<long long>(LANGER_DURCHLAUF_NS / 1000), lange.size());
+    // A pass is the cycle's own when the cycle thread used most of it; the
+    // others were kept from running by another thread or the host.
+    std::vector<tLangerDurchlauf> lange;
+    for (const tLangerDurchlauf& l : lauf.lange) {
+        if (l.phasen.lCpuNs > LANGER_DURCHLAUF_NS) lange.push_back(l);
+    }
+    std::printf("passes over %lld us: %zu; of them with over %lld us of the cycle thread's own processor time "
+                "(the rest were kept from running): %zu\n",
+                static_cast<long long>(LANGER_DURCHLAUF_NS / 1000), lauf.lange.size(),
+                static_cast<long long>(LANGER_DURCHLAUF_NS / 1000), lange.size());
     if (lange.empty()) return;
+    std::printf("the passes with over %lld us of own processor time:\n", static_cast<long long>(LANGER_DURCHLAUF_NS / 1000));
     std::printf("%-16s %12s %10s %10s\n", "phase", "largest in", "mean us", "max us");
     for (int p = 0; p < ANZAHL_PHASEN; ++p) {
         size_t groesster = 0;
@@ -288,7 +297,8 @@ void PhasenAusgeben(tLauf& lauf, int sekunden) {
     std::printf("the longest passes (us per phase; the longest slot of the sequence step):\n");
     for (size_t i = 0; i < sortiert.size() && i < 8; ++i) {
         const tLangerDurchlauf& l = sortiert[i];
-        std::printf("  %7.1f:", static_cast<double>(l.ganzNs) / 1000.0);
+        std::printf("  %7.1f (cpu %.1f):", static_cast<double>(l.ganzNs) / 1000.0,
+                    static_cast<double>(l.phasen.lCpuNs) / 1000.0);
         for (int p = 0; p < ANZAHL_PHASEN; ++p) {
             if (l.phasen.ns[p] >= 1000) std::printf(" %s %.1f,", PHASEN_NAMEN[p], static_cast<double>(l.phasen.ns[p]) / 1000.0);
         }

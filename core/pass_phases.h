@@ -30,6 +30,9 @@ struct tDurchlaufPhasen {
     int32_t lLaengsterAblauf;    // its slot, -1 none
     int32_t aktuell;
     int64_t seit;
+    // The cycle thread's own processor time in the pass: a pass much longer
+    // than this was kept from running (another thread, the host).
+    int64_t lCpuNs;
 };
 
 inline std::atomic<bool> bDurchlaufPhasenMessen{false};
@@ -42,6 +45,7 @@ inline void DurchlaufPhasenBeginnen() {
     DurchlaufPhasen.lLaengsterAblauf = -1;
     DurchlaufPhasen.aktuell = PHASE_SONST;
     DurchlaufPhasen.seit = MonotonNs();
+    DurchlaufPhasen.lCpuNs = ThreadCpuNs();
 }
 
 // Charges the time since the last mark to the current phase and makes
@@ -58,7 +62,11 @@ inline int32_t DurchlaufPhaseWechseln(int32_t neu) {
 }
 
 // Ends the record of a pass (the time since the last mark to the current phase).
-inline void DurchlaufPhasenBeenden() { DurchlaufPhaseWechseln(PHASE_SONST); }
+inline void DurchlaufPhasenBeenden() {
+    if (!bDurchlaufPhasenMessen.load(std::memory_order_relaxed)) return;
+    DurchlaufPhaseWechseln(PHASE_SONST);
+    DurchlaufPhasen.lCpuNs = ThreadCpuNs() - DurchlaufPhasen.lCpuNs;
+}
 
 // The phase of a scope.
 class DurchlaufPhase {

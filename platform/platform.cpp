@@ -104,6 +104,12 @@ int64_t MonotonNs() {
     return static_cast<int64_t>(t.tv_sec) * 1000000000LL + t.tv_nsec;
 }
 
+int64_t ThreadCpuNs() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<int64_t>(t.tv_sec) * 1000000000LL + t.tv_nsec;
+}
+
 int64_t QueryPerformanceCounter() {
     if (SimulationAktiv()) return static_cast<int64_t>(simZeitMs.load()) * 1000;
     return MonotonNs() / 1000;

@@ -40,6 +40,9 @@ int64_t QueryPerformanceCounter();
 int64_t QueryPerformanceFrequency();
 // Monotonic real-time clock in nanoseconds (benchmarks, diagnostics).
 int64_t MonotonNs();
+// Processor time the calling thread has used, in nanoseconds (a system
+// call: benchmarks only).
+int64_t ThreadCpuNs();
 
 // Local time as the panel's platform gives it.
 struct SYSTEMTIME {
