@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_ports.h"
 #include "bench/bench_wiring.h"
 #include "core/history.h"
 #include "modbus/servers.h"
@@ -119,8 +120,7 @@ int main(int argc, char** argv) {
     std::filesystem::create_directories(ordner);
     DatenordnerSetzen(ordner.string());
     DatenordnerVorbereiten();
-    const std::string basis = std::to_string(30000 + (getpid() % 10000) * 3);
-    setenv("TVX_PORT_BASE", basis.c_str(), 1);
+    bench::PortBasisSetzen();
 
     if (HauptfensterStartschritte() != 0) {
         std::fprintf(stderr, "console_pages_bench: the start-up failed\n");
@@ -144,10 +144,7 @@ int main(int argc, char** argv) {
         s = TcpVerbindenVon(0x7F000001, 0x7F000001, static_cast<uint16_t>(TcpPort(502)), 2000);
         if (s == KEIN_SOCKET) Sleep(10);
     }
-    if (s == KEIN_SOCKET) {
-        std::fprintf(stderr, "console_pages_bench: no connection to the console server\n");
-        return 1;
-    }
+    if (s == KEIN_SOCKET) bench::ServerFehlt("console_pages_bench", "console server", TcpPort(502));
     TcpOhneVerzoegerung(s);
 
     std::printf("console_pages_bench: %d s per load, basic mode, one system-console connection\n", sekunden);

@@ -33,6 +33,8 @@
 #include <vector>
 
 #include "axes/axis_record.h"
+#include "core/pass_phases.h"
+#include "bench/bench_ports.h"
 #include "bench/bench_wiring.h"
 #include "bench/cycle_measurement.h"
 #include "interpreter/slots.h"
@@ -70,8 +72,18 @@ long long GestohleneTicks() {
     return n == 8 ? w[7] : 0;
 }
 
+// A pass over 100 us while the phases were timed.
+constexpr int64_t LANGER_DURCHLAUF_NS = 100000;
+struct tLangerDurchlauf {
+    int64_t ganzNs;  // the whole pass, device step included
+    tDurchlaufPhasen phasen;
+};
+
 // Filled by the observer of the controller's own cycle thread.
 struct tLauf {
+    std::atomic<bool> phasen{false};    // the phases are timed (after the main measurement)
+    std::vector<tLangerDurchlauf> lange;
+    std::vector<double> phasenDurchlauf;  // whole pass times while the phases were timed
     std::atomic<bool> messen{false};    // set by the benchmark when the load runs
     std::atomic<bool> beenden{false};   // set by the benchmark at the end
     std::atomic<bool> fertig{false};    // set by the cycle thread after its last count
@@ -83,6 +95,16 @@ struct tLauf {
 
 void Beobachten(const tZyklusMessung& m, void* kontext) {
     auto* lauf = static_cast<tLauf*>(kontext);
+    if (lauf->phasen.load(std::memory_order_relaxed)) {
+        const int64_t ganz = m.lEndeNs - m.lWeckzeitNs;
+        if (lauf->phasenDurchlauf.size() < lauf->phasenDurchlauf.capacity()) {
+            lauf->phasenDurchlauf.push_back(static_cast<double>(ganz) / 1000.0);
+        }
+        if (ganz > LANGER_DURCHLAUF_NS && lauf->lange.size() < lauf->lange.capacity()) {
+            lauf->lange.push_back({ganz, DurchlaufPhasen});
+        }
+        return;
+    }
     if (lauf->fertig.load(std::memory_order_relaxed) || !lauf->messen.load(std::memory_order_relaxed)) return;
     if (lauf->beenden.load(std::memory_order_relaxed)) {
         ThreadSeitenfehler(&lauf->minorEnde, &lauf->majorEnde);
@@ -233,6 +255,60 @@ void PcClient(int port, const std::atomic<bool>& weiter, std::atomic<long>& anfr
     }
 }
 
+const char* const PHASEN_NAMEN[ANZAHL_PHASEN] = {
+    "other", "device step", "CAN receive", "node steps", "axis work", "10-ms work", "1-s work", "sequence step",
+    "output flush",
+};
+
+// The passes over 100 us while the phases were timed: how often each phase
+// was the largest part, its mean and largest time in them, and the longest.
+void PhasenAusgeben(tLauf& lauf, int sekunden) {
+    std::printf("\nphases, timed for %d s more under the same load:\n", sekunden);
+    PerzentilZeile("whole pass while phases timed", lauf.phasenDurchlauf, "us");
+    // A pass is the cycle's own when the cycle thread used most of it; the
+    // others were kept from running by another thread or the host.
+    std::vector<tLangerDurchlauf> lange;
+    for (const tLangerDurchlauf& l : lauf.lange) {
+        if (l.phasen.lCpuNs > LANGER_DURCHLAUF_NS) lange.push_back(l);
+    }
+    std::printf("passes over %lld us: %zu; of them with over %lld us of the cycle thread's own processor time "
+                "(the rest were kept from running): %zu\n",
+                static_cast<long long>(LANGER_DURCHLAUF_NS / 1000), lauf.lange.size(),
+                static_cast<long long>(LANGER_DURCHLAUF_NS / 1000), lange.size());
+    if (lange.empty()) return;
+    std::printf("the passes with over %lld us of own processor time:\n", static_cast<long long>(LANGER_DURCHLAUF_NS / 1000));
+    std::printf("%-16s %12s %10s %10s\n", "phase", "largest in", "mean us", "max us");
+    for (int p = 0; p < ANZAHL_PHASEN; ++p) {
+        size_t groesster = 0;
+        double summe = 0, max = 0;
+        for (const tLangerDurchlauf& l : lange) {
+            const double us = static_cast<double>(l.phasen.ns[p]) / 1000.0;
+            summe += us;
+            max = std::max(max, us);
+            bool ist = true;
+            for (int q = 0; q < ANZAHL_PHASEN; ++q) ist = ist && l.phasen.ns[q] <= l.phasen.ns[p];
+            if (ist) ++groesster;
+        }
+        std::printf("%-16s %12zu %10.1f %10.1f\n", PHASEN_NAMEN[p], groesster, summe / static_cast<double>(lange.size()),
+                    max);
+    }
+    std::vector<tLangerDurchlauf> sortiert = lange;
+    std::sort(sortiert.begin(), sortiert.end(), [](const auto& a, const auto& b) { return a.ganzNs > b.ganzNs; });
+    std::printf("the longest passes (us per phase; the longest slot of the sequence step):\n");
+    for (size_t i = 0; i < sortiert.size() && i < 8; ++i) {
+        const tLangerDurchlauf& l = sortiert[i];
+        std::printf("  %7.1f (cpu %.1f):", static_cast<double>(l.ganzNs) / 1000.0,
+                    static_cast<double>(l.phasen.lCpuNs) / 1000.0);
+        for (int p = 0; p < ANZAHL_PHASEN; ++p) {
+            if (l.phasen.ns[p] >= 1000) std::printf(" %s %.1f,", PHASEN_NAMEN[p], static_cast<double>(l.phasen.ns[p]) / 1000.0);
+        }
+        if (l.phasen.lLaengsterAblauf >= 0) {
+            std::printf(" slot %d %.1f", l.phasen.lLaengsterAblauf, static_cast<double>(l.phasen.lLaengsterAblaufNs) / 1000.0);
+        }
+        std::printf("\n");
+    }
+}
+
 // Waits up to `sekunden` for the condition, in steps of 10 ms.
 template <typename F>
 bool Warten(F bedingung, int sekunden) {
@@ -282,8 +358,7 @@ bool ProgrammeHerunterladen(int pcPort) {
 int main(int argc, char** argv) {
     const int sekunden = argc > 1 ? std::max(2, std::atoi(argv[1])) : 60;
     const int clients = argc > 2 ? std::max(0, std::atoi(argv[2])) : 8;
-    const std::string basis = std::to_string(20000 + (getpid() % 11000) * 3);
-    setenv("TVX_PORT_BASE", basis.c_str(), 1);
+    bench::PortBasisSetzen();
     const auto stempel = std::chrono::steady_clock::now().time_since_epoch().count();
     const std::filesystem::path ordner =
         std::filesystem::temp_directory_path() / ("torvex-load-bench-" + std::to_string(stempel));
@@ -361,6 +436,18 @@ int main(int argc, char** argv) {
     lauf.beenden = true;
     timer.weiter = false;
     Warten([&] { return lauf.fertig.load() && timer.fertig.load(); }, 10);
+    // Then, under the same load, the phases of every pass are timed (the
+    // timing itself costs the pass a few microseconds, so it runs apart
+    // from the figures above).
+    const int phasenSekunden = std::max(5, sekunden / 4);
+    lauf.phasenDurchlauf.reserve(static_cast<size_t>(phasenSekunden) * 1000 + 2000);
+    lauf.lange.reserve(static_cast<size_t>(phasenSekunden) * 1000 + 2000);
+    bDurchlaufPhasenMessen = true;
+    lauf.phasen = true;
+    Sleep(static_cast<uint32_t>(phasenSekunden) * 1000);
+    lauf.phasen = false;
+    bDurchlaufPhasenMessen = false;
+    Sleep(10);
     last = false;
     for (std::thread& t : lastThreads) t.join();
 
@@ -411,6 +498,8 @@ int main(int argc, char** argv) {
                 lange, verdraengtLang, kontrolleLang);
     std::printf("time stolen by the host from this machine's processors while measured: %.2f s\n",
                 static_cast<double>(gestohlen) / static_cast<double>(sysconf(_SC_CLK_TCK)));
+
+    PhasenAusgeben(lauf, phasenSekunden);
 
     std::error_code f;
     std::filesystem::remove_all(ordner, f);

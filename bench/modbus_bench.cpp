@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/bench_ports.h"
 #include "bench/bench_wiring.h"
 #include "core/battery_area.h"
 #include "modbus/servers.h"
@@ -57,10 +58,7 @@ void ReferenzServer(int port) {
     for (int i = 0; i < 200; ++i) referenzAbbild->tab_registers[i] = static_cast<uint16_t>(i);
     modbus_t* lauscher = modbus_new_tcp("127.0.0.1", port);
     int s = modbus_tcp_listen(lauscher, 32);
-    if (s < 0) {
-        std::fprintf(stderr, "reference server: listen on %d failed\n", port);
-        return;
-    }
+    if (s < 0) bench::ServerFehlt("modbus_bench", "reference libmodbus server", port);
     std::thread([lauscher, s, port]() mutable {
         for (;;) {
             modbus_t* ctx = modbus_new_tcp("127.0.0.1", port);
@@ -150,8 +148,7 @@ void EinheitWaehlen(int port, int& unit, int& start) {
 int main(int argc, char** argv) {
     BenchVerdrahten();
     const int sekunden = argc > 1 ? std::max(1, std::atoi(argv[1])) : 2;
-    const std::string basis = std::to_string(20000 + (getpid() % 15000) * 3);
-    setenv("TVX_PORT_BASE", basis.c_str(), 1);
+    bench::PortBasisSetzen();
     const int torvexPort = TcpPort(11001);
     const int referenzPort = TcpPort(11001) + 1;
 
@@ -162,12 +159,14 @@ int main(int argc, char** argv) {
     tThread* server = ThreadErzeugenAngehalten(ThreadServerDataTCPModbusKommunikation, nullptr, "mb-daten");
     ThreadFortsetzen(server);
     ReferenzServer(referenzPort);
-    for (int i = 0; i < 200; ++i) {
+    bool bereit = false;
+    for (int i = 0; i < 200 && !bereit; ++i) {
         const tSocket a = TcpVerbinden(0x7F000001, static_cast<uint16_t>(torvexPort), 100);
         TcpSchliessen(a);
-        if (a != KEIN_SOCKET) break;
-        Sleep(10);
+        bereit = a != KEIN_SOCKET;
+        if (!bereit) Sleep(10);
     }
+    if (!bereit) bench::ServerFehlt("modbus_bench", "data server", torvexPort);
     Sleep(100);
     int unit = 99;
     int start = 0;
@@ -182,6 +181,10 @@ int main(int argc, char** argv) {
         const tErgebnis t = Last(torvexPort, unit, start, clients, sekunden);
         Sleep(200);  // the workers of the last run are idle again
         const tErgebnis r = Last(referenzPort, 1, 0, clients, sekunden);
+        // A server that answered nothing did not start (or another process
+        // holds its port): no figures of it.
+        if (t.anfragenProSekunde <= 0) bench::ServerFehlt("modbus_bench", "data server", torvexPort);
+        if (r.anfragenProSekunde <= 0) bench::ServerFehlt("modbus_bench", "reference libmodbus server", referenzPort);
         std::printf("%8d | %12.0f %9.1f %9.1f | %12.0f %9.1f %9.1f | %8.2f\n", clients, t.anfragenProSekunde, t.p50Us,
                     t.p99Us, r.anfragenProSekunde, r.p50Us, r.p99Us,
                     r.anfragenProSekunde > 0 ? t.anfragenProSekunde / r.anfragenProSekunde : 0.0);

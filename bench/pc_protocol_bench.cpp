@@ -22,6 +22,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/bench_ports.h"
 #include "bench/bench_wiring.h"
 #include "checker/checker.h"
 #include "core/config.h"
@@ -65,10 +66,11 @@ struct tUmgebung {
         Speichere(AllgParameterMin[0], 1);
         Betriebsart = 1;
         PcProtokollInitialisieren();
-        setenv("TVX_PORT_BASE", std::to_string(20000 + (getpid() % 10000) * 3).c_str(), 1);
+        bench::PortBasisSetzen();
         port = static_cast<uint16_t>(TcpPort(PC_SERVER_PORT));
         server = std::thread([] { PcSchnittstelleServer(); });
         for (int i = 0; i < 1000 && bPcServerLauscht.load() == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        if (bPcServerLauscht.load() == 0) bench::ServerFehlt("pc_protocol_bench", "PC server", port);
     }
     ~tUmgebung() {
         PcServerStoppen();

@@ -23,6 +23,11 @@ constexpr int32_t MBAP_LAENGE = 6;
 
 std::atomic<tSlotStringZugriff> slotString{nullptr};
 
+// The manager and each client thread sleep until a job or a close request is
+// posted (ModbusClientWecken).
+Wecker verwaltungWecker;
+Wecker clientWecker[ANZAHL_MODBUS_CLIENTS];
+
 // The host-order address of a record's address (bytes a, b, c, d in memory order).
 // The STRING of a string job: 0 the slot's own, 1..64 a STRING variable; null otherwise.
 char* JobString(int32_t slot, uint16_t nummer) {
@@ -161,7 +166,9 @@ void JobAusfuehren(int32_t nummer) {
 
 void Verbindung(int32_t nummer) {
     tClientModbusTcp& r = ClientModbusTcpData[nummer];
+    Wecker& wecker = clientWecker[nummer];
     while (r.bIstConnected.load() != 0) {
+        const uint32_t stand = wecker.Stand();
         r.lStatus = MB_STATUS_BEREIT;
         if (r.bAbbrechen.load() != 0) {
             r.bAbbrechen = 0;
@@ -184,8 +191,12 @@ void Verbindung(int32_t nummer) {
                 break;
             }
             JobAusfuehren(nummer);
+            r.lZyklusZaehler.fetch_add(1);
+            continue;
         }
-        Sleep(1);
+        // Nothing to do: asleep until a job, a close request or the end of
+        // the connection is posted.
+        wecker.Warten(stand, -1);
         r.lZyklusZaehler.fetch_add(1);
     }
 }
@@ -314,8 +325,9 @@ int32_t ModbusTcpAntwortAuswerten(int32_t nummer, int32_t laenge) {
     const uint8_t* a = r.Empfangsbuffer;
     const uint8_t funktion = a[7];
     if (funktion >= 0x80) {
-        // An exception answer: the code as an unsigned byte.
-        ModbusClientFehlerSetzen(r, MB_FEHLER_AUSNAHME_BASIS + a[8]);
+        // An exception answer: the code is a signed byte, so codes from 0x80
+        // give numbers below the base.
+        ModbusClientFehlerSetzen(r, MB_FEHLER_AUSNAHME_BASIS + static_cast<int8_t>(a[8]));
         return 0;
     }
     if (funktion != r.Sendbuffer[7]) return MB_FEHLER_TELEGRAMM_VERTAUSCHT;
@@ -365,14 +377,24 @@ int32_t ModbusTcpAntwortAuswerten(int32_t nummer, int32_t laenge) {
 
 void ClientModbusTcpAlleAbbrechen() {
     for (tClientModbusTcp& r : ClientModbusTcpData) r.bAbbrechen = 1;
+    for (int32_t i = 0; i < ANZAHL_MODBUS_CLIENTS; ++i) ModbusClientWecken(i);
+}
+
+void ModbusClientWecken(int32_t nummer) {
+    if (nummer < 0 || nummer >= ANZAHL_MODBUS_CLIENTS) return;
+    clientWecker[nummer].Wecken();
+    // The manager only for a record that has no client thread yet.
+    if (ClientModbusTcpData[nummer].bThreadFuerBearbeitungAktiv.load() == 0) verwaltungWecker.Wecken();
 }
 
 uint32_t ThreadClientModbusTcp(void* argument) {
     auto* record = static_cast<tClientModbusTcp*>(argument);
     const auto nummer = static_cast<int32_t>(record->lClientNummer.load());
     tClientModbusTcp& r = ClientModbusTcpData[nummer];
+    Wecker& wecker = clientWecker[nummer];
     r.lStatus = MB_STATUS_NICHT_VERBUNDEN;
     for (;;) {
+        const uint32_t stand = wecker.Stand();
         if (r.bMacheTransfer.load() != 0) {
             // A close request left from before belongs to no job of this connection.
             r.bAbbrechen = 0;
@@ -402,18 +424,26 @@ uint32_t ThreadClientModbusTcp(void* argument) {
                 Verbindungsende(r);
                 r.bAbbrechen = 0;
             }
+            continue;  // a job left posted (for another server) connects at once
         }
-        Sleep(1);
+        wecker.Warten(stand, -1);
     }
 }
 
 uint32_t ThreadClientModbusTcpVerwaltung(void*) {
     ModbusClientRecordsInitialisieren();
     for (;;) {
+        const uint32_t stand = verwaltungWecker.Stand();
+        // A record whose client thread could not be made is looked at again
+        // after 1 ms (its flag is cleared, then the thread is tried again).
+        bool nochmal = false;
         for (int32_t i = 0; i < ANZAHL_MODBUS_CLIENTS; ++i) {
             tClientModbusTcp& r = ClientModbusTcpData[i];
             if (r.bThreadFuerBearbeitungAktiv.load() != 0) {
-                if (r.hBearbeitungsThread.load() == 0) r.bThreadFuerBearbeitungAktiv = 0;
+                if (r.hBearbeitungsThread.load() == 0) {
+                    r.bThreadFuerBearbeitungAktiv = 0;
+                    nochmal = true;
+                }
                 continue;
             }
             if (r.bMacheTransfer.load() == 0) continue;
@@ -434,8 +464,12 @@ uint32_t ThreadClientModbusTcpVerwaltung(void*) {
             std::snprintf(name, sizeof name, "tvx-mbc%02d", static_cast<int>(i));
             tThread* t = ThreadErzeugenAngehalten(ThreadClientModbusTcp, &r, name);
             r.hBearbeitungsThread = t != nullptr ? static_cast<uint32_t>(i + 1) : 0;
-            if (t != nullptr) ThreadFortsetzen(t);
+            if (t != nullptr) {
+                ThreadFortsetzen(t);
+            } else {
+                nochmal = true;
+            }
         }
-        Sleep(1);
+        verwaltungWecker.Warten(stand, nochmal ? 1 : -1);
     }
 }

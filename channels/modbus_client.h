@@ -5,7 +5,7 @@
 //
 // Hand-over without a lock: the program posts a job by filling the job fields
 // and lFehlerCode := 0, then bTransferGemacht := 0 and bMacheTransfer := 1 in
-// this order; the job is finished once bMacheTransfer is 0 and
+// this order, then wakes the record's thread (ModbusClientWecken); the job is finished once bMacheTransfer is 0 and
 // bTransferGemacht is 1, and failed when lFehlerCode is then non-zero. The
 // client thread writes lFehlerCode (and its text) before bTransferGemacht.
 #pragma once
@@ -101,8 +101,13 @@ bool ModbusTcpAnfrageBauen(int32_t nummer);
 // values of a read, or sets the exception's error code. 0 when the answer was
 // taken (error code 0 or an exception), else the code of a malformed answer.
 int32_t ModbusTcpAntwortAuswerten(int32_t nummer, int32_t laenge);
-// Sets bAbbrechen of all 65 records.
+// Sets bAbbrechen of all 65 records (and wakes their threads).
 void ClientModbusTcpAlleAbbrechen();
+// Wakes the thread that serves record `nummer` (its client thread, and the
+// manager while it has none) after a job, a close request or the end of the
+// connection was posted in the record. Every poster calls it after its
+// stores; it never waits (a pass of the control cycle may call it).
+void ModbusClientWecken(int32_t nummer);
 // The error code and its text in one go (text of HoleSystemFehlertext).
 void ModbusClientFehlerSetzen(tClientModbusTcp& r, int32_t code);
 

@@ -26,6 +26,9 @@ std::atomic<bool> bLeserLaeuft[SER_PORTS];
 // Passes of each reader's loop: a closing port waits until the reader has
 // left the pass that may still use the old handle.
 std::atomic<uint32_t> leserRunde[SER_PORTS];
+// A reader whose port is not open sleeps until the port opens (or a close
+// wants to see its passes).
+Wecker leserWecker[SER_PORTS];
 
 // The send side of a port. Senders never call the port: they copy their bytes
 // into the port's ring and the port's own thread writes them out, so a send
@@ -187,14 +190,20 @@ uint32_t ThreadSerielleSchnittstelle(void* argument) {
     const int port = static_cast<int>(reinterpret_cast<intptr_t>(argument));
     tSerielleSchnittStelle& s = SerielleSchnittStelle[port];
     while (s.lLeseThreadBeenden.load() == 0) {
+        const uint32_t stand = leserWecker[port].Stand();
         const int32_t h = ahComPort[port].load();
-        if (Lade(Com().lZustand[port]) != 0 && h >= 0) {
+        const bool offen = Lade(Com().lZustand[port]) != 0 && h >= 0;
+        if (offen) {
             EinstellAuftragBearbeiten(port);
             SendenBearbeiten(port, h);
             Ereignis(port, h);
         }
         leserRunde[port].fetch_add(1);
-        Sleep(1);
+        if (offen) {
+            Sleep(1);
+        } else {
+            leserWecker[port].Warten(stand, -1);
+        }
     }
     lComLetzterFehler.store(SeriellLetzterFehler());
     const int32_t h = ahComPort[port].exchange(NIE_GEOEFFNET);
@@ -205,7 +214,10 @@ uint32_t ThreadSerielleSchnittstelle(void* argument) {
 
 // Starts the port's reader thread unless it runs already (one reader per port).
 void LeserStarten(int port) {
-    if (bLeserLaeuft[port].load()) return;
+    if (bLeserLaeuft[port].load()) {
+        leserWecker[port].Wecken();  // the port is open again
+        return;
+    }
     SerielleSchnittStelle[port].lLeseThreadBeenden.store(0);
     bLeserLaeuft[port].store(true);
     char name[24];
@@ -518,7 +530,10 @@ void SerielleSchnittstellenSchliessen() {
         // handle is closed once the reader cannot be using it any more.
         if (h >= 0 && bLeserLaeuft[p].load()) {
             const uint32_t runde = leserRunde[p].load();
-            while (leserRunde[p].load() - runde < 2) Sleep(1);
+            while (leserRunde[p].load() - runde < 2) {
+                leserWecker[p].Wecken();
+                Sleep(1);
+            }
         }
         if (h >= 0) SeriellBackend().Schliessen(h);
         SendenVerwerfen(p);

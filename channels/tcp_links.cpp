@@ -47,6 +47,27 @@ tTcpl& Link(void* argument) {
     return TCPL[n < ANZAHL_TCPL ? n : 0];
 }
 
+// The manager and the two threads of each link sleep until a request is
+// posted (TcplWecken). A link's threads share its Wecker: each looks at the
+// whole record, and a change one of them makes wakes the other.
+Wecker verwaltungWecker;
+Wecker linkWecker[ANZAHL_TCPL];
+
+Wecker& LinkWecker(const tTcpl& t) {
+    const uint32_t n = t.lTcplNummer.load();
+    return linkWecker[n < ANZAHL_TCPL ? n : 0];
+}
+
+// The fields the link's threads act on, in one word: a thread that changed
+// any of them looks again at once and wakes the other thread of the link.
+uint64_t Zustand(const tTcpl& t) {
+    const int32_t empfang = t.lFehlerReceive.load();
+    return uint64_t{t.lTcplType.load()} | uint64_t{t.bMacheConnect.load() != 0} << 32 |
+           uint64_t{t.bMacheServStart.load() != 0} << 33 | uint64_t{t.bIstConnected.load() != 0} << 34 |
+           uint64_t{t.bTcplSchliessen.load() != 0} << 35 | uint64_t{t.bTcplSende.load() != 0} << 36 |
+           uint64_t{empfang == 0 || empfang == TCPL_FEHLER_EMPFANG_TIMEOUT} << 37;
+}
+
 // Ends the connection: shut down (a receive in the server thread wakes up),
 // wait until no receive uses the socket any more, close.
 void SockSchliessen(tTcpl& t) {
@@ -269,9 +290,12 @@ void TcplRecordsInitialisieren() {
 
 uint32_t ThreadTcplClient(void* argument) {
     tTcpl& t = Link(argument);
+    Wecker& wecker = LinkWecker(t);
     t.bClientThreadGestartet = 1;
     t.lStatusClient = TCPL_STAT_THREAD_GESTARTET;
     for (;;) {
+        const uint32_t stand = wecker.Stand();
+        const uint64_t vorher = Zustand(t);
         switch (t.lTcplType.load()) {
             case TCPL_TYPE_CLIENT_INAKTIV:
                 if (t.bMacheConnect.load() != 0) {
@@ -300,7 +324,11 @@ uint32_t ThreadTcplClient(void* argument) {
                 if (t.bIstConnected.load() == 0) t.bTcplSchliessen = 0;
                 break;
         }
+        // A change made here (a new connection) is the other thread's work too.
+        if (Zustand(t) != vorher) TcplWecken(t);
         while (t.bIstConnected.load() != 0) {
+            const uint32_t standVerbunden = wecker.Stand();
+            const uint64_t verbunden = Zustand(t);
             t.lStatusClient = TCPL_STAT_CONNECTED;
             if (t.bTcplSende.load() != 0) {
                 Senden(t);
@@ -316,18 +344,28 @@ uint32_t ThreadTcplClient(void* argument) {
             } else if (t.bMacheServStart.load() != 0) {
                 t.bMacheServStart = 0;
                 t.bMacheServStartInBearbeit = 0;
+            } else {
+                // Connected and nothing asked for: asleep until a request.
+                wecker.Warten(standVerbunden, -1);
+                continue;
             }
-            Sleep(1);
+            if (Zustand(t) != verbunden) TcplWecken(t);
         }
-        Sleep(1);
+        // Returns at once when a change was made since `stand` (by this
+        // thread too): every change is looked at again.
+        if (Zustand(t) != vorher) TcplWecken(t);
+        wecker.Warten(stand, -1);
     }
 }
 
 uint32_t ThreadTcplServer(void* argument) {
     tTcpl& t = Link(argument);
+    Wecker& wecker = LinkWecker(t);
     t.bServerThreadGestartet = 1;
     t.lStatusSever = TCPL_STAT_THREAD_GESTARTET;
     for (;;) {
+        const uint32_t stand = wecker.Stand();
+        const uint64_t vorher = Zustand(t);
         switch (t.lTcplType.load()) {
             case TCPL_TYPE_CLIENT_AKTIV:
                 break;
@@ -339,13 +377,16 @@ uint32_t ThreadTcplServer(void* argument) {
                 if (t.bMacheServStart.load() != 0) t.lTcplType = TCPL_TYPE_SEVER_AKTIV;
                 break;
         }
+        // A peer accepted: the client thread serves its sends.
+        if (Zustand(t) != vorher) TcplWecken(t);
         // Reception stops after a receive error; a reception time-out of the
         // statements is no error of the connection.
         while (t.bIstConnected.load() != 0 && (t.lFehlerReceive.load() == 0 ||
                                                t.lFehlerReceive.load() == TCPL_FEHLER_EMPFANG_TIMEOUT)) {
             Empfangen(t);
         }
-        Sleep(1);
+        if (Zustand(t) != vorher) TcplWecken(t);
+        wecker.Warten(stand, -1);
         t.lStatusSever = TCPL_STAT_SOLL_CONNECT;
     }
 }
@@ -353,6 +394,7 @@ uint32_t ThreadTcplServer(void* argument) {
 uint32_t ThreadTcplVerwaltung(void*) {
     TcplRecordsInitialisieren();
     for (;;) {
+        const uint32_t stand = verwaltungWecker.Stand();
         for (uint32_t i = 0; i < ANZAHL_TCPL; ++i) {
             tTcpl& t = TCPL[i];
             if (t.bClientThreadGestartet.load() != 0 || t.bServerThreadGestartet.load() != 0) continue;
@@ -377,6 +419,12 @@ uint32_t ThreadTcplVerwaltung(void*) {
             if (c != nullptr) ThreadFortsetzen(c);
             if (s != nullptr) ThreadFortsetzen(s);
         }
-        Sleep(1);
+        verwaltungWecker.Warten(stand, -1);
     }
+}
+
+void TcplWecken(tTcpl& t) {
+    LinkWecker(t).Wecken();
+    // The manager only for a link that has no threads yet.
+    if (t.bClientThreadGestartet.load() == 0 && t.bServerThreadGestartet.load() == 0) verwaltungWecker.Wecken();
 }

@@ -102,6 +102,10 @@ uint32_t ThreadTcplClient(void* argument);
 uint32_t ThreadTcplServer(void* argument);
 // The records as at start-up (the manager's first step).
 void TcplRecordsInitialisieren();
+// Wakes the threads of the link (and the manager while the link has none)
+// after a request was posted in its record. Every poster calls it after its
+// stores; it never waits (a pass of the control cycle may call it).
+void TcplWecken(tTcpl& t);
 // Sets one of the three code/text pairs (text of HoleSystemFehlertext, "" for 0).
 void TcplFehlerSetzen(std::atomic<int32_t>& code, std::atomic<const char*>& text, int32_t wert);
 // The names of the link types and the thread states as the diagnostics print

@@ -467,6 +467,7 @@ int32_t Exec699_ENVELOPE_CsvAnhaengen(const uint16_t* b) {
             h->lCsvLaenge = CsvFuellen(*h);
             d.lFehler.Nr = 0;
             anforderung = 1;
+            AutomatikFileWecken(lAktuellerAblauf.load());
             slot.lZaehler10ms = CSV_TIMEOUT_10MS;
             h->lCsvStatus = 1;
             return 0;

@@ -35,6 +35,10 @@ constexpr int32_t ZEILE_MAXIMUM = 80;
 // The workers' read buffers, one per slot.
 char acLesePuffer[ANZAHL_ABLAEUFE][DATEI_LESE_PUFFER_GROESSE];
 
+// The creator thread and the workers sleep until a request is posted.
+Wecker erzeugerWecker;
+Wecker workerWecker[ANZAHL_ABLAEUFE];
+
 tAblauf& Slot() { return atAblauf[lAktuellerAblauf.load()]; }
 tAutomatikFile& Block() { return Slot().Datei; }
 
@@ -88,6 +92,7 @@ int32_t OeffnenAnfordern(const uint16_t* b, std::atomic<uint8_t> tAutomatikFile:
     d.lFehler.Nr = 0;
     (d.*anforderung) = 1;
     d.bWorkerStarten = 1;
+    AutomatikFileWecken(lAktuellerAblauf.load());
     TimeoutStarten();
     return Laenge(b);
 }
@@ -128,6 +133,7 @@ int32_t Exec662_FILEUSB_ProgrammKopieren(const uint16_t* b) {
     d.lFehler.Nr = 0;
     d.bKopieren = 1;
     d.bWorkerStarten = 1;
+    AutomatikFileWecken(lAktuellerAblauf.load());
     TimeoutStarten();
     return Laenge(b);
 }
@@ -148,6 +154,7 @@ int32_t SchreibenAnfordern(const uint16_t* b, bool zeile) {
     if (n < 1) return FehlerSprung(b, DATEI_FEHLER_ZIELNAME);
     d.lFehler.Nr = 0;
     (zeile ? d.bSchreibeZeile : d.bSchreibeString) = 1;
+    AutomatikFileWecken(lAktuellerAblauf.load());
     TimeoutStarten();
     return Laenge(b);
 }
@@ -159,7 +166,10 @@ int32_t Exec656_FILEUSB_Schliessen(const uint16_t* b) {
     tAutomatikFile& d = Block();
     // A slot without a worker has no file to close; a close request left for
     // a worker yet to come would close the file it opens first.
-    if (d.bWorkerLaeuft.load() != 0) d.bSchliessen = 1;
+    if (d.bWorkerLaeuft.load() != 0) {
+        d.bSchliessen = 1;
+        AutomatikFileWecken(lAktuellerAblauf.load());
+    }
     TimeoutStarten();
     return Laenge(b);
 }
@@ -383,17 +393,29 @@ void AutomatikFileBloeckeInitialisieren() {
     }
 }
 
-void AutomatikFileWorkerStarten() {
+bool AutomatikFileWorkerStarten() {
+    bool offen = false;
     for (int32_t a = 0; a < ANZAHL_ABLAEUFE; ++a) {
         tAutomatikFile& d = atAblauf[a].Datei;
         if (d.bWorkerStarten.load() == 0 || d.bWorkerLaeuft.load() != 0 || d.hWorkerThread.load() != nullptr) continue;
         tThread* t = ThreadErzeugenAngehalten(AutomatikFileThread, reinterpret_cast<void*>(static_cast<intptr_t>(a)),
                                               "tvx-file");
-        if (t == nullptr) continue;
+        if (t == nullptr) {
+            offen = true;
+            continue;
+        }
         d.hWorkerThread = t;
         ThreadFortsetzen(t);
         d.bWorkerStarten = 0;
     }
+    return offen;
+}
+
+void AutomatikFileWecken(int32_t ablauf) {
+    if (!AblaufGueltig(ablauf)) return;
+    workerWecker[ablauf].Wecken();
+    // The creator only for a slot that has no worker yet.
+    if (atAblauf[ablauf].Datei.hWorkerThread.load() == nullptr) erzeugerWecker.Wecken();
 }
 
 bool AutomatikFileSchritt(int32_t ablauf) {
@@ -428,8 +450,10 @@ uint32_t AutomatikFileThread(void* argument) {
     tAutomatikFile& d = atAblauf[ablauf].Datei;
     d.pLesePuffer = acLesePuffer[ablauf];
     d.bWorkerLaeuft = 1;
+    Wecker& wecker = workerWecker[ablauf];
     for (;;) {
-        if (!AutomatikFileSchritt(ablauf)) Sleep(1);
+        const uint32_t stand = wecker.Stand();
+        if (!AutomatikFileSchritt(ablauf)) wecker.Warten(stand, -1);
     }
 }
 
@@ -437,8 +461,10 @@ uint32_t ThreadCreateAutomatikFileThread(void*) {
     AutomatikFileBloeckeInitialisieren();
     DebugAusgabe("ThreadCreateAutomatikFileThread.Starte\n");
     for (;;) {
-        AutomatikFileWorkerStarten();
-        Sleep(1);
+        const uint32_t stand = erzeugerWecker.Stand();
+        // A worker that could not be made is tried again after 1 ms.
+        const bool nochmal = AutomatikFileWorkerStarten();
+        erzeugerWecker.Warten(stand, nochmal ? 1 : -1);
     }
 }
 
@@ -468,6 +494,7 @@ void AutomatikFileAnforderungenLoeschen() {
         }
         d.bSchliessen = 1;
     }
+    for (int32_t a = 0; a < ANZAHL_ABLAEUFE; ++a) AutomatikFileWecken(a);
 }
 
 void RegistriereDateiBefehle() {

@@ -23,8 +23,12 @@ void RegistriereTextProgrammBefehle();
 
 // Puts every slot's file block into its initial state (step 1 of the creator thread).
 void AutomatikFileBloeckeInitialisieren();
-// One pass of the creator thread: starts the worker of every slot that asks for one.
-void AutomatikFileWorkerStarten();
+// One pass of the creator thread: starts the worker of every slot that asks
+// for one; true when a worker could not be made (the creator tries again).
+bool AutomatikFileWorkerStarten();
+// Wakes the slot's worker (and the creator while the slot has none) after a
+// request was posted in the slot's file block; never waits.
+void AutomatikFileWecken(int32_t ablauf);
 // The worker of a slot (argument: the slot index); runs for the rest of the program run.
 uint32_t AutomatikFileThread(void* argument);
 // Performs the first pending request of a slot's file block: true when there was one.

@@ -89,6 +89,7 @@ int32_t Exec548_G321_Auftrag(const uint16_t* b) {
     r.lFehlerCode = 0;
     r.bTransferGemacht = 0;
     r.bMacheTransfer = 1;
+    ModbusClientWecken(Ablauf());
     return b[1];
 }
 
@@ -128,8 +129,9 @@ int32_t Exec538_G300_AntwortPruefen(const uint16_t* b) {
 int32_t Exec539_G300_WarteTimeout(const uint16_t* b) { return Slot().lZaehler10ms.load() < 1 ? b[1] : 0; }
 
 // Ends a record's connection from the program: the record is marked idle and
-// not connected; its client thread sees that within one receive slice and
-// closes the socket itself (the sequence step makes no socket call).
+// not connected; its client thread, woken, sees that (within one receive
+// slice while it waits for an answer) and closes the socket itself (the
+// sequence step makes no socket call).
 void VerbindungBeenden(tClientModbusTcp& r) {
     r.bTransferGemacht = 1;
     r.bMacheTransfer = 0;
@@ -137,11 +139,15 @@ void VerbindungBeenden(tClientModbusTcp& r) {
     ModbusClientFehlerSetzen(r, 0);
     r.bAbbrechen = 0;
     r.lStatus = MB_STATUS_NICHT_VERBUNDEN;
+    ModbusClientWecken(static_cast<int32_t>(r.lClientNummer.load()));
 }
 
 int32_t Exec559_G390_Beenden(const uint16_t* b) {
     tClientModbusTcp& r = Record();
-    if (r.bIstConnected.load() != 0) r.bAbbrechen = 1;
+    if (r.bIstConnected.load() != 0) {
+        r.bAbbrechen = 1;
+        ModbusClientWecken(Ablauf());
+    }
     Slot().lZaehler10ms = BEENDEN_COUNTDOWN;
     return b[1];
 }

@@ -18,6 +18,7 @@
 #include "core/errors.h"
 #include "core/history.h"
 #include "core/operating_state.h"
+#include "core/pass_phases.h"
 #include "core/process_image.h"
 #include "interpreter/output_flush.h"
 #include "core/main_window.h"
@@ -387,6 +388,7 @@ void AblaufZyklus() {
     tMaschinenSteuerblock& m = M();
     if (FehlerAnstehend()) {
         FehlerReaktion();
+        DurchlaufPhase phase(PHASE_ACHSEN);
         AchsenBearbeiteZustandsmaschine();
     } else {
         if (m.lStopZustand.load() == 0) {
@@ -403,16 +405,21 @@ void AblaufZyklus() {
         }
         if (m.lStopZustand.load() != 0) {
             AblaeufeStoppen();
+            DurchlaufPhase phase(PHASE_ACHSEN);
             AchsenBearbeiteZustandsmaschine();
         }
     }
     if (m.bAblaufAngehalten.load() == 0) {
         AblaufInterpreterSchritt();
         HuellkurvenZyklus();
+        DurchlaufPhase phase(PHASE_ACHSEN);
         AchsenBearbeiteZustandsmaschine();
         AchsenPruefeSteuerEingaenge();
     }
-    AusgaengeAnModuleSenden();
+    {
+        DurchlaufPhase phase(PHASE_AUSGAENGE);
+        AusgaengeAnModuleSenden();
+    }
     if (m.bAblauf0Beendet.load() != 0 || m.bStopBeendet.load() != 0 || m.bFehlerReaktionBeendet.load() != 0)
         AutomatikAktiv = 0;
 }

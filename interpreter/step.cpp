@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "core/errors.h"
+#include "core/pass_phases.h"
 #include "interpreter/executors.h"
 #include "platform/shared.h"
 #include "programs/compiler.h"
@@ -125,7 +126,10 @@ int32_t AblaufInterpreterSchritt() {
     // Every running slot gets its turn; a sequence error that one of them
     // raises ends only that slot's turn, and the sequence control reacts to
     // it in its next pass.
-    for (int32_t ablauf = 0; ablauf < ANZAHL_ABLAEUFE; ++ablauf) AblaufSchrittAusfuehren(ablauf);
+    for (int32_t ablauf = 0; ablauf < ANZAHL_ABLAEUFE; ++ablauf) {
+        const AblaufZeit zeit(ablauf);
+        AblaufSchrittAusfuehren(ablauf);
+    }
     return 0;
 }
 

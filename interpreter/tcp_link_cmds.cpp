@@ -91,6 +91,7 @@ int32_t Verbinden(const uint16_t* b, bool server) {
         // In progress before the request: the thread clears both when done.
         inBearbeitung = 1;
         anfrage = 1;
+        TcplWecken(*t);
     }
     return b[1];
 }
@@ -113,7 +114,10 @@ int32_t Exec710_TCPL_WarteServerVerbunden(const uint16_t* b) { return WarteVerbu
 int32_t Exec624_TCPL_Schliessen(const uint16_t* b) {
     tTcpl* t = LinkVon(b[3]);
     if (t == nullptr) return 0;
-    if (t->bIstConnected.load() != 0) t->bTcplSchliessen = 1;
+    if (t->bIstConnected.load() != 0) {
+        t->bTcplSchliessen = 1;
+        TcplWecken(*t);
+    }
     Slot().lZaehler10ms = SCHLIESSEN_COUNTDOWN;
     return b[1];
 }
@@ -122,6 +126,7 @@ int32_t Exec711_TCPL_Schliessen2(const uint16_t* b) {
     tTcpl* t = LinkVon(b[3]);
     if (t == nullptr) return 0;
     t->bTcplSchliessen = 1;
+    TcplWecken(*t);
     Slot().lZaehler10ms = SCHLIESSEN_COUNTDOWN;
     return b[1];
 }
@@ -143,9 +148,11 @@ int32_t Exec713_TCPL_SofortSchliessen(const uint16_t* b) {
     if (s != KEIN_SOCKET) {
         if (Slot().lZaehler10ms.load() > 0) return 0;
         // The link's threads own the socket: the server thread leaves its
-        // receive within one slice, the client thread closes the socket.
+        // receive within one slice, the client thread, woken, closes the
+        // socket.
         t->bTcplSchliessen = 1;
         t->bIstConnected = 0;
+        TcplWecken(*t);
     }
     t->lIpAdresse = 0;
     t->wIPPort = 0;
@@ -166,6 +173,7 @@ int32_t Exec625_TCPL_Senden(const uint16_t* b) {
     t->lFehlerZeile = b[2];
     t->lAnzahlZeichenSenden = static_cast<uint32_t>(anzahl);
     t->bTcplSende = 1;
+    TcplWecken(*t);
     return b[1];
 }
 

@@ -1,13 +1,17 @@
 #include "platform/platform.h"
 
+#include <linux/futex.h>
 #include <pthread.h>
 #include <sys/mman.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 #include <sys/resource.h>
 #include <sched.h>
 #include <time.h>
 
 #include <atomic>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -34,9 +38,11 @@ bool SimulationHier() {
 void SimulationEinTakt() {
     if (imTakt) return;  // a wait inside the pass must not run the pass again
     imTakt = true;
+    WeckenSammelnBeginnen();
     GeraeteTakt();
     TaktFunktion takt = simTakt.load();
     if (takt != nullptr) takt();
+    WeckenSammelnEnde();
     imTakt = false;
     simZeitMs.fetch_add(1);
 }
@@ -98,6 +104,12 @@ int64_t MonotonNs() {
     return static_cast<int64_t>(t.tv_sec) * 1000000000LL + t.tv_nsec;
 }
 
+int64_t ThreadCpuNs() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<int64_t>(t.tv_sec) * 1000000000LL + t.tv_nsec;
+}
+
 int64_t QueryPerformanceCounter() {
     if (SimulationAktiv()) return static_cast<int64_t>(simZeitMs.load()) * 1000;
     return MonotonNs() / 1000;
@@ -131,6 +143,75 @@ void GetLocalTime(SYSTEMTIME* zeit) {
     zeit->wMinute = static_cast<uint16_t>(tm.tm_min);
     zeit->wSecond = static_cast<uint16_t>(tm.tm_sec);
     zeit->wMilliseconds = static_cast<uint16_t>(t.tv_nsec / 1000000);
+}
+
+// ---- waking a thread that waits for work ------------------------------------------
+
+namespace {
+
+static_assert(sizeof(std::atomic<uint32_t>) == sizeof(uint32_t) && std::atomic<uint32_t>::is_always_lock_free);
+
+long Futex(std::atomic<uint32_t>& wort, int operation, uint32_t wert, const timespec* zeit) {
+    return syscall(SYS_futex, reinterpret_cast<uint32_t*>(&wort), operation, wert, zeit, nullptr, 0);
+}
+
+// The wakes a pass of the control cycle noted, issued after the pass.
+constexpr int SAMMEL_PLAETZE = 64;
+thread_local bool weckenSammeln = false;
+thread_local Wecker* gesammelt[SAMMEL_PLAETZE];
+thread_local int anzahlGesammelt = 0;
+
+}  // namespace
+
+bool Wecker::Warten(uint32_t stand, int32_t grenzeMs) {
+    if (SimulationHier()) {
+        if (zaehler_.load() == stand) SimulationEinTakt();
+        return zaehler_.load() != stand;
+    }
+    const int64_t ende = grenzeMs >= 0 ? MonotonNs() + int64_t{grenzeMs} * 1000000 : 0;
+    // Counted before the word is looked at: a poster that increments the word
+    // after this thread has looked finds the count and wakes it.
+    wartende_.fetch_add(1);
+    while (zaehler_.load() == stand) {
+        timespec rest{};
+        const timespec* zeit = nullptr;
+        if (grenzeMs >= 0) {
+            const int64_t ns = ende - MonotonNs();
+            if (ns <= 0) break;
+            rest.tv_sec = static_cast<time_t>(ns / 1000000000);
+            rest.tv_nsec = static_cast<long>(ns % 1000000000);
+            zeit = &rest;
+        }
+        Futex(zaehler_, FUTEX_WAIT_PRIVATE, stand, zeit);
+    }
+    wartende_.fetch_sub(1);
+    return zaehler_.load() != stand;
+}
+
+void Wecker::Wecken() {
+    zaehler_.fetch_add(1);
+    if (wartende_.load() == 0) return;
+    if (weckenSammeln) {
+        for (int i = 0; i < anzahlGesammelt; ++i) {
+            if (gesammelt[i] == this) return;
+        }
+        if (anzahlGesammelt < SAMMEL_PLAETZE) {
+            gesammelt[anzahlGesammelt++] = this;
+            return;
+        }
+    }
+    Ausloesen();
+}
+
+void Wecker::Ausloesen() { Futex(zaehler_, FUTEX_WAKE_PRIVATE, INT_MAX, nullptr); }
+
+void WeckenSammelnBeginnen() { weckenSammeln = true; }
+
+void WeckenSammelnEnde() {
+    weckenSammeln = false;
+    const int n = anzahlGesammelt;
+    anzahlGesammelt = 0;
+    for (int i = 0; i < n; ++i) gesammelt[i]->Ausloesen();
 }
 
 // ---- devices stepped with the cycle ----------------------------------------------

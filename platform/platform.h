@@ -7,6 +7,7 @@
 // cycle pass once per simulated millisecond, so no wait can spin without the
 // cycle advancing, and a whole start-up runs in milliseconds of real time.
 #pragma once
+#include <atomic>
 #include <cstdint>
 
 // ---- run modes --------------------------------------------------------------
@@ -39,6 +40,9 @@ int64_t QueryPerformanceCounter();
 int64_t QueryPerformanceFrequency();
 // Monotonic real-time clock in nanoseconds (benchmarks, diagnostics).
 int64_t MonotonNs();
+// Processor time the calling thread has used, in nanoseconds (a system
+// call: benchmarks only).
+int64_t ThreadCpuNs();
 
 // Local time as the panel's platform gives it.
 struct SYSTEMTIME {
@@ -69,6 +73,46 @@ tThread* ThreadErzeugenAngehalten(ThreadProzedur prozedur, void* argument, const
 // is printed for the whole process.
 void ThreadPrioritaetSetzen(tThread* thread, int prioritaet);
 void ThreadFortsetzen(tThread* thread);
+
+// ---- waking a thread that waits for work --------------------------------------
+// A thread whose only job is to look for work (a request flag another thread
+// sets) blocks on a Wecker instead of waking every millisecond to look:
+//
+//     for (;;) {
+//         const uint32_t stand = wecker.Stand();
+//         if (ArbeitDa()) { Arbeiten(); continue; }
+//         wecker.Warten(stand, grenzeMs);
+//     }
+//
+// The poster sets its flags, then calls Wecken. A wake that comes between the
+// thread's Stand and its Warten is not lost: Warten returns at once. Wecken
+// never waits: an atomic increment, and only while a thread waits a futex
+// wake (a system call that never blocks). Inside a pass of the control cycle
+// (between WeckenSammelnBeginnen and WeckenSammelnEnde on that thread) the
+// wake is noted and issued after the pass, so the pass makes no system call.
+class Wecker {
+public:
+    Wecker() = default;
+    Wecker(const Wecker&) = delete;
+    Wecker& operator=(const Wecker&) = delete;
+    uint32_t Stand() const { return zaehler_.load(); }
+    // Waits until Wecken is called after `stand` was taken, or for at most
+    // grenzeMs milliseconds (negative: no limit). True when woken. On the
+    // simulating thread it runs one cycle pass instead (the simulated clock
+    // never stands still).
+    bool Warten(uint32_t stand, int32_t grenzeMs);
+    void Wecken();
+    // The futex wake itself (Wecken outside a pass, and the end of a pass).
+    void Ausloesen();
+
+private:
+    std::atomic<uint32_t> zaehler_{0};
+    std::atomic<uint32_t> wartende_{0};
+};
+// Brackets one pass of the control cycle on the calling thread: wakes of the
+// pass are issued at its end.
+void WeckenSammelnBeginnen();
+void WeckenSammelnEnde();
 
 // ---- memory of the real-time threads ----------------------------------------
 // Locks the process's memory, present and future, so that no page of it is

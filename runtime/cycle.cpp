@@ -19,6 +19,7 @@
 #include "core/battery_area.h"
 #include "core/config.h"
 #include "core/errors.h"
+#include "core/pass_phases.h"
 #include "runtime/operating_mode.h"
 #include "core/process_image.h"
 #include "interpreter/output_flush.h"
@@ -136,7 +137,10 @@ void KnotenArbeit() {
     if (betriebsart == 0) {
         StartsequenzKnotenArbeit();
     } else if (NurAchsAntriebe(betriebsart)) {
-        AchsenBearbeiteAntriebe();
+        {
+            DurchlaufPhase phase(PHASE_ACHSEN);
+            AchsenBearbeiteAntriebe();
+        }
         CanZyklusIoKnoten();
     } else {
         CanZyklusAntriebsknoten();
@@ -200,6 +204,7 @@ void AbwaertsZaehlen(std::atomic<int32_t>& zaehler) {
 }
 
 void Sekundenarbeit() {
+    DurchlaufPhase phase(PHASE_SEKUNDE);
     CanKnotenUeberwachen();
     bBatterieLeer = CP3BattLow() != 0 ? 1 : 0;
     const uint32_t sekunden = ZyklusZaehler.Betriebssekunden.fetch_add(1) + 1;
@@ -211,6 +216,7 @@ void Sekundenarbeit() {
 }
 
 void Arbeit10ms() {
+    DurchlaufPhase phase(PHASE_10MS);
     if (Lade(Systemkonfiguration.bCanProzessdaten) != 0 || Lade(Systemkonfiguration.bSyncFreigabe) != 0) {
         CanSyncAnfordern();
     }
@@ -235,6 +241,7 @@ void Arbeit10ms() {
         }
     }
 
+    DurchlaufPhase achsen(PHASE_ACHSEN);
     ZustandsArbeit10ms();
 }
 
@@ -267,8 +274,14 @@ void PruefeVaduvLebenszeichen() {
 
 void Zyklus1ms() {
     ZyklusZaehler.Millisekundenzaehler.fetch_add(1);
-    CanEmpfangBearbeiten();
-    KnotenArbeit();
+    {
+        DurchlaufPhase phase(PHASE_EMPFANG);
+        CanEmpfangBearbeiten();
+    }
+    {
+        DurchlaufPhase phase(PHASE_KNOTEN);
+        KnotenArbeit();
+    }
     ZyklusZaehler.lZyklusTick.fetch_add(1);
 
     if (ZyklusZaehler.lHalbsekundenZaehler.load() <= 0) {
@@ -307,10 +320,13 @@ void ZyklusDurchlauf() {
     const int64_t start = QueryPerformanceCounter();
     Zyklus1ms();
     if (AutomatikAktiv.load() != 0) {
+        DurchlaufPhase phase(PHASE_ABLAUF);
         AblaufZyklus();
     } else if (SlaveAktiv.load() != 0) {
+        DurchlaufPhase phase(PHASE_ABLAUF);
         SlaveBetriebsartZyklus();
     } else {
+        DurchlaufPhase phase(PHASE_AUSGAENGE);
         AusgaengeAnModuleSenden();
     }
     const int64_t ende = QueryPerformanceCounter();
@@ -328,14 +344,22 @@ void ZyklusThreadSchleife(const std::atomic<bool>& weiter, ZyklusBeobachter beob
     while (weiter.load(std::memory_order_relaxed)) {
         tZyklusMessung messung{};
         if (beobachter != nullptr) messung.lWeckzeitNs = MonotonNs();
-        GeraeteTakt();
+        // A thread that a pass hands work to is woken after the pass.
+        WeckenSammelnBeginnen();
+        DurchlaufPhasenBeginnen();
+        {
+            DurchlaufPhase phase(PHASE_GERAETE);
+            GeraeteTakt();
+        }
         ZyklusDurchlauf();
+        DurchlaufPhasenBeenden();
         const uint32_t zykluszeit = Zykluszeit.load();
         if (beobachter != nullptr) {
             messung.lEndeNs = MonotonNs();
             messung.lZykluszeitUs = zykluszeit;
-            beobachter(messung, kontext);
         }
+        WeckenSammelnEnde();
+        if (beobachter != nullptr) beobachter(messung, kontext);
         // A short pass waits for the next tick of the 1-ms grid; a long one
         // gives the processor away for one tick.
         if (zykluszeit < LANGER_DURCHLAUF_US) {

@@ -227,7 +227,9 @@ char* DiagnoseTcpl() {
     d.Zeile("lIpAdresse - wIPPort      = %s - %d\r\n", {adresse.text, t.wIPPort.load()});
     d.Zeile("hClientThread             = 0x%08X\r\n", {t.hClientThread.load()});
     d.Zeile("hServerThread             = 0x%08X\r\n", {t.hServerThread.load()});
-    d.Zeile("Sock                      = %d\r\n", {static_cast<int32_t>(t.Sock.load())});
+    // No socket is shown as 0, the number of none.
+    const tSocket sock = t.Sock.load();
+    d.Zeile("Sock                      = %d\r\n", {sock == KEIN_SOCKET ? 0 : static_cast<int32_t>(sock)});
     d.Zeile("\r\n");
     d.Zeile("lTcplType                 = %s\r\n", {NameOderFrage(TcplTypName(t.lTcplType.load()))});
     d.Zeile("lStatusClient             = %s\r\n", {NameOderFrage(TcplStatusName(t.lStatusClient.load()))});

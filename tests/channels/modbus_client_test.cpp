@@ -206,9 +206,14 @@ private:
                 }
                 switch (art_.load()) {
                     case Art::Normal: modbus_reply(ctx_, anfrage, n, abbild_); break;
-                    case Art::Ausnahme:
-                        modbus_reply_exception(ctx_, anfrage, static_cast<unsigned>(code_.load()));
+                    case Art::Ausnahme: {
+                        // Sent by hand: libmodbus sends only the codes it knows.
+                        const uint8_t antwort[9] = {anfrage[0], anfrage[1], 0, 0, 0, 3, anfrage[6],
+                                                    static_cast<uint8_t>(anfrage[7] | 0x80),
+                                                    static_cast<uint8_t>(code_.load())};
+                        TcpSenden(s, antwort, sizeof antwort);
                         break;
+                    }
                     case Art::Schweigen: break;
                     case Art::FremderDatensatzEinmal:
                         art_ = Art::Normal;
@@ -260,6 +265,8 @@ TEST_F(ModbusClientFremd, ExceptionAnswersGiveTheirCodesAndTexts) {
     const Fall faelle[] = {
         {2, 109912, "Modbus.Fehler: illegal data adress"},
         {4, 109914, HoleSystemFehlertext(109914)},
+        // The code is a signed byte: 0x84 is -124.
+        {0x84, 109910 - 124, HoleSystemFehlertext(109910 - 124)},
     };
     int32_t ablauf = 20;
     for (const Fall& f : faelle) {

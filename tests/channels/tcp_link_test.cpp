@@ -17,6 +17,7 @@
 #include "core/texts.h"
 #include "interpreter/system_operands.h"
 #include "platform/sockets.h"
+#include "tests/support/thread_wakeups.h"
 
 namespace {
 
@@ -137,6 +138,24 @@ TEST_F(TcpLinks, ConnectPutAndSendInBothByteOrders) {
     const Bytes erwartet = {0x12, 0x34, 0x56, 0x78, 0x78, 0x56, 0x34, 0x12, 0x01, 0x02, 0x03, 0x04, 0x05, 0x06};
     EXPECT_TRUE(EchtWarten([&] { return peer.Empfangen().size() >= erwartet.size(); }));
     EXPECT_EQ(peer.Empfangen(), erwartet);
+}
+
+// Threads whose request has ended wait for the next one without waking:
+// the managers, the client thread of a Modbus record and both threads of a
+// link, each after its request failed against a closed port.
+TEST_F(TcpLinks, IdleChannelThreadsSleepUntilARequestIsPosted) {
+    kanal_test::ModbusClientStarten();
+    const std::string zu = std::to_string(FreierPort());
+    Laden("MAIN",
+          "N5:=" + zu + "\rTCPL12.CONNECT.127.0.0.1.N5.ERR\rN99:=1\rEND\r"
+          "$ERR\rG332.127.0.0.1." + zu + ".1.0.2.N11.N50.ERR2\rN99:=2\rEND\r$ERR2\rN99:=3\rEND\r",
+          45);
+    ASSERT_TRUE(Fertig());
+    ASSERT_EQ(NRegister[98], 3);
+    ASSERT_NE(TCPL[11].hServerThread.load(), 0u);
+    ASSERT_NE(ClientModbusTcpData[45].hBearbeitungsThread.load(), 0u);
+    // Threads that looked for work every millisecond woke about 300 times each.
+    EXPECT_LT(test_hilfe::WeckungenIn({"t-tcpl", "t-mbclient", "tvx-tcplc12", "tvx-tcpls12", "tvx-mbc45"}, 300), 10);
 }
 
 TEST_F(TcpLinks, TwoReceivesAndValuesTakenFromTheArea) {

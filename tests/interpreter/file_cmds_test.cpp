@@ -14,6 +14,7 @@
 #include "interpreter/file_cmds.h"
 #include "interpreter_fixture.h"
 #include "programs/program_files.h"
+#include "tests/support/thread_wakeups.h"
 
 namespace {
 
@@ -80,6 +81,18 @@ TEST_F(DateiBefehle, CreateEmptiesOpenAppendsAndBothCreateAMissingFile) {
     EXPECT_EQ(Inhalt("B.TXT"), "\r\n");  // WRITELN of an empty STRING writes the line end
     EXPECT_EQ(Inhalt("C.TXT"), "xy");
     EXPECT_EQ(atAblauf[0].Datei.lGeschrieben.load(), 2u);
+}
+
+// The creator thread and a slot's worker, their requests done, wait for the
+// next one without waking.
+TEST_F(DateiBefehle, IdleFileThreadsSleepUntilARequestIsPosted) {
+    Laden(std::string("FILE.USB.CREATE.S1.ERR\rFILE.USB.CLOSE\rN1:=1\rEND\r") + FEHLER_TEIL);
+    S(1, "IDLE.TXT");
+    Lauf();
+    ASSERT_EQ(NRegister[0], 1) << NRegister[1];
+    ASSERT_TRUE(DateiSchritteBis([] { return DateiZeitLaeuft(atAblauf[0].Datei); }, [] {}));
+    // Threads that looked for work every millisecond woke about 300 times each.
+    EXPECT_LT(test_hilfe::WeckungenIn({"tvx-autofile", "tvx-file"}, 300), 10);
 }
 
 TEST_F(DateiBefehle, ReadOfAtMost8192Bytes) {

@@ -41,6 +41,7 @@ inline void DateiThreadBereit() {
         tAutomatikFile& d = s.Datei;
         if (d.bWorkerLaeuft.load() != 0) {
             d.bSchliessen = 1;
+            AutomatikFileWecken(d.lAblaufIndex.load());
             DateiThreadAbwarten([&d] { return d.bSchliessen.load() == 0 && d.bAktionInBearbeitung.load() == 0; });
         }
         d.bFileIstGeoeffnet = 0;
@@ -54,8 +55,8 @@ inline void DateiThreadBereit() {
 // the program only while its worker has nothing to do (or none runs nor is asked for), so
 // a time-out never comes from a worker that the machine merely ran slowly.
 inline bool DateiZeitLaeuft(const tAutomatikFile& d) {
-    // A worker asked for and not yet started: the creator thread clears the
-    // request once it has created the thread, which may not have run yet.
+    // A worker asked for and not yet started by the creator thread, or
+    // created but not yet running (the creator clears its request first).
     if (d.bWorkerLaeuft.load() == 0) return d.bWorkerStarten.load() == 0 && d.hWorkerThread.load() == nullptr;
     for (const std::atomic<uint8_t>* f : {&d.bErstellen, &d.bAnhaengen, &d.bLesen, &d.bSchliessen, &d.bSchreibeString,
                                           &d.bSchreibeZeile, &d.bSchreibeHuellkurve1, &d.bSchreibeHuellkurve2,

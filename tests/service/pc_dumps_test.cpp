@@ -343,6 +343,13 @@ TEST_F(PcDumps, TcpLinkFiveShowsPositionFourAndEveryHexByteInTwoDigits) {
     EXPECT_NE(a.daten.find("9C "), std::string::npos);
 }
 
+// A link that never had a connection (and one whose connection has ended)
+// has no socket: the dump shows 0, the number of none.
+TEST_F(PcDumps, ALinkWithoutASocketShowsSockZero) {
+    Auswahl("WINTVX_DEBUG_INFO_TCPL_DATA 3");
+    EXPECT_NE(Dump().daten.find("\r\nSock                      = 0\r\n"), std::string::npos);
+}
+
 TEST_F(PcDumps, IndexesOutsideTheirRangesSelectTheFirstLinkSlotOrPort) {
     TCPL[0].lTcplType = 1;
     for (const char* zeile : {"WINTVX_DEBUG_INFO_TCPL_DATA", "WINTVX_DEBUG_INFO_TCPL_DATA=0",
