@@ -156,7 +156,7 @@ long Futex(std::atomic<uint32_t>& wort, int operation, uint32_t wert, const time
 }
 
 // The wakes a pass of the control cycle noted, issued after the pass.
-constexpr int SAMMEL_PLAETZE = 64;
+constexpr int SAMMEL_PLAETZE = 256;  // every client, link and slot thread
 thread_local bool weckenSammeln = false;
 thread_local Wecker* gesammelt[SAMMEL_PLAETZE];
 thread_local int anzahlGesammelt = 0;
