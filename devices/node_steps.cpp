@@ -95,8 +95,11 @@ bool IdentifikationAnnehmen(tMCSD& k, int32_t z, bool auchPruefen) {
 
 bool InitialisierungAnnehmen(tMCSD& k, int32_t z, int32_t neu) {
     if (k.bStarteInitialisierung.load() == 0) return false;
-    k.bStarteInitialisierung = 0;
+    // Running is shown before the request is taken back: the start sequence
+    // in another thread waits while either flag is set, and must never see
+    // both clear before the node's block counts are read.
     k.bInitialisierungLaeuft = 1;
+    k.bStarteInitialisierung = 0;
     Beginnen(k, neu, z);
     return true;
 }

@@ -102,6 +102,16 @@ void MacheNeuinitialisierung() {
     WarteBisCanIoModuleBereit();
     CanIoKonfigurationPruefen(1);
     CanIoKonfigurationUebernehmen(1);
+    // The file the re-initialisation wrote holds no block counts yet, and the
+    // stored version already points the next start at it: a kill or power
+    // loss before the deferred save would have that start compare the nodes
+    // with zero counts and refuse it. The detected configuration and the
+    // automatic-program slot are written now, before the start goes on. The
+    // countdown is taken back first: a change made before this point is in
+    // the block that is written, a later one arms its own save, and a failed
+    // write arms the retry.
+    KonfigSpeicherZaehler.store(0);
+    SpeichereKonfiguration();
     Weiter(11);
     bNeuinitialisierungAnforderung = 0;
 }

@@ -5,12 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "can/classification.h"
@@ -402,6 +404,45 @@ TEST_F(CanIo, StartUpWaitPassesForABk5120OnNode17) {
     WarteBisCanIoModuleBereit();
     EXPECT_EQ(Fehlernummer.load(), 0);
     EXPECT_EQ(K(17).lAktionUndKommunikationStatus.load(), CANIO_IST_INITIALISIERT);
+}
+
+// The start-up wait runs in another thread than the node machine and passes
+// as soon as none of the node's three request flags is set. Taking the
+// initialisation request must never show all three clear: the wait would
+// pass before the block counts are read, and the I/O configuration check
+// would compare counts of 0. A watcher samples the flags as the wait does
+// while the machine takes the request again and again.
+TEST_F(CanIo, TakingTheInitialisationRequestNeverShowsTheNodeReady) {
+    tMCSD& k = K(17);
+    k.lType = IO_TYP_BK5120;
+    // Odd while the machine takes a request set before: a sample counts when
+    // it lies wholly within one such call.
+    std::atomic<uint32_t> runde{0};
+    std::atomic<bool> ende{false};
+    std::atomic<int> bereitGesehen{0};
+    std::thread beobachter([&] {
+        while (!ende.load()) {
+            const uint32_t vorher = runde.load();
+            const bool bereit = k.bPruefeObSlaveDa.load() == 0 && k.bStarteInitialisierung.load() == 0 &&
+                                k.bInitialisierungLaeuft.load() == 0;
+            if (bereit && vorher % 2 == 1 && runde.load() == vorher) bereitGesehen.fetch_add(1);
+        }
+    });
+    for (int i = 0; i < 200000 && bereitGesehen.load() == 0; ++i) {
+        k.bStarteInitialisierung = 1;
+        k.bInitialisierungLaeuft = 0;
+        k.lAktionUndKommunikationStatus = CANIO_ERKANNT;
+        runde.fetch_add(1);
+        CANIO_Zustandsmaschine(k);
+        runde.fetch_add(1);
+        if (k.lAktionUndKommunikationStatus.load() != CANIO_GET_ANZAHL_INPUT_MODULE) {
+            ADD_FAILURE() << "request not taken, state " << k.lAktionUndKommunikationStatus.load();
+            break;
+        }
+    }
+    ende = true;
+    beobachter.join();
+    EXPECT_EQ(bereitGesehen.load(), 0);
 }
 
 struct tListenFehler {

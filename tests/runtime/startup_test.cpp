@@ -848,6 +848,39 @@ void BestaetigtesPruefen(const tBestaetigt& b) {
     EXPECT_EQ(StringLesenUeberModbus(c, PROGRAMM_STRING), "KILLTEST");
 }
 
+// The line of the operating state shown last ("state: ..."), once it is complete.
+std::string LetzterZustand(const std::string& aus) {
+    const size_t anfang = aus.rfind("state: ");
+    if (anfang == std::string::npos) return {};
+    const size_t ende = aus.find('\n', anfang);
+    return ende == std::string::npos ? std::string() : aus.substr(anfang, ende - anfang);
+}
+
+// The first start on an empty data folder detects the bus and stores the I/O
+// couplers' block counts; a kill the moment basic mode is shown must not make
+// the next start compare the nodes with counts that never reached the file.
+TEST(TorvexProgramm, TheDetectedIoConfigurationSurvivesAKillRightAfterTheFirstStart) {
+    const std::string ordner = KindOrdner("programm_kill_erststart");
+    {
+        Kind kind;
+        StartenBisGrundstellung(kind, ordner);
+        if (HasFatalFailure()) return;
+        ASSERT_EQ(kill(kind.pid, SIGKILL), 0);
+        const int status = kind.Warten(30);
+        ASSERT_TRUE(WIFSIGNALED(status)) << status;
+    }
+    Kind kind;
+    ASSERT_TRUE(std::filesystem::exists(ordner + "/FlashDrv/TORVEX/TvxKonfiguration.cfg"));
+    kind.Starten({"TVX_DATA=" + ordner, PortBasis()});
+    ASSERT_TRUE(kind.LesenBis([&kind] { return LetzterZustand(kind.ausText).rfind("state: Grundstellung", 0) == 0; }, 90))
+        << "stdout: " << kind.ausText << "\nstderr: " << kind.errText;
+    EXPECT_EQ(LetzterZustand(kind.ausText), "state: Grundstellung") << kind.ausText;
+    EXPECT_EQ(kind.ausText.find("E16"), std::string::npos) << kind.ausText;
+    ASSERT_EQ(kill(kind.pid, SIGINT), 0);
+    const int status = kind.Warten(30);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+}
+
 // A program writes a register, a marker and a string and counts in a loop;
 // a Modbus client writes N-registers, markers and a string as fast as they
 // are answered and reads the program's count. The controller is killed at a
