@@ -281,7 +281,7 @@ int32_t HoleTabellenText(char* ziel, const TextSatzZweisprachig* tabelle, int32_
     return KopiereText(ziel, satz.acEnglisch, sizeof satz.acEnglisch - 1, max);
 }
 
-const FehlerTextBereich FehlerTextBereiche[ANZAHL_FEHLER_TEXT_BEREICHE] = {
+const FehlerTextBereich FehlerTextTabellen[ANZAHL_FEHLER_TEXT_BEREICHE] = {
     {INT32_MIN, BetriebssystemFehlerTexte, ANZAHL_BETRIEBSSYSTEM_FEHLER_TEXTE, 60},
     {100, HardwareFehlerTexte, ANZAHL_HARDWARE_FEHLER_TEXTE, 100},
     {150, ParameterFehlerTexte, ANZAHL_PARAMETER_FEHLER_TEXTE, 150},
@@ -306,10 +306,10 @@ const FehlerTextBereich& FehlerTextBereichVon(int32_t nummer) {
     // Lower bounds in ascending order: the last one not above the number.
     int32_t gewaehlt = 0;
     for (int32_t i = 1; i < ANZAHL_FEHLER_TEXT_BEREICHE; ++i) {
-        if (nummer < FehlerTextBereiche[i].lUntergrenze) break;
+        if (nummer < FehlerTextTabellen[i].lUntergrenze) break;
         gewaehlt = i;
     }
-    return FehlerTextBereiche[gewaehlt];
+    return FehlerTextTabellen[gewaehlt];
 }
 
 namespace {

@@ -81,7 +81,7 @@ struct FehlerTextBereich {
     int32_t lBasis;
 };
 constexpr int32_t ANZAHL_FEHLER_TEXT_BEREICHE = 18;
-extern const FehlerTextBereich FehlerTextBereiche[ANZAHL_FEHLER_TEXT_BEREICHE];
+extern const FehlerTextBereich FehlerTextTabellen[ANZAHL_FEHLER_TEXT_BEREICHE];
 // The range row that HoleFehlerFormat uses for a number.
 const FehlerTextBereich& FehlerTextBereichVon(int32_t nummer);
 

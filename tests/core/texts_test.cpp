@@ -220,7 +220,7 @@ TEST_F(TextTest, RowCountsAsStated) {
 
     // The range table covers the numbers in ascending order of its lower bounds.
     for (int32_t i = 1; i < ANZAHL_FEHLER_TEXT_BEREICHE; ++i)
-        EXPECT_LT(FehlerTextBereiche[i - 1].lUntergrenze, FehlerTextBereiche[i].lUntergrenze);
+        EXPECT_LT(FehlerTextTabellen[i - 1].lUntergrenze, FehlerTextTabellen[i].lUntergrenze);
     EXPECT_EQ(FehlerTextBereichVon(300).pTabelle, CanSystemFehlerTexte);
     EXPECT_EQ(FehlerTextBereichVon(599).pTabelle, AblaufFehlerTexte);
     EXPECT_EQ(FehlerTextBereichVon(879).pTabelle, AblaufFehlerTexte700);
@@ -779,7 +779,7 @@ TEST_F(TextTest, EveryTablePlaceholderIsUnderstood) {
     char text[512];
     for (int32_t sprache : {1, 2}) {
         Sprache(sprache);
-        for (const FehlerTextBereich& b : FehlerTextBereiche) {
+        for (const FehlerTextBereich& b : FehlerTextTabellen) {
             for (int32_t i = 0; i < b.lZeilen; ++i) {
                 const int32_t nummer = b.lBasis + i;
                 HoleFehlerFormat(format, nummer);
