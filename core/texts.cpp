@@ -394,14 +394,14 @@ const char* HoleSystemFehlertext(int32_t code) {
 // ---- drive fault tables ------------------------------------------------------------------
 
 const AntriebsFehlerTabelle AntriebsFehlerTabellen[ANZAHL_ANTRIEBS_FEHLER_TABELLEN] = {
-    {326, LinMotFehlerTexte, nullptr, ANZAHL_LINMOT_FEHLER_TEXTE, "A%d : %02Xhex - %s"},
-    {349, LinMotFehlerTexte, nullptr, ANZAHL_LINMOT_FEHLER_TEXTE, "A%d : %02Xhex - %s"},
-    {327, nullptr, SkarnavelFehlerTexte, ANZAHL_SKARNAVEL_FEHLER_TEXTE, "A%d : %04Xhex - %s"},
-    {332, nullptr, OrbiDynFehlerTexte, ANZAHL_ORBIDYN_FEHLER_TEXTE, "A%d : %d - %s"},
-    {345, nullptr, KinoTarS2FehlerTexte, ANZAHL_KINOTAR_S2_FEHLER_TEXTE, "A%d : %04Xhex - %s"},
-    {348, EposFehlerTexte, nullptr, ANZAHL_EPOS_FEHLER_TEXTE, "A%d : %04Xhex - %s"},
+    {326, LinMotE1100_FehlerTexte, nullptr, ANZAHL_LINMOT_FEHLER_TEXTE, "A%d : %02Xhex - %s"},
+    {349, LinMotB1100_FehlerTexte, nullptr, ANZAHL_LINMOT_FEHLER_TEXTE, "A%d : %02Xhex - %s"},
+    {327, nullptr, Skarnavel_FehlerTexte, ANZAHL_SKARNAVEL_FEHLER_TEXTE, "A%d : %04Xhex - %s"},
+    {332, nullptr, orbiDyn_FehlerTexte, ANZAHL_ORBIDYN_FEHLER_TEXTE, "A%d : %d - %s"},
+    {345, nullptr, kinoTARS2_FehlerTexte, ANZAHL_KINOTAR_S2_FEHLER_TEXTE, "A%d : %04Xhex - %s"},
+    {348, EPOS_FehlerTexte, nullptr, ANZAHL_EPOS_FEHLER_TEXTE, "A%d : %04Xhex - %s"},
     {377, nullptr, Rq3Rq8FehlerTexte, ANZAHL_RQ3_RQ8_FEHLER_TEXTE, "A%d : %04Xhex - %s"},
-    {382, nullptr, QjrtFehlerTexte, ANZAHL_QJRT_FEHLER_TEXTE, "A%d : %04Xhex - %s"},
+    {382, nullptr, QJRT_FehlerTexte, ANZAHL_QJRT_FEHLER_TEXTE, "A%d : %04Xhex - %s"},
 };
 
 const AntriebsFehlerTabelle* HoleAntriebsFehlerTabelle(int32_t fehlernummer) {
