@@ -441,7 +441,7 @@ void AchsParameterSatz(int achse) {
         Speichere(satz->fP[59], eingang);
         Speichere(satz->fP[60], eingang);
     }
-    NameSetzen(Konfiguration.ParameterSatzNamen[achse], "Name Parametersatz Achse ", achse);
+    NameSetzen(Konfiguration.ParametersatzNamen[achse], "Name Parametersatz Achse ", achse);
     NameSetzen(Konfiguration.AntriebsNamen[achse], "Name Antrieb Achse ", achse);
 }
 
@@ -703,7 +703,7 @@ void SetzeStandardDaten(uint8_t) {
     for (int i = 0; i < 7; ++i) SlotLeeren(ProgrammNamen[i]);
     constexpr char PARAMETERDATEI[] = "STANDARD.PAR";
     for (size_t i = 0; i < sizeof PARAMETERDATEI; ++i) Speichere(ProgrammNamen[PN_PARAMETERDATEI].acName[i], PARAMETERDATEI[i]);
-    for (auto& slot : Konfiguration.FreieTexte) SlotLeeren(slot);
+    for (auto& slot : Konfiguration.PcProgrammNamen) SlotLeeren(slot);
     // 9.: every cell of the four DATA tables.
     DatenTabellenLoeschen();
 }

@@ -656,16 +656,16 @@ int32_t ErkenneZeitFeld(int32_t erforderlich) {
     static constexpr struct {
         const char* name;
         int32_t code;
-    } FELDER[] = {{"YEAR", ZEIT_YEAR}, {"MONTH", ZEIT_MONTH}, {"DAY", ZEIT_DAY}, {"HOUR", ZEIT_HOUR},
-                  {"MIN", ZEIT_MIN},   {"SEC", ZEIT_SEC},     {"WD", ZEIT_WD},   {"YD", ZEIT_YD},
-                  {"W", ZEIT_W}};
+    } ZeitFeldNamen[] = {{"YEAR", ZEIT_YEAR}, {"MONTH", ZEIT_MONTH}, {"DAY", ZEIT_DAY}, {"HOUR", ZEIT_HOUR},
+                         {"MIN", ZEIT_MIN},   {"SEC", ZEIT_SEC},     {"WD", ZEIT_WD},   {"YD", ZEIT_YD},
+                         {"W", ZEIT_W}};
     int32_t laenge = 0;
     while (true) {
         const char c = Zeichen(pcKompilerQuelle + laenge);
         if (c < 'A' || c > 'Z') break;
         ++laenge;
     }
-    for (const auto& feld : FELDER) {
+    for (const auto& feld : ZeitFeldNamen) {
         if (static_cast<size_t>(laenge) == std::strlen(feld.name) &&
             std::memcmp(pcKompilerQuelle, feld.name, static_cast<size_t>(laenge)) == 0) {
             pcKompilerQuelle += laenge;

@@ -120,8 +120,8 @@ bool KonfigurationPruefen(tKonfigurationsBlock& k) {
         Abschliessen(slot.acName);
         Abschliessen(slot.acTyp);
     }
-    for (tProgrammNamensSlot& slot : k.FreieTexte) Abschliessen(slot.acTyp);  // ends the 26-byte text
-    for (auto& name : k.ParameterSatzNamen) Abschliessen(name);
+    for (tProgrammNamensSlot& slot : k.PcProgrammNamen) Abschliessen(slot.acTyp);  // ends the 26-byte text
+    for (auto& name : k.ParametersatzNamen) Abschliessen(name);
     for (auto& name : k.AntriebsNamen) Abschliessen(name);
     for (tAntriebsparamterInfoData& info : k.AntriebsparamterInfoData) {
         // Word 3: offset of the CommObj list within the axis's AchsDatenblock.

@@ -61,7 +61,7 @@ struct tSystemkonfiguration {
     uint8_t reserviert5116[132];                       // 5116
     uint32_t lWort5248;                                // 5248
     uint32_t RfidTypInKonfiguration[16];               // 5252
-    uint32_t lWort5316;                                // 5316: value 7
+    uint32_t lSystemWert7;                             // 5316: value 7
     uint8_t bStartMerker;                              // 5320: system marker 1
     uint8_t cByte5321;                                 // 5321
     uint8_t cByte5322;                                 // 5322
@@ -78,10 +78,10 @@ struct tSystemkonfiguration {
     uint32_t lAnalogAusgangVorhanden[64];              // 5692
     uint32_t lAnzahlZaehlerKanaele;                    // 5948
     tZaehlerKanal ZaehlerKanal[32];                    // 5952
-    uint32_t lModusWort6208;                           // 6208: mode 0..4, default 2
+    uint32_t lSystemWert22;                            // 6208: mode 0..4, default 2
     uint32_t lCanIdProzessregler;                      // 6212
     uint32_t lCanIdSicherheitsrelais;                  // 6216
-    uint32_t lWort6220;                                // 6220
+    uint32_t lSystemWert34;                            // 6220
     uint32_t lWort6224;                                // 6224
     uint32_t lWort6228;                                // 6228: upper bound of the N statement
 };
@@ -93,7 +93,7 @@ static_assert(offsetof(tSystemkonfiguration, CanKnotenEintrag) == 348);
 static_assert(offsetof(tSystemkonfiguration, lAchsWort5052) == 5052);
 static_assert(offsetof(tSystemkonfiguration, lWort5248) == 5248);
 static_assert(offsetof(tSystemkonfiguration, RfidTypInKonfiguration) == 5252);
-static_assert(offsetof(tSystemkonfiguration, lWort5316) == 5316);
+static_assert(offsetof(tSystemkonfiguration, lSystemWert7) == 5316);
 static_assert(offsetof(tSystemkonfiguration, bStartMerker) == 5320);
 static_assert(offsetof(tSystemkonfiguration, bCanProzessdaten) == 5323);
 static_assert(offsetof(tSystemkonfiguration, bSyncFreigabe) == 5324);
@@ -105,7 +105,7 @@ static_assert(offsetof(tSystemkonfiguration, bAnalogAusgaengeVorhanden) == 5688)
 static_assert(offsetof(tSystemkonfiguration, lAnalogAusgangVorhanden) == 5692);
 static_assert(offsetof(tSystemkonfiguration, lAnzahlZaehlerKanaele) == 5948);
 static_assert(offsetof(tSystemkonfiguration, ZaehlerKanal) == 5952);
-static_assert(offsetof(tSystemkonfiguration, lModusWort6208) == 6208);
+static_assert(offsetof(tSystemkonfiguration, lSystemWert22) == 6208);
 static_assert(offsetof(tSystemkonfiguration, lWort6228) == 6228);
 
 // Program-name slot (26 bytes).
@@ -149,10 +149,10 @@ struct tKonfigurationsBlock {
     int32_t AllgParameterMax[80];                      // 0x1AD8
     tProgrammNamensSlot ProgrammNamen[7];              // 0x1C18
     uint8_t reserviert1CCE[234];                       // 0x1CCE
-    tProgrammNamensSlot FreieTexte[7];                 // 0x1DB8
+    tProgrammNamensSlot PcProgrammNamen[7];            // 0x1DB8
     uint8_t reserviert1E6E[2];                         // 0x1E6E
     AntriebsParameterBlock AntriebsParameter[ANZAHL_ACHSEN];  // 0x1E70
-    char ParameterSatzNamen[ANZAHL_ACHSEN][34];        // 0x39F0
+    char ParametersatzNamen[ANZAHL_ACHSEN][34];        // 0x39F0
     char AntriebsNamen[ANZAHL_ACHSEN][34];             // 0x3C10
     tAntriebsparamterInfoData AntriebsparamterInfoData[ANZAHL_ACHSEN];  // 0x3E30
     AchsDatenblock AchsDaten[ANZAHL_ACHSEN];           // 0x4070
@@ -162,9 +162,9 @@ static_assert(offsetof(tKonfigurationsBlock, AllgParameterMin) == 0x1858);
 static_assert(offsetof(tKonfigurationsBlock, AllgParameter) == 0x1998);
 static_assert(offsetof(tKonfigurationsBlock, AllgParameterMax) == 0x1AD8);
 static_assert(offsetof(tKonfigurationsBlock, ProgrammNamen) == 0x1C18);
-static_assert(offsetof(tKonfigurationsBlock, FreieTexte) == 0x1DB8);
+static_assert(offsetof(tKonfigurationsBlock, PcProgrammNamen) == 0x1DB8);
 static_assert(offsetof(tKonfigurationsBlock, AntriebsParameter) == 0x1E70);
-static_assert(offsetof(tKonfigurationsBlock, ParameterSatzNamen) == 0x39F0);
+static_assert(offsetof(tKonfigurationsBlock, ParametersatzNamen) == 0x39F0);
 static_assert(offsetof(tKonfigurationsBlock, AntriebsNamen) == 0x3C10);
 static_assert(offsetof(tKonfigurationsBlock, AntriebsparamterInfoData) == 0x3E30);
 static_assert(offsetof(tKonfigurationsBlock, AchsDaten) == 0x4070);

@@ -281,7 +281,7 @@ int32_t HoleTabellenText(char* ziel, const TextSatzZweisprachig* tabelle, int32_
     return KopiereText(ziel, satz.acEnglisch, sizeof satz.acEnglisch - 1, max);
 }
 
-const FehlerTextBereich FehlerTextBereiche[ANZAHL_FEHLER_TEXT_BEREICHE] = {
+const FehlerTextBereich FehlerTextTabellen[ANZAHL_FEHLER_TEXT_BEREICHE] = {
     {INT32_MIN, BetriebssystemFehlerTexte, ANZAHL_BETRIEBSSYSTEM_FEHLER_TEXTE, 60},
     {100, HardwareFehlerTexte, ANZAHL_HARDWARE_FEHLER_TEXTE, 100},
     {150, ParameterFehlerTexte, ANZAHL_PARAMETER_FEHLER_TEXTE, 150},
@@ -306,10 +306,10 @@ const FehlerTextBereich& FehlerTextBereichVon(int32_t nummer) {
     // Lower bounds in ascending order: the last one not above the number.
     int32_t gewaehlt = 0;
     for (int32_t i = 1; i < ANZAHL_FEHLER_TEXT_BEREICHE; ++i) {
-        if (nummer < FehlerTextBereiche[i].lUntergrenze) break;
+        if (nummer < FehlerTextTabellen[i].lUntergrenze) break;
         gewaehlt = i;
     }
-    return FehlerTextBereiche[gewaehlt];
+    return FehlerTextTabellen[gewaehlt];
 }
 
 namespace {
@@ -394,14 +394,14 @@ const char* HoleSystemFehlertext(int32_t code) {
 // ---- drive fault tables ------------------------------------------------------------------
 
 const AntriebsFehlerTabelle AntriebsFehlerTabellen[ANZAHL_ANTRIEBS_FEHLER_TABELLEN] = {
-    {326, LinMotFehlerTexte, nullptr, ANZAHL_LINMOT_FEHLER_TEXTE, "A%d : %02Xhex - %s"},
-    {349, LinMotFehlerTexte, nullptr, ANZAHL_LINMOT_FEHLER_TEXTE, "A%d : %02Xhex - %s"},
-    {327, nullptr, SkarnavelFehlerTexte, ANZAHL_SKARNAVEL_FEHLER_TEXTE, "A%d : %04Xhex - %s"},
-    {332, nullptr, OrbiDynFehlerTexte, ANZAHL_ORBIDYN_FEHLER_TEXTE, "A%d : %d - %s"},
-    {345, nullptr, KinoTarS2FehlerTexte, ANZAHL_KINOTAR_S2_FEHLER_TEXTE, "A%d : %04Xhex - %s"},
-    {348, EposFehlerTexte, nullptr, ANZAHL_EPOS_FEHLER_TEXTE, "A%d : %04Xhex - %s"},
+    {326, LinMotE1100_FehlerTexte, nullptr, ANZAHL_LINMOT_FEHLER_TEXTE, "A%d : %02Xhex - %s"},
+    {349, LinMotB1100_FehlerTexte, nullptr, ANZAHL_LINMOT_FEHLER_TEXTE, "A%d : %02Xhex - %s"},
+    {327, nullptr, Skarnavel_FehlerTexte, ANZAHL_SKARNAVEL_FEHLER_TEXTE, "A%d : %04Xhex - %s"},
+    {332, nullptr, orbiDyn_FehlerTexte, ANZAHL_ORBIDYN_FEHLER_TEXTE, "A%d : %d - %s"},
+    {345, nullptr, kinoTARS2_FehlerTexte, ANZAHL_KINOTAR_S2_FEHLER_TEXTE, "A%d : %04Xhex - %s"},
+    {348, EPOS_FehlerTexte, nullptr, ANZAHL_EPOS_FEHLER_TEXTE, "A%d : %04Xhex - %s"},
     {377, nullptr, Rq3Rq8FehlerTexte, ANZAHL_RQ3_RQ8_FEHLER_TEXTE, "A%d : %04Xhex - %s"},
-    {382, nullptr, QjrtFehlerTexte, ANZAHL_QJRT_FEHLER_TEXTE, "A%d : %04Xhex - %s"},
+    {382, nullptr, QJRT_FehlerTexte, ANZAHL_QJRT_FEHLER_TEXTE, "A%d : %04Xhex - %s"},
 };
 
 const AntriebsFehlerTabelle* HoleAntriebsFehlerTabelle(int32_t fehlernummer) {

@@ -81,7 +81,7 @@ struct FehlerTextBereich {
     int32_t lBasis;
 };
 constexpr int32_t ANZAHL_FEHLER_TEXT_BEREICHE = 18;
-extern const FehlerTextBereich FehlerTextBereiche[ANZAHL_FEHLER_TEXT_BEREICHE];
+extern const FehlerTextBereich FehlerTextTabellen[ANZAHL_FEHLER_TEXT_BEREICHE];
 // The range row that HoleFehlerFormat uses for a number.
 const FehlerTextBereich& FehlerTextBereichVon(int32_t nummer);
 
@@ -189,25 +189,27 @@ extern const TextSatzZweisprachig ProgrammOperationTexte[];
 // ---- drive fault tables ------------------------------------------------------------------
 // LinMot E1100 and B1100 (errors 326 and 349): one English text per code.
 constexpr int32_t ANZAHL_LINMOT_FEHLER_TEXTE = 124;
-extern const AntriebsFehlerText LinMotFehlerTexte[];
+extern const AntriebsFehlerText LinMotE1100_FehlerTexte[];
+// The B1100 table has the rows of the E1100 table, code for code.
+inline constexpr const AntriebsFehlerText* LinMotB1100_FehlerTexte = LinMotE1100_FehlerTexte;
 // Skarnavel (error 327).
 constexpr int32_t ANZAHL_SKARNAVEL_FEHLER_TEXTE = 15;
-extern const TextSatzZweisprachig SkarnavelFehlerTexte[];
+extern const TextSatzZweisprachig Skarnavel_FehlerTexte[];
 // orbiDYN (error 332); its codes are negative numbers.
 constexpr int32_t ANZAHL_ORBIDYN_FEHLER_TEXTE = 14;
-extern const TextSatzZweisprachig OrbiDynFehlerTexte[];
+extern const TextSatzZweisprachig orbiDyn_FehlerTexte[];
 // kinoTAR S2 (error 345).
 constexpr int32_t ANZAHL_KINOTAR_S2_FEHLER_TEXTE = 172;
-extern const TextSatzZweisprachig KinoTarS2FehlerTexte[];
+extern const TextSatzZweisprachig kinoTARS2_FehlerTexte[];
 // EPOS (error 348): one German text per code.
 constexpr int32_t ANZAHL_EPOS_FEHLER_TEXTE = 28;
-extern const AntriebsFehlerText EposFehlerTexte[];
+extern const AntriebsFehlerText EPOS_FehlerTexte[];
 // RQ3/RQ8 (error 377).
 constexpr int32_t ANZAHL_RQ3_RQ8_FEHLER_TEXTE = 7;
 extern const TextSatzZweisprachig Rq3Rq8FehlerTexte[];
 // QJRT (error 382).
 constexpr int32_t ANZAHL_QJRT_FEHLER_TEXTE = 8;
-extern const TextSatzZweisprachig QjrtFehlerTexte[];
+extern const TextSatzZweisprachig QJRT_FehlerTexte[];
 
 // The fault table of one drive-fault system error and the fixed format of its
 // fault line (arguments: axis number, code, looked-up text).

@@ -6,7 +6,7 @@
 
 // LinMot E1100 and B1100 (errors 326 and 349), English texts: 121 drive codes, then
 // three rows of code 0 with the not-found text (so code 0 finds that text too)
-const AntriebsFehlerText LinMotFehlerTexte[] = {
+const AntriebsFehlerText LinMotE1100_FehlerTexte[] = {
     {0x01, "Logic supply Voltage too low"},
     {0x02, "Logic supply Voltage too high"},
     {0x03, "Pwr Voltage Too Low"},
@@ -132,10 +132,10 @@ const AntriebsFehlerText LinMotFehlerTexte[] = {
     {0x00, "kein Fehlertext definiert"},
     {0x00, "kein Fehlertext definiert"},
 };
-static_assert(std::size(LinMotFehlerTexte) == ANZAHL_LINMOT_FEHLER_TEXTE);
+static_assert(std::size(LinMotE1100_FehlerTexte) == ANZAHL_LINMOT_FEHLER_TEXTE);
 
 // Skarnavel (error 327)
-const TextSatzZweisprachig SkarnavelFehlerTexte[] = {
+const TextSatzZweisprachig Skarnavel_FehlerTexte[] = {
     {0x2300, "Motor stromlos durch \xDC" "berstrom", "current on device output side"},
     {0x3210, "Zwischenkreisspannung zu hoch", "DC link overvoltage"},
     {0x3220, "Zwischenkreisspannung zu klein", "DC link undervoltage"},
@@ -152,10 +152,10 @@ const TextSatzZweisprachig SkarnavelFehlerTexte[] = {
     {0x9003, "keine Steuerung \xFC" "ber CAN-Bus m\xF6glich", "no remote via CAN bus"},
     {0x0000, "keine detaillierte Fehlerinfo", "no error information defiened"},
 };
-static_assert(std::size(SkarnavelFehlerTexte) == ANZAHL_SKARNAVEL_FEHLER_TEXTE);
+static_assert(std::size(Skarnavel_FehlerTexte) == ANZAHL_SKARNAVEL_FEHLER_TEXTE);
 
 // orbiDYN (error 332); the drive reports negative codes
-const TextSatzZweisprachig OrbiDynFehlerTexte[] = {
+const TextSatzZweisprachig orbiDyn_FehlerTexte[] = {
     {-1000, "Motorspannung zu klein", "Low supply Voltage"},
     {-1001, "Motorspannung zu gross", "Exessive supply Voltage"},
     {-1002, "Systemspannung zu klein", "Low electronics supply Voltage"},
@@ -171,14 +171,14 @@ const TextSatzZweisprachig OrbiDynFehlerTexte[] = {
     {-5100, "Endschalter bet\xE4tig", "Limitswitch active"},
     {0, "kein Fehlertext definiert", "no error text defined"},
 };
-static_assert(std::size(OrbiDynFehlerTexte) == ANZAHL_ORBIDYN_FEHLER_TEXTE);
+static_assert(std::size(orbiDyn_FehlerTexte) == ANZAHL_ORBIDYN_FEHLER_TEXTE);
 
 // kinoTAR S2 (error 345). 0x8611 occurs twice and 0x7500 three times; the first row
 // counts, so the later ones are never found. The last ten rows are the module's own
 // codes. Drive codes without a known text of their own carry the CiA 301 error class
 // of the code as a plain text; the English of the two rows known only in German (the
 // second 0x8611, the first 0x7500) is a plain translation.
-const TextSatzZweisprachig KinoTarS2FehlerTexte[] = {
+const TextSatzZweisprachig kinoTARS2_FehlerTexte[] = {
     {0x6180, "Stack Overflow", "Stack overflow"},
     {0x3220, "Unterspannung Zwischenkreis", "Undervoltag of DC bus"},
     {0x4310, "Antriebsfehler (Temperatur)", "drive fault (temperature)"},
@@ -352,10 +352,10 @@ const TextSatzZweisprachig KinoTarS2FehlerTexte[] = {
     {0xFFFF, "Antrieb nur teilweise Parametriert", "Paramter of device not complete"},
     {0x0000, "keine detaillierte Fehlerinfo", "no specific error information"},
 };
-static_assert(std::size(KinoTarS2FehlerTexte) == ANZAHL_KINOTAR_S2_FEHLER_TEXTE);
+static_assert(std::size(kinoTARS2_FehlerTexte) == ANZAHL_KINOTAR_S2_FEHLER_TEXTE);
 
 // EPOS (error 348): the drive's fault texts as the EPOS module keeps them (one language)
-const AntriebsFehlerText EposFehlerTexte[] = {
+const AntriebsFehlerText EPOS_FehlerTexte[] = {
     {0x2310, "Kurzschlu\xE1 Motor"},
     {0x3210, "Zwischenkreisspannung zu hoch"},
     {0x3220, "Zwischenkreisspannung zu klein"},
@@ -385,7 +385,7 @@ const AntriebsFehlerText EposFehlerTexte[] = {
     {0xFF0B, "System Overloaded"},
     {0x0000, "keine detaillierte Fehlerinfo"},
 };
-static_assert(std::size(EposFehlerTexte) == ANZAHL_EPOS_FEHLER_TEXTE);
+static_assert(std::size(EPOS_FehlerTexte) == ANZAHL_EPOS_FEHLER_TEXTE);
 
 // RQ3/RQ8 (error 377)
 const TextSatzZweisprachig Rq3Rq8FehlerTexte[] = {
@@ -400,7 +400,7 @@ const TextSatzZweisprachig Rq3Rq8FehlerTexte[] = {
 static_assert(std::size(Rq3Rq8FehlerTexte) == ANZAHL_RQ3_RQ8_FEHLER_TEXTE);
 
 // QJRT (error 382); 0xFF02 to 0xFF07 are the codes of the status bits 7, 10, 12 to 15
-const TextSatzZweisprachig QjrtFehlerTexte[] = {
+const TextSatzZweisprachig QJRT_FehlerTexte[] = {
     {0xFF00, "keine detaillierte Fehlerinfo", "no error information defiened"},
     {0xFF01, "Schleppfehler", "following errror"},
     {0xFF02, "Temperatur zu hoch", "exess temperature device"},
@@ -410,4 +410,4 @@ const TextSatzZweisprachig QjrtFehlerTexte[] = {
     {0xFF06, "positive Breichsgrenze erreicht", "positive traversing range reached"},
     {0xFF07, "negative Breichsgrenze erreicht", "negative traversing range reached"},
 };
-static_assert(std::size(QjrtFehlerTexte) == ANZAHL_QJRT_FEHLER_TEXTE);
+static_assert(std::size(QJRT_FehlerTexte) == ANZAHL_QJRT_FEHLER_TEXTE);

@@ -256,14 +256,14 @@ int32_t Exec482_G141_Warte(const uint16_t* b) {
 
 int32_t Exec174_G142_Alle(const uint16_t*) { return Fehler(FEHLER_BEFEHL_NICHT_AUSFUEHRBAR, 0); }
 
-int32_t Exec175_G142_Achse(const uint16_t* b) {
+int32_t Exec175_G142A_Achse(const uint16_t* b) {
     const int achse = AchseDirekt(b[3]);
     if (achse < 0) return 0;
     atA[achse].bG142Anforderung = 1;
     return Laenge(b);
 }
 
-int32_t Exec177_G143_Achse(const uint16_t* b) {
+int32_t Exec177_G143A_Achse(const uint16_t* b) {
     const int achse = AchseDirekt(b[3]);
     if (achse < 0) return 0;
     atA[achse].bG143Anforderung = 1;
@@ -301,8 +301,8 @@ void RegistriereSchaltBefehle() {
     BefehlRegistrieren(OP_G141_WARTE, Exec482_G141_Warte);
     BefehlRegistrieren(OP_G142_ALLE, Exec174_G142_Alle);
     BefehlRegistrieren(OP_G143_ALLE, Exec174_G142_Alle);
-    BefehlRegistrieren(OP_G142_ACHSE, Exec175_G142_Achse);
-    BefehlRegistrieren(OP_G143_ACHSE, Exec177_G143_Achse);
+    BefehlRegistrieren(OP_G142_ACHSE, Exec175_G142A_Achse);
+    BefehlRegistrieren(OP_G143_ACHSE, Exec177_G143A_Achse);
     for (int opcode : {OP_SSI_1_R, OP_SSI_0_R, OP_SSI_1_N, OP_SSI_0_N}) BefehlRegistrieren(opcode, Exec447_SSI);
 }
 

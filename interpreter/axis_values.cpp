@@ -139,7 +139,7 @@ int32_t S2Wert(const uint16_t* b, int achse, int32_t wert) {
     return Laenge(b);
 }
 
-int32_t Exec224_G101_Konst(const uint16_t* b) {
+int32_t Exec224_G101_AntriebsWertKonst(const uint16_t* b) {
     const int achse = AchseDirekt(b[3]);
     if (achse < 0) return 0;
     return S2Wert(b, achse, b[4]);
@@ -161,7 +161,7 @@ int32_t Exec354_G101_Warte(const uint16_t* b) {
 
 // ---- measured position (PEA) -------------------------------------------------------------------------------------------
 
-int32_t Exec351_PEA_Anfordern(const uint16_t* b) {
+int32_t Exec351_A_HoleMesspositionAnfordern(const uint16_t* b) {
     const int achse = AchseDirekt(b[3]);
     if (achse < 0) return 0;
     atA[achse].bKVLHoleMessposition = 1;
@@ -254,7 +254,7 @@ int32_t Exec419_PARAMETER_AusKonst(const uint16_t* b) {
 // synchronisation off (0 to 0x202F) also waits for the synchronous position and
 // takes the drive's demand position as target, so that the next relative
 // move starts from there.
-int32_t Exec420_PARAMETER_Warte(const uint16_t* b) {
+int32_t Exec420_PARAMETER_Uebernehmen(const uint16_t* b) {
     const int achse = AchseDirekt(b[3]);
     if (achse < 0) return 0;
     AchsData& a = atA[achse];
@@ -270,7 +270,7 @@ int32_t Exec420_PARAMETER_Warte(const uint16_t* b) {
 
 // 421: the read request (S2: index w4, sub-index w5, size w6, conversion w7,
 // factor w8-9; other types: index w4).
-int32_t Exec421_PARAMETER_Lesen(const uint16_t* b) {
+int32_t Exec421_A_ParameterKonst(const uint16_t* b) {
     const int achse = AchseDirekt(b[3]);
     if (achse < 0) return 0;
     AchsData& a = atA[achse];
@@ -305,7 +305,7 @@ int32_t GelesenerWert(const AchsData& a) {
 }
 
 // 422 / 423: wait for the read, then N := value / R := value as float.
-int32_t Exec422_N_Parameter(const uint16_t* b) {
+int32_t Exec422_A_ParameterN(const uint16_t* b) {
     int32_t* n = HoleNRegister(static_cast<int16_t>(b[3]));
     if (n == nullptr) return 0;
     const int achse = AchseDirekt(b[4]);
@@ -316,7 +316,7 @@ int32_t Exec422_N_Parameter(const uint16_t* b) {
     return Laenge(b);
 }
 
-int32_t Exec423_R_Parameter(const uint16_t* b) {
+int32_t Exec423_A_ParameterR(const uint16_t* b) {
     float* r = HoleRRegister(static_cast<int16_t>(b[3]));
     if (r == nullptr) return 0;
     const int achse = AchseDirekt(b[4]);
@@ -338,20 +338,20 @@ void RegistriereWertBefehle() {
     BefehlRegistrieren(OP_R_ACHS_PARAMETER, Exec165_R_AchsParameter);
     BefehlRegistrieren(OP_RA_KONST, Exec335_RA_Konst);
     BefehlRegistrieren(OP_RA_R, Exec334_RA_R);
-    BefehlRegistrieren(OP_G101_KONST, Exec224_G101_Konst);
+    BefehlRegistrieren(OP_G101_KONST, Exec224_G101_AntriebsWertKonst);
     BefehlRegistrieren(OP_G101_N, Exec225_G101_N);
     BefehlRegistrieren(OP_G101_WARTE, Exec354_G101_Warte);
-    BefehlRegistrieren(OP_PEA_ANFORDERN, Exec351_PEA_Anfordern);
+    BefehlRegistrieren(OP_PEA_ANFORDERN, Exec351_A_HoleMesspositionAnfordern);
     BefehlRegistrieren(OP_N_MESSPOSITION, Exec352_N_Messposition);
     BefehlRegistrieren(OP_R_MESSPOSITION, Exec353_R_Messposition);
     BefehlRegistrieren(OP_N_SSI, Exec350_SSI);
     BefehlRegistrieren(OP_PARAMETER_AUS_N, Exec417_PARAMETER_AusN);
     BefehlRegistrieren(OP_PARAMETER_AUS_R, Exec418_PARAMETER_AusR);
     BefehlRegistrieren(OP_PARAMETER_AUS_KONST, Exec419_PARAMETER_AusKonst);
-    BefehlRegistrieren(OP_PARAMETER_WARTE, Exec420_PARAMETER_Warte);
-    BefehlRegistrieren(OP_PARAMETER_LESEN, Exec421_PARAMETER_Lesen);
-    BefehlRegistrieren(OP_N_PARAMETER, Exec422_N_Parameter);
-    BefehlRegistrieren(OP_R_PARAMETER, Exec423_R_Parameter);
+    BefehlRegistrieren(OP_PARAMETER_WARTE, Exec420_PARAMETER_Uebernehmen);
+    BefehlRegistrieren(OP_PARAMETER_LESEN, Exec421_A_ParameterKonst);
+    BefehlRegistrieren(OP_N_PARAMETER, Exec422_A_ParameterN);
+    BefehlRegistrieren(OP_R_PARAMETER, Exec423_A_ParameterR);
 }
 
 }  // namespace achsbefehle

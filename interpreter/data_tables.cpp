@@ -220,6 +220,11 @@ int32_t ZelleAusString(const uint16_t* b) {
     return Laenge(b);
 }
 
+int32_t Exec619_S_DataStringZelle(const uint16_t* b) { return StringAusZelle<tArt::String>(b); }
+int32_t Exec620_DATA_StringZelleAusString(const uint16_t* b) { return ZelleAusString<tArt::String>(b); }
+int32_t Exec621_S_DataTextZelle(const uint16_t* b) { return StringAusZelle<tArt::Text>(b); }
+int32_t Exec622_DATA_TextZelleAusString(const uint16_t* b) { return ZelleAusString<tArt::Text>(b); }
+
 }  // namespace
 
 void RegistriereDatenTabellenBefehle() {
@@ -232,8 +237,8 @@ void RegistriereDatenTabellenBefehle() {
     BefehlRegistrieren(OP_M_DATA_BIT_ZELLE, Exec616_M_DataBitZelle);
     BefehlRegistrieren(OP_DATA_BIT_ZELLE_AUS_MERKER, Exec617_DATA_BitZelleAusMerker);
     BefehlRegistrieren(OP_DATA_BIT_ZELLE_AUS_KONST, Exec618_DATA_BitZelleAusKonst);
-    BefehlRegistrieren(OP_S_DATA_STRING_ZELLE, StringAusZelle<tArt::String>);
-    BefehlRegistrieren(OP_DATA_STRING_ZELLE_AUS_STRING, ZelleAusString<tArt::String>);
-    BefehlRegistrieren(OP_S_DATA_TEXT_ZELLE, StringAusZelle<tArt::Text>);
-    BefehlRegistrieren(OP_DATA_TEXT_ZELLE_AUS_STRING, ZelleAusString<tArt::Text>);
+    BefehlRegistrieren(OP_S_DATA_STRING_ZELLE, Exec619_S_DataStringZelle);
+    BefehlRegistrieren(OP_DATA_STRING_ZELLE_AUS_STRING, Exec620_DATA_StringZelleAusString);
+    BefehlRegistrieren(OP_S_DATA_TEXT_ZELLE, Exec621_S_DataTextZelle);
+    BefehlRegistrieren(OP_DATA_TEXT_ZELLE_AUS_STRING, Exec622_DATA_TextZelleAusString);
 }

@@ -136,7 +136,7 @@ enum class tForm : uint8_t { Keine, Einfach, Akku, Kette, Konstante };
 
 struct tEintrag {
     tForm form = tForm::Keine;
-    tAblaufBefehlsfunktion einfach = nullptr;
+    AblaufBefehlsfunktion einfach = nullptr;
     tAkkuBefehlsfunktion akku = nullptr;
     tKettenBefehlsfunktion kette = nullptr;
     tKonstantenBefehlsfunktion konstante = nullptr;
@@ -212,7 +212,7 @@ int32_t BefehlsKonstante(int opcode) {
     }
 }
 
-bool BefehlRegistrieren(int opcode, tAblaufBefehlsfunktion funktion) {
+bool BefehlRegistrieren(int opcode, AblaufBefehlsfunktion funktion) {
     if (!Zulaessig(opcode) || funktion == nullptr) return false;
     Tabelle[opcode] = tEintrag{};
     Tabelle[opcode].form = tForm::Einfach;

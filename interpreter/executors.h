@@ -34,7 +34,7 @@ constexpr int32_t FEHLER_UNBEKANNTER_BEFEHL = 514;
 // The executor forms: the record only; with the slot's LogikAkku; with the
 // LogikAkku and the step's chain flag; with the constant that the dispatch
 // passes for the opcode (BefehlsKonstante).
-using tAblaufBefehlsfunktion = int32_t (*)(const uint16_t* befehl);
+using AblaufBefehlsfunktion = int32_t (*)(const uint16_t* befehl);
 using tAkkuBefehlsfunktion = int32_t (*)(const uint16_t* befehl, std::atomic<int8_t>& akku);
 using tKettenBefehlsfunktion = int32_t (*)(const uint16_t* befehl, std::atomic<int8_t>& akku, uint8_t& kette);
 using tKonstantenBefehlsfunktion = int32_t (*)(const uint16_t* befehl, int32_t konstante);
@@ -74,7 +74,7 @@ int32_t BefehlsKonstante(int opcode);
 // Enters an executor: false (nothing entered) for an opcode outside 1..717
 // or one that has no executor in the dispatch table. A later registration of
 // an opcode replaces an earlier one.
-bool BefehlRegistrieren(int opcode, tAblaufBefehlsfunktion funktion);
+bool BefehlRegistrieren(int opcode, AblaufBefehlsfunktion funktion);
 bool BefehlRegistrieren(int opcode, tAkkuBefehlsfunktion funktion);
 bool BefehlRegistrieren(int opcode, tKettenBefehlsfunktion funktion);
 bool BefehlRegistrieren(int opcode, tKonstantenBefehlsfunktion funktion);

@@ -302,7 +302,7 @@ bool StoreNachName(const char* name) {
     return StoreTextAktualisieren(zeile) == 0;
 }
 
-int32_t Exec018_STORE_Speichern(const uint16_t* b) { return StoreNachName(tName(&b[3]).text) ? Laenge(b) : 0; }
+int32_t Exec18_STORE_Speichern(const uint16_t* b) { return StoreNachName(tName(&b[3]).text) ? Laenge(b) : 0; }
 
 int32_t Exec388_STORE_Name(const uint16_t* b) {
     char name[ABLAUF_NAME_GROESSE];
@@ -332,25 +332,54 @@ int32_t Exec524_CASE_WarteEnde(const uint16_t* b) {
 
 // ---- CASE --------------------------------------------------------------------------------------------------------
 
-int32_t ExecCase(const uint16_t* b) {
+// The entry a CASE statement selects: -1 when the selector register fails, the entry count when the
+// selector lies outside the entries (the statement then takes its default distance), else 0..count-1.
+int CaseEintrag(const uint16_t* b) {
     const int32_t* selektor = HoleNRegister(static_cast<int16_t>(b[3]));
-    if (selektor == nullptr) return 0;
+    if (selektor == nullptr) return -1;
     // The entry number is the selector minus 1 as a signed 16-bit number:
     // 65537 selects entry 1 like 1 does.
     const int32_t k = static_cast<int16_t>(static_cast<uint32_t>(*selektor) - 1u);
     const uint16_t n = b[4];
-    if (k < 0 || k >= n) return Lang(b, 6);
-    const auto i = static_cast<int>(k);
-    const uint16_t opcode = b[0];
-    if (opcode == OP_CASE_JMP) return Lang(b, 8 + 2 * i);
-    const uint16_t* name = &b[8 + 10 * i];
-    switch (opcode) {
-        case OP_CASE_SUB: AufrufVonBefehl(b, name); return 0;
+    if (k < 0 || k >= n) return n;
+    return static_cast<int>(k);
+}
+
+const uint16_t* CaseName(const uint16_t* b, int i) { return &b[8 + 10 * i]; }
+
+int32_t Exec201_CASEJMP_Sprung(const uint16_t* b) {
+    const int i = CaseEintrag(b);
+    if (i < 0) return 0;
+    if (i >= b[4]) return Lang(b, 6);
+    return Lang(b, 8 + 2 * i);
+}
+
+int32_t Exec202_CASESUB_Unterprogramm(const uint16_t* b) {
+    const int i = CaseEintrag(b);
+    if (i < 0) return 0;
+    if (i >= b[4]) return Lang(b, 6);
+    AufrufVonBefehl(b, CaseName(b, i));
+    return 0;
+}
+
+// CASE.RUN., CASE.SLEEP. and CASE.CANCEL.: word 0 tells the three apart.
+int32_t Exec203_CASERUN_AblaufAktion(const uint16_t* b) {
+    const int i = CaseEintrag(b);
+    if (i < 0) return 0;
+    if (i >= b[4]) return Lang(b, 6);
+    const uint16_t* name = CaseName(b, i);
+    switch (b[0]) {
         case OP_CASE_RUN: return AblaufStarten(name) == 0 ? Laenge(b) : 0;
         case OP_CASE_SLEEP: return AblaufAnhalten(name) == 0 ? Laenge(b) : 0;
-        case OP_CASE_CANCEL: AblaufAbbrechen(name); return EigenerAblaufFrei() ? 0 : Laenge(b);
-        default: return StoreNachName(tName(name).text) ? Laenge(b) : 0;
+        default: AblaufAbbrechen(name); return EigenerAblaufFrei() ? 0 : Laenge(b);
     }
+}
+
+int32_t Exec279_CASESTORE_Speichern(const uint16_t* b) {
+    const int i = CaseEintrag(b);
+    if (i < 0) return 0;
+    if (i >= b[4]) return Lang(b, 6);
+    return StoreNachName(tName(CaseName(b, i)).text) ? Laenge(b) : 0;
 }
 
 // ---- program status ------------------------------------------------------------------------------------------------
@@ -485,16 +514,16 @@ struct tTextSchreiber {
     int32_t zeile = 1;
 
     char Z(const char* q) const { return q <= ende ? *q : '\0'; }
-    void ZeilenEnde() {
+    void SucheZeilenEnde() {
         while (p < ende && *p != '\r' && *p != '\0') ++p;
     }
     void Fehler() {
         ok = false;
         fehlerZeile = zeile;
-        ZeilenEnde();
+        SucheZeilenEnde();
     }
     // Up to 9 digits; their value, -1 for none.
-    int32_t Zahl() {
+    int32_t LeseZahlText() {
         int32_t wert = 0;
         int stellen = 0;
         while (p < ende && *p >= '0' && *p <= '9') {
@@ -512,7 +541,7 @@ struct tTextSchreiber {
         }
         return true;
     }
-    char* FeldEnde(char* q) const {
+    char* SucheFeldEnde(char* q) const {
         while (q < ende && *q != ';' && *q != '"' && *q != '\r' && *q != '\0') ++q;
         return q;
     }
@@ -767,11 +796,11 @@ int32_t StoreTextAktualisieren(int32_t zeile) {
             }
         } else if (c == 'M' && speichern) {
             ++t.p;
-            const int32_t m = t.Zahl();
+            const int32_t m = t.LeseZahlText();
             if (m < 1 || m > 8192 || !t.Schritte(2)) {
                 t.Fehler();
             } else {
-                char* feldEnde = t.FeldEnde(t.p);
+                char* feldEnde = t.SucheFeldEnde(t.p);
                 if (feldEnde == t.p) {
                     t.Fehler();
                 } else {
@@ -782,7 +811,7 @@ int32_t StoreTextAktualisieren(int32_t zeile) {
             }
         } else if ((c == 'N' || c == 'R') && speichern) {
             ++t.p;
-            const int32_t n = t.Z(t.p) == '!' ? -1 : t.Zahl();
+            const int32_t n = t.Z(t.p) == '!' ? -1 : t.LeseZahlText();
             if (n < 1 || n > 8192 || !t.Schritte(2)) {
                 t.Fehler();
             } else {
@@ -792,24 +821,24 @@ int32_t StoreTextAktualisieren(int32_t zeile) {
                 } else {
                     FloatZuText(RRegister[n - 1], text);
                 }
-                if (!t.Schreiben(text, t.FeldEnde(t.p))) t.Fehler();
+                if (!t.Schreiben(text, t.SucheFeldEnde(t.p))) t.Fehler();
             }
         } else if (c == 'S') {
             ++t.p;
             const char d = t.Z(t.p);
             if (d == 'T') {
                 if (t.p + 3 <= t.ende && std::strncmp(t.p, "TOR", 3) == 0) speichern = t.Z(t.p + 4) == 'S';
-                t.ZeilenEnde();
+                t.SucheZeilenEnde();
             } else if (d == 'U' || !speichern) {
-                t.ZeilenEnde();
+                t.SucheZeilenEnde();
             } else {
-                const int32_t n = t.Zahl();
+                const int32_t n = t.LeseZahlText();
                 if (n < 1 || n > ANZAHL_STRINGVARIABLEN || !t.Schritte(3)) {
                     t.Fehler();
                 } else {
                     char text[STRINGVARIABLE_LAENGE + 1] = {};
                     std::memcpy(text, StringVariablen[n - 1], STRINGVARIABLE_LAENGE);
-                    char* feldEnde = t.FeldEnde(t.p);
+                    char* feldEnde = t.SucheFeldEnde(t.p);
                     // A text exactly as long as the field fits here: its end is the quote.
                     const size_t laenge = std::strlen(text);
                     if (laenge > static_cast<size_t>(feldEnde - t.p)) {
@@ -826,7 +855,7 @@ int32_t StoreTextAktualisieren(int32_t zeile) {
                 fertig = true;
             } else {
                 ++t.p;
-                t.ZeilenEnde();
+                t.SucheZeilenEnde();
             }
         }
         if (t.Z(t.p) == '\0') fertig = true;
@@ -850,7 +879,7 @@ void RegistriereAblaufSteuerBefehle() {
     BefehlRegistrieren(OP_RUN, Exec015_RUN);
     BefehlRegistrieren(OP_SLEEP, Exec016_SLEEP);
     BefehlRegistrieren(OP_CANCEL, Exec017_CANCEL);
-    BefehlRegistrieren(OP_STORE_SPEICHERN, Exec018_STORE_Speichern);
+    BefehlRegistrieren(OP_STORE_SPEICHERN, Exec18_STORE_Speichern);
     BefehlRegistrieren(OP_T_WARTEN, Exec076_T_Warten);
     BefehlRegistrieren(OP_T_KONSTANTE, Exec077_T_Konstante);
     BefehlRegistrieren(OP_T_REGISTER, Exec078_T_Register);
@@ -872,9 +901,12 @@ void RegistriereAblaufSteuerBefehle() {
     BefehlRegistrieren(OP_START_MASCHINE, Exec195_START_Maschine);
     BefehlRegistrieren(OP_STOP_MASCHINE, Exec196_STOP_Maschine);
     BefehlRegistrieren(OP_BREAK_MASCHINE, Exec197_BREAK_Maschine);
-    for (int op : {OP_CASE_JMP, OP_CASE_SUB, OP_CASE_RUN, OP_CASE_SLEEP, OP_CASE_CANCEL, OP_CASE_STORE}) {
-        BefehlRegistrieren(op, ExecCase);
-    }
+    BefehlRegistrieren(OP_CASE_JMP, Exec201_CASEJMP_Sprung);
+    BefehlRegistrieren(OP_CASE_SUB, Exec202_CASESUB_Unterprogramm);
+    BefehlRegistrieren(OP_CASE_RUN, Exec203_CASERUN_AblaufAktion);
+    BefehlRegistrieren(OP_CASE_SLEEP, Exec203_CASERUN_AblaufAktion);
+    BefehlRegistrieren(OP_CASE_CANCEL, Exec203_CASERUN_AblaufAktion);
+    BefehlRegistrieren(OP_CASE_STORE, Exec279_CASESTORE_Speichern);
     BefehlRegistrieren(OP_STORESTART, ExecNurLaenge);
     BefehlRegistrieren(OP_STOREEND, ExecNurLaenge);
     BefehlRegistrieren(OP_N_PROGRAMM_STATUS_NAME, Exec313_N_ProgrammStatusName);

@@ -37,7 +37,7 @@ bool AntriebSendetSelbst(int32_t typ) {
     }
 }
 
-void AntriebsAusgaengeSenden() {
+void AchsAusgaengeSenden() {
     uint32_t achsen = Lade(Systemkonfiguration.lAnzahlAchsen);
     if (achsen > static_cast<uint32_t>(ANZAHL_ACHS_RECORDS)) achsen = ANZAHL_ACHS_RECORDS;
     for (uint32_t a = 0; a < achsen; ++a) {
@@ -97,7 +97,7 @@ void AusgaengeAnModuleSenden() {
     if (Lade(Systemkonfiguration.bCanProzessdaten) == 0) return;
     std::unique_lock<PrioMutex> sperre(FlushSperre, std::try_to_lock);
     if (!sperre.owns_lock()) return;
-    AntriebsAusgaengeSenden();
+    AchsAusgaengeSenden();
     IoModulAusgaengeSenden();
     AnalogAusgaengeSenden();
 }

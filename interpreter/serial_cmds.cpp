@@ -57,9 +57,11 @@ int32_t Senden(const uint16_t* b, const void* daten, uint32_t n) {
     return b[1];
 }
 
-int32_t SendeText(const uint16_t* b, const char* text) {
+int32_t SerielleTextSendenBefehl(const uint16_t* b, const char* text) {
     return Senden(b, text, static_cast<uint32_t>(std::strlen(text)));
 }
+
+int32_t SerielleZeichenSendenBefehl(const uint16_t* b, uint8_t zeichen) { return Senden(b, &zeichen, 1); }
 
 // The reception statements need a channel just as the senders do.
 int EmpfangsPort() {
@@ -116,13 +118,11 @@ int32_t Exec236_SER_WarteSendepufferLeer(const uint16_t* b) {
 int32_t Exec237_G512_ZeichenSendenN(const uint16_t* b) {
     const int32_t* n = HoleNRegister(static_cast<int16_t>(b[3]));
     if (n == nullptr) return 0;
-    const auto zeichen = static_cast<uint8_t>(*n & 0xFF);
-    return Senden(b, &zeichen, 1);
+    return SerielleZeichenSendenBefehl(b, static_cast<uint8_t>(*n & 0xFF));
 }
 
 int32_t Exec238_G512_ZeichenSendenKonst(const uint16_t* b) {
-    const auto zeichen = static_cast<uint8_t>(b[3] & 0xFF);
-    return Senden(b, &zeichen, 1);
+    return SerielleZeichenSendenBefehl(b, static_cast<uint8_t>(b[3] & 0xFF));
 }
 
 const char* Zeilenende(const uint16_t* b) { return b[3] != 0 ? "\r\n" : ""; }
@@ -138,7 +138,7 @@ int32_t Exec239_SER_NSenden(const uint16_t* b) {
     }
     char text[48];
     std::snprintf(text, sizeof text, "%*d%s", static_cast<int>(breite), static_cast<int>(*n), Zeilenende(b));
-    return SendeText(b, text);
+    return SerielleTextSendenBefehl(b, text);
 }
 
 int32_t Exec240_SER_RSenden(const uint16_t* b) {
@@ -165,7 +165,7 @@ int32_t Exec240_SER_RSenden(const uint16_t* b) {
         FloatZuText(*r, zahl);
         std::snprintf(text, sizeof text, "%s%s", zahl, Zeilenende(b));
     }
-    return SendeText(b, text);
+    return SerielleTextSendenBefehl(b, text);
 }
 
 int32_t BitSenden(const uint16_t* b, bool gesetzt) {
@@ -174,7 +174,7 @@ int32_t BitSenden(const uint16_t* b, bool gesetzt) {
         text[1] = '\r';
         text[2] = '\n';
     }
-    return SendeText(b, text);
+    return SerielleTextSendenBefehl(b, text);
 }
 
 int32_t Exec241_SER_MerkerSenden(const uint16_t* b) {
@@ -188,7 +188,7 @@ int32_t Exec242_SER_AusgangSenden(const uint16_t* b) { return BitSenden(b, Ausga
 int32_t StringSenden(const uint16_t* b, const char* s) {
     char text[ABLAUF_STRING_GROESSE + 3];
     std::snprintf(text, sizeof text, "%.*s%s", ABLAUF_STRING_GROESSE - 1, s, Zeilenende(b));
-    return SendeText(b, text);
+    return SerielleTextSendenBefehl(b, text);
 }
 
 int32_t Exec243_SER_TextSenden(const uint16_t* b) { return StringSenden(b, Slot().acString); }

@@ -424,7 +424,7 @@ int32_t Exec651_SGleichLiteral(const uint16_t* b) {
 
 // ---- line display of slot 0 ----------------------------------------------------------------------------
 
-int32_t Exec287_ZeilenAnzeigeAus(const uint16_t* b) {
+int32_t Exec287_G11_Aus(const uint16_t* b) {
     atAblauf[0].bZeilenAnzeige = 0;
     return Laenge(b);
 }
@@ -432,7 +432,7 @@ int32_t Exec287_ZeilenAnzeigeAus(const uint16_t* b) {
 // Switches the line display of slot 0 on, whichever slot runs the record, when
 // slot 0 runs the automatic program; the display starts afresh at the text of
 // the program slot 0 executes now.
-int32_t Exec288_ZeilenAnzeigeEin(const uint16_t* b) {
+int32_t Exec288_G11_Ein(const uint16_t* b) {
     tAblauf& s0 = atAblauf[0];
     if (s0.bZeilenAnzeigeErlaubt.load() == 0) return Laenge(b);
     s0.bZeilenAnzeige = 1;
@@ -492,8 +492,8 @@ size_t RealText(char* ziel, size_t groesse, float wert, int32_t breite, int32_t 
 
 void RegistriereStringBefehle() {
     BefehlRegistrieren(OP_STRING_KOPIE, Exec252_StringKopie);
-    BefehlRegistrieren(OP_ZEILEN_ANZEIGE_AUS, Exec287_ZeilenAnzeigeAus);
-    BefehlRegistrieren(OP_ZEILEN_ANZEIGE_EIN, Exec288_ZeilenAnzeigeEin);
+    BefehlRegistrieren(OP_ZEILEN_ANZEIGE_AUS, Exec287_G11_Aus);
+    BefehlRegistrieren(OP_ZEILEN_ANZEIGE_EIN, Exec288_G11_Ein);
     BefehlRegistrieren(OP_S0_LITERAL, Exec391_S0Literal);
     BefehlRegistrieren(OP_S_LITERAL, Exec392_SLiteral);
     BefehlRegistrieren(OP_TEILTEXT, Exec393_Teiltext);

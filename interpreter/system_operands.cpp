@@ -163,6 +163,9 @@ bool SystemMerkerWert(bool loeschen, uint32_t n, uint8_t& wert) {
 
 uint32_t U(int32_t wert) { return static_cast<uint32_t>(wert); }
 
+// System N-Registers 30..45: no source behind them, they read 0.
+uint32_t LeseSystemNRegisterLeer() { return 0; }
+
 bool SystemNRegisterWert(uint32_t n, uint32_t& wert) {
     int k;
     switch (n) {
@@ -203,7 +206,7 @@ bool SystemNRegisterWert(uint32_t n, uint32_t& wert) {
         case 650: case 651: case 652: wert = SysOpHuellkurvenNWert(1, static_cast<int32_t>(n - 650)); return true;
         default: break;
     }
-    if (n >= 30 && n <= 45) { wert = 0; return true; }
+    if (n >= 30 && n <= 45) { wert = LeseSystemNRegisterLeer(); return true; }
     if (n >= 50 && n <= 65) { wert = 0; return true; }
     if ((k = AchsIndex(n, 70)) >= 0) { wert = AchseEigenschaft(atA[k], ASE_STATUSKLASSE); return true; }
     if (n >= 90 && n <= 93) { wert = U(atMCSD[24 + (n - 90)].lType.load()); return true; }

@@ -140,9 +140,21 @@ void Offset(uint16_t opcode, uint16_t e) {
     SchreibeWort(0);
 }
 
-void Einfach(uint16_t opcode, uint16_t e) {
+void Kompiliere_ENVELOPE_Befehl(uint16_t opcode, uint16_t e) {
     SchreibeKopf(opcode, 4);
     SchreibeWort(e);
+}
+
+void Kompiliere_ENVELOPE_EVENT(uint16_t e) { Quelle(OP_ENVELOPE_X_QUELLE, e, true); }
+void Kompiliere_ENVELOPE_VALUE(uint16_t e) { Quelle(OP_ENVELOPE_Y_QUELLE, e, false); }
+void Kompiliere_ENVELOPE_EVENT_OFFSET(uint16_t e) { Offset(OP_ENVELOPE_EVENT_OFFSET, e); }
+void Kompiliere_ENVELOPE_VALUE_OFFSET(uint16_t e) { Offset(OP_ENVELOPE_VALUE_OFFSET, e); }
+void Kompiliere_ENVELOPE_CURVE_CLEAR(uint16_t e) { Kompiliere_ENVELOPE_Befehl(OP_ENVELOPE_LOESCHEN, e); }
+
+void Kompiliere_ENVELOPE_SCALE(uint16_t e) {
+    Kompiliere_ENVELOPE_Befehl(OP_ENVELOPE_ANZEIGE_LOESCHEN, e);
+    Kompiliere_ENVELOPE_Befehl(OP_ENVELOPE_ANZEIGE_SKALIEREN, e);
+    Kompiliere_ENVELOPE_Befehl(OP_ENVELOPE_ANZEIGE_VERDICHTEN, e);
 }
 
 }  // namespace
@@ -154,22 +166,20 @@ void Kompiliere_ENVELOPE() {
     if (UeberspringeText("INIT")) {
         Kompiliere_ENVELOPE_INIT(e);
     } else if (UeberspringeText("EVENT.OFFSET:=R")) {
-        Offset(OP_ENVELOPE_EVENT_OFFSET, e);
+        Kompiliere_ENVELOPE_EVENT_OFFSET(e);
     } else if (UeberspringeText("EVENT:=")) {
-        Quelle(OP_ENVELOPE_X_QUELLE, e, true);
+        Kompiliere_ENVELOPE_EVENT(e);
     } else if (UeberspringeText("VALUE.OFFSET:=R")) {
-        Offset(OP_ENVELOPE_VALUE_OFFSET, e);
+        Kompiliere_ENVELOPE_VALUE_OFFSET(e);
     } else if (UeberspringeText("VALUE:=")) {
-        Quelle(OP_ENVELOPE_Y_QUELLE, e, false);
+        Kompiliere_ENVELOPE_VALUE(e);
     } else if (UeberspringeText("CURVE.CLEAR")) {
-        Einfach(OP_ENVELOPE_LOESCHEN, e);
+        Kompiliere_ENVELOPE_CURVE_CLEAR(e);
     } else if (UeberspringeText("START")) {
-        Einfach(OP_ENVELOPE_START, e);
+        Kompiliere_ENVELOPE_Befehl(OP_ENVELOPE_START, e);
     } else if (UeberspringeText("STOP")) {
-        Einfach(OP_ENVELOPE_STOP, e);
+        Kompiliere_ENVELOPE_Befehl(OP_ENVELOPE_STOP, e);
     } else if (UeberspringeText("SCALE.VADUV70")) {
-        Einfach(OP_ENVELOPE_ANZEIGE_LOESCHEN, e);
-        Einfach(OP_ENVELOPE_ANZEIGE_SKALIEREN, e);
-        Einfach(OP_ENVELOPE_ANZEIGE_VERDICHTEN, e);
+        Kompiliere_ENVELOPE_SCALE(e);
     }
 }

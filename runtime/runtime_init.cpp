@@ -176,20 +176,20 @@ void InitLaufzeitdaten() {
 
 void LoescheSystemkonfigurationKurz() {
     tSystemkonfiguration& s = Systemkonfiguration;
-    Speichere(s.lWort5316, 7);
+    Speichere(s.lSystemWert7, 7);
     for (int a = 0; a < ANZAHL_ACHSEN; ++a) {
         Speichere(s.AntriebsTypAktiv[a], 0);
         Speichere(s.bAntriebsParameterUebertragen[a], 0);
     }
     Speichere(s.bSyncFreigabe, 0);
     Speichere(s.bAnalogEingaengeVorhanden, 0);
-    Speichere(s.lModusWort6208, 2);
-    Speichere(s.lWort6220, 0);
+    Speichere(s.lSystemWert22, 2);
+    Speichere(s.lSystemWert34, 0);
 }
 
 void LoescheSystemkonfiguration() {
     tSystemkonfiguration& s = Systemkonfiguration;
-    Speichere(s.lWort5316, 7);
+    Speichere(s.lSystemWert7, 7);
     Speichere(s.lAnzahlAchsen, 0);
     for (int a = 0; a < ANZAHL_ACHSEN; ++a) {
         Speichere(s.AntriebsTypInKonfiguration[a], 0);
@@ -234,7 +234,7 @@ void LoescheSystemkonfiguration() {
     }
 
     Speichere(s.lCanIdProzessregler, 0);
-    Speichere(s.lWort6220, 0);
+    Speichere(s.lSystemWert34, 0);
     Speichere(s.lWort6224, 0);
     Speichere(s.lWort6228, 0);
 }

@@ -402,7 +402,7 @@ void InfoDaten(uint32_t sub, const char* text) {
 }
 
 void PcNamensSlot(uint32_t sub, const char* text) {
-    tProgrammNamensSlot& slot = Konfiguration.FreieTexte[sub - 65];
+    tProgrammNamensSlot& slot = Konfiguration.PcProgrammNamen[sub - 65];
     KonfigurationSpaeterSpeichern();
     if (PcAuftrag.bSchreiben) {
         char name[PROGRAMMNAME_MAX + 1];
@@ -578,7 +578,7 @@ void PcSystemBefehl() {
             }
             return;
         case 7:
-            if (nurLesen()) PcAntwortWert(0, Lade(Systemkonfiguration.lWort5316));
+            if (nurLesen()) PcAntwortWert(0, Lade(Systemkonfiguration.lSystemWert7));
             return;
         case 8:
             if (nurLesen()) PcAntwortWert(0, Lade(Systemkonfiguration.lAnzahlAchsen));
@@ -610,10 +610,10 @@ void PcSystemBefehl() {
                     PcAntwortCode(0, PC_CODE_INDEX);
                     return;
                 }
-                Speichere(Systemkonfiguration.lModusWort6208, wert);
+                Speichere(Systemkonfiguration.lSystemWert22, wert);
                 PcAntwortWert(0, wert);
             } else {
-                PcAntwortWert(0, Lade(Systemkonfiguration.lModusWort6208));
+                PcAntwortWert(0, Lade(Systemkonfiguration.lSystemWert22));
             }
             return;
         case 32:
@@ -623,7 +623,7 @@ void PcSystemBefehl() {
             if (nurLesen()) PcAntwortWert(0, Lade(Systemkonfiguration.lAnzahlComPorts));
             return;
         case 34:
-            if (nurLesen()) PcAntwortWert(0, Lade(Systemkonfiguration.lWort6220));
+            if (nurLesen()) PcAntwortWert(0, Lade(Systemkonfiguration.lSystemWert34));
             return;
         case 64: KnotenName(index); return;
         case 65: case 66: case 67: case 68: case 69:

@@ -79,9 +79,8 @@ constexpr int EPOS_ANZAHL_MAPPING = 36;
 extern const tSDOListenEintrag EPOS_MappingTabelle[EPOS_ANZAHL_MAPPING];
 
 constexpr int EPOS_ANZAHL_FEHLERTEXTE = 28;
-// The fault texts of the drive: the table of error 348 kept with the other
+// The fault texts of the drive (EPOS_FehlerTexte) are kept with the other
 // drive fault tables.
-inline const AntriebsFehlerText* const EPOS_FehlerTexte = EposFehlerTexte;
 static_assert(EPOS_ANZAHL_FEHLERTEXTE == ANZAHL_EPOS_FEHLER_TEXTE);
 
 // Family limits read by the axis layer (seven words).

@@ -2524,7 +2524,7 @@ void ParameterUebertragen(tMCSD& k, AchsData& a) {
             return;
         case 24:
         case 33: {
-            const char* name = s == 24 ? Konfiguration.ParameterSatzNamen[achse] : Konfiguration.AntriebsNamen[achse];
+            const char* name = s == 24 ? Konfiguration.ParametersatzNamen[achse] : Konfiguration.AntriebsNamen[achse];
             if (CommObjSchreiben(k, NamensWort(name, k.lNamensOffset))) SubSetzen(k, s + 1);
             return;
         }
@@ -2664,7 +2664,7 @@ void NameLesen(tMCSD& k, AchsData& a) {
     const bool satz = Zustand(k) == KT_LESE_PARAMETERSATZ_NAME;
     std::atomic<uint8_t>& anforderung = satz ? k.bLeseParametersatzName : k.bLeseAntriebsName;
     const uint32_t indexId = satz ? COMMOBJ_PARAMETERSATZ_INDEX : COMMOBJ_ANTRIEB_INDEX;
-    char* name = satz ? Konfiguration.ParameterSatzNamen[AchsNr(a)] : Konfiguration.AntriebsNamen[AchsNr(a)];
+    char* name = satz ? Konfiguration.ParametersatzNamen[AchsNr(a)] : Konfiguration.AntriebsNamen[AchsNr(a)];
     auto ende = [&](uint32_t code, int32_t zustand) {
         kinoTARS2_PcAntwortFehler(code);
         anforderung = 0;

@@ -44,7 +44,7 @@ bool AuftragOffen(const tMCSD& k) {
 
 int32_t Name(uint32_t achse, bool schreiben, const char* text, bool satz) {
     if (const int32_t code = AchsePruefen(achse); code != 0) return code;
-    char* feld = satz ? Konfiguration.ParameterSatzNamen[achse - 1] : Konfiguration.AntriebsNamen[achse - 1];
+    char* feld = satz ? Konfiguration.ParametersatzNamen[achse - 1] : Konfiguration.AntriebsNamen[achse - 1];
     if (schreiben) {
         size_t i = 0;
         for (; text != nullptr && i < NAMEN_LAENGE && text[i] != 0; ++i) Speichere(feld[i], text[i]);

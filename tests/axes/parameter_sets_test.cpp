@@ -152,7 +152,7 @@ TEST_F(ParameterSaetze, QjrtAxisGetsItsOwnDriveInputsAndNames) {
     Achse(2, 34);
     EXPECT_EQ(P(2, 59), 4229.0f);
     EXPECT_EQ(P(2, 60), 4229.0f);
-    EXPECT_STREQ(Konfiguration.ParameterSatzNamen[2], "Name Parametersatz Achse 3");
+    EXPECT_STREQ(Konfiguration.ParametersatzNamen[2], "Name Parametersatz Achse 3");
     EXPECT_STREQ(Konfiguration.AntriebsNamen[2], "Name Antrieb Achse 3");
     Achse(15, 34);
     EXPECT_EQ(P(15, 59), 4101.0f + 64.0f * 15.0f);
@@ -457,7 +457,7 @@ protected:
         RegistryVergessen();
         Cp3AnteileZuruecksetzen();
         std::memset(Konfiguration.ProgrammNamen, 0, sizeof Konfiguration.ProgrammNamen);
-        std::memset(Konfiguration.FreieTexte, 0, sizeof Konfiguration.FreieTexte);
+        std::memset(Konfiguration.PcProgrammNamen, 0, sizeof Konfiguration.PcProgrammNamen);
         EingaengeLoeschen();
         for (auto& w : Ausgaenge) w = 0;
         for (auto& g : AusgangGeaendert) g = 0;
@@ -473,7 +473,7 @@ TEST_F(StandardDaten, ClearsEveryRetainedAreaAndNothingElse) {
     for (auto& w : Ausgaenge) w = 0xFFFF;
     for (auto& g : AusgangGeaendert) g = 0;
     for (auto& slot : Konfiguration.ProgrammNamen) std::memset(&slot, 'x', sizeof slot);
-    for (auto& slot : Konfiguration.FreieTexte) std::memset(&slot, 'y', sizeof slot);
+    for (auto& slot : Konfiguration.PcProgrammNamen) std::memset(&slot, 'y', sizeof slot);
     lAnzahlProgramme = 0;  // no program rows exist in this test process
     Typ(0, 17);
     Typ(1, 34);
@@ -525,7 +525,7 @@ TEST_F(StandardDaten, ClearsEveryRetainedAreaAndNothingElse) {
             EXPECT_EQ(slot.acName[0], 0) << s;
         }
         EXPECT_EQ(slot.acTyp[0], 0) << s;
-        EXPECT_EQ(Konfiguration.FreieTexte[s].acName[0], 0) << s;
+        EXPECT_EQ(Konfiguration.PcProgrammNamen[s].acName[0], 0) << s;
     }
 
     // Parameters: general defaults, every axis its default set.

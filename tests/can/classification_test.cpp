@@ -122,7 +122,7 @@ TEST_F(AutoErkennung, MixedBusGivesTypesIdentitiesAndAxisCount) {
     Neu<SimSkarnavel>(2, "SK4080C1", 154);
     Neu<SimBk5120>(17);
     Neu<SimPnoz>(53);
-    for (auto& name : Konfiguration.ParameterSatzNamen) name[0] = '\0';
+    for (auto& name : Konfiguration.ParametersatzNamen) name[0] = '\0';
     const uint64_t dauer = Erkennen();
 
     EXPECT_EQ(Fehlernummer.load(), 0);
@@ -167,9 +167,9 @@ TEST_F(AutoErkennung, MixedBusGivesTypesIdentitiesAndAxisCount) {
     // Records without a node keep an empty entry.
     EXPECT_EQ(EintragName(5), "");
     // The classified axes got their default parameter sets and names.
-    EXPECT_NE(Konfiguration.ParameterSatzNamen[0][0], '\0');
-    EXPECT_NE(Konfiguration.ParameterSatzNamen[1][0], '\0');
-    EXPECT_EQ(Konfiguration.ParameterSatzNamen[2][0], '\0');
+    EXPECT_NE(Konfiguration.ParametersatzNamen[0][0], '\0');
+    EXPECT_NE(Konfiguration.ParametersatzNamen[1][0], '\0');
+    EXPECT_EQ(Konfiguration.ParametersatzNamen[2][0], '\0');
 
     // Only SDO answers were routed while identifying; the classified records
     // lost those routes again (their families' routes come with the
@@ -329,7 +329,7 @@ TEST_P(Regeln, DeviceIsClassified) {
         EXPECT_EQ(RFIDGeraetData[e].lType.load(), rfid) << e;
         EXPECT_EQ(Lade(s.RfidTypInKonfiguration[e]), rfid) << e;
     }
-    EXPECT_EQ(Lade(s.lWort5316), 0u);
+    EXPECT_EQ(Lade(s.lSystemWert7), 0u);
     const bool merktId = io && (f.typ == IO_TYP_PNOZ || f.typ == IO_TYP_DTM425);
     EXPECT_EQ(Lade(s.lCanIdSicherheitsrelais), merktId ? KnotenIdVonIndex(f.knoten) : 0u);
     EXPECT_EQ(Lade(s.lCanIdProzessregler), io && f.typ == IO_TYP_KSVARIO ? KnotenIdVonIndex(f.knoten) : 0u);

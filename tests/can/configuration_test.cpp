@@ -238,7 +238,7 @@ TEST_F(Konfigurieren, StoredRfidTypeOutsideTheRfidRecordsIsNotConfigured) {
         for (auto& e : RFIDGeraetData) EXPECT_EQ(e.lType.load(), 0u);
         RouteErwartet(0x180u + KnotenIdVonIndex(r), CAN_ART_KEINE, 0);
     }
-    EXPECT_EQ(Lade(Systemkonfiguration.lWort5316), 0u);
+    EXPECT_EQ(Lade(Systemkonfiguration.lSystemWert7), 0u);
     // Records 32..47 are units 0..15.
     Zuruecksetzen();
     Io(47, 12);

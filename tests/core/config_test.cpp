@@ -50,7 +50,7 @@ void MusterBlock(tKonfigurationsBlock& k, uint32_t saat) {
     for (int a = 0; a < ANZAHL_ACHSEN; ++a) {
         s.AntriebsTypInKonfiguration[a] = 11 + (saat + a) % 24;
         s.AntriebsTypAktiv[a] = s.AntriebsTypInKonfiguration[a];
-        std::snprintf(k.ParameterSatzNamen[a], 34, "SATZ%u_%d", saat, a);
+        std::snprintf(k.ParametersatzNamen[a], 34, "SATZ%u_%d", saat, a);
         std::snprintf(k.AntriebsNamen[a], 34, "ANTRIEB%u", saat);
         for (int p = 0; p < ANZAHL_AP_PARAMETER; ++p) k.AntriebsParameter[a].fP[p] = static_cast<float>(saat) + p * 0.25f;
         for (int w = 0; w < 9; ++w) k.AntriebsparamterInfoData[a].lWort[w] = (saat + w) % 4096;
@@ -65,7 +65,7 @@ void MusterBlock(tKonfigurationsBlock& k, uint32_t saat) {
     s.lAnzahlZaehlerKanaele = 2;
     s.ZaehlerKanal[0] = {1, 16, 1, 0};
     s.ZaehlerKanal[1] = {1, static_cast<uint16_t>(16 + saat % 33), 2, 0};
-    s.lModusWort6208 = saat;
+    s.lSystemWert22 = saat;
     s.lWort6228 = saat * 3;
     for (int i = 0; i < 80; ++i) {
         k.AllgParameterMin[i] = -static_cast<int32_t>(saat) - i;
@@ -75,7 +75,7 @@ void MusterBlock(tKonfigurationsBlock& k, uint32_t saat) {
     for (int i = 0; i < 7; ++i) {
         std::snprintf(k.ProgrammNamen[i].acName, 22, "PROG%u_%d", saat, i);
         std::strcpy(k.ProgrammNamen[i].acTyp, "ZNC");
-        std::snprintf(k.FreieTexte[i].acName, 22, "TEXT%u", saat);
+        std::snprintf(k.PcProgrammNamen[i].acName, 22, "TEXT%u", saat);
     }
 }
 
@@ -235,9 +235,9 @@ TEST_F(KonfigurationTest, TextSlotsAreTerminatedOnLoad) {
     MusterBlock(muster, 1);
     std::memset(muster.ProgrammNamen[0].acName, 'A', 22);
     std::memset(muster.ProgrammNamen[0].acTyp, 'B', 4);
-    std::memset(muster.FreieTexte[6].acName, 'C', 26);
+    std::memset(muster.PcProgrammNamen[6].acName, 'C', 26);
     std::memset(muster.System.CanKnotenEintrag[48].acGeraeteName, 'D', 60);
-    std::memset(muster.ParameterSatzNamen[15], 'E', 34);
+    std::memset(muster.ParametersatzNamen[15], 'E', 34);
     std::memset(muster.AntriebsNamen[0], 'F', 34);
     muster.AntriebsparamterInfoData[2].lWort[3] = 8192;  // no CommObj list can start there
     muster.AntriebsparamterInfoData[2].lWort[2] = 12;
@@ -248,9 +248,9 @@ TEST_F(KonfigurationTest, TextSlotsAreTerminatedOnLoad) {
     ASSERT_EQ(LadeKonfiguration(), 0);
     EXPECT_EQ(std::string(ProgrammNamen[0].acName), std::string(21, 'A'));
     EXPECT_EQ(std::string(ProgrammNamen[0].acTyp), "BBB");
-    EXPECT_EQ(std::string(Konfiguration.FreieTexte[6].acName, 26), std::string(25, 'C') + '\0');
+    EXPECT_EQ(std::string(Konfiguration.PcProgrammNamen[6].acName, 26), std::string(25, 'C') + '\0');
     EXPECT_EQ(std::string(Systemkonfiguration.CanKnotenEintrag[48].acGeraeteName), std::string(59, 'D'));
-    EXPECT_EQ(std::string(Konfiguration.ParameterSatzNamen[15]), std::string(33, 'E'));
+    EXPECT_EQ(std::string(Konfiguration.ParametersatzNamen[15]), std::string(33, 'E'));
     EXPECT_EQ(std::string(Konfiguration.AntriebsNamen[0]), std::string(33, 'F'));
     // The list is marked as not built; a list inside the block is kept.
     EXPECT_EQ(AntriebsparamterInfoData[2].lWort[0], 0u);

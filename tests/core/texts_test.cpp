@@ -220,7 +220,7 @@ TEST_F(TextTest, RowCountsAsStated) {
 
     // The range table covers the numbers in ascending order of its lower bounds.
     for (int32_t i = 1; i < ANZAHL_FEHLER_TEXT_BEREICHE; ++i)
-        EXPECT_LT(FehlerTextBereiche[i - 1].lUntergrenze, FehlerTextBereiche[i].lUntergrenze);
+        EXPECT_LT(FehlerTextTabellen[i - 1].lUntergrenze, FehlerTextTabellen[i].lUntergrenze);
     EXPECT_EQ(FehlerTextBereichVon(300).pTabelle, CanSystemFehlerTexte);
     EXPECT_EQ(FehlerTextBereichVon(599).pTabelle, AblaufFehlerTexte);
     EXPECT_EQ(FehlerTextBereichVon(879).pTabelle, AblaufFehlerTexte700);
@@ -250,7 +250,7 @@ TEST_F(TextTest, SystemBytesAreKeptAsTheyStand) {
     EXPECT_EQ(Format(902), "A%d Soll-Parameter \"%s\" ungleich");
 
     char puffer[300];
-    SucheFehlertext(puffer, EposFehlerTexte, 0x2310, ANZAHL_EPOS_FEHLER_TEXTE);
+    SucheFehlertext(puffer, EPOS_FehlerTexte, 0x2310, ANZAHL_EPOS_FEHLER_TEXTE);
     EXPECT_STREQ(puffer, "Kurzschlu\xE1 Motor");
     SucheFehlertextZweisprachig(puffer, Rq3Rq8FehlerTexte, 0x2300, ANZAHL_RQ3_RQ8_FEHLER_TEXTE);
     EXPECT_STREQ(puffer, "\xDC" "berstrom, Kurzschluss an Endstufe");
@@ -364,8 +364,8 @@ TEST_F(TextTest, DriveFaultTablesBySystemError) {
     EXPECT_EQ(HoleAntriebsFehlerTabelle(0), nullptr);
     // LinMot ends with three rows of code 0 and the not-found text.
     for (int32_t i = 121; i < 124; ++i) {
-        EXPECT_EQ(LinMotFehlerTexte[i].lCode, 0u);
-        EXPECT_STREQ(LinMotFehlerTexte[i].acText, "kein Fehlertext definiert");
+        EXPECT_EQ(LinMotE1100_FehlerTexte[i].lCode, 0u);
+        EXPECT_STREQ(LinMotE1100_FehlerTexte[i].acText, "kein Fehlertext definiert");
     }
 }
 
@@ -380,7 +380,7 @@ TEST_F(TextTest, DriveFaultSearchesInBothLanguages) {
         EXPECT_STREQ(SucheAntriebsFehlertext(puffer, linmot, 0x27), "kein Fehlertext definiert");
         EXPECT_STREQ(SucheAntriebsFehlertext(puffer, *HoleAntriebsFehlerTabelle(349), 0x01),
                      "Logic supply Voltage too low");
-        EXPECT_STREQ(SucheFehlertext(puffer, EposFehlerTexte, 0x1234, ANZAHL_EPOS_FEHLER_TEXTE),
+        EXPECT_STREQ(SucheFehlertext(puffer, EPOS_FehlerTexte, 0x1234, ANZAHL_EPOS_FEHLER_TEXTE),
                      "kein Fehlertext definiert");
     }
     const char* deutsch[] = {"Positiver Endschalter angefahren", "Motorspannung zu klein", "Stack Overflow",
@@ -400,13 +400,13 @@ TEST_F(TextTest, DriveFaultSearchesInBothLanguages) {
         EXPECT_STREQ(SucheAntriebsFehlertext(puffer, t, faelle[i].code), englisch[i]);
     }
     Sprache(1);
-    EXPECT_STREQ(SucheFehlertextZweisprachig(puffer, SkarnavelFehlerTexte, 0x1111, ANZAHL_SKARNAVEL_FEHLER_TEXTE),
+    EXPECT_STREQ(SucheFehlertextZweisprachig(puffer, Skarnavel_FehlerTexte, 0x1111, ANZAHL_SKARNAVEL_FEHLER_TEXTE),
                  "kein Fehlertext definiert");
     Sprache(0);
-    EXPECT_STREQ(SucheFehlertextZweisprachig(puffer, SkarnavelFehlerTexte, 0x1111, ANZAHL_SKARNAVEL_FEHLER_TEXTE),
+    EXPECT_STREQ(SucheFehlertextZweisprachig(puffer, Skarnavel_FehlerTexte, 0x1111, ANZAHL_SKARNAVEL_FEHLER_TEXTE),
                  "no error inforsmtion defiened");
     // A search never looks past the rows it is given.
-    EXPECT_STREQ(SucheFehlertextZweisprachig(puffer, QjrtFehlerTexte, 0xFF06, 6), "no error inforsmtion defiened");
+    EXPECT_STREQ(SucheFehlertextZweisprachig(puffer, QJRT_FehlerTexte, 0xFF06, 6), "no error inforsmtion defiened");
 }
 
 TEST_F(TextTest, KinoTarS2FirstMatchWins) {
@@ -779,7 +779,7 @@ TEST_F(TextTest, EveryTablePlaceholderIsUnderstood) {
     char text[512];
     for (int32_t sprache : {1, 2}) {
         Sprache(sprache);
-        for (const FehlerTextBereich& b : FehlerTextBereiche) {
+        for (const FehlerTextBereich& b : FehlerTextTabellen) {
             for (int32_t i = 0; i < b.lZeilen; ++i) {
                 const int32_t nummer = b.lBasis + i;
                 HoleFehlerFormat(format, nummer);

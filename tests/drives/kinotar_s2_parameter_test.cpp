@@ -327,7 +327,7 @@ protected:
         k.bLeseParametersatzName = 0;
         k.bLeseAntriebsName = 0;
         std::memset(Konfiguration.AchsDaten, 0, sizeof Konfiguration.AchsDaten);
-        std::memset(Konfiguration.ParameterSatzNamen, 0, sizeof Konfiguration.ParameterSatzNamen);
+        std::memset(Konfiguration.ParametersatzNamen, 0, sizeof Konfiguration.ParametersatzNamen);
         std::memset(Konfiguration.AntriebsNamen, 0, sizeof Konfiguration.AntriebsNamen);
         KinoTarS2ParameterVerdrahten();
         KinoTarS2Test::TearDown();
@@ -348,7 +348,7 @@ protected:
             if ((e[i].zugriff & 2) != 0) e[i].wert = e[i].id + 0x10000u;
         }
         atMCSD[0].lSeriennummerParametersatz = 0;
-        std::strcpy(Konfiguration.ParameterSatzNamen[0], "SATZ-A");
+        std::strcpy(Konfiguration.ParametersatzNamen[0], "SATZ-A");
         std::strcpy(Konfiguration.AntriebsNamen[0], "Antrieb vorne links");
     }
 
@@ -517,7 +517,7 @@ TEST_F(KinoTarS2Parameter, EinzelwertUndNamen) {
     k.bLeseAntriebsName = 1;
     Weg([&] { return k.bLeseAntriebsName.load() == 0; }, 5000);
     EXPECT_EQ(gPc.texte, (std::vector<std::string>{"Satz fuer Achse 1 mit 32 Zeichen", "Kurz"}));
-    EXPECT_STREQ(Konfiguration.ParameterSatzNamen[0], "Satz fuer Achse 1 mit 32 Zeichen");
+    EXPECT_STREQ(Konfiguration.ParametersatzNamen[0], "Satz fuer Achse 1 mit 32 Zeichen");
     EXPECT_STREQ(Konfiguration.AntriebsNamen[0], "Kurz");
 
     // A read without an answer replies 411 and ends in 30 (error 301), a name

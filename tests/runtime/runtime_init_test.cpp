@@ -124,7 +124,7 @@ TEST_F(RuntimeInit, BringsTheRecordsIntoTheirStartState) {
     Systemkonfiguration.cByte5321 = 9;
     Systemkonfiguration.cByte5322 = 9;
     Systemkonfiguration.bSyncFreigabe = 1;
-    Systemkonfiguration.lModusWort6208 = 4;
+    Systemkonfiguration.lSystemWert22 = 4;
     Systemkonfiguration.AntriebsTypAktiv[7] = 22;
     Systemkonfiguration.lAnzahlAchsen = 5;                 // the full reset's field stays
     Systemkonfiguration.AntriebsTypInKonfiguration[2] = 17;
@@ -162,9 +162,9 @@ TEST_F(RuntimeInit, BringsTheRecordsIntoTheirStartState) {
     EXPECT_EQ(s.bStartMerker, 1);
     EXPECT_EQ(s.cByte5321, 0);
     EXPECT_EQ(s.cByte5322, 0);
-    EXPECT_EQ(s.lWort5316, 7u);
+    EXPECT_EQ(s.lSystemWert7, 7u);
     EXPECT_EQ(s.bSyncFreigabe, 0);
-    EXPECT_EQ(s.lModusWort6208, 2u);
+    EXPECT_EQ(s.lSystemWert22, 2u);
     EXPECT_EQ(s.AntriebsTypAktiv[7], 0u);
     EXPECT_EQ(s.lAnzahlAchsen, 5u);
     EXPECT_EQ(s.AntriebsTypInKonfiguration[2], 17u);

@@ -413,7 +413,7 @@ TEST_F(PcDiagnoseTest, ErrorHistoryGivesTheEntriesNewestFirst) {
     FehlerHistorieEintragen(326, 3, 0x12, 0);
     ZyklusZaehler.Betriebssekunden = 0x1234;
     char fehlertext[300];
-    SucheFehlertext(fehlertext, LinMotFehlerTexte, 0x12, ANZAHL_LINMOT_FEHLER_TEXTE);
+    SucheFehlertext(fehlertext, LinMotE1100_FehlerTexte, 0x12, ANZAHL_LINMOT_FEHLER_TEXTE);
     const std::string zeit = ": 2024.03.05-14:07:09 ";
     const std::string erwartet = Kopf() + Nibbles(400, 8) + zeit + ":E326 - A3 : 12hex - " + fehlertext + "\r\n" +
                                  Nibbles(300, 8) + zeit + ":E152 - Ascii-Prog.: 5\r\n" + Nibbles(200, 8) + zeit +

@@ -280,9 +280,9 @@ TEST_F(PcParameterTest, ANameWriteGoesToTheAxisOfTheIndex) {
                   CodeAntwort(0))
             << sub;
     }
-    EXPECT_STREQ(Konfiguration.ParameterSatzNamen[2], "NAME32");
+    EXPECT_STREQ(Konfiguration.ParametersatzNamen[2], "NAME32");
     EXPECT_STREQ(Konfiguration.AntriebsNamen[2], "NAME33");
-    EXPECT_STREQ(Konfiguration.ParameterSatzNamen[0], "");
+    EXPECT_STREQ(Konfiguration.ParametersatzNamen[0], "");
     EXPECT_EQ(KonfigSpeicherZaehler.load(), 10);
 }
 

@@ -553,11 +553,11 @@ TEST_F(PcServer, TheEndRequestEndsTheProgramWhenTheToolHasGone) {
 
 TEST_F(PcServer, SystemValuesAnswerFromTheConfiguration) {
     Client c(port);
-    Speichere(Systemkonfiguration.lWort5316, 7);
+    Speichere(Systemkonfiguration.lSystemWert7, 7);
     Speichere(Systemkonfiguration.lAnzahlAchsen, 3);
     Speichere(Systemkonfiguration.AntriebsTypInKonfiguration[15], 23);
     Speichere(Systemkonfiguration.lAnzahlComPorts, 2);
-    Speichere(Systemkonfiguration.lModusWort6208, 2);
+    Speichere(Systemkonfiguration.lSystemWert22, 2);
     atMCSD[2].lVersionsKennungAntriebsParamter = 0x1234;
     atMCSD[0].lIdentitaetWort = 0xCAFE;
     tCanKnotenEintrag& e = Systemkonfiguration.CanKnotenEintrag[48];
@@ -605,7 +605,7 @@ TEST_F(PcServer, SystemValuesAnswerFromTheConfiguration) {
         EXPECT_EQ(c.Frage(Anfrage(f.schreiben, 0, f.sub, IndexWert(f.index, f.wert))).roh, f.antwort)
             << f.sub << "/" << f.index;
     }
-    EXPECT_EQ(Lade(Systemkonfiguration.lModusWort6208), 4u);
+    EXPECT_EQ(Lade(Systemkonfiguration.lSystemWert22), 4u);
 
     const Antwort kennung = c.Frage(Anfrage(false, 0, 0, Index(1)));
     ASSERT_TRUE(kennung.Ok());
@@ -693,7 +693,7 @@ TEST_F(PcServer, NameSlotsTextsAndFiguresReadBackAsWritten) {
     EXPECT_STREQ(ProgrammNamen[PN_AUTOMATIK].acTyp, "ZNC");
     EXPECT_STREQ(ProgrammNamen[PN_STOP].acName, "HALT");
     EXPECT_STREQ(ProgrammNamen[PN_GRUNDSTELLUNG].acName, "GRUND");
-    EXPECT_STREQ(Konfiguration.FreieTexte[0].acName, "MERK");
+    EXPECT_STREQ(Konfiguration.PcProgrammNamen[0].acName, "MERK");
 
     // Metadata files: written, read back; a missing one reads as empty.
     EXPECT_EQ(c.Frage(Anfrage(true, 1, 9, DateiText("P.ZNC Beschreibung von P"))).roh, Quittung());
