@@ -176,8 +176,8 @@ void Zuruecksetzen(AchsData& a, int index) {
     Null(a.bKVLArbeitsByte7);
     Null(a.lKVLFehlerNummer);
     Null(a.bKVLFehlerReserve);
-    Null(a.bSdoDienstSubIndex);
-    Null(a.bSdoDienstGroesse);
+    Null(a.bParameterSubIndex);
+    Null(a.bParameterGroesse);
     Null(a.bSdoDienstSchreiben);
     Null(a.bSdoDienstLesen);
     Null(a.cAntriebsParameterUmrechnung);
@@ -330,7 +330,8 @@ void Zuruecksetzen(AchsData& a, int index) {
     Null(a.wRundachsModus);
     Null(a.sAchsParameter85);
     Null(a.bInPositionsFensterPruefen);
-    Null(a.cAblaufByte);
+    Null(a.bKVLZielRelativZurSynchronlage);
+    Null(a.bKVLSynchronlageGueltig);
     Null(a.wHandModusWort);
     Null(a.lHandModusWort);
     Null(a.bManuellReferenziert);

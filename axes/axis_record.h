@@ -60,13 +60,13 @@
 // bStartBedingungVerletzt = bEingangsStopAusgeloest; the drive parameter access
 // lAntriebsParameterIndex / lAntriebsParameterWert = lParameterIndex /
 // lParameterWert, cAntriebsParameterSubIndex / cAntriebsParameterGroesse (also
-// bParameterSubIndex / bParameterGroesse) = bSdoDienstSubIndex / bSdoDienstGroesse,
+// bParameterSubIndex / bParameterGroesse) = bParameterSubIndex / bParameterGroesse,
 // bAntriebsParameterSchreiben / bAntriebsParameterLesen = bKVLSendeParameter /
 // bKVLHoleParameter (the read conversion cAntriebsParameterUmrechnung /
 // lAntriebsParameterFaktor has its own fields in the SDO service block); the kinoTAR S2
 // synchronisation flags bSynchronBetrieb (bKVLZielRelativZurSynchronlage) /
-// bSynchronlageGueltig (bKVLSynchronlageGueltig) = cAblaufByte[0] /
-// cAblaufByte[1], bSynchronlageAnforderung = bKVLAktualisiereSynchronlage,
+// bSynchronlageGueltig (bKVLSynchronlageGueltig) = bKVLZielRelativZurSynchronlage /
+// bKVLSynchronlageGueltig, bSynchronlageAnforderung = bKVLAktualisiereSynchronlage,
 // bMesspositionAnforderung = bKVLHoleMessposition.
 // bAchsInitFreigabe = bParameterUebernommen (a drive is initialised only once
 // the axis's parameter set has been applied).
@@ -262,8 +262,8 @@ struct AchsData {
     std::atomic<int32_t> lKVLFehlerNummer;        // drive or axis error number (also 582)
     std::atomic<uint8_t> bKVLFehlerReserve;       // cleared at initialisation
     // A single SDO access to the drive requested by sequence commands.
-    std::atomic<uint8_t> bSdoDienstSubIndex;
-    std::atomic<uint8_t> bSdoDienstGroesse;
+    std::atomic<uint8_t> bParameterSubIndex;
+    std::atomic<uint8_t> bParameterGroesse;
     std::atomic<uint8_t> bSdoDienstSchreiben;     // write request
     std::atomic<uint8_t> bSdoDienstLesen;         // read request
     std::atomic<uint8_t> cAntriebsParameterUmrechnung;  // conversion of a program's drive parameter read (0, 1 divide, 2 multiply)
@@ -481,7 +481,8 @@ struct AchsData {
     std::atomic<uint16_t> wRundachsModus;         // axis parameter 84: 4/5 rotary axis
     std::atomic<uint16_t> sAchsParameter85;
     std::atomic<uint8_t> bInPositionsFensterPruefen;  // axis parameter 86
-    std::atomic<uint8_t> cAblaufByte[2];          // kinoTAR S2: [0] targets relative to the synchronous position, [1] that position read
+    std::atomic<uint8_t> bKVLZielRelativZurSynchronlage;  // kinoTAR S2: targets relative to the synchronous position
+    std::atomic<uint8_t> bKVLSynchronlageGueltig;  // kinoTAR S2: the synchronous position has been read
     std::atomic<uint16_t> wHandModusWort;         // manual-mode and slave-mode working fields
     std::atomic<uint32_t> lHandModusWort;
     std::atomic<int16_t> sSBStatusArray[3];       // status words of the kinoTAR S2 drive (PC tool)

@@ -413,7 +413,7 @@ int kinoTARS2_LadeAchsParameter(tMCSD& k, AchsData& a) {
     Eintrag(k, i, 0x6510, 0x12, a.cEndschalterOption.load() != 0 ? 1 : 0, 2);
     Eintrag(k, i, 0x6086, 0, a.bProfilTyp.load() != 0 ? 2 : 0, 2);
     Eintrag(k, i, 0x202F, 7, 0, 2);
-    a.cAblaufByte[0] = 0;
+    a.bKVLZielRelativZurSynchronlage = 0;
     Eintrag(k, i, 0x6081, 0, flt ? f(a.fGeschwindigkeit) : static_cast<uint32_t>(a.lKVLAktuellFrequenz.load()), 4);
     Eintrag(k, i, 0x2415, 1, 4, 1);
     Eintrag(k, i, 0x2415, 2, a.lStromwertAchsparameter.load(), 4);
@@ -1298,7 +1298,7 @@ void Abschalten(tMCSD& k, AchsData& a) {
     const uint16_t sw = a.sKVLStatus.load();
     switch (Sub(k)) {
         case 0:
-            if (a.cAblaufByte[0].load() != 0) {
+            if (a.bKVLZielRelativZurSynchronlage.load() != 0) {
                 if (Lesen(k, 0x202D, 0)) SubSetzen(k, 1);
             } else {
                 SubSetzen(k, 4);
@@ -1316,7 +1316,7 @@ void Abschalten(tMCSD& k, AchsData& a) {
         case 3:
             if (WarteOk(k)) {
                 a.lPositionDemandValue = static_cast<int32_t>(Antwort(k));
-                a.cAblaufByte[1] = 1;
+                a.bKVLSynchronlageGueltig = 1;
                 a.bKVLAktualisiereSynchronlage = 0;
                 const float soll = AchseHoleSollPosition(static_cast<int>(k.lKnotenIndex));
                 a.fZielPosition = soll;
@@ -2023,16 +2023,16 @@ void ProgrammSchreiben(tMCSD& k, AchsData& a) {
         const int32_t wert = a.lParameterWert.load();
         if (index == PARAMETER_SYNCHRONLAGE) {
             if (wert == 0) {
-                a.cAblaufByte[0] = 0;
+                a.bKVLZielRelativZurSynchronlage = 0;
                 a.bKVLAktualisiereSynchronlage = 1;
             } else {
-                a.cAblaufByte[0] = 1;
-                a.cAblaufByte[1] = 0;
+                a.bKVLZielRelativZurSynchronlage = 1;
+                a.bKVLSynchronlageGueltig = 0;
             }
         }
-        uint8_t groesse = a.bSdoDienstGroesse.load();
+        uint8_t groesse = a.bParameterGroesse.load();
         if (groesse < 1 || groesse > 4) groesse = 4;
-        if (Schreiben(k, static_cast<uint16_t>(index), a.bSdoDienstSubIndex.load(), static_cast<uint32_t>(wert), groesse))
+        if (Schreiben(k, static_cast<uint16_t>(index), a.bParameterSubIndex.load(), static_cast<uint32_t>(wert), groesse))
             SubSetzen(k, 1);
         return;
     }
@@ -2050,7 +2050,7 @@ void ProgrammLesen(tMCSD& k, AchsData& a) {
     switch (Sub(k)) {
         case 0:
             if (index < PARAMETER_COMMOBJ_BASIS) {
-                if (Lesen(k, static_cast<uint16_t>(index), a.bSdoDienstSubIndex.load())) SubSetzen(k, 1);
+                if (Lesen(k, static_cast<uint16_t>(index), a.bParameterSubIndex.load())) SubSetzen(k, 1);
             } else if (Schreiben(k, COMMOBJ_AUSWAHL, 0, static_cast<uint32_t>(index - PARAMETER_COMMOBJ_BASIS), 4)) {
                 SubSetzen(k, 2);
             }
@@ -2058,7 +2058,7 @@ void ProgrammLesen(tMCSD& k, AchsData& a) {
         case 1:
         case 3:
             if (!ProgrammWarten(k, a.bKVLHoleParameter)) return;
-            a.lParameterWert = kinoTARS2_ParameterWert(k.acSDOAntwort + 4, Sub(k) == 1 ? a.bSdoDienstGroesse.load() : 4);
+            a.lParameterWert = kinoTARS2_ParameterWert(k.acSDOAntwort + 4, Sub(k) == 1 ? a.bParameterGroesse.load() : 4);
             a.bKVLHoleParameter = 0;
             Zurueck(k);
             return;
@@ -2865,7 +2865,7 @@ void SynchronlageLesen(tMCSD& k, AchsData& a) {
         case 3:
             if (!WarteOk(k)) return;
             a.lPositionDemandValue = static_cast<int32_t>(Antwort(k));
-            a.cAblaufByte[1] = 1;
+            a.bKVLSynchronlageGueltig = 1;
             a.bKVLAktualisiereSynchronlage = 0;
             Zurueck(k);
             return;
@@ -3176,7 +3176,7 @@ void GantryKorrektur(tMCSD& k, AchsData& a) {
             Nach(k, KT_SYNCHRONLAGE);
             return;
         case 1:
-            a.cAblaufByte[0] = 1;
+            a.bKVLZielRelativZurSynchronlage = 1;
             SubSetzen(k, 2);
             [[fallthrough]];
         case 2:
