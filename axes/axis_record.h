@@ -412,9 +412,9 @@ struct AchsData {
     uint8_t bCommObjListeAngelegt;
     uint32_t lAnzahlCommObj;
     uint32_t lCommObjListeOffset;                 // the list pCommObjListe, kept as an offset
-    uint32_t lCommObjWert39;
-    uint32_t lCommObjWert38;
-    uint32_t lCommObjWert822;
+    uint32_t lCommObjWert39;                      // the value pCommObjWert39, kept as an offset
+    uint32_t lCommObjWert38;                      // the value pCommObjWert38, kept as an offset
+    uint32_t lCommObjWert822;                     // the value pCommObjWert822, kept as an offset
     std::atomic<uint32_t> lAchsEinstellung[4];    // copied at start-up from the configuration block
     uint32_t lAP_stat_conf2_1;                    // drive configuration words of the kinoTAR S2 drive
     uint32_t lAP_stat_conf2_1_V4p0a;
@@ -521,6 +521,7 @@ struct AchsData {
     std::atomic<uint8_t> bKVLInterlockKopie;
     std::atomic<uint8_t> bKVLReglerfreigabeMoeglichKopie;
     std::atomic<uint8_t> bAnalogEingangZyklisch;  // the kinoTAR S2 drive sends analogue input 0 cyclically
+                                                  // (drive modules: bTPDO4Option)
     std::atomic<uint8_t> bTPDO4Empfangen;         // new TPDO4 data (system operands)
     std::atomic<int32_t> AnalogInput0;
     std::atomic<int32_t> TorqueActualValue;
