@@ -907,7 +907,7 @@ void Konfiguriert(tMCSD& k, AchsData& a) {
         case 2: {
             const uint32_t achse = k.lKnotenIndex;
             if (achse < static_cast<uint32_t>(ANZAHL_KNOTEN))
-                Speichere(Systemkonfiguration.CanKnotenEintrag[achse].lSeriennummer, k.lSeriennummer);
+                Speichere(Systemkonfiguration.CanKnotenEintrag[achse].lSeriennummerAntrieb, k.lSeriennummer);
             if (kinoTARS2_SendeRPDO1(a, 6, MODUS_HOMING) != 0) return;
             k.lSchrittTimeout = 5000;
             SubSetzen(k, 3);
@@ -2575,7 +2575,7 @@ void ParameterUebertragen(tMCSD& k, AchsData& a) {
                 // Only a drive that saved the set is recorded as holding it.
                 if (k.bParameterGesichert != 0) {
                     k.lSeriennummerParametersatz = k.lSeriennummer;
-                    Speichere(Systemkonfiguration.CanKnotenEintrag[k.lKnotenIndex].lSeriennummer, k.lSeriennummer);
+                    Speichere(Systemkonfiguration.CanKnotenEintrag[k.lKnotenIndex].lSeriennummerAntrieb, k.lSeriennummer);
                 }
                 a.bKVLMacheResetLeistungsteil = 1;
                 k.lSchrittTimeout = 10;
@@ -2636,7 +2636,7 @@ void ParameterHolen(tMCSD& k, AchsData& a) {
                 if (Lade(e->id) == COMMOBJ_LETZTER) {
                     a.abAntriebsparameterGesetzt = 1;
                     Speichere(Systemkonfiguration.bAntriebsParameterUebertragen[AchsNr(a)], 1);
-                    Speichere(Systemkonfiguration.CanKnotenEintrag[k.lKnotenIndex].lSeriennummer, k.lSeriennummer);
+                    Speichere(Systemkonfiguration.CanKnotenEintrag[k.lKnotenIndex].lSeriennummerAntrieb, k.lSeriennummer);
                     k.lSeriennummerParametersatz = k.lSeriennummer;
                 }
             }

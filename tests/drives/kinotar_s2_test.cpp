@@ -411,7 +411,7 @@ TEST_F(KinoTarS2Test, HauptwegBisInitialisiert) {
     EXPECT_EQ(a.lStatus.load(), 6);
     EXPECT_EQ(a.bKVLNeueAchsparameter.load(), 1);
     EXPECT_EQ(Fehlernummer.load(), 0);
-    EXPECT_EQ(Lade(Systemkonfiguration.CanKnotenEintrag[0].lSeriennummer), 4711u);
+    EXPECT_EQ(Lade(Systemkonfiguration.CanKnotenEintrag[0].lSeriennummerAntrieb), 4711u);
     // The drive was remapped and started.
     EXPECT_EQ(antrieb->Wert(0x1800, 1), 0x40000181u);
     EXPECT_EQ(antrieb->Wert(0x1A01, 2), 0x20000120u);
