@@ -321,7 +321,7 @@ void Zuruecksetzen(AchsData& a, int index) {
     Null(a.bSperreCode688);
     Null(a.bSperreCode689);
     std::memset(a.atRS232UnitsListe, 0, sizeof a.atRS232UnitsListe);
-    a.pRS232UnitListe = a.atRS232UnitsListe;
+    a.pRS232UnitsEintrag = a.atRS232UnitsListe;
     a.lAnzahlRS232Units = 0;
     Null(a.bKVLNeueRS232Units);
     Null(a.bKVLRS232UnitsStandard);

@@ -43,7 +43,7 @@ struct tKvlStatusEintrag {
 };
 
 // One entry of the kinoTAR S2 RS232-unit job list.
-struct tRS232UnitEintrag {
+struct RS232UnitEintrag {
     uint32_t lCommObjId;
     uint32_t lWert;
 };
@@ -454,8 +454,8 @@ struct AchsData {
     std::atomic<int32_t> lMotorVariante;          // 0..7
     std::atomic<uint8_t> bSperreCode688;          // kinoTAR S2 flags cleared at switch-on and end of homing
     std::atomic<uint8_t> bSperreCode689;
-    tRS232UnitEintrag atRS232UnitsListe[16];      // RS232-unit job list of the kinoTAR S2 drive
-    tRS232UnitEintrag* pRS232UnitListe;           // next entry to send
+    RS232UnitEintrag atRS232UnitsListe[16];       // RS232-unit job list of the kinoTAR S2 drive
+    RS232UnitEintrag* pRS232UnitsEintrag;         // next entry to send
     int32_t lAnzahlRS232Units;                    // entries left
     std::atomic<uint8_t> bKVLNeueRS232Units;      // send the computed unit list
     std::atomic<uint8_t> bKVLRS232UnitsStandard;  // send the standard unit list

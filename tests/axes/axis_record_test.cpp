@@ -66,7 +66,7 @@ const std::vector<Bereich> STARTWERTE = {
     FELD(fSkalierung), FELD(bAbsolutMass), FELD(cPcAchsMerker), FELD(wKopplungsAusgangAlt),
     FELD(pGruppenSperre), FELD(pGruppenStatus), FELD(pGruppenStatusTabelle), FELD(pStopEingangWort),
     FELD(pStartEingangWort), FELD(pAusEingangWort), FELD(pEinEingangWort), FELD(pKopplungsEingangWort),
-    FELD(pEingangsStopWort), FELD(pRS232UnitListe), FELD(acAntriebsDateiDatumAlt), FELD(fS2Parameter93),
+    FELD(pEingangsStopWort), FELD(pRS232UnitsEintrag), FELD(acAntriebsDateiDatumAlt), FELD(fS2Parameter93),
     FELD(fS2Parameter94), FELD(fS2Parameter95), FELD(fS2Parameter96), FELD(fPositionsFaktorZaehler),
     FELD(fPositionsFaktorNenner), FELD(fGeschwindigkeitsFaktorZaehler), FELD(fGeschwindigkeitsFaktorNenner),
     FELD(fBeschleunigungsFaktorZaehler), FELD(fBeschleunigungsFaktorNenner),
@@ -207,7 +207,7 @@ TEST_F(AxisRecord, FullResetGivesTheStartValues) {
         EXPECT_NE(a.pEingangsStopWort.load(), nullptr);
         EXPECT_EQ(a.pGantryMaster.load(), nullptr);
         EXPECT_EQ(a.pGantrySlave.load(), nullptr);
-        EXPECT_EQ(a.pRS232UnitListe, a.atRS232UnitsListe);
+        EXPECT_EQ(a.pRS232UnitsEintrag, a.atRS232UnitsListe);
         EXPECT_EQ(a.lAnzahlRS232Units, 0);
         EXPECT_STREQ(a.acAntriebsDateiDatum, DATUM_LEER);
         EXPECT_STREQ(a.acAntriebsDateiDatumAlt, DATUM_LEER);
