@@ -176,8 +176,8 @@ void Zuruecksetzen(AchsData& a, int index) {
     Null(a.bKVLArbeitsByte7);
     Null(a.lKVLFehlerNummer);
     Null(a.bKVLFehlerReserve);
-    Null(a.bSdoDienstSubIndex);
-    Null(a.bSdoDienstGroesse);
+    Null(a.bParameterSubIndex);
+    Null(a.bParameterGroesse);
     Null(a.bSdoDienstSchreiben);
     Null(a.bSdoDienstLesen);
     Null(a.cAntriebsParameterUmrechnung);
@@ -321,7 +321,7 @@ void Zuruecksetzen(AchsData& a, int index) {
     Null(a.bSperreCode688);
     Null(a.bSperreCode689);
     std::memset(a.atRS232UnitsListe, 0, sizeof a.atRS232UnitsListe);
-    a.pRS232UnitListe = a.atRS232UnitsListe;
+    a.pRS232UnitsEintrag = a.atRS232UnitsListe;
     a.lAnzahlRS232Units = 0;
     Null(a.bKVLNeueRS232Units);
     Null(a.bKVLRS232UnitsStandard);
@@ -330,7 +330,8 @@ void Zuruecksetzen(AchsData& a, int index) {
     Null(a.wRundachsModus);
     Null(a.sAchsParameter85);
     Null(a.bInPositionsFensterPruefen);
-    Null(a.cAblaufByte);
+    Null(a.bKVLZielRelativZurSynchronlage);
+    Null(a.bKVLSynchronlageGueltig);
     Null(a.wHandModusWort);
     Null(a.lHandModusWort);
     Null(a.bManuellReferenziert);

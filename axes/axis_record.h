@@ -21,55 +21,8 @@
 // user value = increments / fSkalierung. Speeds are increments per second
 // unless stated. Times are stamps of the free-running 10-ms counter.
 //
-// Some drive-module descriptions use other names for fields of this record;
-// the names here hold: bKVLNeueDigitaleAusgaenge = bDigitaleAusgaengeSenden,
-// cKVLSynchronisation = bKVLGantryAuftrag, bKVLStarteIpo/StoppeIpo/SetzeIpoFort/
-// BeendeIpo/BrecheIpoAb = bKVLIpoStart/IpoStop/IpoFortsetzen/IpoBeenden/
-// IpoAbbrechen, bKVLLeseVerfahrBereich = bKVLParameterUebertragen,
-// bAchsParameterGeschrieben = bKVLParameterGeaendert, bKVLNeueAntriebsDatei =
-// bKVLLadeAntriebsDatei, bKVLSyncZaehler = cKVLSyncZaehler,
-// cKVLFahrbefehlZaehler = cKVLFahrauftragZaehler, wKVLGeschwindigkeitHigh/Low =
-// wKVLFrequenzHigh/Low, lKVLStopVerzoegerung = lKVLNotVerzoegerung,
-// bKVLPositionEmpfangen = bKVLNeueIstPosition, lGeberInkremente /
-// fGeberInkremente = lInkrementeProUmdrehung / fInkrementeProUmdrehung,
-// lGeschwindigkeitMax = lMaxGeschwindigkeit, fMaxGeschwindigkeit =
-// fVerfahrGeschwindigkeit, lReferenzfahrtGeschwindigkeit1/2 =
-// lKVLReferenzGeschwindigkeit1/2, fReferenzfahrtPosition = fReferenzpunkt,
-// cDrehrichtungUmkehren = bDrehrichtungUmkehr, cEndschalterPolaritaet =
-// bEndschalterPolaritaet, bKVLFahrtrichtungPositiv = cFahrtrichtung,
-// acAntriebsDateiDatumGesendet = acAntriebsDateiDatumAlt, bKvlHistorieAktiv =
-// bHistorieAktiv, cKVLHauptZustand = cKVLHauptzustand, pGantryMasterAchse /
-// pGantrySlaveAchse = pGantryMaster / pGantrySlave, bWerteAlsFloat =
-// bSkalierungAusWahl, lDigitalAusgaengeMaske = lDigitalAusgangMaske,
-// pCommObjListe = lCommObjListeOffset (an offset, see below), fIstPositionBezug =
-// fManuellIstPosition.
-// lReferenzPosition = lReferenzpunkt (home position in increments);
-// The program statements' names: bStartAbgewiesen = bStartAbgelehnt,
-// cEinAnforderung / cAusAnforderung = bSchalteEin / bSchalteAus,
-// bDeaktivierAnforderung / bAktivierAnforderung = bMessmodeEin / bMessmodeAus,
-// cReferenzfahrtAnforderung = bReferenzfahrt, bReferenzpunktSetzenAnforderung =
-// bSetzeReferenzpunkt, fReferenzPosition = fReferenzpunkt, cFortsetzenAnforderung
-// = bFortsetzen, cReferenzfahrtFortsetzenAnforderung = bReferenzfahrtFortsetzen,
-// bAbbruchAnforderung = bUebernehmePositionUndEin (drop the stopped move: take
-// the position over and become ready), bFortsetzungLaeuft = bWiederanlauf,
-// pSperrByte = pGruppenSperre, bAchseReferenziert = bReferenziert,
-// bOhneInPositionWarten = bG210Modus, bFahrtrichtungPositiv = cFahrtrichtung,
-// the start condition lStartBedingungA / lStartBedingungB = lEingangsStop1Modus /
-// lEingangsStop2Modus with pStartBedingungWort = pEingangsStopWort,
-// cStartBedingungBit = cEingangsStopBit, cStartBedingungWert = cEingangsStopPegel,
-// bStartBedingungVerletzt = bEingangsStopAusgeloest; the drive parameter access
-// lAntriebsParameterIndex / lAntriebsParameterWert = lParameterIndex /
-// lParameterWert, cAntriebsParameterSubIndex / cAntriebsParameterGroesse (also
-// bParameterSubIndex / bParameterGroesse) = bSdoDienstSubIndex / bSdoDienstGroesse,
-// bAntriebsParameterSchreiben / bAntriebsParameterLesen = bKVLSendeParameter /
-// bKVLHoleParameter (the read conversion cAntriebsParameterUmrechnung /
-// lAntriebsParameterFaktor has its own fields in the SDO service block); the kinoTAR S2
-// synchronisation flags bSynchronBetrieb (bKVLZielRelativZurSynchronlage) /
-// bSynchronlageGueltig (bKVLSynchronlageGueltig) = cAblaufByte[0] /
-// cAblaufByte[1], bSynchronlageAnforderung = bKVLAktualisiereSynchronlage,
-// bMesspositionAnforderung = bKVLHoleMessposition.
-// bAchsInitFreigabe = bParameterUebernommen (a drive is initialised only once
-// the axis's parameter set has been applied).
+// Where a drive module or a program statement knows a field under another
+// name, the field's comment gives that name.
 #pragma once
 #include <atomic>
 #include <cstdint>
@@ -90,7 +43,7 @@ struct tKvlStatusEintrag {
 };
 
 // One entry of the kinoTAR S2 RS232-unit job list.
-struct tRS232UnitEintrag {
+struct RS232UnitEintrag {
     uint32_t lCommObjId;
     uint32_t lWert;
 };
@@ -129,7 +82,8 @@ struct AchsData {
     std::atomic<int32_t> lAntriebstyp;            // drive type code, 0 = no axis; 11..34
     std::atomic<uint8_t> FreigabeMode;            // enable mode 0..4 (axis parameter 49)
     std::atomic<uint8_t> bParameterUebernommen;   // the parameter set has been applied
-    std::atomic<uint8_t> bHistorieAktiv;          // record the state history below
+                                                  // (drive modules: bAchsInitFreigabe)
+    std::atomic<uint8_t> bHistorieAktiv;          // record the state history below; drive modules: bKvlHistorieAktiv
     std::atomic<uint8_t> cStatus[16];             // last 16 states (low byte), newest first
     std::atomic<uint32_t> lStatusZeit[16];        // tick stamp of each cStatus entry
     std::atomic<int32_t> lStatus;                 // axis state 0..135
@@ -144,30 +98,33 @@ struct AchsData {
     // ---- requests and refusals ----------------------------------------------------------------
     std::atomic<uint8_t> bEinschaltenAbgelehnt;   // a switch-on request found reason 1, 3 or 5 set
     std::atomic<uint8_t> bStartAbgelehnt;         // a start-like request found stop reasons 1..5 set
+                                                  // (programs: bStartAbgewiesen)
     std::atomic<uint8_t> bStopAnzeigeBlinken;     // the stopped-status output blinks
     std::atomic<uint8_t> bAusAnzeigeBlinken;      // the off-status output blinks
     std::atomic<uint8_t> bAnforderungReserve;     // cleared at initialisation
-    std::atomic<int8_t> bSchalteEin;              // switch-on request (reason code)
-    std::atomic<int8_t> bSchalteAus;              // switch-off request (reason code)
-    std::atomic<int8_t> bMessmodeEin;             // enter measuring mode
-    std::atomic<int8_t> bMessmodeAus;             // leave measuring mode with enable
+    std::atomic<int8_t> bSchalteEin;              // switch-on request (reason code); programs: cEinAnforderung
+    std::atomic<int8_t> bSchalteAus;              // switch-off request (reason code); programs: cAusAnforderung
+    std::atomic<int8_t> bMessmodeEin;             // enter measuring mode; programs: bDeaktivierAnforderung
+    std::atomic<int8_t> bMessmodeAus;             // leave measuring mode with enable; programs: bAktivierAnforderung
     std::atomic<int8_t> bMessmodeBeenden;         // leave measuring mode to disabled (or safe)
     std::atomic<int8_t> bReset;                   // fault reset request
     std::atomic<int8_t> bStarteAchse;             // start the move to lZielPosition (reason code)
     std::atomic<int8_t> bSollGeladenWerden;       // load the target without starting
     std::atomic<int8_t> bGeladeneAchseSollGestartetWerden;  // start the loaded move (reason code)
     std::atomic<int8_t> bStoppeAchse;             // stop request (reason code)
-    std::atomic<int8_t> bReferenzfahrt;           // homing request (reason code)
+    std::atomic<int8_t> bReferenzfahrt;           // homing request (reason code); programs: cReferenzfahrtAnforderung
     std::atomic<uint8_t> bReferenzfahrtGestartet; // homing mark: 1 when a homing run or set-home starts
     std::atomic<uint8_t> bReferenzfahrtFertig;    // homing mark: 0 when a homing run or set-home starts
-    std::atomic<int8_t> bSetzeReferenzpunkt;      // set-home request (G26)
-    std::atomic<int8_t> bFortsetzen;              // resume after a stop (reason code)
+    std::atomic<int8_t> bSetzeReferenzpunkt;      // set-home request (G26); programs: bReferenzpunktSetzenAnforderung
+    std::atomic<int8_t> bFortsetzen;              // resume after a stop (reason code); programs: cFortsetzenAnforderung
     std::atomic<int8_t> bReferenzfahrtFortsetzen; // resume a stopped homing run (reason code)
+                                                  // (programs: cReferenzfahrtFortsetzenAnforderung)
     std::atomic<int8_t> bUebernehmePositionUndEin;  // take the drive position over and become ready
+                                                    // (programs: bAbbruchAnforderung)
     // Own displacement lock. One byte wide like the group locks, so that
     // pGruppenSperre can point at either.
     std::atomic<uint8_t> bVerschoben;
-    std::atomic<int8_t> bWiederanlauf;            // a resume started the move again
+    std::atomic<int8_t> bWiederanlauf;            // a resume started the move again; programs: bFortsetzungLaeuft
     std::atomic<int8_t> bNeuStart;                // a start request started the move
     std::atomic<int8_t> bJogPositiv;              // jog positive (reason code)
     std::atomic<int8_t> bJogNegativ;              // jog negative (reason code)
@@ -175,6 +132,7 @@ struct AchsData {
     std::atomic<int8_t> bIpoBeenden;              // end the running interpolation
     std::atomic<int8_t> bIpoAbbrechen;            // abort interpolation
     std::atomic<std::atomic<uint8_t>*> pGruppenSperre;         // the displacement lock that applies
+                                                               // (programs: pSperrByte)
     std::atomic<std::atomic<int32_t>*> pGruppenStatus;         // own slot in the group's state table
     std::atomic<std::atomic<int32_t>*> pGruppenStatusTabelle;  // the group's 16-slot state table
     std::atomic<uint8_t> cAchsParameter33;        // axis parameters 33, 34, 35 for the drive modules
@@ -191,12 +149,16 @@ struct AchsData {
     std::atomic<uint8_t> bKVLMacheResetLeistungsteil;    // reset the power stage (78)
     std::atomic<uint8_t> bKVLNeueAchsparameter;          // parameters changed (type 16: 2 at rest, 3 moving)
     std::atomic<uint8_t> bKVLSendeParameter;             // sequence command: send one drive parameter
+                                                         // (programs: bAntriebsParameterSchreiben)
     std::atomic<uint8_t> bKVLNeueRampen;                 // new ramps at rest
     std::atomic<uint8_t> bKVLNeueRampenBeimFahren;       // new ramps during a move
     std::atomic<uint8_t> bKVLNeueGeschwindigkeit;        // new speed in lKVLAktuellFrequenz
     std::atomic<uint8_t> bKVLLadeAntriebsDatei;          // load the ZDR drive parameter file
+                                                         // (drive modules: bKVLNeueAntriebsDatei)
     std::atomic<uint8_t> bKVLHoleParameter;              // sequence command: read one drive parameter
+                                                         // (programs: bAntriebsParameterLesen)
     std::atomic<uint8_t> bKVLParameterUebertragen;       // send the parameters (type 34: read the travel range)
+                                                         // (drive modules: bKVLLeseVerfahrBereich)
     std::atomic<uint8_t> bKVLLadeZielPosition;           // load lZielPosition without starting
     std::atomic<uint8_t> bKVLStarteAchse;                // start the move (answers 18, 19)
     std::atomic<uint8_t> bKVLStarteGeladeneAchse;        // start the loaded move
@@ -206,12 +168,13 @@ struct AchsData {
     std::atomic<int8_t> bKVLReferenzfahrtArt;            // kind of the current homing run
     std::atomic<int8_t> bKVLJogPositiv;
     std::atomic<int8_t> bKVLJogNegativ;
-    std::atomic<uint8_t> bKVLIpoStart;
-    std::atomic<uint8_t> bKVLIpoStop;
-    std::atomic<uint8_t> bKVLIpoFortsetzen;
-    std::atomic<uint8_t> bKVLIpoBeenden;
-    std::atomic<uint8_t> bKVLIpoAbbrechen;
+    std::atomic<uint8_t> bKVLIpoStart;            // drive modules: bKVLStarteIpo
+    std::atomic<uint8_t> bKVLIpoStop;             // drive modules: bKVLStoppeIpo
+    std::atomic<uint8_t> bKVLIpoFortsetzen;       // drive modules: bKVLSetzeIpoFort
+    std::atomic<uint8_t> bKVLIpoBeenden;          // drive modules: bKVLBeendeIpo
+    std::atomic<uint8_t> bKVLIpoAbbrechen;        // drive modules: bKVLBrecheIpoAb
     std::atomic<int8_t> bKVLGantryAuftrag;               // gantry coupling order 2, 11, 12
+                                                         // (drive modules: cKVLSynchronisation)
     std::atomic<uint8_t> bKVLGantrySchleppfehler;        // gantry following-error flag of the kinoTAR S2 module
 
     // ---- drive-side values (written by the drive modules and their parsers) -------------------
@@ -220,14 +183,18 @@ struct AchsData {
     std::atomic<int32_t> lKVLIstPosition;         // actual position from the drive (increments)
     std::atomic<int32_t> lKVLAktuellFrequenz;     // speed value to send, in the drive type's unit
     std::atomic<uint16_t> wKVLFrequenzHigh;       // types 11, 23: (increments/s / 10) bits 16..31
-    std::atomic<uint16_t> wKVLFrequenzLow;        // ... bits 0..15
+                                                  // (drive modules: wKVLGeschwindigkeitHigh)
+    std::atomic<uint16_t> wKVLFrequenzLow;        // ... bits 0..15; drive modules: wKVLGeschwindigkeitLow
     std::atomic<int32_t> lKVLBeschleunigung;      // ramps in the drive's unit
     std::atomic<int32_t> lKVLVerzoegerung;
-    std::atomic<int32_t> lKVLNotVerzoegerung;     // quick-stop deceleration
+    std::atomic<int32_t> lKVLNotVerzoegerung;     // quick-stop deceleration; drive modules: lKVLStopVerzoegerung
     std::atomic<int32_t> lKVLReferenzGeschwindigkeit1;  // homing speeds in the drive's unit
-    std::atomic<int32_t> lKVLReferenzGeschwindigkeit2;
+                                                        // (drive modules: lReferenzfahrtGeschwindigkeit1)
+    std::atomic<int32_t> lKVLReferenzGeschwindigkeit2; // drive modules: lReferenzfahrtGeschwindigkeit2
     std::atomic<uint8_t> bKVLNeueIstPosition;     // a new actual position arrived (position parser)
+                                                  // (drive modules: bKVLPositionEmpfangen)
     std::atomic<int8_t> cKVLSyncZaehler;          // SYNC periods without position answer
+                                                  // (drive modules: bKVLSyncZaehler)
     std::atomic<uint8_t> bKVLSyncTimeout;         // the SYNC answer supervision tripped
     std::atomic<uint32_t> lTimeBeiSyncMessageErkannt;   // tick of the last SYNC answer
     std::atomic<uint32_t> lTimeAchseIstInitialisiert;   // stamp when the axis became initialised
@@ -240,9 +207,11 @@ struct AchsData {
     std::atomic<uint16_t> sKVLStatusAlt;          // previous status word
     std::atomic<uint8_t> bKVLModesOfOperation;    // modes-of-operation display
     std::atomic<uint8_t> cKVLHauptzustand;        // main state of the linear-motor drives
+                                                  // (drive modules: cKVLHauptZustand)
     std::atomic<uint8_t> bKVLZusatzStatus;        // working bytes of the drive modules
     std::atomic<uint8_t> cKVLFahrbefehlEcho;
     std::atomic<uint8_t> cKVLFahrauftragZaehler;  // motion-command counter of the linear-motor drives
+                                                  // (drive modules: cKVLFahrbefehlZaehler)
     std::atomic<uint16_t> cErrorcode;             // the drive's own error code
     std::atomic<uint16_t> sWarnings;              // the drive's warning word
     std::atomic<uint32_t> lKVLTrennzeit;          // cleared at initialisation (module wait between enable steps)
@@ -255,22 +224,24 @@ struct AchsData {
     std::atomic<uint8_t> bKVLAntriebReferenziert; // working bytes of the drive modules (7)
     std::atomic<uint8_t> bKVLHerstellerStatusBit8;
     std::atomic<uint8_t> bKVLInterlock;           // interlock bit of the kinoTAR S2 drive (slave-mode enable condition)
-    std::atomic<uint8_t> bKVLAktualisiereSynchronlage;
+    std::atomic<uint8_t> bKVLAktualisiereSynchronlage; // programs: bSynchronlageAnforderung
     std::atomic<uint8_t> bKVLNachParameterUebertragung;
     std::atomic<uint8_t> bKVLArbeitsByte6;
     std::atomic<uint8_t> bKVLArbeitsByte7;
     std::atomic<int32_t> lKVLFehlerNummer;        // drive or axis error number (also 582)
     std::atomic<uint8_t> bKVLFehlerReserve;       // cleared at initialisation
     // A single SDO access to the drive requested by sequence commands.
-    std::atomic<uint8_t> bSdoDienstSubIndex;
-    std::atomic<uint8_t> bSdoDienstGroesse;
+    std::atomic<uint8_t> bParameterSubIndex;      // programs: cAntriebsParameterSubIndex
+    std::atomic<uint8_t> bParameterGroesse;       // programs: cAntriebsParameterGroesse
     std::atomic<uint8_t> bSdoDienstSchreiben;     // write request
     std::atomic<uint8_t> bSdoDienstLesen;         // read request
     std::atomic<uint8_t> cAntriebsParameterUmrechnung;  // conversion of a program's drive parameter read (0, 1 divide, 2 multiply)
     std::atomic<int32_t> lAntriebsParameterFaktor;      // factor of that conversion
     std::atomic<int32_t> lParameterIndex;         // parameter index of the send/read-parameter commands
-    std::atomic<int32_t> lParameterWert;          // value written or read
+                                                  // (programs: lAntriebsParameterIndex)
+    std::atomic<int32_t> lParameterWert;          // value written or read; programs: lAntriebsParameterWert
     std::atomic<uint8_t> bDigitaleAusgaengeSenden;  // the drive's digital outputs are to be sent
+                                                    // (drive modules: bKVLNeueDigitaleAusgaenge)
     std::atomic<int32_t> lKvlVerfahrBereichMin;   // travel range in increments
     std::atomic<int32_t> lKvlVerfahrBereichMax;
     std::atomic<int32_t> DrehzahlProMinuteLinkslaufMax;  // maximum speed in reverse, from the drive
@@ -279,6 +250,7 @@ struct AchsData {
     std::atomic<int32_t> lKVLObjekt2021;
     std::atomic<uint32_t> lPositionsFenster;      // working word of the CiA-402 modules (drive's position window)
     std::atomic<int8_t> bKVLParameterGeaendert;   // the PC tool wrote an axis parameter
+                                                  // (drive modules: bAchsParameterGeschrieben)
 
     // ---- settings from the axis parameter set, control inputs -----------------------------------
     std::atomic<int32_t> Einschaltverfahrmode;    // axis parameter 50, 0..4
@@ -290,6 +262,7 @@ struct AchsData {
     std::atomic<uint8_t> bSteuerEingaengeAktiv;   // at least one control input configured
     std::atomic<uint8_t> bErsteEinschaltung;      // the next switch-on only records the position
     std::atomic<float> fVerschiebungsFenster;     // displacement window (user units, axis parameter 51)
+                                                  // (drive modules: fEinschaltToleranz)
     std::atomic<int32_t> lAchsGruppe;             // axis group 1..4, other values none
     std::atomic<uint8_t> bSteuerEingaengeAusMerkern;  // control inputs and status outputs are markers
     // The four control inputs: bit number (1-based, 0 none), its 16-bit word
@@ -321,8 +294,9 @@ struct AchsData {
     std::atomic<int32_t> lZielPosition;           // target (increments)
     std::atomic<float> fZielPosition;             // target (user units, without offset)
     std::atomic<float> fGespeichertePosition;     // position at switch-off/stop/switch-on (with offset)
-    std::atomic<int32_t> lReferenzpunkt;          // home position (axis parameter 61)
-    std::atomic<float> fReferenzpunkt;
+    std::atomic<int32_t> lReferenzpunkt;          // home position (axis parameter 61); drive modules: lReferenzPosition
+    std::atomic<float> fReferenzpunkt;            // drive modules: fReferenzfahrtPosition, fReferenzpunktPosition;
+                                                  // programs: fReferenzPosition
     std::atomic<uint32_t> lPositionsVorgabe;      // written by sequence commands and modes, read by the CiA-402 modules
     std::atomic<float> fSoftwareEndlageMin;       // software limits (axis parameters 7, 8)
     std::atomic<float> fSoftwareEndlageMax;
@@ -331,8 +305,8 @@ struct AchsData {
     std::atomic<int32_t> lReferenzOffset;
     std::atomic<uint8_t> cAchsParameter29;        // axis parameter 29
     std::atomic<uint8_t> bPositionGueltig;        // the position is valid
-    std::atomic<uint8_t> bReferenziert;           // the axis is referenced
-    std::atomic<int8_t> bAbsolutGeber;            // the drive has an absolute encoder
+    std::atomic<uint8_t> bReferenziert;           // the axis is referenced; programs: bAchseReferenziert
+    std::atomic<int8_t> bAbsolutGeber;            // the drive has an absolute encoder; drive modules: cAbsolutGeber
     std::atomic<uint8_t> bReferenzReserve1;       // cleared at initialisation
     std::atomic<int8_t> bReferenzErhalten;        // the reference survives a restart
     std::atomic<uint8_t> bReferenzReserve2;       // cleared at initialisation
@@ -342,12 +316,15 @@ struct AchsData {
     std::atomic<uint8_t> cPositionsReserve[8];    // cleared at initialisation
     std::atomic<uint32_t> lPositionsReserve[2];
     std::atomic<uint8_t> cPcAchsMerker;           // only the PC tool reads and writes it
-    std::atomic<int8_t> bG210Modus;               // set and cleared by G210 / G213
+    std::atomic<int8_t> bG210Modus;               // set and cleared by G210 / G213; programs: bOhneInPositionWarten
     std::atomic<int8_t> bAbsolutMass;             // targets absolute (1) or relative (0)
     std::atomic<int8_t> cFahrtrichtung;           // direction of the last target: 1 positive
+                                                  // (drive modules: bKVLFahrtrichtungPositiv;
+                                                  // programs: bFahrtrichtungPositiv)
     std::atomic<int8_t> bDrehrichtungUmkehr;      // axis parameter 23 (types 11 and 23)
+                                                  // (drive modules: cDrehrichtungUmkehren)
     std::atomic<int8_t> cEndschalterOption;       // axis parameter 27 (type 16 limit switches)
-    std::atomic<int8_t> bEndschalterPolaritaet;   // axis parameter 31
+    std::atomic<int8_t> bEndschalterPolaritaet;   // axis parameter 31; drive modules: cEndschalterPolaritaet
     std::atomic<int32_t> lReferenzfahrtMethode;   // homing method (axis parameter 22)
     std::atomic<uint8_t> cAchsParameter24;        // axis parameter 24 as 0/1
     std::atomic<uint8_t> cAchsParameter24b;       // axis parameter 24 as 0/1 (second copy)
@@ -355,22 +332,27 @@ struct AchsData {
     std::atomic<int8_t> bMesswertSperre;          // measured values are being cleared
     std::atomic<uint8_t> bMesswertReserve;        // cleared at initialisation
     std::atomic<int32_t> lAchsParameter14;        // axis parameter 14
-    std::atomic<float> fInkrementeProUmdrehung;   // axis parameter 25 as float
+    std::atomic<float> fInkrementeProUmdrehung;   // axis parameter 25 as float; drive modules: fGeberInkremente
     std::atomic<int32_t> lInkrementeProUmdrehung; // encoder increments per revolution (axis parameter 25)
+                                                  // (drive modules: lGeberInkremente)
     std::atomic<int32_t> lS2Wert;                 // kinoTAR S2 value read by the PC tool
     std::atomic<int32_t> lMessposition;           // measured position latched by the kinoTAR S2 module
     std::atomic<uint32_t> lMessReserve;           // cleared at initialisation
     std::atomic<int32_t> lEingangsStop2Modus;     // input-stop channels: 0 off, 1 armed, 2 armed for the move, 4 tripped
-    std::atomic<int32_t> lEingangsStop1Modus;
+                                                  // (programs: lStartBedingungB)
+    std::atomic<int32_t> lEingangsStop1Modus;     // programs: lStartBedingungA
     std::atomic<const uint16_t*> pEingangsStopWort;  // input word watched by the input stop
-    std::atomic<int8_t> cEingangsStopBit;         // bit 0..15
-    std::atomic<int8_t> cEingangsStopPegel;       // the level that does not stop
+                                                     // (programs: pStartBedingungWort)
+    std::atomic<int8_t> cEingangsStopBit;         // bit 0..15; programs: cStartBedingungBit
+    std::atomic<int8_t> cEingangsStopPegel;       // the level that does not stop; programs: cStartBedingungWert
     std::atomic<int8_t> bEingangsStopAusgeloest;  // an input stop tripped during the last move
+                                                  // (programs: bStartBedingungVerletzt)
     std::atomic<uint8_t> cSystemOperandByte;      // read by the system operands
     std::atomic<uint8_t> bParameterByte;          // set to 1 by parameter application
     std::atomic<uint32_t> lParameterWorte[7];     // cleared by parameter application
     std::atomic<float> fGeschwindigkeit;          // last speed set (user units per second)
     std::atomic<float> fVerfahrGeschwindigkeit;   // axis parameter 0 (maximum traverse speed)
+                                                  // (drive modules: fMaxGeschwindigkeit)
     std::atomic<float> fReferenzGeschwindigkeit;  // axis parameter 1
     std::atomic<float> fSchleichgangBegrenzt;     // creep speed limited to one revolution per second
     std::atomic<float> fManuellGeschwindigkeit;   // axis parameter 2
@@ -385,11 +367,11 @@ struct AchsData {
     std::atomic<int32_t> lMaxGeschwindigkeitTyp;  // speed limits of the drive type (increments/s)
     std::atomic<int32_t> lMinGeschwindigkeitTyp;
     std::atomic<int32_t> lGeschwindigkeit;        // current traverse speed (increments/s)
-    std::atomic<int32_t> lMaxGeschwindigkeit;     // axis parameter 0 x scale
+    std::atomic<int32_t> lMaxGeschwindigkeit;     // axis parameter 0 x scale; drive modules: lGeschwindigkeitMax
     std::atomic<int32_t> lReferenzGeschwindigkeit;
     std::atomic<int32_t> lHandGeschwindigkeit;
     std::atomic<int32_t> lSchleichGeschwindigkeit;
-    std::atomic<int32_t> lStartStopGeschwindigkeit;
+    std::atomic<int32_t> lStartStopGeschwindigkeit; // drive modules: lGeschwindigkeitParameter4
     std::atomic<int32_t> lBeschleunigungInkremente;  // axis parameter 5 x scale / 1000
     std::atomic<int32_t> lOffRampe;               // axis parameter 65 x scale / 1000
     std::atomic<int32_t> lBetragInkremente;       // absolute distance in increments (G101 family)
@@ -404,6 +386,7 @@ struct AchsData {
     char acAntriebsDateiName[ACHS_DATEI_TEXT_GROESSE];
     char acAntriebsDateiDatum[ACHS_DATEI_TEXT_GROESSE];     // date from the file
     char acAntriebsDateiDatumAlt[ACHS_DATEI_TEXT_GROESSE];  // date last sent to the drive
+                                                            // (drive modules: acAntriebsDateiDatumGesendet)
     std::atomic<uint8_t> cDateiReserve[3];        // cleared at initialisation
     std::atomic<uint32_t> lDateiReserve[2];
     std::atomic<float> fAchsParameter9Kopie;      // copies of axis parameters 9 and 10 after application
@@ -417,7 +400,7 @@ struct AchsData {
     std::atomic<uint8_t> bG143Anforderung;
     std::atomic<uint8_t> bG142Anforderung;
     std::atomic<uint8_t> bKVLNeuerStromwert;      // a new current value is being transferred
-    std::atomic<uint8_t> bKVLHoleMessposition;    // a measurement is pending
+    std::atomic<uint8_t> bKVLHoleMessposition;    // a measurement is pending; programs: bMesspositionAnforderung
     std::atomic<int32_t> lNeuerStromwert;         // the current value to send (per cent of rated current)
     std::atomic<int32_t> lStromwert;              // the value written to the drive
     std::atomic<uint8_t> bGantryFolger;           // follows its gantry partner (targets from demand position)
@@ -428,10 +411,10 @@ struct AchsData {
     // within that block, so a new process finds the same list.
     uint8_t bCommObjListeAngelegt;
     uint32_t lAnzahlCommObj;
-    uint32_t lCommObjListeOffset;
-    uint32_t lCommObjWert39;
-    uint32_t lCommObjWert38;
-    uint32_t lCommObjWert822;
+    uint32_t lCommObjListeOffset;                 // the list pCommObjListe, kept as an offset
+    uint32_t lCommObjWert39;                      // the value pCommObjWert39, kept as an offset
+    uint32_t lCommObjWert38;                      // the value pCommObjWert38, kept as an offset
+    uint32_t lCommObjWert822;                     // the value pCommObjWert822, kept as an offset
     std::atomic<uint32_t> lAchsEinstellung[4];    // copied at start-up from the configuration block
     uint32_t lAP_stat_conf2_1;                    // drive configuration words of the kinoTAR S2 drive
     uint32_t lAP_stat_conf2_1_V4p0a;
@@ -447,8 +430,8 @@ struct AchsData {
     std::atomic<uint8_t> bGantryGekoppelt;        // the axis belongs to a coupled pair
     std::atomic<int8_t> bGantryReferenziert;      // the coupled pair is referenced
     std::atomic<float> fAchsParameter70;
-    std::atomic<AchsData*> pGantryMaster;         // on a slave: the master's record
-    std::atomic<AchsData*> pGantrySlave;          // on a master: the slave's record
+    std::atomic<AchsData*> pGantryMaster;         // on a slave: the master's record; drive modules: pGantryMasterAchse
+    std::atomic<AchsData*> pGantrySlave;          // on a master: the slave's record; drive modules: pGantrySlaveAchse
     std::atomic<int32_t> lGantryPhase;            // 0, 1, 2
     std::atomic<int32_t> lKopplungsEingang;       // coupling input bit (axis parameter 68)
     std::atomic<int32_t> lKopplungsAusgang;       // coupling output bit (axis parameter 69)
@@ -471,8 +454,8 @@ struct AchsData {
     std::atomic<int32_t> lMotorVariante;          // 0..7
     std::atomic<uint8_t> bSperreCode688;          // kinoTAR S2 flags cleared at switch-on and end of homing
     std::atomic<uint8_t> bSperreCode689;
-    tRS232UnitEintrag atRS232UnitsListe[16];      // RS232-unit job list of the kinoTAR S2 drive
-    tRS232UnitEintrag* pRS232UnitListe;           // next entry to send
+    RS232UnitEintrag atRS232UnitsListe[16];       // RS232-unit job list of the kinoTAR S2 drive
+    RS232UnitEintrag* pRS232UnitsEintrag;         // next entry to send
     int32_t lAnzahlRS232Units;                    // entries left
     std::atomic<uint8_t> bKVLNeueRS232Units;      // send the computed unit list
     std::atomic<uint8_t> bKVLRS232UnitsStandard;  // send the standard unit list
@@ -481,7 +464,10 @@ struct AchsData {
     std::atomic<uint16_t> wRundachsModus;         // axis parameter 84: 4/5 rotary axis
     std::atomic<uint16_t> sAchsParameter85;
     std::atomic<uint8_t> bInPositionsFensterPruefen;  // axis parameter 86
-    std::atomic<uint8_t> cAblaufByte[2];          // kinoTAR S2: [0] targets relative to the synchronous position, [1] that position read
+    std::atomic<uint8_t> bKVLZielRelativZurSynchronlage;  // kinoTAR S2: targets relative to the synchronous position
+                                                          // (programs: bSynchronBetrieb)
+    std::atomic<uint8_t> bKVLSynchronlageGueltig;  // kinoTAR S2: the synchronous position has been read
+                                                   // (programs: bSynchronlageGueltig)
     std::atomic<uint16_t> wHandModusWort;         // manual-mode and slave-mode working fields
     std::atomic<uint32_t> lHandModusWort;
     std::atomic<int16_t> sSBStatusArray[3];       // status words of the kinoTAR S2 drive (PC tool)
@@ -511,10 +497,11 @@ struct AchsData {
     // the next set-home gives the axis.
     std::atomic<uint8_t> bManuellReferenziert;
     std::atomic<int32_t> lManuellDemandPosition;
-    std::atomic<float> fManuellIstPosition;
+    std::atomic<float> fManuellIstPosition;       // drive modules: fIstPositionBezug
     std::atomic<float> fReferenzSetzPosition;
     std::atomic<uint8_t> cS2Reserve;              // cleared at initialisation
     std::atomic<uint8_t> bSkalierungAusWahl;      // axis parameter 91: scale from parameter 96; ramps as floats
+                                                  // (drive modules: bWerteAlsFloat)
     std::atomic<uint8_t> cAchsParameter92;        // axis parameter 92 set
     // Axis parameters 93 to 104 for the kinoTAR S2 module; the last six are
     // its position, speed and acceleration factors.
@@ -534,10 +521,12 @@ struct AchsData {
     std::atomic<uint8_t> bKVLInterlockKopie;
     std::atomic<uint8_t> bKVLReglerfreigabeMoeglichKopie;
     std::atomic<uint8_t> bAnalogEingangZyklisch;  // the kinoTAR S2 drive sends analogue input 0 cyclically
+                                                  // (drive modules: bTPDO4Option)
     std::atomic<uint8_t> bTPDO4Empfangen;         // new TPDO4 data (system operands)
     std::atomic<int32_t> AnalogInput0;
     std::atomic<int32_t> TorqueActualValue;
     std::atomic<uint32_t> lDigitalAusgangMaske;   // digital-output mask of the drive
+                                                  // (drive modules: lDigitalAusgaengeMaske)
     tKvlStatusEintrag KvlStatus[20];              // drive state history, newest first
     std::atomic<uint8_t> bProfilTyp;              // motion profile type sent as 0x6086 (0 trapezoidal)
     // kinoTAR S2 drive values.

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "axes/axis_record.h"
+#include "axes/parameter_apply.h"
 #include "axes/parameter_sets.h"
 #include "axes/state_machine.h"
 #include "core/config.h"
@@ -504,5 +505,5 @@ int32_t AchseHoleS2Wert(int achse) {
 int32_t AchseHoleS2Status(int achse) {
     const AchsData* a = Achse(achse);
     if (a == nullptr || !IstKinoTarS2Typ(a->lAntriebstyp.load())) return 0;
-    return a->bKVLNeuerStromwert.load() != 0 ? -1 : 0;
+    return kinoTARS2_StromwertWirdUebertragen(achse);
 }

@@ -682,13 +682,23 @@ int32_t PruefeAntriebsDateiDatum(int achse) {
     return 0;
 }
 
-int32_t AchseSetzeS2Wert(int achse, uint16_t wert) {
-    if (achse < 0 || achse >= ANZAHL_ACHS_RECORDS) return 0;
+// The kinoTAR S2 module's current-value request. It lives here, below the
+// drive modules, because the axis services call it.
+int32_t kinoTARS2_SetzeNeuenStromwert(int achse, uint16_t wert) {
     AchsData& a = atA[achse];
-    if (!IstKinoTarS2Typ(a.lAntriebstyp.load())) return 0;
     // The kinoTAR S2 module sends it as the new current value and then clears
     // the request; value first, request last.
     a.lNeuerStromwert = wert;
     a.bKVLNeuerStromwert = 1;
     return 0;
+}
+
+int32_t kinoTARS2_StromwertWirdUebertragen(int achse) {
+    return atA[achse].bKVLNeuerStromwert.load() != 0 ? -1 : 0;
+}
+
+int32_t AchseSetzeS2Wert(int achse, uint16_t wert) {
+    if (achse < 0 || achse >= ANZAHL_ACHS_RECORDS) return 0;
+    if (!IstKinoTarS2Typ(atA[achse].lAntriebstyp.load())) return 0;
+    return kinoTARS2_SetzeNeuenStromwert(achse, wert);
 }

@@ -46,3 +46,7 @@ int32_t PruefeAntriebsDateiDatum(int achse);
 // kinoTAR S2 types: the value becomes the drive's new current value. Other
 // types: nothing. Returns 0.
 int32_t AchseSetzeS2Wert(int achse, uint16_t wert);
+// kinoTAR S2 axis `achse` (0..15): store the new current value and request
+// its transfer (returns 0); -1 while that transfer is pending, else 0.
+int32_t kinoTARS2_SetzeNeuenStromwert(int achse, uint16_t wert);
+int32_t kinoTARS2_StromwertWirdUebertragen(int achse);

@@ -330,7 +330,6 @@ const std::array<tAllgParameterZeile, ANZAHL_ALLG_PARAMETER> AllgParameterTabell
 
 namespace {
 
-constexpr int32_t GRENZEN_LINEAR[7] = {134217727, 100, 100, 26843545, 8388607, 1, 1};  // 11, 16, 23
 constexpr int32_t GRENZEN_12[7] = {8388607, 70, 1, 1677721, 8388607, 1, 1};
 constexpr int32_t GRENZEN_VIRTUELL[7] = {80000, 1, 1, 16000, 8388607, 1, 1};         // 15, 30, 31
 constexpr int32_t GRENZEN_S2[7] = {8388607, 1, 1, 1677721, 8388607, 1, 1};            // kinoTAR S2, 22
@@ -339,10 +338,15 @@ constexpr int32_t GRENZEN_34[7] = {4000, 80, 1, 800, 8388607, 1, 1};
 
 }  // namespace
 
+// The LinMot modules' limits (E1100 type 11 and type 16, B1100 type 23).
+const int32_t LinMotE1100_Grenzen[7] = {134217727, 100, 100, 26843545, 8388607, 1, 1};
+const int32_t LinMotB1100_Grenzen[7] = {134217727, 100, 100, 26843545, 8388607, 1, 1};
+
 std::atomic<int32_t> AntriebsFamilienGrenzenKopie32[7] = {10000, 1, 1, 2000, 100, 1, 1};
 
 const int32_t* AntriebsFamilienGrenzen(int32_t typ) {
-    if (typ == 11 || typ == 16 || typ == 23) return GRENZEN_LINEAR;
+    if (typ == 11 || typ == 16) return LinMotE1100_Grenzen;
+    if (typ == 23) return LinMotB1100_Grenzen;
     if (typ == 12) return GRENZEN_12;
     if (typ == 15 || typ == 30 || typ == 31) return GRENZEN_VIRTUELL;
     if (typ == 22 || IstKinoTarS2Typ(typ)) return GRENZEN_S2;

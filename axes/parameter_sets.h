@@ -29,6 +29,9 @@ const int32_t* AntriebsFamilienGrenzen(int32_t typ);
 // module updates words 0 and 4 from the drive at every initialisation; only
 // the ramp services read it (words 4 and 5).
 extern std::atomic<int32_t> AntriebsFamilienGrenzenKopie32[7];
+// The LinMot E1100 and B1100 records (the same values).
+extern const int32_t LinMotE1100_Grenzen[7];
+extern const int32_t LinMotB1100_Grenzen[7];
 
 // ---- tables ----------------------------------------------------------------------------------
 

@@ -208,7 +208,7 @@ void KnotenEintragSchreiben(tCanKnotenEintrag& e, const tMCSD& k, const char* na
     char text[sizeof e.acGeraeteName] = {};
     std::memcpy(text, quelle, TextLaenge(quelle, sizeof text - 1));
     std::memcpy(e.acGeraeteName, text, sizeof text);
-    e.lSeriennummer = k.lSeriennummer;
+    e.lSeriennummerAntrieb = k.lSeriennummer;
     e.wGeraeteProfil = k.wGeraeteProfilNummer;
     e.cGeraeteProfilType = k.cGeraeteProfilType;
     e.lProduktCode = k.lProductcode;

@@ -24,7 +24,7 @@ void IdentitaetUebernehmen(tMCSD& k, const tCanKnotenEintrag& e) {
     k.cGeraeteProfilType = e.cGeraeteProfilType;
     k.lProductcode = e.lProduktCode;
     k.lVendorID = e.lHerstellerId;
-    k.lSeriennummer = e.lSeriennummer;
+    k.lSeriennummer = e.lSeriennummerAntrieb;
 }
 
 // The stored device name as a string: at most 59 characters and a 0, whatever

@@ -16,7 +16,7 @@ constexpr int ANZAHL_AP_PARAMETER = 110;
 // Stored identity of a node record (96 bytes).
 struct tCanKnotenEintrag {
     char acGeraeteName[60];
-    uint32_t lSeriennummer;
+    uint32_t lSeriennummerAntrieb;  // serial number of the drive last configured
     uint16_t wGeraeteProfil;
     uint8_t cGeraeteProfilType;
     uint8_t cFrei;

@@ -72,7 +72,7 @@ constexpr tPruefung PRUEFUNGEN[] = {
     {16, 12, orbiDyn_PruefeSyncAntwort},     {22, 13, EPOS_PruefeSyncAntwort},
     {23, 17, LinMotB1100_PruefeSyncAntwort}, {30, 13, RQ3_PruefeSyncAntwort},
     {31, 13, RQ3_PruefeSyncAntwort},         {32, 13, vennaFLUX_PruefeSyncAntwort},
-    {34, INT32_MIN, QJRT_PruefePdoTimeout},
+    {34, INT32_MIN, QJRT_PruefeHeartbeat},
 };
 constexpr int32_t KINOTAR_PRUEFUNG_AB_ZUSTAND = 13;
 

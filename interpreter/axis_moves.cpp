@@ -170,7 +170,7 @@ int32_t EinzelFahrt(const uint16_t* b, bool register_) {
     }
     if (!StartBedingungErfuellt(a)) return Laenge(b);
     // A coupled kinoTAR S2 axis needs its synchronous position first.
-    if (a.cAblaufByte[0].load() != 0 && a.cAblaufByte[1].load() == 0) {
+    if (a.bKVLZielRelativZurSynchronlage.load() != 0 && a.bKVLSynchronlageGueltig.load() == 0) {
         if (a.bKVLAktualisiereSynchronlage.load() == 0) a.bKVLAktualisiereSynchronlage = 1;
         return 0;
     }

@@ -217,8 +217,8 @@ int32_t Exec417_PARAMETER_AusN(const uint16_t* b) {
     const int32_t* n = HoleNRegister(static_cast<int16_t>(b[s2 ? 7 : 5]));
     if (n == nullptr) return 0;
     if (s2) {
-        a.bSdoDienstSubIndex = static_cast<uint8_t>(b[5] & 0xFF);
-        a.bSdoDienstGroesse = static_cast<uint8_t>(b[6] & 0xFF);
+        a.bParameterSubIndex = static_cast<uint8_t>(b[5] & 0xFF);
+        a.bParameterGroesse = static_cast<uint8_t>(b[6] & 0xFF);
     }
     SchreibAuftrag(a, b[4], *n);
     return Laenge(b);
@@ -241,8 +241,8 @@ int32_t Exec419_PARAMETER_AusKonst(const uint16_t* b) {
     if (achse < 0) return 0;
     AchsData& a = atA[achse];
     if (S2Achse(a)) {
-        a.bSdoDienstSubIndex = static_cast<uint8_t>(b[5] & 0xFF);
-        a.bSdoDienstGroesse = static_cast<uint8_t>(b[6] & 0xFF);
+        a.bParameterSubIndex = static_cast<uint8_t>(b[5] & 0xFF);
+        a.bParameterGroesse = static_cast<uint8_t>(b[6] & 0xFF);
         SchreibAuftrag(a, b[4], Lang(b, 8));
     } else {
         SchreibAuftrag(a, b[4], SaettigeZuInt32(Real(b, 6)));
@@ -260,7 +260,7 @@ int32_t Exec420_PARAMETER_Uebernehmen(const uint16_t* b) {
     AchsData& a = atA[achse];
     if (a.bKVLSendeParameter.load() != 0) return 0;
     if (S2Achse(a) && a.lParameterIndex.load() == S2_OBJEKT_SYNCHRONISATION && a.lParameterWert.load() == 0) {
-        if (a.cAblaufByte[1].load() == 0) return 0;
+        if (a.bKVLSynchronlageGueltig.load() == 0) return 0;
         const float ziel = AchseHoleSollPosition(achse);
         a.fZielPosition = ziel;
         a.lZielPosition = SaettigeZuInt32(static_cast<double>(ziel) * a.fSkalierung.load());
@@ -276,8 +276,8 @@ int32_t Exec421_A_ParameterKonst(const uint16_t* b) {
     AchsData& a = atA[achse];
     a.lParameterIndex = b[4];
     if (S2Achse(a)) {
-        a.bSdoDienstSubIndex = static_cast<uint8_t>(b[5] & 0xFF);
-        a.bSdoDienstGroesse = static_cast<uint8_t>(b[6] & 0xFF);
+        a.bParameterSubIndex = static_cast<uint8_t>(b[5] & 0xFF);
+        a.bParameterGroesse = static_cast<uint8_t>(b[6] & 0xFF);
         a.cAntriebsParameterUmrechnung = static_cast<uint8_t>(b[7] & 0xFF);
         a.lAntriebsParameterFaktor = Lang(b, 8);
     }

@@ -216,7 +216,7 @@ void LoescheSystemkonfiguration() {
 
     for (auto& e : s.CanKnotenEintrag) {
         e.acGeraeteName[0] = 0;
-        e.lSeriennummer = 0;
+        e.lSeriennummerAntrieb = 0;
         e.wGeraeteProfil = 0;
         e.cGeraeteProfilType = 0;
         e.lProduktCode = 0;
@@ -288,7 +288,7 @@ void ErzeugeVirtuelleAchsen() {
         e.cGeraeteProfilType = 0;
         e.lProduktCode = 0;
         e.lHerstellerId = 0;
-        e.lSeriennummer = 0;
+        e.lSeriennummerAntrieb = 0;
         std::memcpy(e.acGeraeteName, "VirtuELL", sizeof("VirtuELL"));
 
         AchsParameterSatz(a);

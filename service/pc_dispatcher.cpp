@@ -108,7 +108,7 @@ void KnotenEintragWert(uint32_t sub, uint32_t index) {
         case 66: wert = Lade(e->cGeraeteProfilType); break;
         case 67: wert = Lade(e->lProduktCode); break;
         case 68: wert = Lade(e->lHerstellerId); break;
-        case 69: wert = Lade(e->lSeriennummer); break;
+        case 69: wert = Lade(e->lSeriennummerAntrieb); break;
         case 80: wert = Lade(e->wBlockAnzahl[0]) + 2u * Lade(e->wBlockAnzahl[2]); break;
         case 81: wert = Lade(e->wBlockAnzahl[1]) + 2u * Lade(e->wBlockAnzahl[3]); break;
         case 82: wert = Lade(e->wBlockAnzahl[4]); break;
@@ -877,7 +877,7 @@ void KonfigurationsInfoText() {
         b.Zeile("A (ID) %2d : %s\n", {a + 1, name});
         b.Zeile("  DeviceName : %s\n", {eintrag});
         b.Zeile("  Vendor-ID  : %d\n", {Lade(e.lHerstellerId)});
-        b.Zeile("  Serien-Nr  : %d\n", {Lade(e.lSeriennummer)});
+        b.Zeile("  Serien-Nr  : %d\n", {Lade(e.lSeriennummerAntrieb)});
         b.Zeile("  OPTION.kinoTAR_S2_AnalogInput0_Zyklisch  : %d\n",
                 {static_cast<int32_t>(atA[a].bAnalogEingangZyklisch.load())});
         b.Zeile("  OPTION.lKinoTorS2DigitalOutputMask       : 0x%08X\n", {atA[a].lDigitalAusgangMaske.load()});

@@ -24,10 +24,11 @@ int EPOS_SendeDigitaleAusgaenge(uint32_t achse);
 // Answer supervisions, called once per second by the node supervision with
 // (node record, axis index); each counts the calls since the drive's last
 // position PDO and, after too many, puts the node into its SYNC time-out
-// state. QJRT_PruefePdoTimeout supervises the node's heartbeat. Return 0.
+// state. QJRT_PruefeHeartbeat supervises the node's heartbeat (in the master's
+// supervision table: QJRT_PruefePdoTimeout). Return 0.
 int32_t Skarnavel_PruefeSyncAntwort(tMCSD& knoten, int achse);
 int32_t orbiDyn_PruefeSyncAntwort(tMCSD& knoten, int achse);
 int32_t EPOS_PruefeSyncAntwort(tMCSD& knoten, int achse);
 int32_t RQ3_PruefeSyncAntwort(tMCSD& knoten, int achse);
 int32_t vennaFLUX_PruefeSyncAntwort(tMCSD& knoten, int achse);
-int32_t QJRT_PruefePdoTimeout(tMCSD& knoten, int achse);
+int32_t QJRT_PruefeHeartbeat(tMCSD& knoten, int achse);

@@ -488,7 +488,7 @@ void QJRT_Zustandsmaschine(tMCSD& k, AchsData& a) {
 
 // The heartbeat supervision: every heartbeat sets the node's mark to 2; the
 // third run after the last heartbeat raises 378 once; the node goes on.
-int32_t QJRT_PruefePdoTimeout(tMCSD& k, int) {
+int32_t QJRT_PruefeHeartbeat(tMCSD& k, int) {
     if (Zustand(k) < QJ_INITIALISIERT) return 0;
     uint8_t wert = k.cHeartbeatEmpfangen.load();
     while (wert != 0) {

@@ -1,5 +1,4 @@
-// kinoTAR S2 module: tables, identity checks, bus configuration and the
-// state machine with its command intake.
+// kinoTAR S2 module: the state machine with its command intake.
 #include "drives/servo/kinotar_s2.h"
 
 #include <cmath>
@@ -23,433 +22,6 @@
 #include "drives/servo/kinotar_s2_units.h"
 #include "drives/servo/modules.h"
 #include "platform/shared.h"
-
-// ---- tables ------------------------------------------------------------------------------
-
-const char kinoTARS2_ZustandsNamen[KINOTARS2_ANZAHL_ZUSTAENDE][80] = {
-    "0 IST_IN_GRUNDSTELLUNG",
-    "1 HOLE_VOM_SLAVE_DEVICE_TYPE",
-    "2 PRUEFE_OB_DEVICE_TYPE_DA",
-    "3 ERKANNT",
-    "4 SET_ENTER_PREOPERATIONAL_NODE",
-    "5 WARTEZEIT_NACH_SET_ENTER_PREOPERATIONAL_NODE",
-    "6 DEAKTIVIERE_PDOS",
-    "7 SET_PDO_MAPPING",
-    "8 AKTIVIERE_PDOS",
-    "9 SET_START_NODE",
-    "10 WARTEZEIT_NACH_SET_START_NODE",
-    "11 IST_KONFIGURIERT",
-    "12 -  -  -  - Hallo-",
-    "13 IST_INITIALISIERT",
-    "14 MACHE_FREIGABE_DER_ACHSE",
-    "15 IST_EINGESCHALTET",
-    "16 MACHE_ZURUECKSETZEN_FREIGABE_DER_ACHSE",
-    "17 LADE_PARAMETER_FUER_REFERENZFAHRT",
-    "18 LADE_PARAMETER_FUER_REFERENZFAHRT_SDO_DATA",
-    "19 MACHE_REFERENZFAHRT",
-    "20 MACHE_REFERENZFAHRT_SPEICHERE_ABSOLUT_DATEN",
-    "21 STOPPE_REFERENZFAHRT",
-    "22 MOVE_ACHSE_STARTE",
-    "23 MOVE_ACHSE",
-    "24 MOVE_ACHSE_NEUE_V",
-    "25 MOVE_ACHSE_POSITION_ERREICHT",
-    "26 MOVE_ACHSE_LIM_ERR_POSITIV",
-    "27 MOVE_ACHSE_LIM_ERR_NEGATIV",
-    "28 STOPPE_ACHSE",
-    "29 JOG_MOVE_ACHSE",
-    "30 SDO_TIME_OUT_ERROR_ERKANNT",
-    "31 SDO_TIME_OUT_ERROR",
-    "32 SDO_KOMMUNIKATIONS_ERROR_ERKANNT",
-    "33 SDO_KOMMUNIKATIONS_ERROR",
-    "34 KOMMUNIKATIONS_TIME_OUT_ERROR_ERKANNT",
-    "35 KOMMUNIKATIONS_TIME_OUT_ERROR",
-    "36 FEHLER_LEISTUNGSTEIL_ERKANNT",
-    "37 FEHLER_LEISTUNGSTEIL",
-    "38 CONTROLWORT_TIME_OUT_ERROR_ERKANNT",
-    "39 CONTROLWORT_TIME_OUT_ERROR",
-    "40 TIME_OUT_BEI_SYNC_MESSAGE",
-    "41 TIME_OUT_BEI_SYNC_MESSAGE_ERKANNT",
-    "42 FEHLER_LEISTUNGSTEIL_HOLE_ERROR_CODE",
-    "43 FEHLER_LEISTUNGSTEIL_ERKANNT_NO_REMOTE",
-    "44 INIT_SDO_KOMMUNIKATIONS_ERROR_ERKANNT",
-    "45 INIT_SDO_KOMMUNIKATIONS_ERROR",
-    "46 FEHLER_HARDWARE_FREIGABE_FEHLT_ERKANNT",
-    "47 FEHLER_HARDWARE_FREIGABE_FEHLT",
-    "48 MACHE_RESET_LEISTUNGSTEIL",
-    "49 FEHLER_ZWISCHENKREIS_SPANNUNG_FEHLT_ERKANNT",
-    "50 FEHLER_ZWISCHENKREIS_SPANNUNG_FEHLT",
-    "51 UEBERTRAGE_NEUE_ANTRIEBSPARAMETER_MIT_RESTART",
-    "52 HOLE_ANTRIEBSPARAMETER",
-    "53 HOLE_SCHLEPPFEHLER",
-    "54 UEBERTRAGE_NEUE_ACHSWERTE",
-    "55 UEBERTRAGE_NEUEN_STROMWERT",
-    "56 AUTOMATIK_SENDE_PARAMETER",
-    "57 AUTOMATIK_HOLE_PARAMETER_VON_KINOTAR",
-    "58 FEHLER_COMMISIONINGSTATE_ERKANNT",
-    "59 QUICKSTOPP_ACHSE",
-    "60 QUICKSTOPP_WARTE_BIS_ACHSE_STEHT",
-    "61 ANTRIEBSPARAMETER_KOMMUNIKATIONS_ERROR",
-    "62 G123QUICKSTOP_ACHSE",
-    "63 SCHREIBE_SDO_FUER_WINTVX",
-    "64 LESE_SDO_FUER_WINTVX",
-    "65 AKTUALISIERE_SYNCHRONLAGE",
-    "66 IPO_SOLL_GESTARTET_WERDEN",
-    "67 IPO_LAEUFT",
-    "68 IPO_SOLL_GESTOPPT_WERDEN",
-    "69 IPO_IST_GESTOPPT",
-    "70 IPO_SOLL_BEENDET_WERDEN",
-    "71 IPO_SOLL_ABGEBROCHEN_WERDEN",
-    "72 IPO_ACHSE_SOLL_OFF_GESCHALTET_WERDEN",
-    "73 IPO_ACHSE_IST_OFF_GESCHALTET",
-    "74 IPO_ACHSE_SOLL_ON_GESCHALTET_WERDEN",
-    "75 IPO_ACHSE_IST_ON_GESCHALTET",
-    "76 UEBERTRAGE_NEUE_GESCHWINDIGKEIT",
-    "77 UEBERTRAGE_NEUE_DIGITALE_OUTPUTATEN",
-    "78 FEHLER_FREIGABELOGIK_FALSCH_ERKANNT",
-    "79 FEHLER_FREIGABELOGIK_FALSCH",
-    "80 AKTIVIERE_SYNCHRONISATION",
-    "81 DEAKTIVIERE_SYNCHRONISATION",
-    "82 SGANTRY_ACHSE_IST_ON_GESCHALTET",
-    "83 FEHLER_SGANTRY_FOLLOWINGERROR_ERKANNT",
-    "84 FEHLER_GANTRY_SLAVE_FOLLOWINGERROR_ERKANNT",
-    "85 G_SLAVE_MACHE_POS_KORREKTUR_NACH_ON",
-    "86 MGANTRY_ACHSE_IST_ALS_SLAVE_ON_GESCHALTET",
-    "87 LIM_ERR_STOPP_ACHSE",
-    "88 KINOTARS2_PRUEFE_PREOPERATIONAL_NODE",
-    "89 KINOTARS2_PRUEFE_OPERATIONAL_MODE",
-    "90 MOVE_ACHSE_LIM_ERR_RICHTUNG_POSITIV_GESPERRT",
-    "91 MOVE_ACHSE_LIM_ERR_RICHTUNG_NEGATIV_GESPERRT",
-    "92 LESE_DEN_NAME_DES_PARAMETERSATZES",
-    "93 LESE_DEN_NAME_DES_ANTRIEBES",
-    "94 FEHLER_NODEGUARDBUFFER_BELEGT_ERKANNT",
-    "95 NODEGUARD_KOMMUNIKATIONS_ERROR_ERKANNT",
-    "96 UEBERTRAGE_NEUE_RS232_UNITS",
-    "97 KINOTARS2_TIME_OUT_ERROR_BEI_STORE_DATEN_IM_GEBERERKANNT",
-    "98 KINOTARS2_QUICKSTOPP_WARTE_BIS_ACHSE_DISABLED",
-    "99 KINOTARS2_QUICKSTOPP_WARTE_NACH_DISABLED_OB_FEHLER",
-};
-
-const char* kinoTARS2_ZustandsName(int32_t zustand) {
-    return zustand >= 0 && zustand < KINOTARS2_ANZAHL_ZUSTAENDE ? kinoTARS2_ZustandsNamen[zustand] : nullptr;
-}
-
-const uint8_t kinoTARS2_ZustandErlaubt[KINOTARS2_ANZAHL_ERLAUBT][4] = {
-    {0, 0, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 0},  // 0..7
-    {0, 0, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}, {1, 1, 1, 0}, {0, 1, 1, 0}, {0, 1, 1, 0},  // 8..15
-    {0, 1, 1, 0}, {0, 1, 1, 0}, {0, 1, 1, 0}, {0, 1, 1, 0}, {0, 1, 1, 0}, {0, 1, 1, 0}, {0, 1, 1, 0}, {0, 1, 1, 0},  // 16..23
-    {0, 1, 1, 0}, {0, 1, 1, 0}, {0, 1, 1, 0}, {0, 1, 1, 0}, {0, 1, 1, 0}, {0, 1, 1, 0}, {0, 0, 1, 0}, {0, 0, 1, 0},  // 24..31
-    {0, 0, 1, 0}, {1, 1, 1, 0}, {0, 0, 1, 0}, {0, 0, 1, 0}, {0, 0, 1, 0}, {0, 0, 1, 0}, {0, 0, 1, 0}, {0, 0, 1, 0},  // 32..39
-    {0, 0, 1, 0}, {0, 0, 1, 0}, {0, 0, 1, 0}, {0, 0, 1, 0}, {0, 0, 1, 0}, {0, 0, 1, 0}, {0, 1, 1, 0}, {0, 1, 1, 0},  // 40..47
-    {0, 1, 1, 0}, {0, 1, 1, 0}, {0, 1, 1, 0}, {0, 1, 1, 0}, {0, 1, 1, 0}, {0, 1, 1, 0}, {0, 1, 1, 0}, {0, 1, 1, 0},  // 48..55
-    {0, 1, 1, 0}, {0, 1, 1, 0}, {0, 1, 1, 0}, {0, 1, 1, 0}, {0, 1, 1, 0}, {0, 1, 1, 0}, {0, 1, 1, 0}, {0, 1, 1, 0},  // 56..63
-    {0, 1, 1, 0}, {0, 1, 1, 0}, {0, 0, 0, 0}, {0, 1, 1, 0}, {0, 0, 0, 0}, {0, 1, 1, 0}, {0, 0, 0, 0}, {0, 0, 0, 0},  // 64..71
-    {0, 0, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}, {0, 1, 1, 0}, {0, 1, 1, 0}, {0, 1, 1, 0}, {0, 1, 1, 0},  // 72..79
-    {0, 0, 0, 0}, {0, 0, 0, 0}, {0, 1, 1, 0}, {0, 1, 1, 0}, {0, 0, 1, 0}, {0, 0, 0, 0}, {0, 1, 1, 0}, {0, 0, 0, 0},  // 80..87
-    {0, 0, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 0},  // 88..95
-    {0, 0, 0, 0},  // 96..96
-};
-
-uint8_t kinoTARS2_Erlaubt(int32_t zustand, int art) {
-    if (art < 0 || art > 3) return 0;
-    if (zustand >= KINOTARS2_ANZAHL_ERLAUBT && zustand < KINOTARS2_ANZAHL_ZUSTAENDE) {
-        // The quick-stop and encoder-store states have no row: single values
-        // and tool SDO access are harmless there, a whole list transfer is not.
-        return art == 1 || art == 2 ? 1 : 0;
-    }
-    if (zustand < 0 || zustand >= KINOTARS2_ANZAHL_ERLAUBT) return 0;
-    return kinoTARS2_ZustandErlaubt[zustand][art];
-}
-
-// ---- identity checks ---------------------------------------------------------------------
-
-namespace {
-
-struct tProduktZuordnung {
-    int32_t lTyp;
-    uint32_t produkt[2];  // 0 = none
-};
-constexpr tProduktZuordnung PRODUKTE[] = {
-    {17, {8197, 8261}}, {18, {8198, 8262}}, {19, {8201, 8265}}, {20, {8202, 8266}},
-    {21, {8203, 8267}}, {24, {8261, 0}},    {25, {8262, 0}},    {26, {8263, 0}},
-    {27, {8265, 0}},    {28, {8266, 0}},    {29, {8267, 0}},    {33, {8204, 0}},
-};
-
-struct tNachfolger {
-    uint32_t alt;
-    uint32_t neu;
-};
-constexpr tNachfolger NACHFOLGER[] = {{8197, 8261}, {8198, 8262}, {8201, 8265}, {8202, 8266}, {8203, 8267}};
-
-constexpr uint32_t NACHFOLGE_PRODUKTE[] = {8261, 8262, 8263, 8265, 8266, 8267};
-
-}  // namespace
-
-bool kinoTARS2_IstNachfolgeProdukt(uint32_t produkt) {
-    for (uint32_t p : NACHFOLGE_PRODUKTE)
-        if (p == produkt) return true;
-    return false;
-}
-
-int kinoTARS2_PruefeNachfolgeProduktcode(const tMCSD& k, const AchsData&, uint32_t produkt) {
-    for (const tNachfolger& n : NACHFOLGER)
-        if (n.alt == k.lProductcode) return n.neu == produkt ? 1 : 0;
-    return 0;
-}
-
-int kinoTARS2_PruefeAntriebstyp(const tMCSD& k, const AchsData& a) {
-    const int32_t typ = a.lAntriebstyp.load();
-    for (const tProduktZuordnung& z : PRODUKTE) {
-        if (z.lTyp != typ) continue;
-        for (uint32_t p : z.produkt)
-            if (p != 0 && p == k.lProductcode) return 1;
-        return 0;
-    }
-    return 0;
-}
-
-int kinoTARS2_PruefeGeberTyp1(uint32_t x) {
-    const uint32_t typ = x & 0xFFFF;
-    return typ == 2 || typ == 34 || typ == 50 || typ == 66 ? 0 : 1;
-}
-
-int kinoTARS2_PruefeGeberTyp2(uint32_t x) {
-    const uint32_t art = x & 0xF000;
-    return art == 0xD000 || art == 0xE000 || art == 0x4000 ? 1 : 0;
-}
-
-void kinoTARS2_GeberKlasseSetzen(AchsData& a, uint32_t x) {
-    a.lGeberTyp = x;
-    uint8_t klasse = 0;
-    int8_t absolut = 0;
-    if ((x & 0x30000) != 0) {
-        const uint32_t maske = x & 0xFF000000u;
-        a.lGeberTypMaske = maske;
-        if (maske == 0x01000000u) {
-            klasse = 2;
-            absolut = static_cast<int8_t>(kinoTARS2_PruefeGeberTyp1(x));
-        } else if (maske == 0x02000000u) {
-            klasse = 1;
-            absolut = static_cast<int8_t>(kinoTARS2_PruefeGeberTyp2(x));
-        } else if (maske == 0x05000000u) {
-            klasse = 3;
-            absolut = 1;
-        }
-    }
-    a.cGeberKlasse = klasse;
-    a.bAbsolutGeber = absolut;
-}
-
-// ---- bus configuration lists -------------------------------------------------------------
-
-#define KT_E(index, sub, groesse, wert) {index, sub, 0, wert, groesse, 0, {}}
-#define KT_TPDO1                                                                                           \
-    KT_E(0x1A00, 0, 1, 0), KT_E(0x1A00, 1, 4, 0x60410010), KT_E(0x1A00, 2, 4, 0x60FD0020),                 \
-        KT_E(0x1A00, 3, 4, 0x60610008), KT_E(0x1A00, 4, 4, 0x10010008), KT_E(0x1A00, 0, 1, 4),             \
-        KT_E(0x1800, 2, 1, 0xFF), KT_E(0x1800, 3, 2, 0), KT_E(0x2014, 1, 4, 0xFFFFFFFF),                   \
-        KT_E(0x2014, 2, 4, 0xFFFFFFFF)
-#define KT_TPDO2                                                                                           \
-    KT_E(0x1A01, 0, 1, 0), KT_E(0x1A01, 1, 4, 0x60640020), KT_E(0x1A01, 2, 4, 0x20000120),                 \
-        KT_E(0x1A01, 0, 1, 2), KT_E(0x1801, 2, 1, 1), KT_E(0x1801, 3, 2, 0), KT_E(0x2015, 1, 4, 0xFFFFFFFF), \
-        KT_E(0x2015, 2, 4, 0xFFFFFFFF)
-#define KT_TPDO3_ALT                                                                                       \
-    KT_E(0x1A02, 0, 1, 0), KT_E(0x1A02, 1, 4, 0x200F0010), KT_E(0x1A02, 0, 1, 1), KT_E(0x1802, 2, 1, 0xFF), \
-        KT_E(0x1802, 3, 2, 0), KT_E(0x2016, 1, 4, 0xFFFFFFFF), KT_E(0x2016, 2, 4, 0xFFFFFFFF)
-#define KT_TPDO3_NEU                                                                                       \
-    KT_E(0x1A02, 0, 1, 0), KT_E(0x1A02, 1, 4, 0x200F0010), KT_E(0x1A02, 2, 4, 0x26020120),                 \
-        KT_E(0x1A02, 0, 1, 2), KT_E(0x1802, 2, 1, 0xFF), KT_E(0x1802, 3, 2, 0x14),                         \
-        KT_E(0x2016, 1, 4, 0xFFFFFFFF), KT_E(0x2016, 2, 4, 0xFFFFFFFF)
-#define KT_RPDO1                                                                                           \
-    KT_E(0x1600, 0, 1, 0), KT_E(0x1600, 1, 4, 0x607A0020), KT_E(0x1600, 2, 4, 0x60400010),                 \
-        KT_E(0x1600, 3, 4, 0x60600008), KT_E(0x1600, 0, 1, 3)
-#define KT_BLOCK6_KURZ \
-    KT_E(0x6040, 0, 2, 6), KT_E(0x1017, 0, 2, 500), KT_E(0x6510, 0x10, 2, 2), KT_E(0x6510, 0xF0, 2, 0x15)
-#define KT_GRENZEN KT_E(0x607D, 1, 4, 0x80000000), KT_E(0x607D, 2, 4, 0x7FFFFFFF)
-#define KT_TPDO4_ABBILDUNG                                                                                 \
-    KT_E(0x1A03, 0, 1, 0), KT_E(0x1A03, 1, 4, 0x60640020), KT_E(0x1A03, 2, 4, 0x24000110),                 \
-        KT_E(0x1A03, 3, 4, 0x60770010), KT_E(0x1A03, 0, 1, 3)
-
-const tSDOListenEintrag kinoTARS2_PdoMapping1[KINOTARS2_ANZAHL_MAPPING_KURZ] = {
-    KT_TPDO1, KT_TPDO2, KT_TPDO3_ALT,
-    KT_E(0x1A03, 0, 1, 0), KT_E(0x1803, 2, 1, 0xFF), KT_E(0x1803, 3, 2, 0), KT_E(0x2017, 1, 4, 0xFFFFFFFF),
-    KT_E(0x2017, 2, 4, 0xFFFFFFFF), KT_RPDO1, KT_BLOCK6_KURZ, KT_GRENZEN,
-};
-const tSDOListenEintrag kinoTARS2_PdoMapping2[KINOTARS2_ANZAHL_MAPPING_KURZ] = {
-    KT_TPDO1, KT_TPDO2, KT_TPDO3_NEU,
-    KT_E(0x1A03, 0, 1, 0), KT_E(0x1A03, 0, 1, 0), KT_E(0x1803, 2, 1, 0xFF), KT_E(0x1803, 3, 2, 8),
-    KT_E(0x2017, 1, 4, 0xFFFFFFFF), KT_E(0x2017, 2, 4, 0xFFFFFFFF), KT_RPDO1, KT_BLOCK6_KURZ,
-};
-const tSDOListenEintrag kinoTARS2_PdoMapping3[KINOTARS2_ANZAHL_MAPPING_LANG] = {
-    KT_TPDO1, KT_TPDO2, KT_TPDO3_NEU, KT_TPDO4_ABBILDUNG,
-    KT_E(0x1803, 2, 1, 0xFF), KT_E(0x1803, 3, 2, 8), KT_E(0x2017, 1, 4, 0xFFFFFFFF),
-    KT_E(0x2017, 2, 4, 0xFFFFFFFF), KT_RPDO1, KT_BLOCK6_KURZ, KT_GRENZEN,
-};
-const tSDOListenEintrag kinoTARS2_PdoMapping4[KINOTARS2_ANZAHL_MAPPING_LANG] = {
-    KT_TPDO1, KT_TPDO2, KT_TPDO3_NEU, KT_TPDO4_ABBILDUNG,
-    KT_E(0x1803, 2, 1, 1), KT_E(0x1803, 3, 2, 0), KT_E(0x2017, 1, 4, 0xFFFFFFFF),
-    KT_E(0x2017, 2, 4, 0xFFFFFFFF), KT_RPDO1, KT_BLOCK6_KURZ, KT_GRENZEN,
-};
-#undef KT_E
-#undef KT_TPDO1
-#undef KT_TPDO2
-#undef KT_TPDO3_ALT
-#undef KT_TPDO3_NEU
-#undef KT_RPDO1
-#undef KT_BLOCK6_KURZ
-#undef KT_GRENZEN
-#undef KT_TPDO4_ABBILDUNG
-
-namespace {
-
-void ListeStarten(tMCSD& k, int32_t anzahl) {
-    k.pSDOListe = k.atSDOListe;
-    k.lSDOListenAnzahl = anzahl;
-    k.lSDOListenPosition = 0;
-    k.lSDOSubStep = 0;
-}
-
-}  // namespace
-
-int kinoTARS2_SperrePdos(tMCSD& k) {
-    constexpr uint16_t PDOS[] = {0x1800, 0x1801, 0x1802, 0x1803, 0x1400, 0x1401, 0x1402, 0x1403};
-    int i = 0;
-    for (uint16_t index : PDOS) k.atSDOListe[i++] = SdoListenEintrag(index, 1, 0, 4);
-    ListeStarten(k, i);
-    return 0;
-}
-
-int kinoTARS2_LadePdoMapping(tMCSD& k) {
-    const tSDOListenEintrag* liste = kinoTARS2_PdoMapping1;
-    int32_t anzahl = KINOTARS2_ANZAHL_MAPPING_KURZ;
-    if (kinoTARS2_IstNachfolgeProdukt(k.lProductcode)) {
-        const uint32_t achse = k.lKnotenIndex;
-        const bool tpdo4 = achse < static_cast<uint32_t>(ANZAHL_ACHS_RECORDS) && atA[achse].bAnalogEingangZyklisch != 0;
-        if (!tpdo4) {
-            liste = kinoTARS2_PdoMapping2;
-        } else {
-            liste = Speichermedium.load() == 2 ? kinoTARS2_PdoMapping3 : kinoTARS2_PdoMapping4;
-            anzahl = KINOTARS2_ANZAHL_MAPPING_LANG;
-        }
-    }
-    k.pSDOListe = liste;
-    k.lSDOListenAnzahl = anzahl;
-    k.lSDOListenPosition = 0;
-    k.lSDOSubStep = 0;
-    return 0;
-}
-
-int kinoTARS2_LadeCobIds(tMCSD& k) {
-    constexpr struct {
-        uint16_t index;
-        uint32_t basis;
-    } COBS[] = {{0x1800, 0x180}, {0x1801, 0x280}, {0x1802, 0x380}, {0x1803, 0x480}, {0x1400, 0x200}};
-    const uint32_t n = k.wKnotenId;
-    int i = 0;
-    for (const auto& c : COBS) {
-        k.atSDOListe[i++] = SdoListenEintrag(c.index, 1, 0xC0000000u + c.basis + n, 4);
-        k.atSDOListe[i++] = SdoListenEintrag(c.index, 1, 0x40000000u + c.basis + n, 4);
-    }
-    ListeStarten(k, i);
-    return 0;
-}
-
-// ---- motion parameter lists ---------------------------------------------------------------
-
-namespace {
-
-int32_t AlsInt(float f) { return SaettigeZuInt32(static_cast<double>(f)); }
-
-void Eintrag(tMCSD& k, int& i, uint16_t index, uint8_t sub, uint32_t wert, uint8_t groesse) {
-    k.atSDOListe[i++] = SdoListenEintrag(index, sub, wert, groesse);
-}
-
-// Homing speed 1 or 2: in float mode the float field converted, else the
-// integer one.
-int32_t ReferenzGeschwindigkeit(const AchsData& a, int nummer) {
-    if (a.bSkalierungAusWahl.load() != 0)
-        return AlsInt(nummer == 1 ? a.fReferenzfahrtGeschwindigkeit1.load() : a.fReferenzfahrtGeschwindigkeit2.load());
-    return nummer == 1 ? a.lKVLReferenzGeschwindigkeit1.load() : a.lKVLReferenzGeschwindigkeit2.load();
-}
-
-bool AutomatikBetrieb() {
-    const uint32_t b = Betriebsart.load();
-    return (b >= 10 && b <= 13) || (b >= 15 && b <= 19);
-}
-
-}  // namespace
-
-int kinoTARS2_LadeBeschleunigungen(tMCSD& k, AchsData& a) {
-    int i = 0;
-    if (a.bSkalierungAusWahl.load() != 0) {
-        const uint32_t rampe = static_cast<uint32_t>(AlsInt(a.fBeschleunigung.load()));
-        Eintrag(k, i, 0x6083, 0, rampe, 4);
-        Eintrag(k, i, 0x6084, 0, rampe, 4);
-        Eintrag(k, i, 0x6085, 0, static_cast<uint32_t>(a.lQuickStopVerzoegerung.load()), 4);
-    } else {
-        Eintrag(k, i, 0x6083, 0, static_cast<uint32_t>(a.lKVLBeschleunigung.load()), 4);
-        Eintrag(k, i, 0x6084, 0, static_cast<uint32_t>(a.lKVLVerzoegerung.load()), 4);
-        Eintrag(k, i, 0x6085, 0, static_cast<uint32_t>(a.lKVLNotVerzoegerung.load()), 4);
-    }
-    ListeStarten(k, i);
-    return 0;
-}
-
-int kinoTARS2_LadeAchsParameter(tMCSD& k, AchsData& a) {
-    const bool flt = a.bSkalierungAusWahl.load() != 0;
-    const uint32_t geber = static_cast<uint32_t>(a.lInkrementeProUmdrehung.load());
-    auto f = [](const std::atomic<float>& w) { return static_cast<uint32_t>(AlsInt(w.load())); };
-    int i = 0;
-    Eintrag(k, i, 0x6093, 2, flt ? f(a.fPositionsFaktorNenner) : geber, 4);
-    Eintrag(k, i, 0x6093, 1, flt ? f(a.fPositionsFaktorZaehler) : 0x10000, 4);
-    Eintrag(k, i, 0x6094, 1, flt ? f(a.fGeschwindigkeitsFaktorZaehler) : 0x3C000, 4);
-    Eintrag(k, i, 0x6094, 2, flt ? f(a.fGeschwindigkeitsFaktorNenner) : geber, 4);
-    Eintrag(k, i, 0x6097, 1, flt ? f(a.fBeschleunigungsFaktorZaehler) : 16000000, 4);
-    Eintrag(k, i, 0x6097, 2, flt ? f(a.fBeschleunigungsFaktorNenner) : geber, 4);
-    Eintrag(k, i, 0x6083, 0, flt ? f(a.fBeschleunigungParameter) : static_cast<uint32_t>(a.lKVLBeschleunigung.load()), 4);
-    Eintrag(k, i, 0x6084, 0, flt ? f(a.fBeschleunigungParameter) : static_cast<uint32_t>(a.lKVLVerzoegerung.load()), 4);
-    Eintrag(k, i, 0x6085, 0,
-            static_cast<uint32_t>(flt ? a.lQuickStopVerzoegerung.load() : a.lKVLNotVerzoegerung.load()), 4);
-    Eintrag(k, i, 0x607E, 0, a.bDrehrichtungUmkehr.load() != 0 ? 0xC0 : 0, 1);
-    Eintrag(k, i, 0x6510, 0x11, a.bEndschalterPolaritaet.load() != 0 ? 1 : 0, 2);
-    Eintrag(k, i, 0x6510, 0x12, a.cEndschalterOption.load() != 0 ? 1 : 0, 2);
-    Eintrag(k, i, 0x6086, 0, a.bProfilTyp.load() != 0 ? 2 : 0, 2);
-    Eintrag(k, i, 0x202F, 7, 0, 2);
-    a.cAblaufByte[0] = 0;
-    Eintrag(k, i, 0x6081, 0, flt ? f(a.fGeschwindigkeit) : static_cast<uint32_t>(a.lKVLAktuellFrequenz.load()), 4);
-    Eintrag(k, i, 0x2415, 1, 4, 1);
-    Eintrag(k, i, 0x2415, 2, a.lStromwertAchsparameter.load(), 4);
-    Eintrag(k, i, 0x607D, 1, 0x80000000u, 4);
-    Eintrag(k, i, 0x607D, 2, 0x7FFFFFFFu, 4);
-    Eintrag(k, i, 0x607B, 1, static_cast<uint32_t>(a.lPositionsBereichMin.load()), 4);
-    Eintrag(k, i, 0x607B, 2, static_cast<uint32_t>(a.lPositionsBereichMax.load()), 4);
-    Eintrag(k, i, 0x6510, 0x20, AutomatikBetrieb() ? a.lBetriebsartCodeAutomatik.load() : a.lBetriebsartCodeSonst.load(), 2);
-    Eintrag(k, i, 0x60FE, 2, a.lDigitalAusgangMaske.load(), 4);
-    ListeStarten(k, i);
-    return 0;
-}
-
-int kinoTARS2_LadeReferenzfahrtParameter(tMCSD& k, AchsData& a) {
-    const int32_t ref = SaettigeZuInt32(static_cast<double>(a.fReferenzpunkt.load()) * a.fSkalierung.load());
-    a.lReferenzpunkt = ref;
-    int i = 0;
-    Eintrag(k, i, 0x6098, 0, static_cast<uint32_t>(a.lReferenzfahrtMethode.load()), 1);
-    Eintrag(k, i, 0x607C, 0, static_cast<uint32_t>(a.lReferenzOffset.load()) - static_cast<uint32_t>(ref), 4);
-    Eintrag(k, i, 0x6099, 1, static_cast<uint32_t>(ReferenzGeschwindigkeit(a, 1)), 4);
-    Eintrag(k, i, 0x6099, 2, static_cast<uint32_t>(ReferenzGeschwindigkeit(a, 2)), 4);
-    Eintrag(k, i, 0x609A, 0, static_cast<uint32_t>(a.lKVLBeschleunigung.load()), 4);
-    Eintrag(k, i, 0x2045, 0, 0, 2);
-    ListeStarten(k, i);
-    return 0;
-}
-
-int kinoTARS2_LadeReferenzpunktSetzen(tMCSD& k, AchsData& a) {
-    const int32_t ref = SaettigeZuInt32(static_cast<double>(a.fReferenzpunkt.load()) * a.fSkalierung.load());
-    a.lReferenzpunkt = ref;
-    int i = 0;
-    Eintrag(k, i, 0x6098, 0, 35, 1);
-    Eintrag(k, i, 0x607C, 0, 0u - static_cast<uint32_t>(ref), 4);
-    ListeStarten(k, i);
-    return 0;
-}
 
 // ---- state machine -----------------------------------------------------------------------
 
@@ -907,7 +479,7 @@ void Konfiguriert(tMCSD& k, AchsData& a) {
         case 2: {
             const uint32_t achse = k.lKnotenIndex;
             if (achse < static_cast<uint32_t>(ANZAHL_KNOTEN))
-                Speichere(Systemkonfiguration.CanKnotenEintrag[achse].lSeriennummer, k.lSeriennummer);
+                Speichere(Systemkonfiguration.CanKnotenEintrag[achse].lSeriennummerAntrieb, k.lSeriennummer);
             if (kinoTARS2_SendeRPDO1(a, 6, MODUS_HOMING) != 0) return;
             k.lSchrittTimeout = 5000;
             SubSetzen(k, 3);
@@ -1298,7 +870,7 @@ void Abschalten(tMCSD& k, AchsData& a) {
     const uint16_t sw = a.sKVLStatus.load();
     switch (Sub(k)) {
         case 0:
-            if (a.cAblaufByte[0].load() != 0) {
+            if (a.bKVLZielRelativZurSynchronlage.load() != 0) {
                 if (Lesen(k, 0x202D, 0)) SubSetzen(k, 1);
             } else {
                 SubSetzen(k, 4);
@@ -1316,7 +888,7 @@ void Abschalten(tMCSD& k, AchsData& a) {
         case 3:
             if (WarteOk(k)) {
                 a.lPositionDemandValue = static_cast<int32_t>(Antwort(k));
-                a.cAblaufByte[1] = 1;
+                a.bKVLSynchronlageGueltig = 1;
                 a.bKVLAktualisiereSynchronlage = 0;
                 const float soll = AchseHoleSollPosition(static_cast<int>(k.lKnotenIndex));
                 a.fZielPosition = soll;
@@ -1781,7 +1353,7 @@ void Referenzfahrt(tMCSD& k, AchsData& a) {
             if (TimerAbgelaufen(k)) {
                 WiederholenOderTimeout(k, 6);
             } else if ((sw & 0x2F) == 0x27 && a.bKVLModesOfOperation.load() == MODUS_PP &&
-                       Schreiben(k, 0x6081, 0, static_cast<uint32_t>(ReferenzGeschwindigkeit(a, 2)), 4)) {
+                       Schreiben(k, 0x6081, 0, static_cast<uint32_t>(kinoTARS2_ReferenzGeschwindigkeit(a, 2)), 4)) {
                 SubSetzen(k, 8);
             }
             return;
@@ -2023,16 +1595,16 @@ void ProgrammSchreiben(tMCSD& k, AchsData& a) {
         const int32_t wert = a.lParameterWert.load();
         if (index == PARAMETER_SYNCHRONLAGE) {
             if (wert == 0) {
-                a.cAblaufByte[0] = 0;
+                a.bKVLZielRelativZurSynchronlage = 0;
                 a.bKVLAktualisiereSynchronlage = 1;
             } else {
-                a.cAblaufByte[0] = 1;
-                a.cAblaufByte[1] = 0;
+                a.bKVLZielRelativZurSynchronlage = 1;
+                a.bKVLSynchronlageGueltig = 0;
             }
         }
-        uint8_t groesse = a.bSdoDienstGroesse.load();
+        uint8_t groesse = a.bParameterGroesse.load();
         if (groesse < 1 || groesse > 4) groesse = 4;
-        if (Schreiben(k, static_cast<uint16_t>(index), a.bSdoDienstSubIndex.load(), static_cast<uint32_t>(wert), groesse))
+        if (Schreiben(k, static_cast<uint16_t>(index), a.bParameterSubIndex.load(), static_cast<uint32_t>(wert), groesse))
             SubSetzen(k, 1);
         return;
     }
@@ -2050,7 +1622,7 @@ void ProgrammLesen(tMCSD& k, AchsData& a) {
     switch (Sub(k)) {
         case 0:
             if (index < PARAMETER_COMMOBJ_BASIS) {
-                if (Lesen(k, static_cast<uint16_t>(index), a.bSdoDienstSubIndex.load())) SubSetzen(k, 1);
+                if (Lesen(k, static_cast<uint16_t>(index), a.bParameterSubIndex.load())) SubSetzen(k, 1);
             } else if (Schreiben(k, COMMOBJ_AUSWAHL, 0, static_cast<uint32_t>(index - PARAMETER_COMMOBJ_BASIS), 4)) {
                 SubSetzen(k, 2);
             }
@@ -2058,7 +1630,7 @@ void ProgrammLesen(tMCSD& k, AchsData& a) {
         case 1:
         case 3:
             if (!ProgrammWarten(k, a.bKVLHoleParameter)) return;
-            a.lParameterWert = kinoTARS2_ParameterWert(k.acSDOAntwort + 4, Sub(k) == 1 ? a.bSdoDienstGroesse.load() : 4);
+            a.lParameterWert = kinoTARS2_ParameterWert(k.acSDOAntwort + 4, Sub(k) == 1 ? a.bParameterGroesse.load() : 4);
             a.bKVLHoleParameter = 0;
             Zurueck(k);
             return;
@@ -2575,7 +2147,7 @@ void ParameterUebertragen(tMCSD& k, AchsData& a) {
                 // Only a drive that saved the set is recorded as holding it.
                 if (k.bParameterGesichert != 0) {
                     k.lSeriennummerParametersatz = k.lSeriennummer;
-                    Speichere(Systemkonfiguration.CanKnotenEintrag[k.lKnotenIndex].lSeriennummer, k.lSeriennummer);
+                    Speichere(Systemkonfiguration.CanKnotenEintrag[k.lKnotenIndex].lSeriennummerAntrieb, k.lSeriennummer);
                 }
                 a.bKVLMacheResetLeistungsteil = 1;
                 k.lSchrittTimeout = 10;
@@ -2636,7 +2208,7 @@ void ParameterHolen(tMCSD& k, AchsData& a) {
                 if (Lade(e->id) == COMMOBJ_LETZTER) {
                     a.abAntriebsparameterGesetzt = 1;
                     Speichere(Systemkonfiguration.bAntriebsParameterUebertragen[AchsNr(a)], 1);
-                    Speichere(Systemkonfiguration.CanKnotenEintrag[k.lKnotenIndex].lSeriennummer, k.lSeriennummer);
+                    Speichere(Systemkonfiguration.CanKnotenEintrag[k.lKnotenIndex].lSeriennummerAntrieb, k.lSeriennummer);
                     k.lSeriennummerParametersatz = k.lSeriennummer;
                 }
             }
@@ -2865,7 +2437,7 @@ void SynchronlageLesen(tMCSD& k, AchsData& a) {
         case 3:
             if (!WarteOk(k)) return;
             a.lPositionDemandValue = static_cast<int32_t>(Antwort(k));
-            a.cAblaufByte[1] = 1;
+            a.bKVLSynchronlageGueltig = 1;
             a.bKVLAktualisiereSynchronlage = 0;
             Zurueck(k);
             return;
@@ -3176,7 +2748,7 @@ void GantryKorrektur(tMCSD& k, AchsData& a) {
             Nach(k, KT_SYNCHRONLAGE);
             return;
         case 1:
-            a.cAblaufByte[0] = 1;
+            a.bKVLZielRelativZurSynchronlage = 1;
             SubSetzen(k, 2);
             [[fallthrough]];
         case 2:

@@ -10,6 +10,10 @@
 #include <cstdint>
 
 #include "can/sdo.h"
+#include "core/texts.h"
+
+// The drive fault table of error 345.
+inline const TextSatzZweisprachig* const kinoTARS2_FehlerTexte = KinoTarS2FehlerTexte;
 
 struct tMCSD;
 struct AchsData;
@@ -148,6 +152,9 @@ int kinoTARS2_LadeBeschleunigungen(tMCSD& knoten, AchsData& achse);
 int kinoTARS2_LadeAchsParameter(tMCSD& knoten, AchsData& achse);
 int kinoTARS2_LadeReferenzfahrtParameter(tMCSD& knoten, AchsData& achse);
 int kinoTARS2_LadeReferenzpunktSetzen(tMCSD& knoten, AchsData& achse);
+// Homing speed 1 or 2 for the drive: in float mode the float field converted,
+// else the integer one.
+int32_t kinoTARS2_ReferenzGeschwindigkeit(const AchsData& achse, int nummer);
 
 // Measured position from the CommObj 168 answer bytes 4..7 (signed 16.16
 // motor revolutions) and the encoder increments per revolution.

@@ -36,7 +36,7 @@ void EingangsByteSetzen(uint32_t achse, int n, uint8_t wert) {
 
 void kinoTARS2_RPDO1Daten(const AchsData& a, uint16_t controlwort, uint8_t modus, uint8_t d[7]) {
     int64_t ziel = a.lKVLZielPosition.load();
-    if (a.cAblaufByte[0].load() != 0) ziel -= a.lSynchronlage.load();
+    if (a.bKVLZielRelativZurSynchronlage.load() != 0) ziel -= a.lSynchronlage.load();
     const uint32_t z = static_cast<uint32_t>(static_cast<int32_t>(ziel));  // wraps as the drive's i32 does
     d[0] = static_cast<uint8_t>(z);
     d[1] = static_cast<uint8_t>(z >> 8);

@@ -19,7 +19,10 @@ constexpr int ERLAUBT_WERT = 1;
 constexpr int ERLAUBT_SDO = 2;
 constexpr size_t NAMEN_LAENGE = 32;
 
-std::atomic<uint32_t> gDiagnose[3];
+// The last single-entry access: list index, requested id, id found there.
+std::atomic<uint32_t> lPcCommObjIndex;
+std::atomic<uint32_t> lPcCommObjIdAnfrage;
+std::atomic<uint32_t> lPcCommObjIdListe;
 
 bool AchseGueltig(uint32_t achse) { return achse >= 1 && achse <= ANZAHL_ACHSEN; }
 
@@ -66,9 +69,9 @@ int32_t kinoTARS2_PcLeseSchreibeParameter(uint32_t achse, uint32_t index, uint32
     if (liste == nullptr || index >= static_cast<uint32_t>(kinoTARS2_CommObjAnzahl(a))) return KT_PC_INDEX;
     CommObjEintrag& e = liste[index];
     const uint32_t listenId = Lade(e.id);
-    gDiagnose[0] = index;
-    gDiagnose[1] = id;
-    gDiagnose[2] = listenId;
+    lPcCommObjIndex = index;
+    lPcCommObjIdAnfrage = id;
+    lPcCommObjIdListe = listenId;
     if ((id & 0xFFFF) != listenId) return KT_PC_ID_FALSCH;
     if (schreiben) {
         Speichere(e.wert, wert);
@@ -120,5 +123,10 @@ int32_t kinoTARS2_PcSdoAuftrag(uint32_t achse, bool schreiben, uint16_t index, u
 }
 
 uint32_t kinoTARS2_PcDiagnoseWort(int32_t wort) {
-    return wort >= 0 && wort < 3 ? gDiagnose[wort].load() : 0;
+    switch (wort) {
+        case 0: return lPcCommObjIndex.load();
+        case 1: return lPcCommObjIdAnfrage.load();
+        case 2: return lPcCommObjIdListe.load();
+        default: return 0;
+    }
 }

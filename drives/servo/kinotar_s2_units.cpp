@@ -58,7 +58,7 @@ constexpr UnitZeile UNITS[KINOTARS2_ANZAHL_RS232_UNITS] = {
     {822, Art::EINHEIT_822, {}},
 };
 
-constexpr tRS232UnitEintrag UNITS_STANDARD[KINOTARS2_ANZAHL_RS232_UNITS_STANDARD] = {
+constexpr RS232UnitEintrag UNITS_STANDARD[KINOTARS2_ANZAHL_RS232_UNITS_STANDARD] = {
     {316, 545},
     {321, 3},
     {322, 4},
@@ -72,18 +72,18 @@ uint32_t CommObj822(const AchsData& a) {
     return w != nullptr ? Lade(*w) : 0;
 }
 
-void ListeSetzen(AchsData& a, const tRS232UnitEintrag* eintraege, int anzahl) {
+void ListeSetzen(AchsData& a, const RS232UnitEintrag* eintraege, int anzahl) {
     for (int i = 0; i < anzahl; ++i) a.atRS232UnitsListe[i] = eintraege[i];
-    a.pRS232UnitListe = a.atRS232UnitsListe;
+    a.pRS232UnitsEintrag = a.atRS232UnitsListe;
     a.lAnzahlRS232Units = anzahl;
 }
 
 // The entry to send next, or null when the pointer and the count do not
 // describe entries of the axis's own list.
-const tRS232UnitEintrag* Naechster(const AchsData& a) {
-    const tRS232UnitEintrag* e = a.pRS232UnitListe;
-    const tRS232UnitEintrag* anfang = a.atRS232UnitsListe;
-    const tRS232UnitEintrag* ende = anfang + KINOTARS2_ANZAHL_RS232_UNITS;
+const RS232UnitEintrag* Naechster(const AchsData& a) {
+    const RS232UnitEintrag* e = a.pRS232UnitsEintrag;
+    const RS232UnitEintrag* anfang = a.atRS232UnitsListe;
+    const RS232UnitEintrag* ende = anfang + KINOTARS2_ANZAHL_RS232_UNITS;
     if (e < anfang || e >= ende || a.lAnzahlRS232Units > ende - e) return nullptr;
     return e;
 }
@@ -99,7 +99,7 @@ void Zurueck(tMCSD& k) { k.lAktionUndKommunikationStatus = k.lAktionUndKommunika
 
 // The drive refused an entry: the abort's error, with the entry's id and value
 // when the value was out of range, and the node waits in state 61.
-void Abgewiesen(tMCSD& k, AchsData& a, const tRS232UnitEintrag& e) {
+void Abgewiesen(tMCSD& k, AchsData& a, const RS232UnitEintrag& e) {
     SdoAbortAuswerten(k.acSDOAntwort + 4, 1, 1);
     const int32_t f = Fehlernummer.load();
     if (f == FEHLER_WERT_ZU_GROSS || f == FEHLER_WERT_ZU_KLEIN)
@@ -144,7 +144,7 @@ int kinoTARS2_LadeRS232Units(AchsData& a) {
     if (!kinoTARS2_RS232Bruch(r, &n, &d)) return 1;
     const int s = Spalte(a.sEinheitenAuswahl.load());
     const uint32_t einheit822 = s >= 2 ? 0u : (CommObj822(a) & 0x02u) != 0 ? 3u : 1u;
-    tRS232UnitEintrag liste[KINOTARS2_ANZAHL_RS232_UNITS];
+    RS232UnitEintrag liste[KINOTARS2_ANZAHL_RS232_UNITS];
     for (int i = 0; i < KINOTARS2_ANZAHL_RS232_UNITS; ++i) {
         const UnitZeile& z = UNITS[i];
         uint32_t wert = 0;
@@ -191,7 +191,7 @@ bool kinoTARS2_AnnahmeRS232UnitsStandard(tMCSD& k, AchsData& a) {
 }
 
 void kinoTARS2_RS232UnitsSenden(tMCSD& k, AchsData& a) {
-    const tRS232UnitEintrag* e = Naechster(a);
+    const RS232UnitEintrag* e = Naechster(a);
     if (e == nullptr || a.lAnzahlRS232Units <= 0) {
         a.lAnzahlRS232Units = 0;
         Zurueck(k);
@@ -222,7 +222,7 @@ void kinoTARS2_RS232UnitsSenden(tMCSD& k, AchsData& a) {
                 case SDO_WARTEN: return;
                 case SDO_ERFOLG:
                     --a.lAnzahlRS232Units;
-                    ++a.pRS232UnitListe;
+                    ++a.pRS232UnitsEintrag;
                     k.lSDOSubStep = 0;
                     return;
                 case SDO_ABBRUCH: Abgewiesen(k, a, *e); return;

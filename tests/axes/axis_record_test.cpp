@@ -66,7 +66,7 @@ const std::vector<Bereich> STARTWERTE = {
     FELD(fSkalierung), FELD(bAbsolutMass), FELD(cPcAchsMerker), FELD(wKopplungsAusgangAlt),
     FELD(pGruppenSperre), FELD(pGruppenStatus), FELD(pGruppenStatusTabelle), FELD(pStopEingangWort),
     FELD(pStartEingangWort), FELD(pAusEingangWort), FELD(pEinEingangWort), FELD(pKopplungsEingangWort),
-    FELD(pEingangsStopWort), FELD(pRS232UnitListe), FELD(acAntriebsDateiDatumAlt), FELD(fS2Parameter93),
+    FELD(pEingangsStopWort), FELD(pRS232UnitsEintrag), FELD(acAntriebsDateiDatumAlt), FELD(fS2Parameter93),
     FELD(fS2Parameter94), FELD(fS2Parameter95), FELD(fS2Parameter96), FELD(fPositionsFaktorZaehler),
     FELD(fPositionsFaktorNenner), FELD(fGeschwindigkeitsFaktorZaehler), FELD(fGeschwindigkeitsFaktorNenner),
     FELD(fBeschleunigungsFaktorZaehler), FELD(fBeschleunigungsFaktorNenner),
@@ -111,8 +111,8 @@ const std::vector<Bereich> GENULLT = {
     FELD(bKVLReferenziert), FELD(bKVLInPosition), FELD(bKVLLaeuft), FELD(bKVLFehler),
     FELD(bKVLAntriebReferenziert), FELD(bKVLHerstellerStatusBit8), FELD(bKVLInterlock),
     FELD(bKVLAktualisiereSynchronlage), FELD(bKVLNachParameterUebertragung), FELD(bKVLArbeitsByte6),
-    FELD(bKVLArbeitsByte7), FELD(lKVLFehlerNummer), FELD(bKVLFehlerReserve), FELD(bSdoDienstSubIndex),
-    FELD(bSdoDienstGroesse), FELD(bSdoDienstSchreiben), FELD(bSdoDienstLesen), FELD(cAntriebsParameterUmrechnung),
+    FELD(bKVLArbeitsByte7), FELD(lKVLFehlerNummer), FELD(bKVLFehlerReserve), FELD(bParameterSubIndex),
+    FELD(bParameterGroesse), FELD(bSdoDienstSchreiben), FELD(bSdoDienstLesen), FELD(cAntriebsParameterUmrechnung),
     FELD(lAntriebsParameterFaktor), FELD(lParameterIndex), FELD(lParameterWert), FELD(bDigitaleAusgaengeSenden),
     FELD(lPositionsFenster), FELD(bKVLParameterGeaendert), FELD(Einschaltverfahrmode),
     FELD(lEinschaltVerzoegerung), FELD(lAusschaltVerzoegerung), FELD(lKVLArbeitsWort2),
@@ -144,7 +144,7 @@ const std::vector<Bereich> GENULLT = {
     FELD(lMotorVarianteEingang2), FELD(lMotorVarianteEingang3), FELD(lMotorVariante), FELD(bSperreCode688),
     FELD(bSperreCode689), FELD(atRS232UnitsListe), FELD(lAnzahlRS232Units), FELD(bKVLNeueRS232Units),
     FELD(bKVLRS232UnitsStandard), FELD(lPositionsBereichMin), FELD(lPositionsBereichMax),
-    FELD(wRundachsModus), FELD(sAchsParameter85), FELD(bInPositionsFensterPruefen), FELD(cAblaufByte),
+    FELD(wRundachsModus), FELD(sAchsParameter85), FELD(bInPositionsFensterPruefen), FELD(bKVLZielRelativZurSynchronlage), FELD(bKVLSynchronlageGueltig),
     FELD(wHandModusWort), FELD(lHandModusWort), FELD(bManuellReferenziert), FELD(lManuellDemandPosition),
     FELD(fManuellIstPosition), FELD(fReferenzSetzPosition), FELD(sSBStatusArray), FELD(lSBArrayStatZeitArray),
     FELD(cS2Reserve), FELD(cAchsParameter92), FELD(fS2Parameter97), FELD(fS2Parameter98),
@@ -207,7 +207,7 @@ TEST_F(AxisRecord, FullResetGivesTheStartValues) {
         EXPECT_NE(a.pEingangsStopWort.load(), nullptr);
         EXPECT_EQ(a.pGantryMaster.load(), nullptr);
         EXPECT_EQ(a.pGantrySlave.load(), nullptr);
-        EXPECT_EQ(a.pRS232UnitListe, a.atRS232UnitsListe);
+        EXPECT_EQ(a.pRS232UnitsEintrag, a.atRS232UnitsListe);
         EXPECT_EQ(a.lAnzahlRS232Units, 0);
         EXPECT_STREQ(a.acAntriebsDateiDatum, DATUM_LEER);
         EXPECT_STREQ(a.acAntriebsDateiDatumAlt, DATUM_LEER);

@@ -51,7 +51,7 @@ protected:
         e.lProduktCode = produkt;
         e.wGeraeteProfil = profil;
         e.cGeraeteProfilType = typByte;
-        e.lSeriennummer = serie;
+        e.lSeriennummerAntrieb = serie;
     }
     static bool Anfragen(int knoten) {
         const tMCSD& k = atMCSD[knoten];

@@ -58,7 +58,7 @@ void MusterBlock(tKonfigurationsBlock& k, uint32_t saat) {
     }
     for (int r = 0; r < ANZAHL_KNOTEN; ++r) {
         std::snprintf(s.CanKnotenEintrag[r].acGeraeteName, 60, "KNOTEN %u/%d", saat, r);
-        s.CanKnotenEintrag[r].lSeriennummer = saat * 1000 + r;
+        s.CanKnotenEintrag[r].lSeriennummerAntrieb = saat * 1000 + r;
         s.CanKnotenEintrag[r].lProduktCode = saat ^ 0x5A5A5A5Au;
     }
     s.lAnzahlComPorts = saat % 5;

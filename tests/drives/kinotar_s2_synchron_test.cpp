@@ -102,13 +102,13 @@ TEST_F(KinoTarS2Synchron, SynchronlageLesen) {
     AchsData& a = atA[0];
     antrieb->WertSetzen(0x202D, 0, static_cast<uint32_t>(-1234));
     antrieb->WertSetzen(0x6062, 0, 5678);
-    a.cAblaufByte[1] = 0;
+    a.bKVLSynchronlageGueltig = 0;
     a.bKVLAktualisiereSynchronlage = 1;
     const auto weg = Weg([&] { return a.bKVLAktualisiereSynchronlage.load() == 0; }, 3000);
     EXPECT_EQ(weg, (std::vector<int32_t>{15, 65, 15}));
     EXPECT_EQ(a.lSynchronlage.load(), -1234);
     EXPECT_EQ(a.lPositionDemandValue.load(), 5678);
-    EXPECT_EQ(a.cAblaufByte[1].load(), 1);
+    EXPECT_EQ(a.bKVLSynchronlageGueltig.load(), 1);
 }
 
 TEST_F(KinoTarS2Synchron, IpoStoppFortsetzenEnde) {
@@ -237,7 +237,7 @@ TEST_F(KinoTarS2Synchron, GantryKorrekturfahrt) {
     a.lPositionsFenster = 5;
     for (int8_t start : {int8_t{1}, int8_t{3}}) {
         SCOPED_TRACE(start);
-        a.cAblaufByte[0] = 0;
+        a.bKVLZielRelativZurSynchronlage = 0;
         partner().lStatus = 0;
         a.bKVLStarteAchse = start;
         const auto weg = Weg([&] { return a.bKVLStarteAchse.load() == 0; }, 5000);
@@ -245,7 +245,7 @@ TEST_F(KinoTarS2Synchron, GantryKorrekturfahrt) {
         EXPECT_EQ(weg, (std::vector<int32_t>{82, 65, 85, 82}));
         EXPECT_EQ(a.lSynchronlage.load(), 200);
         // The target went out relative to the synchronous position.
-        EXPECT_EQ(a.cAblaufByte[0].load(), 1);
+        EXPECT_EQ(a.bKVLZielRelativZurSynchronlage.load(), 1);
         EXPECT_NEAR(antrieb->Position(), 1000, 5);
         EXPECT_EQ(partner().lStatus.load(), start == 3 ? 130 : 127);
     }

@@ -311,14 +311,14 @@ TEST(KinoTarS2Pdo, Randfaelle) {
         } else {
             a.lKVLZielPosition = 1000;
             a.lSynchronlage = 300;
-            a.cAblaufByte[0] = 1;
+            a.bKVLZielRelativZurSynchronlage = 1;
         }
         EXPECT_EQ(f.feld(), f.erwartet);
     }
     k.lAktionUndKommunikationStatus = 0;
     a.lKVLZielPosition = 0;
     a.lSynchronlage = 0;
-    a.cAblaufByte[0] = 0;
+    a.bKVLZielRelativZurSynchronlage = 0;
     a.bEmergencyEmpfangen = 0;
     for (int w = 256; w < 256 + 64; ++w) Eingaenge[w] = 0;
 }
@@ -340,13 +340,13 @@ TEST(KinoTarS2Pdo, Rpdo1Bytes) {
     AchsData& a = atA[3];
     for (const Fall& f : faelle) {
         a.lKVLZielPosition = f.ziel;
-        a.cAblaufByte[0] = f.relativ;
+        a.bKVLZielRelativZurSynchronlage = f.relativ;
         a.lSynchronlage = f.synchronlage;
         uint8_t d[7];
         kinoTARS2_RPDO1Daten(a, f.cw, f.modus, d);
         EXPECT_EQ(std::vector<uint8_t>(d, d + 7), std::vector<uint8_t>(f.erwartet, f.erwartet + 7));
     }
-    a.cAblaufByte[0] = 0;
+    a.bKVLZielRelativZurSynchronlage = 0;
     a.lSynchronlage = 0;
     a.lKVLZielPosition = 0;
 }
@@ -411,7 +411,7 @@ TEST_F(KinoTarS2Test, HauptwegBisInitialisiert) {
     EXPECT_EQ(a.lStatus.load(), 6);
     EXPECT_EQ(a.bKVLNeueAchsparameter.load(), 1);
     EXPECT_EQ(Fehlernummer.load(), 0);
-    EXPECT_EQ(Lade(Systemkonfiguration.CanKnotenEintrag[0].lSeriennummer), 4711u);
+    EXPECT_EQ(Lade(Systemkonfiguration.CanKnotenEintrag[0].lSeriennummerAntrieb), 4711u);
     // The drive was remapped and started.
     EXPECT_EQ(antrieb->Wert(0x1800, 1), 0x40000181u);
     EXPECT_EQ(antrieb->Wert(0x1A01, 2), 0x20000120u);
@@ -595,7 +595,7 @@ TEST_F(KinoTarS2Test, Rpdo1AufDemBus) {
     Initialisieren();
     AchsData& a = atA[0];
     a.lKVLZielPosition = 100;
-    a.cAblaufByte[0] = 0;
+    a.bKVLZielRelativZurSynchronlage = 0;
     ASSERT_EQ(kinoTARS2_SendeRPDO1(a, 0x3F, 1), 0);
     Sleep(2);
     EXPECT_EQ(antrieb->Wert(0x607A, 0), 100u);
@@ -779,8 +779,8 @@ TEST_F(KinoTarS2Test, ProgrammzugriffAufAntriebsobjekte) {
         SCOPED_TRACE(f.name);
         if (f.fehlerWarten == 31) antrieb->SdoKeineAntwortSetzen(static_cast<uint16_t>(f.index), f.sub, true);
         a.lParameterIndex = f.index;
-        a.bSdoDienstSubIndex = f.sub;
-        a.bSdoDienstGroesse = f.groesse;
+        a.bParameterSubIndex = f.sub;
+        a.bParameterGroesse = f.groesse;
         a.lParameterWert = f.schreiben ? f.wert : 0;
         std::atomic<uint8_t>& anforderung = f.schreiben ? a.bKVLSendeParameter : a.bKVLHoleParameter;
         anforderung = 1;

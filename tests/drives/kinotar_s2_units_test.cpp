@@ -20,7 +20,7 @@ using Liste = std::vector<std::pair<uint32_t, uint32_t>>;
 
 Liste Einheiten(const AchsData& a) {
     Liste l;
-    for (int i = 0; i < a.lAnzahlRS232Units; ++i) l.emplace_back(a.pRS232UnitListe[i].lCommObjId, a.pRS232UnitListe[i].lWert);
+    for (int i = 0; i < a.lAnzahlRS232Units; ++i) l.emplace_back(a.pRS232UnitsEintrag[i].lCommObjId, a.pRS232UnitsEintrag[i].lWert);
     return l;
 }
 
@@ -63,7 +63,7 @@ protected:
         a.lAchsIndex = 1;
         a.lCommObjWert822 = 0;
         a.lAnzahlRS232Units = 0;
-        a.pRS232UnitListe = a.atRS232UnitsListe;
+        a.pRS232UnitsEintrag = a.atRS232UnitsListe;
     }
     void TearDown() override {
         AchsData& a = atA[1];
@@ -72,7 +72,7 @@ protected:
         a.sEinheitenAuswahl = 0;
         a.lCommObjWert822 = 0;
         a.lAnzahlRS232Units = 0;
-        a.pRS232UnitListe = a.atRS232UnitsListe;
+        a.pRS232UnitsEintrag = a.atRS232UnitsListe;
         std::memset(&Konfiguration.AchsDaten[1], 0, sizeof Konfiguration.AchsDaten[1]);
     }
 };
@@ -106,7 +106,7 @@ TEST_F(KinoTarS2EinheitenListe, NachEinheitenAuswahl) {
                                 {832, 8},         {833, 3},         {834, u(f.e834)}, {835, u(f.e835)},
                                 {836, 60},        {837, 8},         {838, 3},         {822, f.e822}};
         EXPECT_EQ(Einheiten(a), erwartet);
-        EXPECT_EQ(a.pRS232UnitListe, a.atRS232UnitsListe);
+        EXPECT_EQ(a.pRS232UnitsEintrag, a.atRS232UnitsListe);
     }
     // -6 and -3 go out as 32-bit two's complement.
     a.sEinheitenAuswahl = 1;

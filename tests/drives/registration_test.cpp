@@ -30,7 +30,7 @@ TEST(AntriebsVerdrahtung, EachDriveTypeIsSupervisedByItsModuleFromItsState) {
         {27, kinoTARS2_PruefeSyncAntwort, 13},   {28, kinoTARS2_PruefeSyncAntwort, 13},
         {29, kinoTARS2_PruefeSyncAntwort, 13},   {30, RQ3_PruefeSyncAntwort, 13},
         {31, RQ3_PruefeSyncAntwort, 13},         {32, vennaFLUX_PruefeSyncAntwort, 13},
-        {33, kinoTARS2_PruefeSyncAntwort, 13},   {34, QJRT_PruefePdoTimeout, INT32_MIN},
+        {33, kinoTARS2_PruefeSyncAntwort, 13},   {34, QJRT_PruefeHeartbeat, INT32_MIN},
         // Types without a module on the bus: no supervision.
         {0, nullptr, 0},  {1, nullptr, 0},  {13, nullptr, 0}, {14, nullptr, 0}, {15, nullptr, 0},
         {26, nullptr, 0}, {35, nullptr, 0}, {63, nullptr, 0}, {64, nullptr, 0}, {-1, nullptr, 0},

@@ -934,8 +934,8 @@ TEST_F(AchsBefehle, DriveParameterRequestsAndConversions) {
     Programm(Satz(417, 1, {4, 0x2011, 3, 4, 6}) + Satz(420, 1, {4}) + Ende(2));
     AblaufInterpreterSchritt();
     EXPECT_EQ(a.lParameterIndex.load(), 0x2011);
-    EXPECT_EQ(a.bSdoDienstSubIndex.load(), 3);
-    EXPECT_EQ(a.bSdoDienstGroesse.load(), 4);
+    EXPECT_EQ(a.bParameterSubIndex.load(), 3);
+    EXPECT_EQ(a.bParameterGroesse.load(), 4);
     EXPECT_EQ(a.lParameterWert.load(), -7);
     EXPECT_EQ(a.bKVLSendeParameter.load(), 1);
     AblaufInterpreterSchritt();
@@ -984,8 +984,8 @@ TEST_F(AchsBefehle, KinoTarS2SynchronousPosition) {
     a.lAntriebstyp = 17;  // no module step runs for it here: the test plays it
     a.lStatus = AS_ACHSE_IST_ON;
     a.bReferenziert = 1;
-    a.cAblaufByte[0] = 1;  // targets relative to the synchronous position
-    a.cAblaufByte[1] = 0;
+    a.bKVLZielRelativZurSynchronlage = 1;  // targets relative to the synchronous position
+    a.bKVLSynchronlageGueltig = 0;
     Programm(Fahre(1, 6, 10.0f) + Satz(419, 2, {6, 0x202F, 0, 4, 0, 0, 0}) + Satz(420, 2, {6}) + Ende(3));
     AblaufInterpreterSchritt();
     EXPECT_EQ(a.bKVLAktualisiereSynchronlage.load(), 1);
@@ -994,14 +994,14 @@ TEST_F(AchsBefehle, KinoTarS2SynchronousPosition) {
     EXPECT_EQ(a.bKVLAktualisiereSynchronlage.load(), 2);
     EXPECT_EQ(Stelle(), 0);
     EXPECT_EQ(a.bStarteAchse.load(), 0);
-    a.cAblaufByte[1] = 1;
+    a.bKVLSynchronlageGueltig = 1;
     AblaufInterpreterSchritt();
     EXPECT_EQ(Stelle(), 6);
     EXPECT_EQ(a.bStarteAchse.load(), 1);
 
     a.bG210Modus = 1;
     AblaufInterpreterSchritt();  // the in-position wait
-    a.cAblaufByte[1] = 0;
+    a.bKVLSynchronlageGueltig = 0;
     AblaufInterpreterSchritt();  // 419: the write request
     EXPECT_EQ(a.bKVLSendeParameter.load(), 1);
     EXPECT_EQ(a.lParameterWert.load(), 0);
@@ -1009,7 +1009,7 @@ TEST_F(AchsBefehle, KinoTarS2SynchronousPosition) {
     AblaufInterpreterSchritt();
     EXPECT_EQ(Stelle(), 20) << "waits for the synchronous position";
     a.lPositionDemandValue = SaettigeZuInt32(4.0 * a.fSkalierung.load());
-    a.cAblaufByte[1] = 1;
+    a.bKVLSynchronlageGueltig = 1;
     AblaufInterpreterSchritt();
     EXPECT_EQ(Stelle(), 24);
     EXPECT_FLOAT_EQ(a.fZielPosition.load(), 4.0f);

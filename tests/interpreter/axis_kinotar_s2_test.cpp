@@ -61,11 +61,11 @@ protected:
     SimKinoTarS2Antrieb* antrieb = nullptr;
 };
 
-// ON.A1, G26.A1 (set home) and A1:=100 with targets absolute (cAblaufByte[0] clear): RPDO1
+// ON.A1, G26.A1 (set home) and A1:=100 with targets absolute (bKVLZielRelativZurSynchronlage clear): RPDO1
 // carries the target in bytes 0..3, the controlword in 4..5 and mode 1 in 6.
 TEST_F(KinoTarS2Befehle, MoveSendsRpdo1) {
     ASSERT_EQ(AchseSetzeGeschwindigkeit(0, 20000.0f / atA[0].fSkalierung.load()), ACHSE_OK);
-    atA[0].cAblaufByte[0] = 0;
+    atA[0].bKVLZielRelativZurSynchronlage = 0;
     atA[0].lSynchronlage = 300;
     SimBus().MitschnittStarten(20000);
     std::set<int32_t> zustaende;

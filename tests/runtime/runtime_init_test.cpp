@@ -393,7 +393,7 @@ TEST_F(RuntimeInit, EmptyBusGivesSixteenVirtualAxes) {
         e.cGeraeteProfilType = 2;
         e.lProduktCode = 8197;
         e.lHerstellerId = 228;
-        e.lSeriennummer = 4711;
+        e.lSeriennummerAntrieb = 4711;
     }
 
     ErzeugeVirtuelleAchsen();
@@ -416,7 +416,7 @@ TEST_F(RuntimeInit, EmptyBusGivesSixteenVirtualAxes) {
         EXPECT_EQ(e.cGeraeteProfilType, 0) << a;
         EXPECT_EQ(e.lProduktCode, 0u) << a;
         EXPECT_EQ(e.lHerstellerId, 0u) << a;
-        EXPECT_EQ(e.lSeriennummer, 0u) << a;
+        EXPECT_EQ(e.lSeriennummerAntrieb, 0u) << a;
     }
     // The I/O records and their entries stay as they were.
     for (int k = 16; k < ANZAHL_KNOTEN; ++k) {
