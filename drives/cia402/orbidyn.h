@@ -5,10 +5,6 @@
 #include <cstdint>
 
 #include "can/sdo.h"
-#include "core/texts.h"
-
-// The drive fault table of error 332.
-inline const TextSatzZweisprachig* const orbiDyn_FehlerTexte = OrbiDynFehlerTexte;
 
 struct tMCSD;
 struct AchsData;

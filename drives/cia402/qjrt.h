@@ -12,10 +12,6 @@
 #include <cstdint>
 
 #include "can/sdo.h"
-#include "core/texts.h"
-
-// The drive fault table of error 382.
-inline const TextSatzZweisprachig* const QJRT_FehlerTexte = QjrtFehlerTexte;
 
 struct tMCSD;
 struct AchsData;

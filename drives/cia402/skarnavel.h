@@ -8,10 +8,6 @@
 #include <cstdint>
 
 #include "can/sdo.h"
-#include "core/texts.h"
-
-// The drive fault table of error 327.
-inline const TextSatzZweisprachig* const Skarnavel_FehlerTexte = SkarnavelFehlerTexte;
 
 struct tMCSD;
 struct AchsData;

@@ -10,10 +10,6 @@
 #include <cstdint>
 
 #include "can/sdo.h"
-#include "core/texts.h"
-
-// The drive fault table of error 345.
-inline const TextSatzZweisprachig* const kinoTARS2_FehlerTexte = KinoTarS2FehlerTexte;
 
 struct tMCSD;
 struct AchsData;

@@ -11,12 +11,6 @@
 
 #include "can/sdo.h"
 #include "drives/cia402/drive_file.h"
-#include "core/texts.h"
-
-// The drive fault tables of errors 326 (E1100) and 349 (B1100): one table of
-// the same rows.
-inline const AntriebsFehlerText* const LinMotE1100_FehlerTexte = LinMotFehlerTexte;
-inline const AntriebsFehlerText* const LinMotB1100_FehlerTexte = LinMotFehlerTexte;
 
 struct tMCSD;
 struct AchsData;
