@@ -47,6 +47,7 @@
 #include "runtime/startup.h"
 #include "sim/devices.h"
 #include "sim/panel.h"
+#include "tests/support/slot_start.h"
 
 namespace {
 
@@ -449,17 +450,7 @@ void EinmalStarten() {
 }
 
 // Starts a program in a slot as RUN does.
-void Starten(int32_t ablauf, const char* name) {
-    KontextProgrammSetzen(atAblaufKontext[ablauf], name, true, true);
-    tAblauf& s = atAblauf[ablauf];
-    AblaufNameSetzen(s.acProgrammName, ABLAUF_NAME_GROESSE, name);
-    s.cProgrammTyp = Lade(atAblaufKontext[ablauf].cTypIndex);
-    s.cAufrufTiefe = 0;
-    s.bBelegt = 1;
-    s.bLaeuft = 1;
-    s.sSerKanal = -1;
-    ++lAnzahlLaufendeAblaeufe;
-}
+void Starten(int32_t ablauf, const char* name) { AblaufStarten(ablauf, name); }
 
 void BM_G312Rundlauf(benchmark::State& state) {
     bench::Aufbauen("tvx-bench-channels", 400000);

@@ -32,6 +32,7 @@
 #include "interpreter_setup.h"
 #include "programs/compiler.h"
 #include "programs/opcodes.h"
+#include "tests/support/slot_start.h"
 
 namespace {
 
@@ -47,15 +48,7 @@ void RohProgramm(const char* name, std::vector<uint16_t> code) { RohProgrammEint
 
 bool AlleStarten(const char* name) {
     for (int a = 0; a < ANZAHL_ABLAEUFE; ++a) {
-        if (!KontextProgrammSetzen(atAblaufKontext[a], name, true, true)) return false;
-        tAblauf& s = atAblauf[a];
-        AblaufNameSetzen(s.acProgrammName, ABLAUF_NAME_GROESSE, name);
-        s.cProgrammTyp = Lade(atAblaufKontext[a].cTypIndex);
-        s.cAufrufTiefe = 0;
-        s.bBelegt = 1;
-        s.bLaeuft = 1;
-        s.sSerKanal = -1;
-        ++lAnzahlLaufendeAblaeufe;
+        if (!AblaufStarten(a, name)) return false;
     }
     return true;
 }

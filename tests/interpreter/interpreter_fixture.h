@@ -26,6 +26,7 @@
 #include "programs/registration.h"
 #include "programs/store.h"
 #include "program_rows.h"
+#include "support/slot_start.h"
 #include "support/temp_data_folder.h"
 
 class InterpreterTest : public ::testing::Test {
@@ -125,17 +126,7 @@ protected:
 
     // Starts a program in a slot as RUN does: a fresh context with cleared
     // locals at the first record, in use and running, counted.
-    static void Starten(int32_t ablauf, const char* name) {
-        ASSERT_TRUE(KontextProgrammSetzen(atAblaufKontext[ablauf], name, true, true)) << name;
-        tAblauf& s = atAblauf[ablauf];
-        AblaufNameSetzen(s.acProgrammName, ABLAUF_NAME_GROESSE, name);
-        s.cProgrammTyp = Lade(atAblaufKontext[ablauf].cTypIndex);
-        s.cAufrufTiefe = 0;
-        s.bBelegt = 1;
-        s.bLaeuft = 1;
-        s.sSerKanal = -1;
-        ++lAnzahlLaufendeAblaeufe;
-    }
+    static void Starten(int32_t ablauf, const char* name) { ASSERT_TRUE(AblaufStarten(ablauf, name)) << name; }
 
     // Code offset of a program, and a slot's instruction pointer in words
     // from that program's code start.
