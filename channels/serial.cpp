@@ -56,7 +56,7 @@ constexpr int32_t SER_FEHLER_ZEIT = ETIMEDOUT;
 tComPortEinstellungen& Com() { return Systemkonfiguration.ComPortEinstellungen; }
 
 bool PortGueltig(int port) { return port >= 0 && port < SER_PORTS; }
-bool PortOffen(int port) { return PortGueltig(port) && Lade(Com().lZustand[port]) != 0; }
+bool PortOffen(int port) { return PortGueltig(port) && Lade(Com().lComStatus[port]) != 0; }
 
 void SystemFehler(int32_t nummer, int32_t wert1, int32_t wert2) {
     lFehlerAblauf.store(-1);
@@ -192,7 +192,7 @@ uint32_t ThreadSerielleSchnittstelle(void* argument) {
     while (s.lLeseThreadBeenden.load() == 0) {
         const uint32_t stand = leserWecker[port].Stand();
         const int32_t h = ahComPort[port].load();
-        const bool offen = Lade(Com().lZustand[port]) != 0 && h >= 0;
+        const bool offen = Lade(Com().lComStatus[port]) != 0 && h >= 0;
         if (offen) {
             EinstellAuftragBearbeiten(port);
             SendenBearbeiten(port, h);
@@ -301,8 +301,8 @@ int32_t SerielleSchnittstellenOeffnenAlle(bool reinit) {
     tComPortEinstellungen& com = Com();
     if (reinit) Speichere(Systemkonfiguration.lAnzahlComPorts, 0);
     for (int p = 0; p < SER_PORTS; ++p) {
-        Speichere(com.lZustand[p], 0);
-        if (reinit) Speichere(com.lTyp[p], 0);
+        Speichere(com.lComStatus[p], 0);
+        if (reinit) Speichere(com.lComTyp[p], 0);
     }
     int32_t ergebnis = 0;
     for (int p = 0; p < SER_PORTS; ++p) {
@@ -311,18 +311,18 @@ int32_t SerielleSchnittstellenOeffnenAlle(bool reinit) {
             h = SeriellBackend().Oeffnen(SeriellerPortName(p));
             ahComPort[p].store(h);
         }
-        if (!Konfigurieren(h, Lade(com.lBaudCode[p]), Lade(com.lFormatCode[p]), Lade(com.lHandshake[p]))) {
+        if (!Konfigurieren(h, Lade(com.lComBaudCode[p]), Lade(com.lComFormatCode[p]), Lade(com.lComHandshake[p]))) {
             lComLetzterFehler.store(SeriellLetzterFehler());
             ergebnis = 1;
             continue;
         }
-        Speichere(com.lTyp[p], 4);
-        Speichere(com.lZustand[p], 4);
+        Speichere(com.lComTyp[p], 4);
+        Speichere(com.lComStatus[p], 4);
         LeserStarten(p);
     }
     uint32_t anzahl = 0;
     for (int p = 0; p < SER_PORTS; ++p) {
-        if (Lade(com.lZustand[p]) == 0 || Lade(com.lTyp[p]) == 0) continue;
+        if (Lade(com.lComStatus[p]) == 0 || Lade(com.lComTyp[p]) == 0) continue;
         ++anzahl;
         SerielleEmpfangLoeschen(p);
     }
@@ -341,9 +341,9 @@ int32_t SerielleSchnittstelleParametrieren(int port, uint32_t baud, uint32_t for
 
 int32_t SerielleParameterUebernehmen(int port) {
     if (!PortGueltig(port)) return 601;
-    if (Lade(Com().lZustand[port]) != 4) return 602;
-    (void)SerielleSchnittstelleParametrieren(port, Lade(Com().lBaudCode[port]), Lade(Com().lFormatCode[port]),
-                                             Lade(Com().lHandshake[port]));
+    if (Lade(Com().lComStatus[port]) != 4) return 602;
+    (void)SerielleSchnittstelleParametrieren(port, Lade(Com().lComBaudCode[port]), Lade(Com().lComFormatCode[port]),
+                                             Lade(Com().lComHandshake[port]));
     return 0;
 }
 
@@ -355,7 +355,7 @@ int32_t SerielleParameterSetzen(int port, uint32_t baud, uint32_t format, uint32
     s.cEndeKennungZeichen.store(0);
     s.bEmpfangEndeErreicht.store(0);
     s.bOeffnenByte.store(0);
-    if (Lade(Com().lZustand[port]) != 4) return 602;
+    if (Lade(Com().lComStatus[port]) != 4) return 602;
     // The port thread applies the codes (a failure raises 209 there).
     atSendeKanal[port].lEinstellAuftrag.store(EINSTELL_GUELTIG | (uint64_t{baud & 0xFFFF} << 32) |
                                               (uint64_t{format & 0xFFFF} << 16) | (handshake & 0xFFFF));
@@ -524,7 +524,7 @@ tSeriellHandle SeriellerPortHandle(int port) {
 
 void SerielleSchnittstellenSchliessen() {
     for (int p = 0; p < SER_PORTS; ++p) {
-        Speichere(Com().lZustand[p], 0);
+        Speichere(Com().lComStatus[p], 0);
         const int32_t h = ahComPort[p].exchange(NIE_GEOEFFNET);
         // The reader stays (it serves the port when it opens again); the
         // handle is closed once the reader cannot be using it any more.
@@ -546,7 +546,7 @@ void SerielleSchnittstellenSchliessen() {
 void SerielleSchnittstellenPruefen() {
     if (SerielleSchnittstellenOeffnenAlle(false) == 0) return;
     for (int p = 0; p < SER_PORTS; ++p) {
-        if (Lade(Com().lTyp[p]) != 0 && Lade(Com().lZustand[p]) == 0) {
+        if (Lade(Com().lComTyp[p]) != 0 && Lade(Com().lComStatus[p]) == 0) {
             SystemFehler(207, p + 1, 0);
             return;
         }

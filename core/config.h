@@ -40,12 +40,12 @@ static_assert(sizeof(tZaehlerKanal) == 8);
 
 // Serial port settings, ports 0..3.
 struct tComPortEinstellungen {
-    uint32_t lTyp[4];          // port type (read-only for the PC tool)
-    uint32_t lZustand[4];      // 4 = open and configured
-    uint32_t lBelegt[4];       // used by the programs' serial open command
-    uint32_t lBaudCode[4];     // 1..7, default 6
-    uint32_t lFormatCode[4];   // 1..12, default 1
-    uint32_t lHandshake[4];    // 0..1, default 0
+    uint32_t lComTyp[4];          // port type (read-only for the PC tool)
+    uint32_t lComStatus[4];      // 4 = open and configured
+    uint32_t lComBelegt[4];       // used by the programs' serial open command
+    uint32_t lComBaudCode[4];     // 1..7, default 6
+    uint32_t lComFormatCode[4];   // 1..12, default 1
+    uint32_t lComHandshake[4];    // 0..1, default 0
 };
 static_assert(sizeof(tComPortEinstellungen) == 96);
 

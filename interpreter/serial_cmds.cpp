@@ -77,7 +77,7 @@ int32_t Exec230_G500_KanalOeffnen(const uint16_t* b) {
         SetzeAblaufFehlerInline(FEHLER_COM_NUMMER);
         return 0;
     }
-    if (Lade(Systemkonfiguration.ComPortEinstellungen.lBelegt[port]) != 0) {
+    if (Lade(Systemkonfiguration.ComPortEinstellungen.lComBelegt[port]) != 0) {
         SetzeAblaufFehlerInline(FEHLER_COM_BELEGT);
         return 0;
     }

@@ -201,12 +201,12 @@ void LoescheSystemkonfiguration() {
 
     tComPortEinstellungen& com = s.ComPortEinstellungen;
     for (int p = 0; p < 4; ++p) {
-        Speichere(com.lTyp[p], 0);
-        Speichere(com.lZustand[p], 0);
-        Speichere(com.lBelegt[p], 0);
-        Speichere(com.lBaudCode[p], 6);
-        Speichere(com.lFormatCode[p], 1);
-        Speichere(com.lHandshake[p], 0);
+        Speichere(com.lComTyp[p], 0);
+        Speichere(com.lComStatus[p], 0);
+        Speichere(com.lComBelegt[p], 0);
+        Speichere(com.lComBaudCode[p], 6);
+        Speichere(com.lComFormatCode[p], 1);
+        Speichere(com.lComHandshake[p], 0);
     }
 
     Speichere(s.bAnalogEingaengeVorhanden, 0);

@@ -74,11 +74,11 @@ uint32_t PcComEinstellungen(tPcAuftrag& a) {
     uint32_t minimum = 0, maximum = 0;
     switch (einstellung) {
         case 1:
-            if (!schreiben) a.lErgebnis = Lade(com.lTyp[p]);
+            if (!schreiben) a.lErgebnis = Lade(com.lComTyp[p]);
             return 0;  // the port kind is read-only; a write is ignored
-        case 2: feld = &com.lBaudCode[p]; minimum = 1; maximum = 7; break;
-        case 3: feld = &com.lFormatCode[p]; minimum = 1; maximum = 12; break;
-        case 4: feld = &com.lHandshake[p]; minimum = 0; maximum = 1; break;
+        case 2: feld = &com.lComBaudCode[p]; minimum = 1; maximum = 7; break;
+        case 3: feld = &com.lComFormatCode[p]; minimum = 1; maximum = 12; break;
+        case 4: feld = &com.lComHandshake[p]; minimum = 0; maximum = 1; break;
         case 5:
             // The end character of the port's receive rule, sign-extended.
             if (!schreiben)
@@ -100,7 +100,7 @@ uint32_t PcComEinstellungen(tPcAuftrag& a) {
     if (!geaendert) return 0;
     if (einstellung == 4) {
         if (wert == 1) (void)SerielleParameterUebernehmen(p);
-    } else if (Lade(com.lZustand[p]) != 0) {
+    } else if (Lade(com.lComStatus[p]) != 0) {
         (void)SerielleParameterUebernehmen(p);
     }
     return 0;

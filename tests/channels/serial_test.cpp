@@ -71,9 +71,9 @@ TEST_F(SeriellTest, OpenAppliesTheCodesThroughTermios) {
         {3, 12, 0, 1200, 8, 1, 2, SER_DTR_AUS},
     };
     for (const Fall& f : faelle) {
-        Speichere(Com().lBaudCode[0], f.baud);
-        Speichere(Com().lFormatCode[0], f.format);
-        Speichere(Com().lHandshake[0], f.handshake);
+        Speichere(Com().lComBaudCode[0], f.baud);
+        Speichere(Com().lComFormatCode[0], f.format);
+        Speichere(Com().lComHandshake[0], f.handshake);
         EXPECT_EQ(SerielleSchnittstellenOeffnenAlle(false), 0);
         tSeriellEinstellung t;
         ASSERT_TRUE(SeriellEinstellungLesen(SeriellerPortHandle(0), &t));
@@ -91,12 +91,12 @@ TEST_F(SeriellTest, OpenAppliesTheCodesThroughTermios) {
 TEST_F(SeriellTest, AMissingPortLeavesTheOthersOpenAndTheCheckRaises207) {
     ptys.Abbauen();
     ptys.Anlegen(0xE);  // port 1 has no device
-    Speichere(Com().lTyp[0], 4);
+    Speichere(Com().lComTyp[0], 4);
     SerielleSchnittstellenPruefen();
     EXPECT_EQ(Fehlernummer.load(), 207);
     EXPECT_NE(std::strstr(Fehlermeldungstext, "USB-RS232-Modul (COM1) n"), nullptr) << Fehlermeldungstext;
-    EXPECT_EQ(Lade(Com().lZustand[0]), 0u);
-    for (int p = 1; p < 4; ++p) EXPECT_EQ(Lade(Com().lZustand[p]), 4u) << p;
+    EXPECT_EQ(Lade(Com().lComStatus[0]), 0u);
+    for (int p = 1; p < 4; ++p) EXPECT_EQ(Lade(Com().lComStatus[p]), 4u) << p;
     EXPECT_EQ(Lade(Systemkonfiguration.lAnzahlComPorts), 3u);
     // Port 2 has its reader.
     ASSERT_EQ(SerielleEndeKennungSetzen(1, 2, 1, '\r'), 0);
@@ -167,7 +167,7 @@ TEST_F(SeriellTest, SendingAndItsErrors) {
     EXPECT_EQ(SerielleTextSenden(2, "X"), 208);
     EXPECT_EQ(Fehlernummer.load(), 208);
     ptys.backend.SchreibfehlerSetzen(false);
-    Speichere(Com().lZustand[3], 0);
+    Speichere(Com().lComStatus[3], 0);
     EXPECT_EQ(SerielleTextSenden(3, "X"), 207);
     EXPECT_NE(std::strstr(Fehlermeldungstext, "USB-RS232-Modul (COM4) n"), nullptr) << Fehlermeldungstext;
     EXPECT_EQ(SerielleEmpfangLoeschen(3), 603);

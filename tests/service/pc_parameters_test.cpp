@@ -384,10 +384,10 @@ TEST_F(PcParameterTest, StringVariableReadSendsAllEightyBytes) {
 
 TEST_F(PcParameterTest, ComPortSettingsComeFromTheConfiguration) {
     tComPortEinstellungen& com = Systemkonfiguration.ComPortEinstellungen;
-    com.lTyp[1] = 3;
-    com.lBaudCode[1] = 6;
-    com.lFormatCode[1] = 1;
-    com.lHandshake[1] = 0;
+    com.lComTyp[1] = 3;
+    com.lComBaudCode[1] = 6;
+    com.lComFormatCode[1] = 1;
+    com.lComHandshake[1] = 0;
     struct Fall {
         const char* name;
         bool schreiben;
@@ -418,11 +418,11 @@ TEST_F(PcParameterTest, ComPortSettingsComeFromTheConfiguration) {
     for (const Fall& f : faelle) {
         EXPECT_EQ(Senden(Anfrage(f.schreiben, 7, 3, Index22(f.port, f.einstellung, f.wert))), f.antwort) << f.name;
     }
-    EXPECT_EQ(com.lTyp[1], 3u);
-    EXPECT_EQ(com.lBaudCode[1], 3u);
-    EXPECT_EQ(com.lFormatCode[1], 12u);
-    EXPECT_EQ(com.lHandshake[1], 1u);
-    EXPECT_EQ(com.lBaudCode[0], 0u);
+    EXPECT_EQ(com.lComTyp[1], 3u);
+    EXPECT_EQ(com.lComBaudCode[1], 3u);
+    EXPECT_EQ(com.lComFormatCode[1], 12u);
+    EXPECT_EQ(com.lComHandshake[1], 1u);
+    EXPECT_EQ(com.lComBaudCode[0], 0u);
     EXPECT_EQ(KonfigSpeicherZaehler.load(), 10);
 }
 
@@ -454,7 +454,7 @@ TEST_F(PcParameterTest, ComSettingsAndServicesOnAnOpenPort) {
         EXPECT_EQ(e.lBaud, f.baud) << f.name;
         EXPECT_EQ(e.cDtr, f.dtr) << f.name;
     }
-    EXPECT_EQ(Systemkonfiguration.ComPortEinstellungen.lHandshake[1], 0u);
+    EXPECT_EQ(Systemkonfiguration.ComPortEinstellungen.lComHandshake[1], 0u);
     EXPECT_EQ(ptys.backend.Verlangt(h).cParitaet, SER_PARITAET_GERADE);
     // Setting 5: the end character, sign-extended.
     ASSERT_EQ(SerielleEndeKennungSetzen(1, 2, 1, -5), 0);

@@ -40,12 +40,12 @@ public:
         }
         tComPortEinstellungen& com = Systemkonfiguration.ComPortEinstellungen;
         for (int p = 0; p < SER_PORTS; ++p) {
-            Speichere(com.lTyp[p], 0);
-            Speichere(com.lZustand[p], 0);
-            Speichere(com.lBelegt[p], 0);
-            Speichere(com.lBaudCode[p], 6);
-            Speichere(com.lFormatCode[p], 1);
-            Speichere(com.lHandshake[p], 0);
+            Speichere(com.lComTyp[p], 0);
+            Speichere(com.lComStatus[p], 0);
+            Speichere(com.lComBelegt[p], 0);
+            Speichere(com.lComBaudCode[p], 6);
+            Speichere(com.lComFormatCode[p], 1);
+            Speichere(com.lComHandshake[p], 0);
         }
         Fehlernummer.store(0);
     }
