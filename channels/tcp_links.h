@@ -90,8 +90,8 @@ struct tTcpl {
     std::atomic<uint8_t> bTcplSende;
     std::atomic<uint8_t> bTcplZeichenEmpfangen;
     std::atomic<int32_t> lAnzahlZeichenEmpfangen;
-    std::atomic<int32_t> lEmpfangTimeout;
-    std::atomic<uint8_t> bOhneEmpfangTimeout;
+    std::atomic<int32_t> lEmpfangTimeOut;
+    std::atomic<uint8_t> bEmpfangOhneTimeOut;
 };
 extern tTcpl TCPL[ANZAHL_TCPL];
 
