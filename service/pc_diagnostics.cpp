@@ -215,33 +215,45 @@ void AufrufStapelSenden() {
     TextEnde();
 }
 
-// The COM port services: apply the settings, clear the reception, the
-// receive buffer as nibble characters, send a nibble-pair text.
-void ComDienst(uint32_t sub) {
+// The COM port services take the port 1..4 from the index (601 otherwise).
+bool PcComPort(int* p) {
     const uint32_t port = A().lIndex.load();
-    if (port < 1 || port > 4) return Code(601);
-    const int p = static_cast<int>(port - 1);
-    switch (sub) {
-        case 24:
-        case 25: {
-            const int32_t r = sub == 24 ? SerielleParameterUebernehmen(p) : SerielleEmpfangLoeschen(p);
-            if (r != 0) return Code(static_cast<uint32_t>(r));
-            return Wert(A().lWert.load());
-        }
-        case 26: {
-            char feld[SER_PUFFER + 1];
-            SerielleEmpfangLesenN(p, feld, SER_PUFFER);
-            return PcNibbleFeldSenden(feld, SER_PUFFER);
-        }
-        default: {
-            char feld[SER_PUFFER + 2] = {};
-            const uint32_t code = PcNibbleTextInFeld(feld, sizeof feld, A().pDaten, acPcEmpfang + PC_EMPFANG_MAX);
-            if (code != 0) return Code(code);
-            const int32_t r = SerielleSchnittstelleSenden(p, feld, static_cast<uint32_t>(std::strlen(feld)));
-            if (r != 0) return Code(static_cast<uint32_t>(r));
-            return Wert(0);
-        }
+    if (port < 1 || port > 4) {
+        Code(601);
+        return false;
     }
+    *p = static_cast<int>(port - 1);
+    return true;
+}
+
+// Applies the port's settings again (24) or clears its reception (25).
+void PcComEinrichten(uint32_t sub) {
+    int p = 0;
+    if (!PcComPort(&p)) return;
+    const int32_t r = sub == 24 ? SerielleParameterUebernehmen(p) : SerielleEmpfangLoeschen(p);
+    if (r != 0) return Code(static_cast<uint32_t>(r));
+    return Wert(A().lWert.load());
+}
+
+// The port's receive buffer as nibble characters.
+void PcComEmpfangsDump() {
+    int p = 0;
+    if (!PcComPort(&p)) return;
+    char feld[SER_PUFFER + 1];
+    SerielleEmpfangLesenN(p, feld, SER_PUFFER);
+    return PcNibbleFeldSenden(feld, SER_PUFFER);
+}
+
+// Sends a text given as nibble pairs on the port.
+void PcComSendenText() {
+    int p = 0;
+    if (!PcComPort(&p)) return;
+    char feld[SER_PUFFER + 2] = {};
+    const uint32_t code = PcNibbleTextInFeld(feld, sizeof feld, A().pDaten, acPcEmpfang + PC_EMPFANG_MAX);
+    if (code != 0) return Code(code);
+    const int32_t r = SerielleSchnittstelleSenden(p, feld, static_cast<uint32_t>(std::strlen(feld)));
+    if (r != 0) return Code(static_cast<uint32_t>(r));
+    return Wert(0);
 }
 
 void PcAblaufText() {
@@ -790,9 +802,9 @@ void PcDiagnoseBefehl() {
             if (Schreiben()) return Code(PC_CODE_NICHT_ERLAUBT);
             return SendeDtmStatus();
         case 24:
-        case 25:
-        case 26:
-        case 27: return ComDienst(sub);
+        case 25: return PcComEinrichten(sub);
+        case 26: return PcComEmpfangsDump();
+        case 27: return PcComSendenText();
         case 56:
         case 57:
         case 58:
