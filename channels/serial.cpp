@@ -23,6 +23,8 @@ namespace {
 constexpr int32_t NIE_GEOEFFNET = -2;
 std::atomic<int32_t> ahComPort[SER_PORTS] = {NIE_GEOEFFNET, NIE_GEOEFFNET, NIE_GEOEFFNET, NIE_GEOEFFNET};
 std::atomic<bool> bLeserLaeuft[SER_PORTS];
+// The reader thread of each port while it runs (null before it starts and after it ended).
+std::atomic<tThread*> ahComLeseThread[SER_PORTS];
 // Passes of each reader's loop: a closing port waits until the reader has
 // left the pass that may still use the old handle.
 std::atomic<uint32_t> leserRunde[SER_PORTS];
@@ -208,6 +210,7 @@ uint32_t ThreadSerielleSchnittstelle(void* argument) {
     lComLetzterFehler.store(SeriellLetzterFehler());
     const int32_t h = ahComPort[port].exchange(NIE_GEOEFFNET);
     if (h >= 0) SeriellBackend().Schliessen(h);
+    ahComLeseThread[port].store(nullptr);
     bLeserLaeuft[port].store(false);
     return 0;
 }
@@ -228,6 +231,7 @@ void LeserStarten(int port) {
         bLeserLaeuft[port].store(false);
         return;
     }
+    ahComLeseThread[port].store(t);
     ThreadPrioritaetSetzen(t, 250);
     ThreadFortsetzen(t);
 }
