@@ -281,8 +281,8 @@ void TcplRecordsInitialisieren() {
         t.bTcplZeichenEmpfangen = 0;
         t.lAnzahlZeichenEmpfangen = 0;
         t.lAnzahlZeichenSenden = 0;
-        t.lEmpfangTimeOut = 0;
-        t.bEmpfangOhneTimeOut = 0;
+        t.lEmpfangTimeout = 0;
+        t.bOhneEmpfangTimeout = 0;
         t.bTcplFertig = 1;
         t.bNetzwerkByteFolge = 1;
     }

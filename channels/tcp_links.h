@@ -90,8 +90,8 @@ struct tTcpl {
     std::atomic<uint8_t> bTcplSende;
     std::atomic<uint8_t> bTcplZeichenEmpfangen;
     std::atomic<int32_t> lAnzahlZeichenEmpfangen;
-    std::atomic<int32_t> lEmpfangTimeOut;
-    std::atomic<uint8_t> bEmpfangOhneTimeOut;
+    std::atomic<int32_t> lEmpfangTimeout;
+    std::atomic<uint8_t> bOhneEmpfangTimeout;
 };
 extern tTcpl TCPL[ANZAHL_TCPL];
 

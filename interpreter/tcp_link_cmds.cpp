@@ -201,10 +201,10 @@ int32_t Exec626_TCPL_EmpfangStarten(const uint16_t* b) {
     t->lFehlerZeile = b[2];
     const uint16_t zeit = b[12];
     if (zeit != 0) {
-        t->lEmpfangTimeOut = int32_t{zeit} * 10;
-        t->bEmpfangOhneTimeOut = 0;
+        t->lEmpfangTimeout = int32_t{zeit} * 10;
+        t->bOhneEmpfangTimeout = 0;
     } else {
-        t->bEmpfangOhneTimeOut = 1;
+        t->bOhneEmpfangTimeout = 1;
     }
     return b[1];
 }
@@ -212,7 +212,7 @@ int32_t Exec626_TCPL_EmpfangStarten(const uint16_t* b) {
 int32_t Exec645_TCPL_WarteEmpfangen(const uint16_t* b) {
     tTcpl* t = LinkVon(b[3]);
     if (t == nullptr) return 0;
-    if (t->bEmpfangOhneTimeOut.load() == 0 && t->lEmpfangTimeOut.fetch_sub(1) <= 0) {
+    if (t->bOhneEmpfangTimeout.load() == 0 && t->lEmpfangTimeout.fetch_sub(1) <= 0) {
         t->bTcplZeichenEmpfangen = 0;
         TcplFehlerSetzen(t->lFehlerReceive, t->acFehlerTextReceive, TCPL_FEHLER_EMPFANG_TIMEOUT);
         TcplFehlerSetzen(t->lFehler, t->acFehlerText, TCPL_FEHLER_EMPFANG_TIMEOUT);

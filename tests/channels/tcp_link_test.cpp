@@ -213,11 +213,11 @@ TEST_F(TcpLinks, AReceiveTimeOutJumpsOnThe51stCall) {
           "TCPL4.CONNECT.127.0.0.1.N5.ERR\rTCPL4.RECEIVE.5.ERR\rN99:=1\rEND\r"
           "$ERR\rN20:=TCPL4.RECEIVE.ERROR.CODE\rN99:=2\rEND\r",
           33);
-    ASSERT_TRUE(SchrittBis([] { return TCPL[3].lEmpfangTimeOut.load() == 0 && TCPL[3].bEmpfangOhneTimeOut.load() == 0 &&
+    ASSERT_TRUE(SchrittBis([] { return TCPL[3].lEmpfangTimeout.load() == 0 && TCPL[3].bOhneEmpfangTimeout.load() == 0 &&
                                        TCPL[3].lFehlerZeile.load() == 3; }));
     EXPECT_EQ(NRegister[98], 0);
     AblaufInterpreterSchritt();
-    EXPECT_EQ(TCPL[3].lEmpfangTimeOut.load(), -1);
+    EXPECT_EQ(TCPL[3].lEmpfangTimeout.load(), -1);
     ASSERT_TRUE(Fertig());
     EXPECT_EQ(NRegister[98], 2);
     EXPECT_EQ(NRegister[19], 100004);
@@ -330,8 +330,8 @@ protected:
         TcplFehlerSetzen(t.lFehlerReceive, t.acFehlerTextReceive, 0);
         t.bIstConnected = 0;
         t.bTcplSende = 0;
-        t.bEmpfangOhneTimeOut = 1;
-        t.lEmpfangTimeOut = 0;
+        t.bOhneEmpfangTimeout = 1;
+        t.lEmpfangTimeout = 0;
     }
 };
 
@@ -358,8 +358,8 @@ TEST_F(LangeSpruenge, FailureTargetsBeyond32767Words) {
          }},
         {644, [] { TCPL[15].bIstConnected = 0; }},
         {645, [] {
-             TCPL[15].bEmpfangOhneTimeOut = 0;
-             TCPL[15].lEmpfangTimeOut = 0;
+             TCPL[15].bOhneEmpfangTimeout = 0;
+             TCPL[15].lEmpfangTimeout = 0;
          }},
     };
     for (const auto& f : faelle) {
