@@ -19,9 +19,9 @@ struct tBedienkonsole {
     std::atomic<uint32_t> lIpAdresse;                // IPv4 address of the console
     std::atomic<uint16_t> wAbbildBildNummer;         // page shown; 0 until the console reported one
     std::atomic<uint16_t> wSeriellerMeldeKanal;      // command word to the console; 0 = none pending
-    std::atomic<uint8_t> cKonsolenByte;              // written and read back by the system console
+    std::atomic<uint8_t> cAbbildRegister8;           // register 8 of the system unit: written and read back by the console
     std::atomic<uint16_t> wAbbildDerSprachenNummer;  // language shown: 1 German, 2 English, 0 not reported
-    std::atomic<uint8_t> cKonsolenFlag;              // flag handed over by the listener with the connection
+    std::atomic<uint8_t> bKonsoleNeuVerbunden;       // set by the listener with a console connection; cleared by its first page report
     std::atomic<uint32_t> lAnzahlZugriff;            // requests served for this console
 };
 extern tBedienkonsole BedienkonsoleData[ANZAHL_BEDIENKONSOLEN];

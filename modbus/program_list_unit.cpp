@@ -33,9 +33,9 @@ constexpr int32_t NAME_ZEICHEN = VADUV_NAME_GROESSE - 1;
 constexpr const char* KEINE_LISTE_DE = "Keine ZNX-Programm-Liste";
 constexpr const char* KEINE_LISTE_EN = "No list of ZNX-Programs";
 
-int32_t Anzahl() { return VaduvProgrammListe.wAnzahl.load(); }
-int32_t ErsteZeile() { return static_cast<int16_t>(VaduvProgrammListe.wErsteZeile.load()); }
-void ErsteZeileSetzen(int32_t f) { VaduvProgrammListe.wErsteZeile = static_cast<uint16_t>(static_cast<int16_t>(f)); }
+int32_t Anzahl() { return VaduvProgrammListe.wProgrammAnzahl.load(); }
+int32_t ErsteZeile() { return VaduvProgrammListe.sErsteProgrammZeile.load(); }
+void ErsteZeileSetzen(int32_t f) { VaduvProgrammListe.sErsteProgrammZeile = static_cast<int16_t>(f); }
 
 // Copies `text` without its NUL, fills with blanks up to `breite` and writes a
 // NUL; a longer text is copied whole. `ziel` holds max(text, breite) + 1 bytes.
@@ -61,8 +61,8 @@ bool ListenName(int32_t p, char* name) {
 // Number of leading marked rows (R), stored in the list state.
 int32_t VaduvListenZeilenZaehlen() {
     int32_t r = 0;
-    while (r < ZEILEN && Lade(VaduvProgrammListe.abMarkiert[r]) != 0) ++r;
-    VaduvProgrammListe.wAnzahlMarkiert = static_cast<uint16_t>(r);
+    while (r < ZEILEN && Lade(VaduvProgrammListe.abZeileGelesen[r]) != 0) ++r;
+    VaduvProgrammListe.wGeleseneZeilen = static_cast<uint16_t>(r);
     return r;
 }
 
@@ -143,7 +143,7 @@ void Lesen(ModbusRahmen& r) {
             char text[TEXT_BREITE + 8];
             if (nummer <= ZEILEN) {
                 ZeilenText(nummer - 1, text);
-                Speichere(VaduvProgrammListe.abMarkiert[nummer - 1], uint8_t{1});
+                Speichere(VaduvProgrammListe.abZeileGelesen[nummer - 1], uint8_t{1});
                 TextAnhaengen(r, text, ZEILE_BREITE, anzahl);
             } else if (nummer == 11) {
                 TextFeldLaden(text, VaduvProgrammListe.acSuchBuchstaben, sizeof VaduvProgrammListe.acSuchBuchstaben);
