@@ -3,11 +3,12 @@
 tVaduvHandbetrieb VaduvHandbetrieb{};
 
 std::atomic<uint16_t>* VaduvTastenWort(int32_t reg) {
-    static std::atomic<uint16_t>* const WORTE[13] = {
-        &VaduvHandbetrieb.wVaduvTaste101,           &VaduvHandbetrieb.wVaduvReferenzfahrtTaste,  &VaduvHandbetrieb.wVaduvSchleichgangTaste, &VaduvHandbetrieb.wVaduvManuellGeschwTaste,
-        &VaduvHandbetrieb.wVaduvReferenzGeschwTaste, &VaduvHandbetrieb.wVaduvInkrementMinusTaste, &VaduvHandbetrieb.wVaduvInkrementPlusTaste, &VaduvHandbetrieb.wVaduvFahrMinusTaste,
-        &VaduvHandbetrieb.wVaduvFahrPlusTaste,      &VaduvHandbetrieb.wVaduvGrenzenWahl,         &VaduvHandbetrieb.wVaduvFahrZielTaste,     &VaduvHandbetrieb.wVaduvSchrittPlusTaste,
-        &VaduvHandbetrieb.wVaduvSchrittMinusTaste,
+    tVaduvHandbetrieb& h = VaduvHandbetrieb;
+    std::atomic<uint16_t>* const WORTE[13] = {
+        &h.wVaduvTaste101, &h.wVaduvReferenzfahrtTaste, &h.wVaduvSchleichgangTaste, &h.wVaduvManuellGeschwTaste,
+        &h.wVaduvReferenzGeschwTaste, &h.wVaduvInkrementMinusTaste, &h.wVaduvInkrementPlusTaste, &h.wVaduvFahrMinusTaste,
+        &h.wVaduvFahrPlusTaste, &h.wVaduvGrenzenWahl, &h.wVaduvFahrZielTaste, &h.wVaduvSchrittPlusTaste,
+        &h.wVaduvSchrittMinusTaste,
     };
     if (reg < 101 || reg > 113) return nullptr;
     return WORTE[reg - 101];

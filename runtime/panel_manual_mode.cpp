@@ -54,7 +54,9 @@ void BisLosgelassen(std::atomic<uint16_t>& taste, int achse) {
     AchsenStoppeNachKopplung(ANZAHL_ACHS_RECORDS, GRUND_MANUELL);
 }
 
-void GeschwindigkeitSetzen(int achse) { AchseSetzeGeschwindigkeit(achse, VaduvHandbetrieb.fVaduvManuellGeschwindigkeit.load()); }
+void GeschwindigkeitSetzen(int achse) {
+    AchseSetzeGeschwindigkeit(achse, VaduvHandbetrieb.fVaduvManuellGeschwindigkeit.load());
+}
 
 // Move keys 108 and 109.
 void Fahren(int achse, bool positiv) {
