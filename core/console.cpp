@@ -5,7 +5,7 @@
 #include "platform/platform.h"
 
 tBedienkonsole BedienkonsoleData[ANZAHL_BEDIENKONSOLEN];
-std::atomic<uint16_t> wVaduvRueckkehrSeite{0};
+tVaduvProgrammBefehle VaduvProgrammBefehle{};
 
 namespace {
 
@@ -45,7 +45,7 @@ int WechsleVaduvSeite(uint16_t seite) {
         if (phase == 0) {
             uint16_t vorher = konsole.wAbbildBildNummer;
             if (KommandoSchreibenWennFrei(SeitenKommando(seite))) {
-                wVaduvRueckkehrSeite = vorher;
+                VaduvProgrammBefehle.wRueckkehrSeite = vorher;
                 phase = 1;
             }
         } else {
@@ -80,10 +80,3 @@ int WechsleVaduvSeiteMitTimeout(uint16_t seite) {
     return 0;
 }
 
-std::atomic<uint16_t> wVaduvSeiteAnforderung{0};
-std::atomic<uint16_t> wVaduvSeiteAnforderungOhneTimeout{0};
-std::atomic<uint8_t> bVaduvKopierAnforderung{0};
-std::atomic<uint8_t> bVaduvUmbenennAnforderung{0};
-std::atomic<uint8_t> bVaduvLoeschAnforderung{0};
-char acVaduvQuellName[VADUV_NAME_GROESSE];
-char acVaduvNeuerName[VADUV_NAME_GROESSE];

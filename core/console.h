@@ -19,13 +19,12 @@ struct tBedienkonsole {
     std::atomic<uint32_t> lIpAdresse;                // IPv4 address of the console
     std::atomic<uint16_t> wAbbildBildNummer;         // page shown; 0 until the console reported one
     std::atomic<uint16_t> wSeriellerMeldeKanal;      // command word to the console; 0 = none pending
-    std::atomic<uint8_t> cKonsolenByte;              // written and read back by the system console
+    std::atomic<uint8_t> cAbbildRegister8;           // register 8 of the system unit: written and read back by the console
     std::atomic<uint16_t> wAbbildDerSprachenNummer;  // language shown: 1 German, 2 English, 0 not reported
-    std::atomic<uint8_t> cKonsolenFlag;              // flag handed over by the listener with the connection
+    std::atomic<uint8_t> bKonsoleNeuVerbunden;       // set by the listener with a console connection; cleared by its first page report
     std::atomic<uint32_t> lAnzahlZugriff;            // requests served for this console
 };
 extern tBedienkonsole BedienkonsoleData[ANZAHL_BEDIENKONSOLEN];
-extern std::atomic<uint16_t> wVaduvRueckkehrSeite;
 
 // Command words.
 constexpr uint16_t SEITEN_ANFORDERUNG = 0x8000;  // + page number
@@ -50,15 +49,23 @@ int WechsleVaduvSeite(uint16_t seite);
 // the wait for the page; on time-out error 100 is raised (once). Returns 0.
 int WechsleVaduvSeiteMitTimeout(uint16_t seite);
 
-// Requests of the console's program-list unit, served on every pass of the
-// operating-mode thread.
-extern std::atomic<uint16_t> wVaduvSeiteAnforderung;             // page, with time-out
-extern std::atomic<uint16_t> wVaduvSeiteAnforderungOhneTimeout;  // page, without time-out
-extern std::atomic<uint8_t> bVaduvKopierAnforderung;
-extern std::atomic<uint8_t> bVaduvUmbenennAnforderung;
-extern std::atomic<uint8_t> bVaduvLoeschAnforderung;
 constexpr int VADUV_NAME_GROESSE = 80;
-// Selected program and the new name typed on the console; written by the
-// console server before it sets a request byte, read here after it.
-extern char acVaduvQuellName[VADUV_NAME_GROESSE];
-extern char acVaduvNeuerName[VADUV_NAME_GROESSE];
+// The program commands of the console's program-list page: written by the
+// console server, served on every pass of the operating-mode thread. The
+// names are written before the request byte that asks for them is set, and
+// read after it.
+struct tVaduvProgrammBefehle {
+    char acGewaehltesProgramm[VADUV_NAME_GROESSE];  // program chosen on the page
+    char acNeuerProgrammName[VADUV_NAME_GROESSE];   // new name typed at the console
+    // Result text of the last program command; written under a lock by
+    // SetzeProgrammKopierMeldung, read through HoleProgrammOperationText.
+    char acProgrammBefehlMeldung[256];
+    std::atomic<uint8_t> bProgrammBefehlMeldung;  // set after a result text is complete
+    std::atomic<uint16_t> wRueckkehrSeite;        // page shown before a program command's page
+    std::atomic<uint16_t> wKopierSeite;           // page to show, with time-out; 0 = none
+    std::atomic<uint16_t> wUmbenennSeite;         // page to show, without time-out; 0 = none
+    std::atomic<uint8_t> bKopierAuftrag;
+    std::atomic<uint8_t> bUmbenennAuftrag;
+    std::atomic<uint8_t> bLoeschAuftrag;
+};
+extern tVaduvProgrammBefehle VaduvProgrammBefehle;

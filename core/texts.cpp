@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "core/config.h"
+#include "core/console.h"
 #include "platform/shared.h"
 #include "platform/mutex.h"
 
@@ -419,8 +420,6 @@ char* SucheAntriebsFehlertext(char* ziel, const AntriebsFehlerTabelle& tabelle, 
 
 // ---- result of the console's program operations ---------------------------------------
 
-char acProgrammOperationText[256];
-std::atomic<uint8_t> bProgrammOperationFertig{0};
 
 namespace {
 PrioMutex mtxProgrammOperation;
@@ -429,24 +428,26 @@ PrioMutex mtxProgrammOperation;
 int32_t SetzeProgrammKopierMeldung(int32_t code) {
     {
         std::lock_guard<PrioMutex> sperre(mtxProgrammOperation);
-        HoleTabellenText(acProgrammOperationText, ProgrammOperationTexte, ANZAHL_PROGRAMM_OPERATION_TEXTE, code,
-                         static_cast<int32_t>(sizeof acProgrammOperationText) - 1);
+        char* text = VaduvProgrammBefehle.acProgrammBefehlMeldung;
+        HoleTabellenText(text, ProgrammOperationTexte, ANZAHL_PROGRAMM_OPERATION_TEXTE, code,
+                         static_cast<int32_t>(sizeof VaduvProgrammBefehle.acProgrammBefehlMeldung) - 1);
     }
-    bProgrammOperationFertig.store(1, std::memory_order_release);
+    VaduvProgrammBefehle.bProgrammBefehlMeldung.store(1, std::memory_order_release);
     return code;
 }
 
 void ProgrammOperationTextLoeschen() {
     std::lock_guard<PrioMutex> sperre(mtxProgrammOperation);
-    acProgrammOperationText[0] = 0;
+    VaduvProgrammBefehle.acProgrammBefehlMeldung[0] = 0;
 }
 
 size_t HoleProgrammOperationText(char* ziel, size_t groesse) {
     if (ziel == nullptr || groesse == 0) return 0;
     std::lock_guard<PrioMutex> sperre(mtxProgrammOperation);
     size_t k = 0;
-    while (k + 1 < groesse && k + 1 < sizeof acProgrammOperationText && acProgrammOperationText[k] != 0) {
-        ziel[k] = acProgrammOperationText[k];
+    const char* text = VaduvProgrammBefehle.acProgrammBefehlMeldung;
+    while (k + 1 < groesse && k + 1 < sizeof VaduvProgrammBefehle.acProgrammBefehlMeldung && text[k] != 0) {
+        ziel[k] = text[k];
         ++k;
     }
     ziel[k] = 0;

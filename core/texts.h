@@ -104,14 +104,13 @@ const char* SucheSystemFehlertext(const SystemFehlerText* tabelle, int32_t zeile
 const char* HoleSystemFehlertext(int32_t code);
 
 // ---- result of the console's program operations ---------------------------------------
-// Text of the last program copy, rename or delete (ProgrammOperationTexte in the
-// current language) and the flag that a result is there. The flag is set after
-// the text is complete; readers on other threads take the text with
-// HoleProgrammOperationText.
-extern char acProgrammOperationText[256];
-extern std::atomic<uint8_t> bProgrammOperationFertig;
+// The text of the last program copy, rename or delete (ProgrammOperationTexte
+// in the current language) and the flag that a result is there are
+// acProgrammBefehlMeldung and bProgrammBefehlMeldung of VaduvProgrammBefehle
+// (core/console.h). The flag is set after the text is complete; readers on
+// other threads take the text with HoleProgrammOperationText.
 // Writes the text of result code 0..4 (other codes: the not-found text), sets
-// bProgrammOperationFertig to 1 and returns the code.
+// bProgrammBefehlMeldung to 1 and returns the code.
 int32_t SetzeProgrammKopierMeldung(int32_t code);
 // Copies the current result text (at most groesse - 1 characters, NUL-terminated)
 // consistently with a concurrent SetzeProgrammKopierMeldung. Returns the length.

@@ -60,12 +60,12 @@ void VerbindungInSlot(tTCPModbusThreadServer& slot, tSocket s, uint32_t ip, int3
 void KonsolenSatzVorbereiten(int32_t index, uint32_t ip, uint8_t kennung) {
     tBedienkonsole& k = BedienkonsoleData[index];
     k.bKommunikationAktiv = 1;
-    k.cKonsolenByte = 0;
+    k.cAbbildRegister8 = 0;
     k.wAbbildBildNummer = 0;
     k.wAbbildDerSprachenNummer = 0;
     k.wSeriellerMeldeKanal = 0;
     k.lIpAdresse = ip;
-    k.cKonsolenFlag = kennung;
+    k.bKonsoleNeuVerbunden = kennung;
 }
 
 void VerbindungBeendet(tTCPModbusThreadServer& slot) {

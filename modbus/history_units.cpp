@@ -19,8 +19,8 @@ constexpr int32_t ZEILE_MAX = 2 * VADUV_SEITE_REGISTER_MAX;  // characters of a 
 constexpr int32_t ZEILE_PUFFER = 512;        // a line before it is filled or cut
 
 // Page states; F starts at 0 here (row 0 shows entry 0, the oldest slot).
-tVaduvListenSeite FehlerSeite{};
-tVaduvListenSeite MeldungsSeite{};
+VaduvHistorienSeite FehlerSeite{};
+VaduvHistorienSeite MeldungsSeite{};
 
 // The ring slot of entry n counted from the newest (1 = newest); 0 and 50 are
 // the slot the next entry takes. Entries beyond the ring read as empty.
@@ -83,7 +83,7 @@ void FehlerText(char* ziel, size_t groesse, const FehlerHistorieEintrag& e) {
 }
 
 // Serves a read or write of a history page; `zeile` formats the line of an entry.
-void HistorienSeite(ModbusRahmen& r, tVaduvListenSeite& s, int32_t (*zeile)(char*, int32_t, int32_t)) {
+void HistorienSeite(ModbusRahmen& r, VaduvHistorienSeite& s, int32_t (*zeile)(char*, int32_t, int32_t)) {
     switch (r.cFunctionCode) {
         case 3:
         case 4: {

@@ -51,7 +51,7 @@ const tListe LISTEN[ANZAHL_LISTEN] = {
 };
 
 // Page states; the first row starts at 1 and is never reset.
-tVaduvListenSeite Seiten[ANZAHL_LISTEN] = {
+VaduvListenSeite Seiten[ANZAHL_LISTEN] = {
     {{1}, {0}, {1}, {0}, {0}, {0}, {0}, {0}}, {{1}, {0}, {1}, {0}, {0}, {0}, {0}, {0}},
     {{1}, {0}, {1}, {0}, {0}, {0}, {0}, {0}}, {{1}, {0}, {1}, {0}, {0}, {0}, {0}, {0}},
     {{1}, {0}, {1}, {0}, {0}, {0}, {0}, {0}}, {{1}, {0}, {1}, {0}, {0}, {0}, {0}, {0}},
@@ -138,7 +138,7 @@ void RegisterSchreiben(const ModbusRahmen& r, const tListe& l, int32_t n) {
     if (l.eWert == Wert::RRegister && RRegister != nullptr) Speichere(RRegister[n - 1], std::bit_cast<float>(wert));
 }
 
-void Lesen(ModbusRahmen& r, const tListe& l, tVaduvListenSeite& s) {
+void Lesen(ModbusRahmen& r, const tListe& l, VaduvListenSeite& s) {
     ModbusLeseAntwort(r);
     const int32_t anzahl = VaduvSeitenAnzahl(r);
     for (int32_t k = 0; k < anzahl; ++k) {
@@ -174,7 +174,7 @@ void Lesen(ModbusRahmen& r, const tListe& l, tVaduvListenSeite& s) {
     }
 }
 
-void Schreiben6(ModbusRahmen& r, const tListe& l, tVaduvListenSeite& s) {
+void Schreiben6(ModbusRahmen& r, const tListe& l, VaduvListenSeite& s) {
     const uint16_t v = static_cast<uint16_t>(r.sAnzahl);
     const int32_t adresse = r.wStartAdresse;
     if (adresse == 1) {
@@ -188,7 +188,7 @@ void Schreiben6(ModbusRahmen& r, const tListe& l, tVaduvListenSeite& s) {
     }
 }
 
-void Schreiben16(ModbusRahmen& r, const tListe& l, tVaduvListenSeite& s) {
+void Schreiben16(ModbusRahmen& r, const tListe& l, VaduvListenSeite& s) {
     if (l.eWert != Wert::NRegister && l.eWert != Wert::RRegister) return;
     if (r.wStartAdresse == 2) {
         RegisterSchreiben(r, l, s.wAuswahl);
@@ -200,7 +200,7 @@ void Schreiben16(ModbusRahmen& r, const tListe& l, tVaduvListenSeite& s) {
 }
 
 // Unit 145: the selected STRING variable only.
-void Strings(ModbusRahmen& r, tVaduvListenSeite& s) {
+void Strings(ModbusRahmen& r, VaduvListenSeite& s) {
     const int32_t auswahl = s.wAuswahl;
     const bool da = auswahl >= 1 && auswahl <= ANZAHL_STRINGVARIABLEN && StringVariablen != nullptr;
     switch (r.cFunctionCode) {
@@ -250,14 +250,14 @@ void Strings(ModbusRahmen& r, tVaduvListenSeite& s) {
 }  // namespace
 
 void VaduvListenAuswahlStarten() {
-    for (tVaduvListenSeite& s : Seiten) s.wAuswahl = 1;
+    for (VaduvListenSeite& s : Seiten) s.wAuswahl = 1;
 }
 
 void VaduvModbusListe(ModbusRahmen& r, int32_t einheit) {
     const int32_t index = einheit - ERSTE_LISTE;
     if (index < 0 || index >= ANZAHL_LISTEN) return;
     const tListe& l = LISTEN[index];
-    tVaduvListenSeite& s = Seiten[index];
+    VaduvListenSeite& s = Seiten[index];
     if (l.eWert == Wert::String) {
         Strings(r, s);
         return;

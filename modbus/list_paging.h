@@ -10,7 +10,7 @@
 
 // The fields are atomic words since the listener sets the selected item at
 // its start and benchmarks and tests look at them from other threads.
-struct tVaduvListenSeite {
+struct VaduvListenSeite {
     std::atomic<uint16_t> wAuswahl;         // register 1: selected item (list pages only)
     std::atomic<uint16_t> wZeilenAnzahl;    // register 100: rows the console shows (R)
     std::atomic<uint16_t> wErsteZeile;      // register 101: item of the first row (F)
@@ -20,6 +20,10 @@ struct tVaduvListenSeite {
     std::atomic<uint16_t> wVorWert;
     std::atomic<uint16_t> wZurueckWert;
 };
+
+// The page state of the history pages (units 170 and 171): the same scroll
+// state; their wAuswahl stays unused.
+using VaduvHistorienSeite = VaduvListenSeite;
 
 // The list pages' step of the console server's listener at its start: the
 // selected item of each of the nine list pages := 1.
@@ -43,7 +47,7 @@ inline int32_t VaduvSeitenZeile(uint16_t adresse, int32_t& versatz) {
 }
 
 // A read of register 100..106: true with the value when it is one of them.
-inline bool VaduvSeitenRegister(const tVaduvListenSeite& s, int32_t adresse, uint16_t& wert) {
+inline bool VaduvSeitenRegister(const VaduvListenSeite& s, int32_t adresse, uint16_t& wert) {
     switch (adresse) {
         case 100: wert = s.wZeilenAnzahl; return true;
         case 101: wert = s.wErsteZeile; return true;
@@ -59,7 +63,7 @@ inline bool VaduvSeitenRegister(const tVaduvListenSeite& s, int32_t adresse, uin
 // The read of row r's number register: the number F + r; the console shows at
 // least r + 1 rows (R never shrinks by reading) and the largest first row
 // becomes K - R.
-inline uint16_t VaduvZeilenNummerLesen(tVaduvListenSeite& s, int32_t zeile, int32_t k) {
+inline uint16_t VaduvZeilenNummerLesen(VaduvListenSeite& s, int32_t zeile, int32_t k) {
     if (s.wZeilenAnzahl < zeile + 1) s.wZeilenAnzahl = static_cast<uint16_t>(zeile + 1);
     s.wErsteZeileMax = static_cast<uint16_t>(k - s.wZeilenAnzahl);
     return static_cast<uint16_t>(s.wErsteZeile + zeile);
@@ -69,7 +73,7 @@ inline uint16_t VaduvZeilenNummerLesen(tVaduvListenSeite& s, int32_t zeile, int3
 // jump, end, forward, back) with the first-row limit K. False for any other
 // register. F and the results are 16-bit; the comparisons are made on the
 // signed values.
-inline bool VaduvSeitenBefehl(tVaduvListenSeite& s, int32_t adresse, uint16_t v, int32_t k) {
+inline bool VaduvSeitenBefehl(VaduvListenSeite& s, int32_t adresse, uint16_t v, int32_t k) {
     const int32_t letzte = k - static_cast<int32_t>(s.wZeilenAnzahl);
     switch (adresse) {
         case 100: s.wZeilenAnzahl = v; return true;

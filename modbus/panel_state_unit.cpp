@@ -91,12 +91,12 @@ int32_t WertRegister(ModbusRahmen& r, int32_t b, int32_t reg) {
         case REG_IST_POSITION: gleitkomma(achse ? AchseHoleIstPosition(b) : 0.0f); return 2;
         case REG_ENDLAGE_MIN: gleitkomma(achse ? AchsParameter(b, AP_ENDLAGE_MIN) : 0.0f); return 2;
         case REG_ENDLAGE_MAX: gleitkomma(achse ? AchsParameter(b, AP_ENDLAGE_MAX) : 0.0f); return 2;
-        case REG_GESCHWINDIGKEIT: ModbusFloat(r, fVaduvManuellGeschwindigkeit.load()); return 2;
-        case REG_WAHL: ModbusWort(r, wVaduvGeschwindigkeitsWahl.load()); return 1;
+        case REG_GESCHWINDIGKEIT: ModbusFloat(r, VaduvHandbetrieb.fVaduvManuellGeschwindigkeit.load()); return 2;
+        case REG_WAHL: ModbusWort(r, VaduvHandbetrieb.wVaduvGeschwindigkeitsWahl.load()); return 1;
         case REG_EINHEIT: wort(achse ? atA[b].sEinheitenAuswahl.load() : 0); return 1;
-        case REG_GRENZEN: ModbusWort(r, wVaduvGrenzenWahl.load()); return 1;
-        case REG_ZIEL: ModbusFloat(r, fVaduvZielPosition.load()); return 2;
-        case REG_SCHRITTWEITE: ModbusFloat(r, fVaduvSchrittweite.load()); return 2;
+        case REG_GRENZEN: ModbusWort(r, VaduvHandbetrieb.wVaduvGrenzenWahl.load()); return 1;
+        case REG_ZIEL: ModbusFloat(r, VaduvHandbetrieb.fVaduvZielPosition.load()); return 2;
+        case REG_SCHRITTWEITE: ModbusFloat(r, VaduvHandbetrieb.fVaduvSchrittweite.load()); return 2;
         default: return 0;
     }
 }
@@ -154,7 +154,7 @@ void Fc16(ModbusRahmen& r) {
         if (reg == REG_ZIEL || reg == REG_SCHRITTWEITE) {
             if (pos + 4 > ende) break;
             const float wert = ModbusAnfrageFloat(r, pos);
-            (reg == REG_ZIEL ? fVaduvZielPosition : fVaduvSchrittweite) = wert;
+            (reg == REG_ZIEL ? VaduvHandbetrieb.fVaduvZielPosition : VaduvHandbetrieb.fVaduvSchrittweite) = wert;
             pos += 4;
             reg += 2;
             continue;

@@ -13,11 +13,11 @@ namespace {
 // it from its first row, nothing marked; a new list also drops the marks and
 // the typed search letters.
 void ZNXListeNeu(int32_t anzahl) {
-    VaduvProgrammListe.wAnzahl = static_cast<uint16_t>(anzahl);
-    VaduvProgrammListe.wErsteZeile = 0;
-    VaduvProgrammListe.wAnzahlMarkiert = 0;
+    VaduvProgrammListe.wProgrammAnzahl = static_cast<uint16_t>(anzahl);
+    VaduvProgrammListe.sErsteProgrammZeile = 0;
+    VaduvProgrammListe.wGeleseneZeilen = 0;
     if (anzahl > 0) {
-        std::memset(VaduvProgrammListe.abMarkiert, 0, sizeof VaduvProgrammListe.abMarkiert);
+        std::memset(VaduvProgrammListe.abZeileGelesen, 0, sizeof VaduvProgrammListe.abZeileGelesen);
         std::memset(VaduvProgrammListe.acSuchBuchstaben, 0, sizeof VaduvProgrammListe.acSuchBuchstaben);
     }
 }

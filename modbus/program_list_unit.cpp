@@ -33,9 +33,9 @@ constexpr int32_t NAME_ZEICHEN = VADUV_NAME_GROESSE - 1;
 constexpr const char* KEINE_LISTE_DE = "Keine ZNX-Programm-Liste";
 constexpr const char* KEINE_LISTE_EN = "No list of ZNX-Programs";
 
-int32_t Anzahl() { return VaduvProgrammListe.wAnzahl.load(); }
-int32_t ErsteZeile() { return static_cast<int16_t>(VaduvProgrammListe.wErsteZeile.load()); }
-void ErsteZeileSetzen(int32_t f) { VaduvProgrammListe.wErsteZeile = static_cast<uint16_t>(static_cast<int16_t>(f)); }
+int32_t Anzahl() { return VaduvProgrammListe.wProgrammAnzahl.load(); }
+int32_t ErsteZeile() { return VaduvProgrammListe.sErsteProgrammZeile.load(); }
+void ErsteZeileSetzen(int32_t f) { VaduvProgrammListe.sErsteProgrammZeile = static_cast<int16_t>(f); }
 
 // Copies `text` without its NUL, fills with blanks up to `breite` and writes a
 // NUL; a longer text is copied whole. `ziel` holds max(text, breite) + 1 bytes.
@@ -61,8 +61,8 @@ bool ListenName(int32_t p, char* name) {
 // Number of leading marked rows (R), stored in the list state.
 int32_t VaduvListenZeilenZaehlen() {
     int32_t r = 0;
-    while (r < ZEILEN && Lade(VaduvProgrammListe.abMarkiert[r]) != 0) ++r;
-    VaduvProgrammListe.wAnzahlMarkiert = static_cast<uint16_t>(r);
+    while (r < ZEILEN && Lade(VaduvProgrammListe.abZeileGelesen[r]) != 0) ++r;
+    VaduvProgrammListe.wGeleseneZeilen = static_cast<uint16_t>(r);
     return r;
 }
 
@@ -136,20 +136,20 @@ void Lesen(ModbusRahmen& r) {
         } else if (adresse == 2) {
             ModbusWort(r, static_cast<uint16_t>(ErsteZeile()));
         } else if (adresse == 22) {
-            ModbusWort(r, bProgrammOperationFertig.load() != 0 ? 0x0101 : 0);
+            ModbusWort(r, VaduvProgrammBefehle.bProgrammBefehlMeldung.load() != 0 ? 0x0101 : 0);
         } else if (k == 0 && adresse % 1000 == 0 && adresse >= 1000 && adresse <= 14000) {
             // A text answers only a read that starts at it, and ends it.
             const int32_t nummer = adresse / 1000;
             char text[TEXT_BREITE + 8];
             if (nummer <= ZEILEN) {
                 ZeilenText(nummer - 1, text);
-                Speichere(VaduvProgrammListe.abMarkiert[nummer - 1], uint8_t{1});
+                Speichere(VaduvProgrammListe.abZeileGelesen[nummer - 1], uint8_t{1});
                 TextAnhaengen(r, text, ZEILE_BREITE, anzahl);
             } else if (nummer == 11) {
                 TextFeldLaden(text, VaduvProgrammListe.acSuchBuchstaben, sizeof VaduvProgrammListe.acSuchBuchstaben);
                 TextAnhaengen(r, text, ZEILE_BREITE, anzahl);
             } else if (nummer == 12 || nummer == 13) {
-                FeldLesen(nummer == 12 ? acVaduvQuellName : acVaduvNeuerName, text);
+                FeldLesen(nummer == 12 ? VaduvProgrammBefehle.acGewaehltesProgramm : VaduvProgrammBefehle.acNeuerProgrammName, text);
                 TextAnhaengen(r, text, TEXT_BREITE, anzahl);
             } else if (nummer == 14) {
                 HoleProgrammOperationText(text, TEXT_BREITE + 1);
@@ -166,9 +166,9 @@ void Lesen(ModbusRahmen& r) {
 void OperationBeginnen(std::atomic<uint16_t>& seitenAnforderung, uint16_t v) {
     if (v == 0) return;
     ProgrammOperationTextLoeschen();
-    NameSchreiben(acVaduvNeuerName, "");
-    bProgrammOperationFertig = 0;
-    wVaduvRueckkehrSeite = BedienkonsoleData[BEDIENKONSOLE_SYSTEM].wAbbildBildNummer.load();
+    NameSchreiben(VaduvProgrammBefehle.acNeuerProgrammName, "");
+    VaduvProgrammBefehle.bProgrammBefehlMeldung = 0;
+    VaduvProgrammBefehle.wRueckkehrSeite = BedienkonsoleData[BEDIENKONSOLE_SYSTEM].wAbbildBildNummer.load();
     seitenAnforderung = v;
 }
 
@@ -205,19 +205,19 @@ void Schreiben6(const ModbusRahmen& r) {
             char* ziel = StringVariablen[n];
             const size_t laenge = std::strlen(name);
             for (size_t i = 0; i < STRINGVARIABLE_LAENGE; ++i) Speichere(ziel[i], i < laenge ? name[i] : '\0');
-            NameSchreiben(acVaduvQuellName, name);
+            NameSchreiben(VaduvProgrammBefehle.acGewaehltesProgramm, name);
         }
         return;
     }
     switch (adresse) {
-        case 17: OperationBeginnen(wVaduvSeiteAnforderung, w); break;
-        case 23: OperationBeginnen(wVaduvSeiteAnforderungOhneTimeout, w); break;
+        case 17: OperationBeginnen(VaduvProgrammBefehle.wKopierSeite, w); break;
+        case 23: OperationBeginnen(VaduvProgrammBefehle.wUmbenennSeite, w); break;
         case 18:
-            if (const uint16_t seite = wVaduvRueckkehrSeite.load(); seite != 0) wVaduvSeiteAnforderung = seite;
+            if (const uint16_t seite = VaduvProgrammBefehle.wRueckkehrSeite.load(); seite != 0) VaduvProgrammBefehle.wKopierSeite = seite;
             break;
-        case 19: bVaduvKopierAnforderung = 1; break;
-        case 20: bVaduvUmbenennAnforderung = 1; break;
-        case 21: bVaduvLoeschAnforderung = 1; break;
+        case 19: VaduvProgrammBefehle.bKopierAuftrag = 1; break;
+        case 20: VaduvProgrammBefehle.bUmbenennAuftrag = 1; break;
+        case 21: VaduvProgrammBefehle.bLoeschAuftrag = 1; break;
         default: break;
     }
 }
@@ -238,8 +238,8 @@ void VaduvModbusProgrammListe(ModbusRahmen& r) {
                 TextSchreiben(r, VaduvProgrammListe.acSuchBuchstaben, SUCH_ZEICHEN);
                 VaduvProgrammSuchen();
             } else if (r.wStartAdresse == 13000) {
-                TextSchreiben(r, acVaduvNeuerName, NAME_ZEICHEN);
-                bProgrammOperationFertig = 0;
+                TextSchreiben(r, VaduvProgrammBefehle.acNeuerProgrammName, NAME_ZEICHEN);
+                VaduvProgrammBefehle.bProgrammBefehlMeldung = 0;
             }
             ModbusSchreibAntwort(r);
             return;

@@ -7,10 +7,10 @@
 
 // The panel program-list page's view of the sorted ZNX program list.
 struct tVaduvProgrammListe {
-    std::atomic<uint16_t> wAnzahl;          // entries of the list
-    std::atomic<uint16_t> wErsteZeile;      // first shown row
-    std::atomic<uint16_t> wAnzahlMarkiert;  // count of marked rows
-    uint8_t abMarkiert[10];                 // marked-row flags
+    std::atomic<uint16_t> wProgrammAnzahl;  // entries of the list
+    std::atomic<int16_t> sErsteProgrammZeile;  // 0-based list position of the first shown row
+    std::atomic<uint16_t> wGeleseneZeilen;  // count of leading rows the console has read
+    uint8_t abZeileGelesen[10];             // one mark per row the console has read
     char acSuchBuchstaben[44];              // typed search letters, up to 18 characters
 };
 extern tVaduvProgrammListe VaduvProgrammListe;

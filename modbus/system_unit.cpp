@@ -119,7 +119,7 @@ void SeitenBlock(ModbusRahmen& r, tBedienkonsole& k, int32_t erstesRegister, int
         if (reg == REG_SEITE) {
             ModbusWort(r, k.wAbbildBildNummer.load());
         } else if (reg == REG_KONSOLEN_BYTE) {
-            ModbusWort(r, k.cKonsolenByte.load());
+            ModbusWort(r, k.cAbbildRegister8.load());
         } else if (reg == REG_KOMMANDO) {
             ModbusWort(r, erstesRegister == REG_SEITE ? KommandoMitSpiegel(k) : k.wSeriellerMeldeKanal.load());
         } else {
@@ -324,9 +324,9 @@ void SeitenMeldung(const ModbusRahmen& r, tBedienkonsole& k, uint16_t seite) {
     }
     k.wAbbildBildNummer = seite;
     const tBedienkonsole& system = BedienkonsoleData[BEDIENKONSOLE_SYSTEM];
-    if (k.cKonsolenFlag.load() != 0) {
+    if (k.bKonsoleNeuVerbunden.load() != 0) {
         k.wSeriellerMeldeKanal = NEU_VERBUNDEN_KOMMANDO;
-        k.cKonsolenFlag = 0;
+        k.bKonsoleNeuVerbunden = 0;
     } else if (&k != &system && k.wAbbildDerSprachenNummer.load() != system.wAbbildDerSprachenNummer.load()) {
         const uint16_t sprache = system.wAbbildDerSprachenNummer.load();
         k.wSeriellerMeldeKanal = static_cast<uint16_t>(SPRACH_ANFORDERUNG + sprache);
@@ -341,7 +341,7 @@ void DatenFc6(ModbusRahmen& r, tBedienkonsole& k) {
     if (GemeinsameAnforderung(reg, wert)) return;
     switch (reg) {
         case REG_SEITE: SeitenMeldung(r, k, static_cast<uint16_t>(wert)); break;
-        case REG_KONSOLEN_BYTE: k.cKonsolenByte = static_cast<uint8_t>(wert); break;
+        case REG_KONSOLEN_BYTE: k.cAbbildRegister8 = static_cast<uint8_t>(wert); break;
         case REG_KOMMANDO: k.wSeriellerMeldeKanal = static_cast<uint16_t>(wert); break;
         case REG_SLAVE_START: SlaveStart(wert); break;
         case REG_SLAVE_STOP: SlaveStop(wert); break;
@@ -357,7 +357,7 @@ void KonsoleFc6(ModbusRahmen& r, tBedienkonsole& k) {
     if (GemeinsameAnforderung(reg, wert)) return;
     switch (reg) {
         case REG_SEITE: k.wAbbildBildNummer = static_cast<uint16_t>(wert); break;
-        case REG_KONSOLEN_BYTE: k.cKonsolenByte = static_cast<uint8_t>(wert); break;
+        case REG_KONSOLEN_BYTE: k.cAbbildRegister8 = static_cast<uint8_t>(wert); break;
         case REG_KOMMANDO: k.wSeriellerMeldeKanal = static_cast<uint16_t>(wert); break;
         case REG_TOOL: sToolStartAnforderung = wert; break;
         case REG_EDITOR: sEditorStartAnforderung = wert; break;

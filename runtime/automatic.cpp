@@ -66,12 +66,12 @@ void NameHolen(const char* feld, char* ziel, size_t groesse) {
 // download, so a name typed on the panel finds what a download stored. False
 // when no program can carry the name.
 bool QuellNameHolen(char* ziel, size_t groesse) {
-    NameHolen(acVaduvQuellName, ziel, groesse);
+    NameHolen(VaduvProgrammBefehle.acGewaehltesProgramm, ziel, groesse);
     return PruefeProgrammName(ziel) == 0;
 }
 
 void RueckkehrSeite() {
-    const uint16_t seite = wVaduvRueckkehrSeite.load();
+    const uint16_t seite = VaduvProgrammBefehle.wRueckkehrSeite.load();
     if (seite != 0) WechsleVaduvSeiteMitTimeout(seite);
 }
 
@@ -154,7 +154,7 @@ void AutomatikStartBearbeiten() {
     // state on.
     if (AutomatikAktiv.load() != 0) return;
     tMaschinenSteuerblock& m = MaschinenSteuerblock;
-    bVaduvKopierAnforderung = 0;
+    VaduvProgrammBefehle.bKopierAuftrag = 0;
     MaschinenSteuerblockInit(cAutomatikStartAnforderung.load());
     m.bGrundstellungBeendet = 0;
     m.lGrundstellungZustand = GRUNDSTELLUNG_ENDE;
@@ -224,19 +224,19 @@ void AutomatikStartBearbeiten() {
 // ---- states 11 to 19 ----------------------------------------------------------------------------------
 
 void ProgrammListenAnforderungenBearbeiten() {
-    if (const uint16_t seite = wVaduvSeiteAnforderung.load(); seite != 0) {
+    if (const uint16_t seite = VaduvProgrammBefehle.wKopierSeite.load(); seite != 0) {
         WechsleVaduvSeiteMitTimeout(seite);
-        wVaduvSeiteAnforderung = 0;
+        VaduvProgrammBefehle.wKopierSeite = 0;
     }
-    if (const uint16_t seite = wVaduvSeiteAnforderungOhneTimeout.load(); seite != 0) {
+    if (const uint16_t seite = VaduvProgrammBefehle.wUmbenennSeite.load(); seite != 0) {
         WechsleVaduvSeite(seite);
-        wVaduvSeiteAnforderungOhneTimeout = 0;
+        VaduvProgrammBefehle.wUmbenennSeite = 0;
     }
     char quelle[PROGRAMMNAME_MAX + 2];
     char neu[VADUV_NAME_GROESSE];
-    if (bVaduvKopierAnforderung.exchange(0) != 0) {
+    if (VaduvProgrammBefehle.bKopierAuftrag.exchange(0) != 0) {
         const bool quelleGueltig = QuellNameHolen(quelle, sizeof quelle);
-        NameHolen(acVaduvNeuerName, neu, sizeof neu);
+        NameHolen(VaduvProgrammBefehle.acNeuerProgrammName, neu, sizeof neu);
         if (!quelleGueltig || SucheProgrammIndex(quelle) < 0) {
             SetzeProgrammKopierMeldung(PROGRAMM_OPERATION_QUELLE_FEHLT);
         } else if (PruefeProgrammName(neu) != 0) {
@@ -253,9 +253,9 @@ void ProgrammListenAnforderungenBearbeiten() {
             }
         }
     }
-    if (bVaduvUmbenennAnforderung.exchange(0) != 0) {
+    if (VaduvProgrammBefehle.bUmbenennAuftrag.exchange(0) != 0) {
         const bool quelleGueltig = QuellNameHolen(quelle, sizeof quelle);
-        NameHolen(acVaduvNeuerName, neu, sizeof neu);
+        NameHolen(VaduvProgrammBefehle.acNeuerProgrammName, neu, sizeof neu);
         if (!quelleGueltig || SucheProgrammIndex(quelle) < 0) {
             SetzeProgrammKopierMeldung(PROGRAMM_OPERATION_QUELLE_FEHLT);
         } else if (ProgrammNameInBenutzung(quelle) != 0) {
@@ -274,7 +274,7 @@ void ProgrammListenAnforderungenBearbeiten() {
             }
         }
     }
-    if (bVaduvLoeschAnforderung.exchange(0) != 0) {
+    if (VaduvProgrammBefehle.bLoeschAuftrag.exchange(0) != 0) {
         if (!QuellNameHolen(quelle, sizeof quelle) || SucheProgrammIndex(quelle) < 0) {
             SetzeProgrammKopierMeldung(PROGRAMM_OPERATION_QUELLE_FEHLT);
         } else if (ProgrammNameInBenutzung(quelle) != 0) {

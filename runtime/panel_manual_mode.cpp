@@ -54,12 +54,14 @@ void BisLosgelassen(std::atomic<uint16_t>& taste, int achse) {
     AchsenStoppeNachKopplung(ANZAHL_ACHS_RECORDS, GRUND_MANUELL);
 }
 
-void GeschwindigkeitSetzen(int achse) { AchseSetzeGeschwindigkeit(achse, fVaduvManuellGeschwindigkeit.load()); }
+void GeschwindigkeitSetzen(int achse) {
+    AchseSetzeGeschwindigkeit(achse, VaduvHandbetrieb.fVaduvManuellGeschwindigkeit.load());
+}
 
 // Move keys 108 and 109.
 void Fahren(int achse, bool positiv) {
     AchsData& a = atA[achse];
-    const bool grenzen = wVaduvGrenzenWahl.load() != 0;
+    const bool grenzen = VaduvHandbetrieb.wVaduvGrenzenWahl.load() != 0;
     const float ziel = positiv ? (grenzen ? a.fMaxWegPositiv.load() : a.fSoftwareEndlageMax.load())
                                : (grenzen ? a.fMaxWegNegativ.load() : a.fSoftwareEndlageMin.load());
     std::atomic<int8_t>& jog = positiv ? a.bJogPositiv : a.bJogNegativ;
@@ -75,7 +77,7 @@ void Fahren(int achse, bool positiv) {
         GeschwindigkeitSetzen(achse);
         AchseSetzeZielPosition(achse, 1, 0, ziel);
     }
-    BisLosgelassen(positiv ? wVaduvFahrPlusTaste : wVaduvFahrMinusTaste, achse);
+    BisLosgelassen(positiv ? VaduvHandbetrieb.wVaduvFahrPlusTaste : VaduvHandbetrieb.wVaduvFahrMinusTaste, achse);
     jog = 0;
 }
 
@@ -86,7 +88,7 @@ void Inkrement(int achse, bool positiv) {
         const float schritt = s != 0.0f ? 1.0f / s : 0.0f;
         AchseSetzeZielPosition(achse, 0, 0, positiv ? schritt : -schritt);
     }
-    BisLosgelassen(positiv ? wVaduvInkrementPlusTaste : wVaduvInkrementMinusTaste, achse);
+    BisLosgelassen(positiv ? VaduvHandbetrieb.wVaduvInkrementPlusTaste : VaduvHandbetrieb.wVaduvInkrementMinusTaste, achse);
 }
 
 // An absolute move to `ziel` when it lies within the software limits and the
@@ -100,48 +102,48 @@ void ZielFahren(int achse, float ziel) {
 }
 
 void AchseWaehlen(int achse) {
-    if (achse >= 0) fVaduvManuellGeschwindigkeit = Parameter(achse, AP_MANUELL);
-    wVaduvGeschwindigkeitsWahl = 2;
+    if (achse >= 0) VaduvHandbetrieb.fVaduvManuellGeschwindigkeit = Parameter(achse, AP_MANUELL);
+    VaduvHandbetrieb.wVaduvGeschwindigkeitsWahl = 2;
 }
 
 // One round for the selected axis: speed keys, then the first action key held.
 void Runde(int achse) {
     AchseHoleIstPosition(achse);
-    if (wVaduvSchleichgangTaste.load() != 0) {
-        fVaduvManuellGeschwindigkeit = Parameter(achse, AP_SCHLEICH);
-        wVaduvSchleichgangTaste = 0;
-        wVaduvGeschwindigkeitsWahl = 1;
+    if (VaduvHandbetrieb.wVaduvSchleichgangTaste.load() != 0) {
+        VaduvHandbetrieb.fVaduvManuellGeschwindigkeit = Parameter(achse, AP_SCHLEICH);
+        VaduvHandbetrieb.wVaduvSchleichgangTaste = 0;
+        VaduvHandbetrieb.wVaduvGeschwindigkeitsWahl = 1;
     }
-    if (wVaduvManuellGeschwTaste.load() != 0) {
-        fVaduvManuellGeschwindigkeit = Parameter(achse, AP_MANUELL);
-        wVaduvManuellGeschwTaste = 0;
-        wVaduvGeschwindigkeitsWahl = 2;
+    if (VaduvHandbetrieb.wVaduvManuellGeschwTaste.load() != 0) {
+        VaduvHandbetrieb.fVaduvManuellGeschwindigkeit = Parameter(achse, AP_MANUELL);
+        VaduvHandbetrieb.wVaduvManuellGeschwTaste = 0;
+        VaduvHandbetrieb.wVaduvGeschwindigkeitsWahl = 2;
     }
-    if (wVaduvReferenzGeschwTaste.load() != 0) {
-        fVaduvManuellGeschwindigkeit = Parameter(achse, AP_REFERENZ);
-        wVaduvReferenzGeschwTaste = 0;
-        wVaduvGeschwindigkeitsWahl = 3;
+    if (VaduvHandbetrieb.wVaduvReferenzGeschwTaste.load() != 0) {
+        VaduvHandbetrieb.fVaduvManuellGeschwindigkeit = Parameter(achse, AP_REFERENZ);
+        VaduvHandbetrieb.wVaduvReferenzGeschwTaste = 0;
+        VaduvHandbetrieb.wVaduvGeschwindigkeitsWahl = 3;
     }
-    if (wVaduvReferenzfahrtTaste.load() != 0) {
+    if (VaduvHandbetrieb.wVaduvReferenzfahrtTaste.load() != 0) {
         atA[achse].bReferenzfahrt = 1;
-        BisLosgelassen(wVaduvReferenzfahrtTaste, achse);
-    } else if (wVaduvFahrMinusTaste.load() != 0) {
+        BisLosgelassen(VaduvHandbetrieb.wVaduvReferenzfahrtTaste, achse);
+    } else if (VaduvHandbetrieb.wVaduvFahrMinusTaste.load() != 0) {
         Fahren(achse, false);
-    } else if (wVaduvFahrPlusTaste.load() != 0) {
+    } else if (VaduvHandbetrieb.wVaduvFahrPlusTaste.load() != 0) {
         Fahren(achse, true);
-    } else if (wVaduvInkrementMinusTaste.load() != 0) {
+    } else if (VaduvHandbetrieb.wVaduvInkrementMinusTaste.load() != 0) {
         Inkrement(achse, false);
-    } else if (wVaduvInkrementPlusTaste.load() != 0) {
+    } else if (VaduvHandbetrieb.wVaduvInkrementPlusTaste.load() != 0) {
         Inkrement(achse, true);
-    } else if (wVaduvFahrZielTaste.load() != 0) {
-        ZielFahren(achse, fVaduvZielPosition.load());
-        BisLosgelassen(wVaduvFahrZielTaste, achse);
-    } else if (wVaduvSchrittPlusTaste.load() != 0) {
-        ZielFahren(achse, AchseHoleIstPosition(achse) + fVaduvSchrittweite.load());
-        BisLosgelassen(wVaduvSchrittPlusTaste, achse);
-    } else if (wVaduvSchrittMinusTaste.load() != 0) {
-        ZielFahren(achse, AchseHoleIstPosition(achse) - fVaduvSchrittweite.load());
-        BisLosgelassen(wVaduvSchrittMinusTaste, achse);
+    } else if (VaduvHandbetrieb.wVaduvFahrZielTaste.load() != 0) {
+        ZielFahren(achse, VaduvHandbetrieb.fVaduvZielPosition.load());
+        BisLosgelassen(VaduvHandbetrieb.wVaduvFahrZielTaste, achse);
+    } else if (VaduvHandbetrieb.wVaduvSchrittPlusTaste.load() != 0) {
+        ZielFahren(achse, AchseHoleIstPosition(achse) + VaduvHandbetrieb.fVaduvSchrittweite.load());
+        BisLosgelassen(VaduvHandbetrieb.wVaduvSchrittPlusTaste, achse);
+    } else if (VaduvHandbetrieb.wVaduvSchrittMinusTaste.load() != 0) {
+        ZielFahren(achse, AchseHoleIstPosition(achse) - VaduvHandbetrieb.fVaduvSchrittweite.load());
+        BisLosgelassen(VaduvHandbetrieb.wVaduvSchrittMinusTaste, achse);
     }
 }
 
@@ -149,7 +151,7 @@ void Runde(int achse) {
 
 void ManuelleBedienungFahreAchsen() {
     for (int reg = 101; reg <= 109; ++reg) *VaduvTastenWort(reg) = 0;
-    wVaduvGeschwindigkeitsWahl = 2;
+    VaduvHandbetrieb.wVaduvGeschwindigkeitsWahl = 2;
     if (ManuellAchsenVorbereiten(1) == 0) {
         AchsenUebernehmePosition();
         AchsenSetzeZielAufIst();

@@ -168,7 +168,7 @@ tProgrammNamensSlot* ProgrammNamensSlot(uint32_t sub) {
 
 char* InfoText(uint32_t sub) {
     switch (sub) {
-        case 48: return PcInfoDaten.acInfoText1;
+        case 48: return PcInfoDaten.acInfoText;
         case 49: return PcInfoDaten.acInfoText2;
         case 50: return PcInfoDaten.acInfoText3;
         case 51: return PcInfoDaten.acInfoText4;

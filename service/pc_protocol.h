@@ -124,7 +124,7 @@ extern std::atomic<uint8_t> bPcNichtVerbunden;
 // Notes the tool stores and reads back (class 1 subcommands 48-54); memory only.
 struct tPcInfoDaten {
     uint8_t bInfoFlag;
-    char acInfoText1[42];
+    char acInfoText[42];  // the first of the five texts
     uint32_t lInfoZahl;
     char acInfoText2[42];
     char acInfoText3[42];

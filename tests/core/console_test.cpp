@@ -92,7 +92,7 @@ protected:
             k.wAbbildDerSprachenNummer = 0;
         }
         BedienkonsoleData[BEDIENKONSOLE_SYSTEM].wAbbildBildNummer = 22;
-        wVaduvRueckkehrSeite = 0;
+        VaduvProgrammBefehle.wRueckkehrSeite = 0;
         FehlerZustandLoeschen();
         sprache = Lade(AllgParameter[0]);
         Speichere(AllgParameter[0], 1);  // German texts
@@ -184,7 +184,7 @@ TEST_F(KonsolenTest, PageChangeEndsWhenTheConsoleShowsThePageAfterPage8) {
     EXPECT_EQ(WechsleVaduvSeite(12), 0);
     EXPECT_EQ(k.wAbbildBildNummer.load(), 12);
     EXPECT_GE(Jetzt(), konsole.seiteGezeigtMs);
-    EXPECT_EQ(wVaduvRueckkehrSeite.load(), 22);  // the page shown before the request
+    EXPECT_EQ(VaduvProgrammBefehle.wRueckkehrSeite.load(), 22);  // the page shown before the request
     ASSERT_EQ(konsole.genommen.size(), 1u);
     EXPECT_EQ(konsole.genommen[0], 0x800C);
 }

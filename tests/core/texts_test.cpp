@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/config.h"
+#include "core/console.h"
 #include "core/texts.h"
 #include "platform/shared.h"
 
@@ -17,11 +18,11 @@ class TextTest : public ::testing::Test {
 protected:
     void SetUp() override {
         alteSprache_ = Lade(AllgParameter[0]);
-        alterFertig_ = bProgrammOperationFertig.load();
+        alterFertig_ = VaduvProgrammBefehle.bProgrammBefehlMeldung.load();
     }
     void TearDown() override {
         Speichere(AllgParameter[0], alteSprache_);
-        bProgrammOperationFertig.store(alterFertig_);
+        VaduvProgrammBefehle.bProgrammBefehlMeldung.store(alterFertig_);
     }
     static void Sprache(int32_t s) { Speichere(AllgParameter[0], s); }
     static std::string Format(int32_t nummer) {
@@ -597,28 +598,28 @@ TEST_F(TextTest, NotFoundBufferBelongsToEachThread) {
 
 TEST_F(TextTest, ProgramOperationMessage) {
     char puffer[300];
-    bProgrammOperationFertig = 0;
+    VaduvProgrammBefehle.bProgrammBefehlMeldung = 0;
     Sprache(1);
     EXPECT_EQ(SetzeProgrammKopierMeldung(3), 3);
-    EXPECT_STREQ(acProgrammOperationText, "Programmname neu (Zielprogramm) ist schon vorhanden");
-    EXPECT_EQ(bProgrammOperationFertig.load(), 1);
+    EXPECT_STREQ(VaduvProgrammBefehle.acProgrammBefehlMeldung, "Programmname neu (Zielprogramm) ist schon vorhanden");
+    EXPECT_EQ(VaduvProgrammBefehle.bProgrammBefehlMeldung.load(), 1);
     Sprache(2);
     EXPECT_EQ(SetzeProgrammKopierMeldung(1), 1);
     EXPECT_EQ(HoleProgrammOperationText(puffer, sizeof puffer), std::strlen("Source program not avaible"));
     EXPECT_STREQ(puffer, "Source program not avaible");
     EXPECT_EQ(SetzeProgrammKopierMeldung(0), 0);
-    EXPECT_STREQ(acProgrammOperationText, "Kein Fehler, OK");
+    EXPECT_STREQ(VaduvProgrammBefehle.acProgrammBefehlMeldung, "Kein Fehler, OK");
     EXPECT_EQ(HoleProgrammOperationText(puffer, 5), 4u);
     EXPECT_STREQ(puffer, "Kein");
     // Codes outside 0..4 give the not-found text and still report a result.
-    bProgrammOperationFertig = 0;
+    VaduvProgrammBefehle.bProgrammBefehlMeldung = 0;
     Sprache(1);
     EXPECT_EQ(SetzeProgrammKopierMeldung(5), 5);
-    EXPECT_STREQ(acProgrammOperationText, "kein Text definiert");
-    EXPECT_EQ(bProgrammOperationFertig.load(), 1);
+    EXPECT_STREQ(VaduvProgrammBefehle.acProgrammBefehlMeldung, "kein Text definiert");
+    EXPECT_EQ(VaduvProgrammBefehle.bProgrammBefehlMeldung.load(), 1);
     Sprache(2);
     EXPECT_EQ(SetzeProgrammKopierMeldung(-1), -1);
-    EXPECT_STREQ(acProgrammOperationText, "no text defined");
+    EXPECT_STREQ(VaduvProgrammBefehle.acProgrammBefehlMeldung, "no text defined");
 }
 
 // ---- the formatter ----------------------------------------------------------------------------

@@ -30,8 +30,8 @@ protected:
         wAusgewaehlteAchse = alteAchse;
         bVaduvManuellAnforderung = 0;
         for (int reg = 101; reg <= 113; ++reg) *VaduvTastenWort(reg) = 0;
-        fVaduvZielPosition = 0.0f;
-        fVaduvSchrittweite = 0.0f;
+        VaduvHandbetrieb.fVaduvZielPosition = 0.0f;
+        VaduvHandbetrieb.fVaduvSchrittweite = 0.0f;
         ModbusEinheiten::TearDown();
     }
     uint16_t alteAchse = 0;
@@ -82,22 +82,22 @@ TEST_F(PanelEinheit, Fc16StoresTheRegistersItKnowsFromAnyStart) {
     EXPECT_TRUE(SchreibAntwort(Daten(a), a));
     EXPECT_EQ(wAusgewaehlteAchse.load(), 2);
     EXPECT_EQ(bVaduvManuellAnforderung.load(), 7);
-    EXPECT_EQ(wVaduvTaste101.load(), 7);
-    EXPECT_EQ(wVaduvReferenzfahrtTaste.load(), 0);
+    EXPECT_EQ(VaduvHandbetrieb.wVaduvTaste101.load(), 7);
+    EXPECT_EQ(VaduvHandbetrieb.wVaduvReferenzfahrtTaste.load(), 0);
     // Past register 113: 110 to 113 are stored, the rest skipped.
     a = Fc16(149, 110, {1, 2, 3, 4, 5, 6});
     EXPECT_TRUE(SchreibAntwort(Konsole(a), a));
-    EXPECT_EQ(wVaduvGrenzenWahl.load(), 1);
-    EXPECT_EQ(wVaduvFahrZielTaste.load(), 2);
-    EXPECT_EQ(wVaduvSchrittPlusTaste.load(), 3);
-    EXPECT_EQ(wVaduvSchrittMinusTaste.load(), 4);
+    EXPECT_EQ(VaduvHandbetrieb.wVaduvGrenzenWahl.load(), 1);
+    EXPECT_EQ(VaduvHandbetrieb.wVaduvFahrZielTaste.load(), 2);
+    EXPECT_EQ(VaduvHandbetrieb.wVaduvSchrittPlusTaste.load(), 3);
+    EXPECT_EQ(VaduvHandbetrieb.wVaduvSchrittMinusTaste.load(), 4);
     // The two 32-bit values, low word first; FC6 on register 100 takes the low byte.
     a = Fc16(149, 400, {Tief(12.5f), Hoch(12.5f)});
     EXPECT_TRUE(SchreibAntwort(Daten(a), a));
     a = Fc16(149, 600, {Tief(0.25f), Hoch(0.25f)});
     EXPECT_TRUE(SchreibAntwort(Daten(a), a));
-    EXPECT_EQ(fVaduvZielPosition.load(), 12.5f);
-    EXPECT_EQ(fVaduvSchrittweite.load(), 0.25f);
+    EXPECT_EQ(VaduvHandbetrieb.fVaduvZielPosition.load(), 12.5f);
+    EXPECT_EQ(VaduvHandbetrieb.fVaduvSchrittweite.load(), 0.25f);
     const Bytes b = Anfrage(149, 6, 100, 0x0102);
     EXPECT_TRUE(SchreibAntwort(Daten(b), b));
     EXPECT_EQ(bVaduvManuellAnforderung.load(), 2);

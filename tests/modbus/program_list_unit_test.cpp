@@ -34,15 +34,15 @@ protected:
         ModbusEinheiten::TearDown();
     }
     static void AnfragenLoeschen() {
-        wVaduvSeiteAnforderung = 0;
-        wVaduvSeiteAnforderungOhneTimeout = 0;
-        wVaduvRueckkehrSeite = 0;
-        bVaduvKopierAnforderung = 0;
-        bVaduvUmbenennAnforderung = 0;
-        bVaduvLoeschAnforderung = 0;
-        bProgrammOperationFertig = 0;
-        std::memset(acVaduvQuellName, 0, sizeof acVaduvQuellName);
-        std::memset(acVaduvNeuerName, 0, sizeof acVaduvNeuerName);
+        VaduvProgrammBefehle.wKopierSeite = 0;
+        VaduvProgrammBefehle.wUmbenennSeite = 0;
+        VaduvProgrammBefehle.wRueckkehrSeite = 0;
+        VaduvProgrammBefehle.bKopierAuftrag = 0;
+        VaduvProgrammBefehle.bUmbenennAuftrag = 0;
+        VaduvProgrammBefehle.bLoeschAuftrag = 0;
+        VaduvProgrammBefehle.bProgrammBefehlMeldung = 0;
+        std::memset(VaduvProgrammBefehle.acGewaehltesProgramm, 0, sizeof VaduvProgrammBefehle.acGewaehltesProgramm);
+        std::memset(VaduvProgrammBefehle.acNeuerProgrammName, 0, sizeof VaduvProgrammBefehle.acNeuerProgrammName);
     }
     // Registers ZNX programs of the given names and rebuilds the list.
     static void Programme(std::initializer_list<std::string> namen) {
@@ -192,7 +192,7 @@ TEST_F(ProgrammListe, StartingAnOperationClearsTheTextsAndAsksForItsPage) {
     Programme({"AXIS"});
     BedienkonsoleData[BEDIENKONSOLE_SYSTEM].wAbbildBildNummer = 12;
     SetzeProgrammKopierMeldung(3);
-    std::strcpy(acVaduvNeuerName, "ALT");
+    std::strcpy(VaduvProgrammBefehle.acNeuerProgrammName, "ALT");
     Sitzung s;
     EXPECT_EQ(s.Wort(22), 0x0101);
     s.Setze(17, 0);  // v = 0 does nothing
@@ -201,19 +201,19 @@ TEST_F(ProgrammListe, StartingAnOperationClearsTheTextsAndAsksForItsPage) {
     EXPECT_EQ(s.Lies(13000, 40), Zeile("", 80));
     EXPECT_EQ(s.Lies(14000, 40), Zeile("", 80));
     EXPECT_EQ(s.Wort(22), 0);
-    EXPECT_EQ(wVaduvRueckkehrSeite.load(), 12);
-    EXPECT_EQ(wVaduvSeiteAnforderung.load(), 40);
+    EXPECT_EQ(VaduvProgrammBefehle.wRueckkehrSeite.load(), 12);
+    EXPECT_EQ(VaduvProgrammBefehle.wKopierSeite.load(), 40);
     s.Setze(23, 41);
-    EXPECT_EQ(wVaduvSeiteAnforderungOhneTimeout.load(), 41);
-    wVaduvSeiteAnforderung = 0;
+    EXPECT_EQ(VaduvProgrammBefehle.wUmbenennSeite.load(), 41);
+    VaduvProgrammBefehle.wKopierSeite = 0;
     s.Setze(18, 0);
-    EXPECT_EQ(wVaduvSeiteAnforderung.load(), 12);
+    EXPECT_EQ(VaduvProgrammBefehle.wKopierSeite.load(), 12);
     s.Setze(19, 0);
     s.Setze(20, 0);
     s.Setze(21, 0);
-    EXPECT_EQ(bVaduvKopierAnforderung.load(), 1);
-    EXPECT_EQ(bVaduvUmbenennAnforderung.load(), 1);
-    EXPECT_EQ(bVaduvLoeschAnforderung.load(), 1);
+    EXPECT_EQ(VaduvProgrammBefehle.bKopierAuftrag.load(), 1);
+    EXPECT_EQ(VaduvProgrammBefehle.bUmbenennAuftrag.load(), 1);
+    EXPECT_EQ(VaduvProgrammBefehle.bLoeschAuftrag.load(), 1);
     AnfragenLoeschen();
 }
 
@@ -227,7 +227,7 @@ TEST_F(ProgrammListe, ACopyToAnExistingNameReportsItsResult) {
     s.Setze(19, 1);
     // The operating-mode thread serves the request on its pass, whatever the state.
     ProgrammListenAnforderungenBearbeiten();
-    EXPECT_EQ(bVaduvKopierAnforderung.load(), 0);
+    EXPECT_EQ(VaduvProgrammBefehle.bKopierAuftrag.load(), 0);
     EXPECT_EQ(s.Lies(14000, 40), Zeile("Programmname neu (Zielprogramm) ist schon vorhanden", 80));
     EXPECT_EQ(s.Wort(22), 0x0101);
     // A new name clears the flag; a copy to it succeeds and the list grows.
@@ -244,11 +244,11 @@ TEST_F(ProgrammListe, HostileTextsAndReadsStayInsideTheFields) {
     Sitzung s;
     // An 80-byte new name keeps 79 characters and its NUL.
     s.Text(13000, std::string(80, 'N'));
-    EXPECT_EQ(acVaduvNeuerName[79], 0);
+    EXPECT_EQ(VaduvProgrammBefehle.acNeuerProgrammName[79], 0);
     EXPECT_EQ(s.Lies(13000, 40), std::string(79, 'N') + " ");
     // A byte count above what arrived takes only what arrived.
     s.Text(13000, "AB", 200);
-    EXPECT_EQ(std::string(acVaduvNeuerName), "AB");
+    EXPECT_EQ(std::string(VaduvProgrammBefehle.acNeuerProgrammName), "AB");
     // Counts up to 32,767 read at most 125 registers.
     EXPECT_EQ(s.Lies(0, 32767).size(), 250u);
     EXPECT_EQ(s.Lies(1000, 32767).size(), 22u);

@@ -37,7 +37,7 @@ protected:
             k.wAbbildBildNummer = 0;
             k.wSeriellerMeldeKanal = 0;
             k.wAbbildDerSprachenNummer = 0;
-            k.cKonsolenFlag = 0;
+            k.bKonsoleNeuVerbunden = 0;
             k.lAnzahlZugriff = 0;
         }
     }

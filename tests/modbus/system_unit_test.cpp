@@ -42,9 +42,9 @@ void ZustandLoeschen() {
     for (tBedienkonsole& k : BedienkonsoleData) {
         k.wAbbildBildNummer = 0;
         k.wSeriellerMeldeKanal = 0;
-        k.cKonsolenByte = 0;
+        k.cAbbildRegister8 = 0;
         k.wAbbildDerSprachenNummer = 0;
-        k.cKonsolenFlag = 0;
+        k.bKonsoleNeuVerbunden = 0;
     }
 }
 
@@ -93,7 +93,7 @@ TEST_F(SystemUnit, Fc3RegisterWalksOfTheDataServer) {
     lAblaufFehlernummer = 517;
     tBedienkonsole& k = BedienkonsoleData[1];
     k.wAbbildBildNummer = 12;
-    k.cKonsolenByte = 0x5A;
+    k.cAbbildRegister8 = 0x5A;
     k.wSeriellerMeldeKanal = 0x8004;
     const struct {
         const char* name;
@@ -243,12 +243,12 @@ TEST_F(SystemUnit, LanguageIsTakenOnlyWithinTheLimitsOfParameter0) {
 
 TEST_F(SystemUnit, PageHandshakeOfAnExtensionConsole) {
     tBedienkonsole& k = BedienkonsoleData[1];
-    k.cKonsolenFlag = 1;  // newly connected
+    k.bKonsoleNeuVerbunden = 1;  // newly connected
     BedienkonsoleData[0].wAbbildDerSprachenNummer = 1;
     Bearbeiten(Anfrage(99, 6, 7, 22), false, 1);
     EXPECT_EQ(k.wAbbildBildNummer.load(), 22);
     EXPECT_EQ(k.wSeriellerMeldeKanal.load(), 0x7FF9);
-    EXPECT_EQ(k.cKonsolenFlag.load(), 0);
+    EXPECT_EQ(k.bKonsoleNeuVerbunden.load(), 0);
     EXPECT_EQ(k.wAbbildDerSprachenNummer.load(), 0);
 
     Bearbeiten(Anfrage(99, 6, 9, 0), false, 1);  // the console took the command
@@ -291,7 +291,7 @@ TEST_F(SystemUnit, Fc16WritesEachValueToItsRegister) {
     EXPECT_EQ(bQuittierAnforderung.load(), 1);
     EXPECT_EQ(BedienkonsoleData[1].wAbbildBildNummer.load(), 33);
     EXPECT_EQ(BedienkonsoleData[1].wSeriellerMeldeKanal.load(), 0x8001);
-    EXPECT_EQ(BedienkonsoleData[1].cKonsolenByte.load(), 0) << "register 8 is not served by FC16";
+    EXPECT_EQ(BedienkonsoleData[1].cAbbildRegister8.load(), 0) << "register 8 is not served by FC16";
 }
 
 TEST_F(SystemUnit, Fc16WithAByteCountThatDisagreesWritesNothing) {
@@ -320,7 +320,7 @@ TEST_F(SystemUnit, Fc16WithAByteCountThatDisagreesWritesNothing) {
 TEST_F(SystemUnit, TheSystemConsoleCopyServesItsOwnRegisterSet) {
     tBedienkonsole& k = BedienkonsoleData[0];
     k.wAbbildBildNummer = 4;
-    k.cKonsolenByte = 2;
+    k.cAbbildRegister8 = 2;
     k.wSeriellerMeldeKanal = 0x8005;
     bPcNichtVerbunden = 1;
     bBatterieLeer = 1;

@@ -246,7 +246,7 @@ TEST_F(VerzeichnisTest, ZnxListStates) {
     ZNXListenZustand.lZNXListeErsteZeile = 5;
     ZNXListenZustand.abZNXListeZeileGelesen[3] = 1;
     std::strcpy(ZNXListenZustand.acZNXListeSuchtext, "EI");
-    VaduvProgrammListe.wAnzahlMarkiert = 2;
+    VaduvProgrammListe.wGeleseneZeilen = 2;
     std::strcpy(VaduvProgrammListe.acSuchBuchstaben, "Z");
 
     Speichere(AllgParameter[28], 1);
@@ -256,8 +256,8 @@ TEST_F(VerzeichnisTest, ZnxListStates) {
     EXPECT_EQ(ZNXListenZustand.lZNXListeErsteZeile.load(), 0u);
     EXPECT_EQ(ZNXListenZustand.abZNXListeZeileGelesen[3], 0);
     EXPECT_STREQ(ZNXListenZustand.acZNXListeSuchtext, "");
-    EXPECT_EQ(VaduvProgrammListe.wAnzahl.load(), 2);
-    EXPECT_EQ(VaduvProgrammListe.wAnzahlMarkiert.load(), 0);
+    EXPECT_EQ(VaduvProgrammListe.wProgrammAnzahl.load(), 2);
+    EXPECT_EQ(VaduvProgrammListe.wGeleseneZeilen.load(), 0);
     EXPECT_STREQ(VaduvProgrammListe.acSuchBuchstaben, "");
     EXPECT_STREQ(TVXProgramme[ProgrammIndexListe[0]].Name, "EINS");
 
@@ -265,7 +265,7 @@ TEST_F(VerzeichnisTest, ZnxListStates) {
     InitZNXProgrammListe();
     EXPECT_EQ(bZNXListeGueltig.load(), 0);
     EXPECT_EQ(ZNXListenZustand.lZNXListeAnzahl.load(), 0u);
-    EXPECT_EQ(VaduvProgrammListe.wAnzahl.load(), 0);
+    EXPECT_EQ(VaduvProgrammListe.wProgrammAnzahl.load(), 0);
 }
 
 // Moving a row towards the end, as the drive parameter layer does before it

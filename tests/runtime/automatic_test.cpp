@@ -5,6 +5,7 @@
 #include "runtime/automatic.h"
 #include "runtime/cycle.h"
 #include "runtime/operating_mode.h"
+#include "core/console.h"
 #include "core/process_image.h"
 #include "devices/devices.h"
 #include "interpreter/sequence_control.h"
@@ -158,13 +159,13 @@ TEST_F(Automatik, RenamingAProgramInUseGivesMessage4) {
     ASSERT_EQ(Anmelden("MAIN", "ZNC", "$W\rJMP W\rEND\r"), 0) << acKompilerFehlerText;
     Starten(2, "MAIN");
     AutomatikAktiv = 1;
-    TextFeldSetzen(acVaduvQuellName, sizeof acVaduvQuellName, "MAIN");
-    TextFeldSetzen(acVaduvNeuerName, sizeof acVaduvNeuerName, "NEU");
-    bProgrammOperationFertig = 0;
-    bVaduvUmbenennAnforderung = 1;
+    TextFeldSetzen(VaduvProgrammBefehle.acGewaehltesProgramm, sizeof VaduvProgrammBefehle.acGewaehltesProgramm, "MAIN");
+    TextFeldSetzen(VaduvProgrammBefehle.acNeuerProgrammName, sizeof VaduvProgrammBefehle.acNeuerProgrammName, "NEU");
+    VaduvProgrammBefehle.bProgrammBefehlMeldung = 0;
+    VaduvProgrammBefehle.bUmbenennAuftrag = 1;
     ProgrammListenAnforderungenBearbeiten();
-    EXPECT_EQ(bVaduvUmbenennAnforderung.load(), 0);
-    EXPECT_EQ(bProgrammOperationFertig.load(), 1);
+    EXPECT_EQ(VaduvProgrammBefehle.bUmbenennAuftrag.load(), 0);
+    EXPECT_EQ(VaduvProgrammBefehle.bProgrammBefehlMeldung.load(), 1);
     EXPECT_GE(SucheProgrammIndex("MAIN"), 0);
     EXPECT_LT(SucheProgrammIndex("NEU"), 0);
 }
@@ -173,19 +174,19 @@ TEST_F(Automatik, RenamingAProgramInUseGivesMessage4) {
 // rule: a blank ends the name and it is upper-cased.
 TEST_F(Automatik, ProgramListRequestsTakeTheChosenNameByTheDownloadsRule) {
     ASSERT_EQ(Anmelden("A", "ZNC", "END\r"), 0) << acKompilerFehlerText;
-    TextFeldSetzen(acVaduvQuellName, sizeof acVaduvQuellName, "a b");
-    TextFeldSetzen(acVaduvNeuerName, sizeof acVaduvNeuerName, "kopie x");
-    bVaduvKopierAnforderung = 1;
+    TextFeldSetzen(VaduvProgrammBefehle.acGewaehltesProgramm, sizeof VaduvProgrammBefehle.acGewaehltesProgramm, "a b");
+    TextFeldSetzen(VaduvProgrammBefehle.acNeuerProgrammName, sizeof VaduvProgrammBefehle.acNeuerProgrammName, "kopie x");
+    VaduvProgrammBefehle.bKopierAuftrag = 1;
     ProgrammListenAnforderungenBearbeiten();
     EXPECT_GE(SucheProgrammIndex("KOPIE"), 0);
-    TextFeldSetzen(acVaduvQuellName, sizeof acVaduvQuellName, "kopie");
-    TextFeldSetzen(acVaduvNeuerName, sizeof acVaduvNeuerName, "ZWEI");
-    bVaduvUmbenennAnforderung = 1;
+    TextFeldSetzen(VaduvProgrammBefehle.acGewaehltesProgramm, sizeof VaduvProgrammBefehle.acGewaehltesProgramm, "kopie");
+    TextFeldSetzen(VaduvProgrammBefehle.acNeuerProgrammName, sizeof VaduvProgrammBefehle.acNeuerProgrammName, "ZWEI");
+    VaduvProgrammBefehle.bUmbenennAuftrag = 1;
     ProgrammListenAnforderungenBearbeiten();
     EXPECT_LT(SucheProgrammIndex("KOPIE"), 0);
     EXPECT_GE(SucheProgrammIndex("ZWEI"), 0);
-    TextFeldSetzen(acVaduvQuellName, sizeof acVaduvQuellName, "zwei drei");
-    bVaduvLoeschAnforderung = 1;
+    TextFeldSetzen(VaduvProgrammBefehle.acGewaehltesProgramm, sizeof VaduvProgrammBefehle.acGewaehltesProgramm, "zwei drei");
+    VaduvProgrammBefehle.bLoeschAuftrag = 1;
     ProgrammListenAnforderungenBearbeiten();
     EXPECT_LT(SucheProgrammIndex("ZWEI"), 0);
     EXPECT_GE(SucheProgrammIndex("A"), 0);
@@ -196,13 +197,13 @@ TEST_F(Automatik, ProgramListRequestsAreServedInBasicModeToo) {
     Betriebsart = 1;
     const int32_t sprache = AllgParameter[0];
     Speichere(AllgParameter[0], 1);
-    TextFeldSetzen(acVaduvQuellName, sizeof acVaduvQuellName, "FEHLT");
-    TextFeldSetzen(acVaduvNeuerName, sizeof acVaduvNeuerName, "NEU");
-    bProgrammOperationFertig = 0;
-    bVaduvKopierAnforderung = 1;
+    TextFeldSetzen(VaduvProgrammBefehle.acGewaehltesProgramm, sizeof VaduvProgrammBefehle.acGewaehltesProgramm, "FEHLT");
+    TextFeldSetzen(VaduvProgrammBefehle.acNeuerProgrammName, sizeof VaduvProgrammBefehle.acNeuerProgrammName, "NEU");
+    VaduvProgrammBefehle.bProgrammBefehlMeldung = 0;
+    VaduvProgrammBefehle.bKopierAuftrag = 1;
     BetriebsartDurchlauf();
-    EXPECT_EQ(bVaduvKopierAnforderung.load(), 0);
-    EXPECT_EQ(bProgrammOperationFertig.load(), 1);
+    EXPECT_EQ(VaduvProgrammBefehle.bKopierAuftrag.load(), 0);
+    EXPECT_EQ(VaduvProgrammBefehle.bProgrammBefehlMeldung.load(), 1);
     char text[128];
     HoleProgrammOperationText(text, sizeof text);
     EXPECT_EQ(std::string(text), "Quellprogramm nicht vorhanden");

@@ -61,7 +61,7 @@ protected:
         }
         wAusgewaehlteAchse = 1;
         bVaduvManuellAnforderung = 0;
-        wVaduvGrenzenWahl = 0;
+        VaduvHandbetrieb.wVaduvGrenzenWahl = 0;
     }
     void TearDown() override {
         bVaduvManuellAnforderung = 0;
@@ -182,7 +182,7 @@ TEST_F(PanelManuell, TargetOutsideTheLimitsMovesNothingAndTheReleaseStillStops) 
         EXPECT_EQ(atA[EPOS].fSoftwareEndlageMin.load(), 0.0f);
         const Bytes ziel = Fc16(149, 400, {Tief(100.0f), Hoch(100.0f)});
         EXPECT_EQ(k.Frage(ziel).size(), 12u);
-        EXPECT_EQ(fVaduvZielPosition.load(), 100.0f);
+        EXPECT_EQ(VaduvHandbetrieb.fVaduvZielPosition.load(), 100.0f);
         const float zielVorher = atA[EPOS].fZielPosition.load();
         for (AchsData& a : atA) a.bStopNachKopplung = 0;
         EXPECT_TRUE(k.Taste(111, 1));
@@ -208,23 +208,23 @@ TEST_F(PanelManuell, TargetOutsideTheLimitsMovesNothingAndTheReleaseStillStops) 
 TEST_F(PanelManuell, SpeedKeysAndAxisSelectionAndAPageBelow10EndsTheMode) {
     MitKonsole([](Systemkonsole& k) {
         Beginnen(k);
-        EXPECT_EQ(wVaduvGeschwindigkeitsWahl.load(), 2);
-        EXPECT_EQ(fVaduvManuellGeschwindigkeit.load(), 4.0f);
+        EXPECT_EQ(VaduvHandbetrieb.wVaduvGeschwindigkeitsWahl.load(), 2);
+        EXPECT_EQ(VaduvHandbetrieb.fVaduvManuellGeschwindigkeit.load(), 4.0f);
         // Creep speed: registers 13-14 give axis parameter 3.
         EXPECT_TRUE(k.Taste(103, 1));
-        EXPECT_TRUE(Bis([] { return wVaduvSchleichgangTaste.load() == 0; }, 10));
+        EXPECT_TRUE(Bis([] { return VaduvHandbetrieb.wVaduvSchleichgangTaste.load() == 0; }, 10));
         const Bytes d = k.Lesen(13, 3);
         ASSERT_EQ(d.size(), 6u);
         EXPECT_EQ(FloatAus(d, 0), 1.0f);
         EXPECT_EQ(d[5], 1);
         // Another axis: its manual speed, selection 2.
         EXPECT_TRUE(k.Fc6(149, 0, 3));
-        EXPECT_TRUE(Bis([] { return wVaduvGeschwindigkeitsWahl.load() == 2; }, 10));
-        EXPECT_EQ(fVaduvManuellGeschwindigkeit.load(), 6.0f);
+        EXPECT_TRUE(Bis([] { return VaduvHandbetrieb.wVaduvGeschwindigkeitsWahl.load() == 2; }, 10));
+        EXPECT_EQ(VaduvHandbetrieb.fVaduvManuellGeschwindigkeit.load(), 6.0f);
         // The homing speed key.
         EXPECT_TRUE(k.Taste(105, 1));
-        EXPECT_TRUE(Bis([] { return wVaduvGeschwindigkeitsWahl.load() == 3; }, 10));
-        EXPECT_EQ(fVaduvManuellGeschwindigkeit.load(), Lade(HoleAntriebsParameterBlock(2)->fP[1]));
+        EXPECT_TRUE(Bis([] { return VaduvHandbetrieb.wVaduvGeschwindigkeitsWahl.load() == 3; }, 10));
+        EXPECT_EQ(VaduvHandbetrieb.fVaduvManuellGeschwindigkeit.load(), Lade(HoleAntriebsParameterBlock(2)->fP[1]));
         // A selection of no axis (0, as before the listener ran): the keys
         // move nothing.
         wAusgewaehlteAchse = 0;
