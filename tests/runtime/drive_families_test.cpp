@@ -1,5 +1,6 @@
 // Every drive family with a simulated drive, alone on the simulated bus at
-// CAN-ID 1, through the whole controller as `make run` starts it: the first
+// CAN-ID 1, through the whole controller in simulated time (the executable
+// tells the same story in drive_families_executable_test.cpp): the first
 // start on a fresh data folder classifies the drive and re-initialises, the
 // second one applies the stored configuration and parameters; a program from
 // a text file in the program folder then switches the axis on where its
@@ -26,34 +27,10 @@
 #include "programs/store.h"
 #include "modbus/modbus_test_hilfen.h"
 #include "platform/platform.h"
+#include "drive_families.h"
 #include "power_on_fixture.h"
 
 namespace {
-
-struct tFamilie {
-    const char* name;
-    const char* bus;          // TVX_SIM_BUS family
-    uint32_t typ;             // the drive type the first start classifies
-    float skalierung;         // the type's default scale, increments per unit
-    float geschwindigkeit;    // its default traverse speed, units per second
-    float ziel;               // inside the default limits, whole increments
-};
-
-void PrintTo(const tFamilie& f, std::ostream* os) { *os << f.name; }
-
-// Targets a little under half a second away at the traverse speed.
-const tFamilie FAMILIEN[] = {
-    {"EPOS", "epos", 22, 200.0f, 100.0f, 43.75f},
-    {"kinoTAR_S2", "kinotar", 17, 100.0f, 600.0f, 262.5f},
-    {"LinMot_E1100", "linmot-e1100", 11, 10000.0f, 100.0f, 43.75f},
-    {"LinMot_B1100", "linmot-b1100", 23, 10000.0f, 100.0f, 43.75f},
-    {"orbiDYN", "orbidyn", 16, 200.0f, 100.0f, 43.75f},
-    {"Skarnavel", "skarnavel", 12, 4.096f, 5000.0f, 2187.5f},
-    {"RQ3", "rq3", 30, 64.0f, 600.0f, 262.5f},
-    {"RQ8", "rq8", 31, 40.0f, 600.0f, 262.5f},
-    {"vennaFLUX", "vennaflux", 32, 1000.0f, 1.0f, 0.625f},
-    {"QJRT", "qjrt", 34, 400.0f, 2.0f, 0.875f},
-};
 
 // The move as the master sees it: the position the drive reports, every
 // simulated millisecond of the automatic.
@@ -96,7 +73,7 @@ protected:
 
 TEST_P(AntriebsFamilien, HomesMovesAndReportsThePosition) {
     const tFamilie& f = GetParam();
-    const std::string bus = std::string(f.bus) + ":1";
+    const std::string bus = FamilienBus(f);
 
     // First start on the fresh folder: the drive is classified, the
     // configuration written.
@@ -116,16 +93,11 @@ TEST_P(AntriebsFamilien, HomesMovesAndReportsThePosition) {
     ASSERT_GT(f.ziel, vorgabe[7].fDefault);
     ASSERT_LT(f.ziel, vorgabe[8].fDefault);
     const float ziel = f.ziel, skalierung = f.skalierung, geschwindigkeit = f.geschwindigkeit;
-    const int32_t zielInkremente = static_cast<int32_t>(std::lround(ziel * skalierung));
+    const int32_t zielInkremente = FamilienZielInkremente(f);
 
     // The automatic program as a file in the program folder, taken over at
-    // the next start; axes of enable mode 4 are switched on by the program
-    // start itself.
-    char zielText[32];
-    std::snprintf(zielText, sizeof zielText, "%g", static_cast<double>(ziel));
-    const bool einschalten = vorgabe[49].fDefault != 4.0f;
-    const std::string programm = std::string(einschalten ? "ON.A1\r" : "") + "G25.A1\rG90.A1\rA1:=" + zielText +
-                                 "\rN11:=A1\rR11:=A1\rEND\r";
+    // the next start.
+    const std::string programm = FamilienProgramm(f);
     {
         FILE* datei = std::fopen((Pfad(wcProgrammePfad) + "/START.ZNC").c_str(), "wb");
         ASSERT_NE(datei, nullptr);
@@ -143,8 +115,8 @@ TEST_P(AntriebsFamilien, HomesMovesAndReportsThePosition) {
     ASSERT_EQ(Lade(Systemkonfiguration.AntriebsTypInKonfiguration[0]), f.typ);
     ASSERT_EQ(atA[0].bParameterUebernommen.load(), 1);
     ASSERT_GE(SucheProgrammIndex("START"), 0);
-    NRegister[10] = -1;
-    RRegister[10] = -1.0f;
+    NRegister[FAMILIEN_REGISTER - 1] = -1;
+    RRegister[FAMILIEN_REGISTER - 1] = -1.0f;
 
     // The panel's start key, over the data server's system unit.
     simTaktZusatz = VerlaufNotieren;
@@ -164,8 +136,8 @@ TEST_P(AntriebsFamilien, HomesMovesAndReportsThePosition) {
     // Position in increments and user units, as the program and the Modbus
     // client read it, against the target and the type's default scale.
     EXPECT_EQ(atA[0].fSkalierung.load(), skalierung);
-    EXPECT_EQ(NRegister[10], zielInkremente);
-    EXPECT_FLOAT_EQ(RRegister[10], ziel);
+    EXPECT_EQ(NRegister[FAMILIEN_REGISTER - 1], zielInkremente);
+    EXPECT_FLOAT_EQ(RRegister[FAMILIEN_REGISTER - 1], ziel);
     const modbus_test::Bytes antwort = client.Frage(modbus_test::Anfrage(1, 3, 6, 2));
     ASSERT_EQ(antwort.size(), 13u) << modbus_test::Hex(antwort);
     const uint32_t bits = static_cast<uint32_t>(antwort[9] << 8 | antwort[10]) |
@@ -187,13 +159,11 @@ TEST_P(AntriebsFamilien, HomesMovesAndReportsThePosition) {
     size_t beginn = ende;
     while (beginn > gesetzt && ist[beginn - 1] != ist[gesetzt]) --beginn;
     const double dauerMs = static_cast<double>(ende - beginn);
-    const double sollMs = 1000.0 * std::abs(zielInkremente - ist[gesetzt]) / (static_cast<double>(geschwindigkeit) *
-                                                                              static_cast<double>(skalierung));
+    const double sollMs = FamilienSollDauerMs(f, zielInkremente - ist[gesetzt]);
     std::printf("%s: distance %d increments at %g units/s: %.0f ms simulated, distance/speed %.0f ms\n", f.name,
                 std::abs(zielInkremente - ist[gesetzt]), static_cast<double>(geschwindigkeit), dauerMs, sollMs);
-    // Reported every 10 ms: two frames of slack beside the ramps' share.
-    EXPECT_GE(dauerMs, 0.8 * sollMs - 20) << "distance/speed " << sollMs << " ms";
-    EXPECT_LE(dauerMs, 1.25 * sollMs + 20) << "distance/speed " << sollMs << " ms";
+    EXPECT_GE(dauerMs, FamilienKuerzesteDauerMs(sollMs)) << "distance/speed " << sollMs << " ms";
+    EXPECT_LE(dauerMs, FamilienLaengsteDauerMs(sollMs)) << "distance/speed " << sollMs << " ms";
 }
 
 INSTANTIATE_TEST_SUITE_P(Familien, AntriebsFamilien, ::testing::ValuesIn(FAMILIEN),

@@ -43,10 +43,11 @@
 #include "modbus/modbus_test_hilfen.h"
 #include "platform/shared.h"
 #include "support/temp_data_folder.h"
-
-extern char** environ;
+#include "executable_fixture.h"
 
 namespace {
+
+using namespace steuerungsprozess;
 
 constexpr tFarbe GRAU{211, 211, 211};
 constexpr tFarbe DUNKELGRAU{128, 128, 128};
@@ -341,115 +342,6 @@ TEST_F(StartTest, ProgrammaticAndConfirmedExitPostTheQuitMessage) {
 }
 
 // ---- the real executable ----------------------------------------------------------------
-
-struct Kind {
-    pid_t pid = -1;
-    int aus = -1;  // its stdout
-    int err = -1;  // its stderr
-    std::string ausText;
-    std::string errText;
-
-    ~Kind() {
-        if (pid > 0) {
-            kill(pid, SIGKILL);
-            waitpid(pid, nullptr, 0);
-        }
-        if (aus >= 0) close(aus);
-        if (err >= 0) close(err);
-    }
-
-    void Starten(const std::vector<std::string>& umgebung) {
-        // The environment is built before the fork: the child only execs.
-        std::vector<std::string> texte;
-        for (char** e = environ; *e != nullptr; ++e) {
-            const std::string eintrag = *e;
-            if (eintrag.rfind("TVX_", 0) == 0) continue;
-            texte.push_back(eintrag);
-        }
-        for (const std::string& u : umgebung) texte.push_back(u);
-        std::vector<char*> envp;
-        for (std::string& t : texte) envp.push_back(t.data());
-        envp.push_back(nullptr);
-        std::string programm = TVX_BINARY;
-        char* argv[] = {programm.data(), nullptr};
-
-        int ausRohr[2];
-        int errRohr[2];
-        ASSERT_EQ(pipe2(ausRohr, O_CLOEXEC), 0);
-        ASSERT_EQ(pipe2(errRohr, O_CLOEXEC), 0);
-        pid = fork();
-        ASSERT_GE(pid, 0);
-        if (pid == 0) {
-            dup2(ausRohr[1], 1);
-            dup2(errRohr[1], 2);
-            execve(programm.c_str(), argv, envp.data());
-            _exit(127);
-        }
-        close(ausRohr[1]);
-        close(errRohr[1]);
-        aus = ausRohr[0];
-        err = errRohr[0];
-    }
-
-    // Waits up to `ms` for output and takes what has come.
-    void Abholen(int ms) {
-        if (aus < 0 && err < 0) {
-            usleep(static_cast<useconds_t>(ms) * 1000);
-            return;
-        }
-        pollfd fds[2] = {{aus, POLLIN, 0}, {err, POLLIN, 0}};
-        if (poll(fds, 2, ms) <= 0) return;
-        for (int i = 0; i < 2; ++i) {
-            if (fds[i].fd < 0 || fds[i].revents == 0) continue;
-            char puffer[4096];
-            const ssize_t n = read(fds[i].fd, puffer, sizeof puffer);
-            if (n > 0) {
-                (i == 0 ? ausText : errText).append(puffer, static_cast<size_t>(n));
-            } else {
-                close(fds[i].fd);
-                (i == 0 ? aus : err) = -1;
-            }
-        }
-    }
-
-    // Reads both outputs until `bis` returns true, both pipes are closed or the
-    // time is up; returns `bis()`.
-    template <typename F>
-    bool LesenBis(F bis, int sekunden) {
-        const auto ende = std::chrono::steady_clock::now() + std::chrono::seconds(sekunden);
-        while (!bis()) {
-            if (aus < 0 && err < 0) return false;
-            if (std::chrono::steady_clock::now() >= ende) return false;
-            Abholen(50);
-        }
-        return true;
-    }
-
-    // Waits for the end of the child; -1 on time-out, else the wait status.
-    int Warten(int sekunden) {
-        const auto ende = std::chrono::steady_clock::now() + std::chrono::seconds(sekunden);
-        for (;;) {
-            int status = 0;
-            const pid_t r = waitpid(pid, &status, WNOHANG);
-            if (r == pid) {
-                pid = -1;
-                return status;
-            }
-            if (std::chrono::steady_clock::now() > ende) return -1;
-            Abholen(20);
-        }
-    }
-};
-
-std::string KindOrdner(const char* name) {
-    const std::string ordner = std::string(TVX_TEST_TMP) + "/startup/" + name;
-    std::filesystem::remove_all(ordner);
-    std::filesystem::create_directories(ordner);
-    return ordner;
-}
-
-int32_t PortBasisWert() { return 30000 + getpid() % 20000; }
-std::string PortBasis() { return "TVX_PORT_BASE=" + std::to_string(PortBasisWert()); }
 
 TEST(TorvexProgramm, TooLittleBatteryRamEndsTheProgramWithItsMessage) {
     const std::string ordner = KindOrdner("programm_zu_wenig_ram");
@@ -786,20 +678,6 @@ bool SchreibenBestaetigt(const modbus_test::Bytes& anfrage, const modbus_test::B
     return antwort.size() == 12u && std::equal(anfrage.begin() + 6, anfrage.begin() + 12, antwort.begin() + 6);
 }
 
-// The values of `anzahl` N-registers from `n`; empty when the read fails.
-std::vector<int32_t> NLesen(modbus_test::Client& c, uint16_t n, int anzahl) {
-    const modbus_test::Bytes a = c.Frage(modbus_test::Anfrage(UNIT_N, 3, static_cast<uint16_t>(2 * n),
-                                                              static_cast<uint16_t>(2 * anzahl)));
-    if (a.size() != 9u + 4u * static_cast<size_t>(anzahl) || a[7] != 3) return {};
-    std::vector<int32_t> werte;
-    for (int k = 0; k < anzahl; ++k) {
-        const uint8_t* p = &a[9 + 4 * static_cast<size_t>(k)];
-        const uint32_t lo = static_cast<uint32_t>(p[0] << 8 | p[1]), hi = static_cast<uint32_t>(p[2] << 8 | p[3]);
-        werte.push_back(static_cast<int32_t>(hi << 16 | lo));
-    }
-    return werte;
-}
-
 int32_t MerkerLesenUeberModbus(modbus_test::Client& c, uint16_t erster, int anzahl) {
     const modbus_test::Bytes a =
         c.Frage(modbus_test::Anfrage(UNIT_MERKER, 3, erster, static_cast<uint16_t>(anzahl)));
@@ -817,16 +695,6 @@ std::string StringLesenUeberModbus(modbus_test::Client& c, uint16_t nummer) {
     return text;
 }
 
-modbus_test::Client DatenClient() {
-    return modbus_test::Client(static_cast<uint16_t>(PortBasisWert() + 11001), modbus_test::LOOPBACK);
-}
-
-// Starts the controller on `ordner` and waits for basic mode.
-void StartenBisGrundstellung(Kind& kind, const std::string& ordner) {
-    kind.Starten({"TVX_DATA=" + ordner, PortBasis()});
-    ASSERT_TRUE(kind.LesenBis([&kind] { return kind.ausText.find("state: Grundstellung") != std::string::npos; }, 90))
-        << "stdout: " << kind.ausText << "\nstderr: " << kind.errText;
-}
 
 // After a restart: every write acknowledged before the kill is there; a write
 // that was under way is there whole or not at all.
@@ -846,14 +714,6 @@ void BestaetigtesPruefen(const tBestaetigt& b) {
     EXPECT_EQ(programm[1], 4711);
     EXPECT_EQ(MerkerLesenUeberModbus(c, PROGRAMM_MERKER, 1), 1);
     EXPECT_EQ(StringLesenUeberModbus(c, PROGRAMM_STRING), "KILLTEST");
-}
-
-// The line of the operating state shown last ("state: ..."), once it is complete.
-std::string LetzterZustand(const std::string& aus) {
-    const size_t anfang = aus.rfind("state: ");
-    if (anfang == std::string::npos) return {};
-    const size_t ende = aus.find('\n', anfang);
-    return ende == std::string::npos ? std::string() : aus.substr(anfang, ende - anfang);
 }
 
 // The first start on an empty data folder detects the bus and stores the I/O
