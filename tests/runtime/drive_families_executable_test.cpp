@@ -128,7 +128,7 @@ void Beenden(Kind& kind) {
 }
 
 // One look at the controller during the automatic: its millisecond count
-// before and after the axis was read, and the wall clock alike.
+// before and after the axis was read, and the wall clock around that read.
 struct tProbe {
     int64_t msVor, msNach;
     std::chrono::steady_clock::time_point uhrVor, uhrNach;
@@ -215,11 +215,11 @@ TEST_P(AusfuehrbareFamilien, HomesMovesAndReportsThePosition) {
     const auto grenze = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (!zurueck && std::chrono::steady_clock::now() < grenze) {
         tProbe p{};
-        p.uhrVor = std::chrono::steady_clock::now();
         p.msVor = Millisekunden(c);
+        p.uhrVor = std::chrono::steady_clock::now();
         const std::vector<uint16_t> r = Register(c, UNIT_ACHSE_1, 3, 0, ACHSE_REGISTER);
-        p.msNach = Millisekunden(c);
         p.uhrNach = std::chrono::steady_clock::now();
+        p.msNach = Millisekunden(c);
         p.system = SystemLesen(c);
         ASSERT_TRUE(p.msVor >= 0 && p.msNach >= 0 && r.size() == ACHSE_REGISTER && p.system.gelesen)
             << "the data server does not answer";
@@ -273,11 +273,12 @@ TEST_P(AusfuehrbareFamilien, HomesMovesAndReportsThePosition) {
     const double kuerzesteMs = static_cast<double>(davor.msVor - nach.msNach);
     const double sollMs = FamilienSollDauerMs(f, zielInkremente - start);
     using Ms = std::chrono::duration<double, std::milli>;
-    const double uhrMs = (Ms(am.uhrNach - vor.uhrVor).count() + Ms(davor.uhrVor - nach.uhrNach).count()) / 2;
-    std::printf("%s: distance %d increments at %g units/s: %.0f..%.0f ms of the controller (%.0f ms wall clock), "
-                "distance/speed %.0f ms\n",
+    const double uhrLaengsteMs = Ms(am.uhrNach - vor.uhrVor).count();
+    const double uhrKuerzesteMs = Ms(davor.uhrVor - nach.uhrNach).count();
+    std::printf("%s: distance %d increments at %g units/s: %.0f..%.0f ms of the controller, %.0f..%.0f ms wall "
+                "clock, distance/speed %.0f ms\n",
                 f.name, std::abs(zielInkremente - start), static_cast<double>(f.geschwindigkeit), kuerzesteMs,
-                laengsteMs, uhrMs, sollMs);
+                laengsteMs, uhrKuerzesteMs, uhrLaengsteMs, sollMs);
     // The looks must be close enough for the span to judge the move.
     EXPECT_LE(laengsteMs - kuerzesteMs, 100.0) << "the looks were too far apart";
     EXPECT_GE(laengsteMs, FamilienKuerzesteDauerMs(sollMs)) << "distance/speed " << sollMs << " ms";
