@@ -37,6 +37,7 @@ constexpr uint8_t UNIT_R_REGISTER = 101;
 constexpr uint8_t UNIT_SYSTEM_N = 161;          // FC4: system N-registers
 constexpr uint16_t SYSTEM_N_MILLISEKUNDEN = 2;  // counted by every pass of the 1-ms cycle
 constexpr uint16_t REG_FEHLERTEXT = 1000;
+constexpr uint16_t REG_ZEILE = 6000;  // the line the automatic stands on
 
 // Registers of the axis unit (a 32-bit value takes two).
 constexpr int ACHSE_TYP = 0;
@@ -84,6 +85,11 @@ std::string FehlerText(modbus_test::Client& c) {
     std::string text;
     for (size_t k = 9; k < a.size() && a[k] != 0; ++k) text += static_cast<char>(a[k]);
     return text;
+}
+
+std::string Zeile(modbus_test::Client& c) {
+    const Bytes a = c.Frage(modbus_test::Anfrage(UNIT_SYSTEM, 4, REG_ZEILE, 20));
+    return a.size() > 9u ? std::string(a.begin() + 9, a.end()) : std::string();
 }
 
 // The controller's millisecond count; -1 when the read fails.
@@ -212,7 +218,7 @@ TEST_P(AusfuehrbareFamilien, HomesMovesAndReportsThePosition) {
     // often as it answers, until the state is back in basic mode.
     std::vector<tProbe> proben;
     bool automatik = false, zurueck = false;
-    const auto grenze = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    const auto grenze = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (!zurueck && std::chrono::steady_clock::now() < grenze) {
         tProbe p{};
         p.msVor = Millisekunden(c);
@@ -231,7 +237,7 @@ TEST_P(AusfuehrbareFamilien, HomesMovesAndReportsThePosition) {
         kind.Abholen(1);
     }
     const tSystem ende = SystemLesen(c);
-    ASSERT_TRUE(zurueck) << "state " << ende.zustand << " error " << ende.fehler << " " << FehlerText(c)
+    ASSERT_TRUE(zurueck) << "state " << ende.zustand << " line \"" << Zeile(c) << "\" error " << ende.fehler << " " << FehlerText(c)
                          << " sequence error " << ende.ablaufFehler << "\nstdout: " << kind.ausText;
     EXPECT_EQ(ende.fehler, 0) << FehlerText(c);
     EXPECT_EQ(ende.ablaufFehler, 0);
