@@ -1,10 +1,13 @@
-// kinoTAR S2 module: the state machine with its command intake.
+// kinoTAR S2 module: the state machine, its command intake and the dispatch
+// of the node states; the helpers of the SDO and PDO handshakes and the
+// motion supervision that the state files share.
 #include "drives/servo/kinotar_s2.h"
 
 #include <cmath>
 #include <cstring>
 
 #include "axes/axis_record.h"
+#include "axes/axis_services.h"
 #include "can/node_record.h"
 #include "can/sdo.h"
 #include "can/supervision.h"
@@ -16,30 +19,20 @@
 #include "core/main_window.h"
 #include "core/operating_state.h"
 #include "core/process_image.h"
-#include "axes/axis_services.h"
 #include "drives/cia402/frame.h"
+#include "drives/servo/kinotar_s2_intern.h"
 #include "drives/servo/kinotar_s2_parameter.h"
 #include "drives/servo/kinotar_s2_units.h"
 #include "drives/servo/modules.h"
 #include "platform/shared.h"
 
-// ---- state machine -----------------------------------------------------------------------
+namespace kinotars2 {
 
 namespace {
 
 constexpr uint8_t SDO_LESEN = 0x40;
 constexpr uint8_t SDO_SCHREIBEN = 0x23;
 constexpr int32_t SDO_ZEIT = 1000;
-constexpr uint32_t HERSTELLER_KINOTAR = 228;
-constexpr uint8_t MODUS_PP = 1;
-constexpr uint8_t MODUS_HOMING = 6;
-constexpr uint8_t NMT_OPERATIONAL = 5;
-constexpr int32_t FEHLER_ANDERER_ACHSTYP = 126;
-
-constexpr uint16_t COMMOBJ_AUSWAHL = 0x2200;
-constexpr uint16_t COMMOBJ_LESEN = 0x2204;
-constexpr uint32_t COMMOBJ_GEBER_OPTION = 440;
-constexpr uint32_t COMMOBJ_GEBER_TYP = 731;
 constexpr uint32_t COMMOBJ_FREIGABELOGIK = 788;
 constexpr int32_t FEHLER_STOPP_HISTORIE = 903;
 constexpr int32_t ANTW_REFERENZPUNKT_ERREICHT = 32;
@@ -49,6 +42,10 @@ constexpr int32_t FEHLER_ENDSCHALTER_POSITIV = 529;
 constexpr int32_t FEHLER_ENDSCHALTER_NEGATIV = 530;
 constexpr int32_t FEHLER_RICHTUNG_POSITIV = 596;
 constexpr int32_t FEHLER_RICHTUNG_NEGATIV = 597;
+enum Aufsicht : unsigned { MIT_ENDSCHALTER = 1, MIT_EINSCHALTSPERRE = 2, MIT_RICHTUNGSSPERRE = 4 };
+constexpr uint16_t COMMOBJ_SCHREIBEN = 0x2214;
+
+}  // namespace
 
 int32_t Zustand(const tMCSD& k) { return k.lAktionUndKommunikationStatus.load(); }
 int32_t Sub(const tMCSD& k) { return k.lSDOSubStep.load(); }
@@ -93,490 +90,17 @@ void FehlerKnotenSetzen(const tMCSD& k) {
     lFehlerAchse = KnotenNr(k) - 1;
 }
 
-// ---- identification (state 1) ----
-
-void IdentifikationEnde(tMCSD& k, AchsData& a) {
-    Nach(k, k.lAktionUndKommunikationStatusGespeichert.load());
-    a.bKVLStarteHoleSlaveDeviceType = 0;
-}
-
-void ProfilSetzen(tMCSD& k, uint32_t wert) {
-    k.wGeraeteProfilNummer = static_cast<uint16_t>(wert & 0xFFFF);
-    k.cGeraeteProfilType = static_cast<uint8_t>(wert >> 16);
-    k.cGeraeteProfilZusatz = static_cast<uint8_t>(wert >> 24);
-}
-
-void GeberLoeschen(AchsData& a) {
-    a.cGeberKlasse = 0;
-    a.bAbsolutGeber = 0;
-}
-
-// No encoder information (a failed CommObj read, or no encoder option): the
-// identification goes on with the commissioning state.
-void GeberUnbekannt(tMCSD& k, AchsData& a) {
-    GeberLoeschen(a);
-    SubSetzen(k, 20);
-}
-
-void Identifizieren(tMCSD& k, AchsData& a) {
-    const int32_t s = Sub(k);
-    if (s % 2 == 0 && s <= 20) {
-        bool gesendet = false;
-        switch (s) {
-            case 0: gesendet = Lesen(k, 0x1000, 0); break;
-            case 2: gesendet = Lesen(k, 0x1018, 1); break;
-            case 4: gesendet = Lesen(k, 0x1018, 2); break;
-            case 6: gesendet = Lesen(k, 0x6510, 0xA9); break;
-            case 8: gesendet = Lesen(k, 0x6510, 0xAA); break;
-            case 10: gesendet = Lesen(k, 0x6510, 0xAD); break;
-            case 12: gesendet = Lesen(k, 0x1018, 4); break;
-            case 14: gesendet = Schreiben(k, COMMOBJ_AUSWAHL, 0, COMMOBJ_GEBER_OPTION, 4); break;
-            case 16: break;
-            case 17: break;
-            case 18: break;
-            case 20: gesendet = Lesen(k, 0x6510, 0xC0); break;
-            default: break;
-        }
-        if (s == 16 || s == 18) {
-            // waiting sub-steps handled below
-        } else {
-            if (gesendet) SubSetzen(k, s + 1);
-            return;
-        }
-    }
-    if (s == 17) {
-        if (Schreiben(k, COMMOBJ_AUSWAHL, 0, COMMOBJ_GEBER_TYP, 4)) SubSetzen(k, 18);
-        return;
-    }
-    if (s > 21) {
-        SubSetzen(k, 0);
-        return;
-    }
-    const int r = CanSdoWarten(k);
-    if (r == SDO_WARTEN) return;
-    const bool ok = r == SDO_ERFOLG;
-    const uint32_t w = ok ? Antwort(k) : 0;
-    switch (s) {
-        case 1:
-            if (!ok) {
-                ProfilSetzen(k, 0);
-                IdentifikationEnde(k, a);
-                return;
-            }
-            ProfilSetzen(k, w);
-            SubSetzen(k, 2);
-            return;
-        case 3:
-            k.lVendorID = w;
-            SubSetzen(k, 4);
-            return;
-        case 5:
-            k.lProductcode = w;
-            SubSetzen(k, 6);
-            return;
-        case 7:
-            if (!ok) {
-                k.lSoftwareVersion = 0;
-                SubSetzen(k, 12);
-                return;
-            }
-            k.lFirmwareInfoA9 = w;
-            k.lSoftwareVersion = ((w >> 16) & 0xFF) << 24 | (w & 0xFF) << 16;
-            SubSetzen(k, 8);
-            return;
-        case 9:
-            if (ok) {
-                k.lFirmwareInfoAA = w;
-                if (w != 0) k.lSoftwareVersion |= 0x8000;
-            }
-            SubSetzen(k, r == SDO_ZEITUEBERSCHREITUNG ? 12 : 10);
-            return;
-        case 11:
-            if (ok) {
-                k.lFirmwareInfoAD = w;
-                k.lSoftwareVersion |= ((w >> 16) & 0xFF) << 8 | (w & 0xFF);
-            }
-            SubSetzen(k, 12);
-            return;
-        case 13:
-            k.lSeriennummer = w;
-            SubSetzen(k, r == SDO_ZEITUEBERSCHREITUNG ? 17 : 14);
-            return;
-        case 15:
-        case 18:
-            if (!ok) {
-                GeberUnbekannt(k, a);
-                return;
-            }
-            // The select answer: read the value at once; without a free
-            // transmit object the still-flagged answer brings us back here.
-            if (Lesen(k, COMMOBJ_LESEN, 0)) SubSetzen(k, s + 1);
-            return;
-        case 16:
-            if (!ok) {
-                GeberUnbekannt(k, a);
-                return;
-            }
-            if ((w & 2) != 0) {
-                SubSetzen(k, 17);
-            } else {
-                GeberUnbekannt(k, a);
-            }
-            return;
-        case 19:
-            if (!ok) {
-                GeberUnbekannt(k, a);
-                return;
-            }
-            kinoTARS2_GeberKlasseSetzen(a, w);
-            SubSetzen(k, 20);
-            return;
-        case 21:
-            k.lCommissioningState = w;
-            IdentifikationEnde(k, a);
-            return;
-        default:
-            SubSetzen(k, 0);
-            return;
-    }
-}
-
-// ---- presence check (state 2) ----
-
-void Pruefen(tMCSD& k, AchsData& a) {
-    switch (Sub(k)) {
-        case 0:
-            if (Lesen(k, 0x1000, 0)) SubSetzen(k, 1);
-            return;
-        case 1: {
-            const int r = CanSdoWarten(k);
-            if (r == SDO_WARTEN) return;
-            if (r != SDO_ERFOLG) {
-                Nach(k, k.lAktionUndKommunikationStatusGespeichert.load());
-                return;
-            }
-            ProfilSetzen(k, Antwort(k));
-            if (k.wGeraeteProfilNummer == 402 && k.cGeraeteProfilType == 2) {
-                SubSetzen(k, 2);
-            } else {
-                Nach(k, KT_GRUNDSTELLUNG);
-            }
-            return;
-        }
-        case 2:
-            if (Lesen(k, 0x1018, 2)) SubSetzen(k, 3);
-            return;
-        case 3: {
-            const int r = CanSdoWarten(k);
-            if (r == SDO_WARTEN) return;
-            if (r != SDO_ERFOLG) {
-                Nach(k, KT_GRUNDSTELLUNG);
-                return;
-            }
-            const uint32_t produkt = Antwort(k);
-            if (produkt == k.lProductcode || kinoTARS2_PruefeNachfolgeProduktcode(k, a, produkt) == 1) {
-                Nach(k, KT_ERKANNT);
-                a.lStatus = ANTW_ACHSE_VORHANDEN;
-            } else {
-                Fehlernummer = FEHLER_ANDERER_ACHSTYP;
-                FehlerMitWert(KnotenNr(k));
-                FehlerKnotenSetzen(k);
-                Nach(k, KT_GRUNDSTELLUNG);
-            }
-            a.bKVLPruefeObSlaveDa = 0;
-            return;
-        }
-        default:
-            SubSetzen(k, 0);
-            return;
-    }
-}
-
-// ---- configuration (states 4, 88, 6, 7, 8, 9, 89, 11) ----
-
-void PreOperational(tMCSD& k, AchsData& a) {
-    if (k.wGeraeteProfilNummer == 402 && k.cGeraeteProfilType == 2 && k.lVendorID == HERSTELLER_KINOTAR &&
-        kinoTARS2_PruefeAntriebstyp(k, a) == 1) {
-        if (CanSetEnterPreoperationalNode(static_cast<uint8_t>(k.wKnotenId)) != 0) return;
-        Nach(k, KT_PRUEFE_PREOPERATIONAL);
-        k.cHeartbeatEmpfangen = 0;
-        k.lSchrittTimeout = 200;
-        a.cKVLSyncZaehler = 1;
-        return;
-    }
-    AntriebMeldeFalscherTyp(k);
-    Nach(k, KT_GRUNDSTELLUNG);
-}
-
-void PausePreOperational(tMCSD& k) {
-    if (k.lSchrittTimeout-- >= 0) return;
-    kinoTARS2_SperrePdos(k);
-    k.lAktionUndKommunikationStatusGespeichert = KT_PRUEFE_PREOPERATIONAL;
-    Nach(k, KT_DEAKTIVIERE_PDOS);
-}
-
-void TimeoutWiederholung(tMCSD& k, int32_t sub) {
-    SubSetzen(k, sub);
-    k.lAnzahlWiederholenDaSdoPdoTimeout.fetch_add(1);
-}
-
-// SDO wait of the list and value transfers: true on ok; an abort goes to
-// state `beiAbbruch`, a time-out sends the request again from sub-step
-// `nochmal` (counted as a repetition).
-bool WarteOderWiederhole(tMCSD& k, int32_t beiAbbruch, int32_t nochmal) {
-    const int r = CanSdoWarten(k);
-    if (r == SDO_ERFOLG) return true;
-    if (r == SDO_ABBRUCH) {
-        Nach(k, beiAbbruch);
-    } else if (r == SDO_ZEITUEBERSCHREITUNG) {
-        TimeoutWiederholung(k, nochmal);
-    }
-    return false;
-}
-
-void PdosDeaktivieren(tMCSD& k, AchsData& a) {
-    if (k.lSDOListenPosition >= k.lSDOListenAnzahl) {
-        kinoTARS2_LadePdoMapping(k);
-        a.cKVLSyncZaehler = 1;
-        k.lAktionUndKommunikationStatus = KT_SET_PDO_MAPPING;
-        return;
-    }
-    tSDOListenEintrag& e = k.atSDOListe[k.lSDOListenPosition];
-    switch (Sub(k)) {
-        case 0:
-            if (Lesen(k, e.wIndex, e.cSubIndex)) SubSetzen(k, 1);
-            return;
-        case 1:
-            if (WarteOderWiederhole(k, KT_SDO_FEHLER_ERKANNT, 0)) {
-                e.lWert = Antwort(k) | 0x80000000u;
-                SubSetzen(k, 2);
-            }
-            return;
-        case 2:
-            if (ListenEintragSchreiben(k, e)) SubSetzen(k, 3);
-            return;
-        case 3:
-            if (WarteOderWiederhole(k, KT_SDO_FEHLER_ERKANNT, 2)) {
-                SubSetzen(k, 0);
-                ++k.lSDOListenPosition;
-            }
-            return;
-        default:
-            SubSetzen(k, 0);
-            return;
-    }
-}
-
-void PdoMappingSenden(tMCSD& k) {
-    if (k.pSDOListe == nullptr || k.lSDOListenPosition >= k.lSDOListenAnzahl) {
-        kinoTARS2_LadeCobIds(k);
-        k.lAktionUndKommunikationStatus = KT_AKTIVIERE_PDOS;
-        return;
-    }
-    const tSDOListenEintrag& e = k.pSDOListe[k.lSDOListenPosition];
-    if (Sub(k) == 0) {
-        if (ListenEintragSchreiben(k, e)) SubSetzen(k, 1);
-        return;
-    }
-    if (WarteOderWiederhole(k, KT_INIT_SDO_FEHLER_ERKANNT, 0)) {
-        SubSetzen(k, 0);
-        ++k.lSDOListenPosition;
-    }
-}
-
-// One call of sending the node's own list (atSDOListe) entry by entry:
-// sub-step 0 writes the entry at lSDOListenPosition, 1 awaits its answer (an
-// abort goes to state 32, a time-out writes the entry again). After an
-// answered entry the list rests one call in sub-step 2, with
-// `zweiRuheaufrufe` two (sub-steps 2 and 4). True when the list is done.
-bool EigeneListeSenden(tMCSD& k, bool zweiRuheaufrufe) {
-    if (k.lSDOListenPosition >= k.lSDOListenAnzahl) return true;
-    switch (Sub(k)) {
-        case 0:
-            if (ListenEintragSchreiben(k, k.atSDOListe[k.lSDOListenPosition])) SubSetzen(k, 1);
-            return false;
-        case 1:
-            if (WarteOderWiederhole(k, KT_SDO_FEHLER_ERKANNT, 0)) {
-                ++k.lSDOListenPosition;
-                SubSetzen(k, 2);
-            }
-            return false;
-        case 2:
-            SubSetzen(k, zweiRuheaufrufe ? 4 : 0);
-            return false;
-        default:
-            SubSetzen(k, 0);
-            return false;
-    }
-}
-
-void PdosAktivieren(tMCSD& k) {
-    if (!EigeneListeSenden(k, true)) return;
-    Nach(k, KT_SET_START_NODE);
-    k.cStartWiederholungen = 0;
-}
-
-void StartNode(tMCSD& k, AchsData& a) {
-    a.sKVLStatus = 0;
-    if (CanSetStartNode(static_cast<uint8_t>(k.wKnotenId)) != 0) return;
-    Nach(k, KT_PRUEFE_OPERATIONAL);
-    k.lSchrittTimeout = 10000;
-    k.cHeartbeatEmpfangen = 0;
-}
-
-void PruefeOperational(tMCSD& k, AchsData& a) {
-    if (k.lSchrittTimeout-- <= 0) {
-        Nach(k, KT_NODEGUARD_FEHLER_ERKANNT);
-        return;
-    }
-    a.cKVLSyncZaehler = 1;
-    if (k.cHeartbeatEmpfangen.load() == 0) return;
-    if ((k.cHeartbeatAntwortData.load() & 0x7F) == NMT_OPERATIONAL) {
-        if (k.bErsterStartNachEinschalten.load() != 0) {
-            k.bErsterStartNachEinschalten = 0;
-            if (a.abAntriebsparameterGesetzt.load() != 0 && k.lSeriennummerParametersatz != k.lSeriennummer &&
-                k.lCommissioningState == 0) {
-                // A drive was exchanged: it gets the controller's parameter set.
-                k.lAktionUndKommunikationStatusGespeichert = KT_PRUEFE_OPERATIONAL;
-                k.bUebertrageAntriebsparameter = 0x7F;
-                Nach(k, KT_PARAMETER_MIT_RESTART);
-                return;
-            }
-            a.bKVLNeueIstPosition = 0;
-            k.lSchrittTimeout = 5000;
-            Nach(k, KT_IST_KONFIGURIERT);
-            return;
-        }
-        a.sKVLStatus = 0;
-        k.lSchrittTimeout = 3000;
-        k.lAktionUndKommunikationStatus = KT_IST_KONFIGURIERT;
-        SubSetzen(k, 1);
-        return;
-    }
-    k.cHeartbeatEmpfangen = 0;
-    ++k.cStartWiederholungen;
-    Nach(k, k.cStartWiederholungen < 10 ? KT_SET_START_NODE : KT_SDO_FEHLER_ERKANNT);
-}
-
-// The drive's state bits of 0x2000:1: homed, power stage enabled, enable
-// possible.
-void AntriebsstatusSetzen(AchsData& a, uint32_t wert) {
-    const uint8_t b = static_cast<uint8_t>(wert & 0xFF);
-    a.bKVLAntriebReferenziert = b & 1;
-    a.bKVLEndstufeFreigegeben = b & 2;
-    a.bKVLReglerfreigabeMoeglich = b & 4;
-}
-
-void Konfiguriert(tMCSD& k, AchsData& a) {
-    const int32_t s = Sub(k);
-    switch (s) {
-        case 0:
-            if (a.bKVLNeueIstPosition.load() != 0 || TimerAbgelaufen(k)) SubSetzen(k, 2);
-            return;
-        case 1:
-            if (a.sKVLStatus.load() != 0 || TimerAbgelaufen(k)) SubSetzen(k, 2);
-            return;
-        case 2: {
-            const uint32_t achse = k.lKnotenIndex;
-            if (achse < static_cast<uint32_t>(ANZAHL_KNOTEN))
-                Speichere(Systemkonfiguration.CanKnotenEintrag[achse].lSeriennummerAntrieb, k.lSeriennummer);
-            if (kinoTARS2_SendeRPDO1(a, 6, MODUS_HOMING) != 0) return;
-            k.lSchrittTimeout = 5000;
-            SubSetzen(k, 3);
-            return;
-        }
-        case 3:
-            if (a.bKVLModesOfOperation.load() == MODUS_HOMING || TimerAbgelaufen(k)) SubSetzen(k, 4);
-            return;
-        case 4:
-            if (kinoTARS2_SendeRPDO1(a, 6, MODUS_PP) != 0) return;
-            k.lSchrittTimeout = 10000;
-            SubSetzen(k, 5);
-            return;
-        case 5:
-            if ((a.bKVLModesOfOperation.load() == MODUS_PP && (a.sKVLStatus.load() & 0x6F) == 0x21) ||
-                TimerAbgelaufen(k)) {
-                if (a.bKVLNachParameterUebertragung.load() != 0) {
-                    a.bKVLNachParameterUebertragung = 0;
-                    k.lSchrittTimeout = 5000;
-                    SubSetzen(k, 6);
-                } else {
-                    SubSetzen(k, 7);
-                }
-            }
-            return;
-        case 6:
-            if (TimerAbgelaufen(k)) SubSetzen(k, 7);
-            return;
-        case 7:
-            if (Schreiben(k, COMMOBJ_AUSWAHL, 0, COMMOBJ_GEBER_OPTION, 4)) SubSetzen(k, 8);
-            return;
-        case 10:
-            if (Schreiben(k, COMMOBJ_AUSWAHL, 0, COMMOBJ_GEBER_TYP, 4)) SubSetzen(k, 11);
-            return;
-        case 13:
-            if (Lesen(k, 0x2000, 1)) SubSetzen(k, 14);
-            return;
-        case 8:
-        case 9:
-        case 11:
-        case 12:
-        case 14:
-            break;
-        default:
-            SubSetzen(k, 0);
-            return;
-    }
-    const int r = CanSdoWarten(k);
-    if (r == SDO_WARTEN) return;
-    if (r != SDO_ERFOLG) {
-        if (s == 14) {
-            Nach(k, r == SDO_ABBRUCH ? KT_SDO_FEHLER_ERKANNT : KT_SDO_TIMEOUT_ERKANNT);
-        } else {
-            SubSetzen(k, r == SDO_ABBRUCH ? 3 : 4);
-        }
-        return;
-    }
-    const uint32_t w = Antwort(k);
-    switch (s) {
-        case 8:
-        case 11:
-            if (Lesen(k, COMMOBJ_LESEN, 0)) SubSetzen(k, s + 1);
-            return;
-        case 9:
-            if ((w & 2) != 0) {
-                SubSetzen(k, 10);
-            } else {
-                GeberLoeschen(a);
-                SubSetzen(k, 13);
-            }
-            return;
-        case 12:
-            kinoTARS2_GeberKlasseSetzen(a, w);
-            SubSetzen(k, 13);
-            return;
-        default:  // 14
-            AntriebsstatusSetzen(a, w);
-            Nach(k, KT_IST_INITIALISIERT);
-            a.bKVLNeueAchsparameter = 1;
-            a.lStatus = ANTW_INITIALISIERT;
-            a.lTimeAchseIstInitialisiert = ZyklusZaehler.lZyklusTick.load();
-            return;
-    }
-}
-
 // ---- axis values (state 54) and their lists ----
 
-int32_t FloatWert(float f) { return SaettigeZuInt32(static_cast<double>(f)); }
-uint32_t U(int32_t w) { return static_cast<uint32_t>(w); }
+namespace {
 
 void AchswerteSenden(tMCSD& k) {
     if (EigeneListeSenden(k, true)) Zurueck(k);
 }
 
-// ---- motion supervision ----
+}  // namespace
 
-enum Aufsicht : unsigned { MIT_ENDSCHALTER = 1, MIT_EINSCHALTSPERRE = 2, MIT_RICHTUNGSSPERRE = 4 };
+// ---- motion supervision ----
 
 // The supervision of the motion states. The node state it sets ends the
 // body of this call's sub-steps only where they would overwrite it: true
@@ -626,11 +150,11 @@ void WiederholenOderTimeout(tMCSD& k, int32_t sub) {
     }
 }
 
-bool Rpdo(AchsData& a, uint16_t cw, uint8_t modus = MODUS_PP) { return kinoTARS2_SendeRPDO1(a, cw, modus) == 0; }
+bool Rpdo(AchsData& a, uint16_t cw, uint8_t modus) { return kinoTARS2_SendeRPDO1(a, cw, modus) == 0; }
 
 // Sends the controlword; once it is queued the step waits in sub-step `sub`
 // with the step timer at `zeit`. True when sent.
-bool RpdoWarten(tMCSD& k, AchsData& a, uint16_t cw, int32_t sub, int32_t zeit, uint8_t modus = MODUS_PP) {
+bool RpdoWarten(tMCSD& k, AchsData& a, uint16_t cw, int32_t sub, int32_t zeit, uint8_t modus) {
     if (!Rpdo(a, cw, modus)) return false;
     k.lSchrittTimeout = zeit;
     SubSetzen(k, sub);
@@ -638,7 +162,7 @@ bool RpdoWarten(tMCSD& k, AchsData& a, uint16_t cw, int32_t sub, int32_t zeit, u
 }
 
 // SDO wait with the common paths (abort -> 32, time-out -> 30). True on ok.
-bool WarteOk(tMCSD& k, int* ergebnis = nullptr) {
+bool WarteOk(tMCSD& k, int* ergebnis) {
     const int r = CanSdoWarten(k);
     if (ergebnis != nullptr) *ergebnis = r;
     if (r == SDO_ERFOLG) return true;
@@ -647,7 +171,62 @@ bool WarteOk(tMCSD& k, int* ergebnis = nullptr) {
     return false;
 }
 
+// ---- lists, values and CommObj access ----
+
+void TimeoutWiederholung(tMCSD& k, int32_t sub) {
+    SubSetzen(k, sub);
+    k.lAnzahlWiederholenDaSdoPdoTimeout.fetch_add(1);
+}
+
+// SDO wait of the list and value transfers: true on ok; an abort goes to
+// state `beiAbbruch`, a time-out sends the request again from sub-step
+// `nochmal` (counted as a repetition).
+bool WarteOderWiederhole(tMCSD& k, int32_t beiAbbruch, int32_t nochmal) {
+    const int r = CanSdoWarten(k);
+    if (r == SDO_ERFOLG) return true;
+    if (r == SDO_ABBRUCH) {
+        Nach(k, beiAbbruch);
+    } else if (r == SDO_ZEITUEBERSCHREITUNG) {
+        TimeoutWiederholung(k, nochmal);
+    }
+    return false;
+}
+
+// One call of sending the node's own list (atSDOListe) entry by entry:
+// sub-step 0 writes the entry at lSDOListenPosition, 1 awaits its answer (an
+// abort goes to state 32, a time-out writes the entry again). After an
+// answered entry the list rests one call in sub-step 2, with
+// `zweiRuheaufrufe` two (sub-steps 2 and 4). True when the list is done.
+bool EigeneListeSenden(tMCSD& k, bool zweiRuheaufrufe) {
+    if (k.lSDOListenPosition >= k.lSDOListenAnzahl) return true;
+    switch (Sub(k)) {
+        case 0:
+            if (ListenEintragSchreiben(k, k.atSDOListe[k.lSDOListenPosition])) SubSetzen(k, 1);
+            return false;
+        case 1:
+            if (WarteOderWiederhole(k, KT_SDO_FEHLER_ERKANNT, 0)) {
+                ++k.lSDOListenPosition;
+                SubSetzen(k, 2);
+            }
+            return false;
+        case 2:
+            SubSetzen(k, zweiRuheaufrufe ? 4 : 0);
+            return false;
+        default:
+            SubSetzen(k, 0);
+            return false;
+    }
+}
+
+int32_t FloatWert(float f) { return SaettigeZuInt32(static_cast<double>(f)); }
+uint32_t U(int32_t w) { return static_cast<uint32_t>(w); }
+
+bool Auswahl(tMCSD& k, uint32_t id) { return Schreiben(k, COMMOBJ_AUSWAHL, 0, id, 4); }
+bool CommObjSchreiben(tMCSD& k, uint32_t wert) { return Schreiben(k, COMMOBJ_SCHREIBEN, 0, wert, 4); }
+
 // ---- enable (state 14) ----
+
+namespace {
 
 void FreigabeAbbruch(tMCSD& k, AchsData& a, int32_t zustand) {
     a.bKVLMacheFreigabe = 0;
@@ -1266,11 +845,7 @@ constexpr uint32_t COMMOBJ_REFERENZ_1475 = 1475;
 constexpr uint32_t COMMOBJ_REFERENZ_1476 = 1476;
 constexpr uint32_t COMMOBJ_REFERENZ_1477 = 1477;
 constexpr uint32_t COMMOBJ_GEBER_SPEICHERN = 490;
-constexpr uint16_t COMMOBJ_SCHREIBEN = 0x2214;
 constexpr uint32_t FIRMWARE_REFERENZ_EINSTELLUNGEN = 0x3050108;
-
-bool Auswahl(tMCSD& k, uint32_t id) { return Schreiben(k, COMMOBJ_AUSWAHL, 0, id, 4); }
-bool CommObjSchreiben(tMCSD& k, uint32_t wert) { return Schreiben(k, COMMOBJ_SCHREIBEN, 0, wert, 4); }
 
 void ReferenzCommObj(tMCSD& k, AchsData& a) {
     const int32_t s = Sub(k);
@@ -1641,22 +1216,6 @@ void ProgrammLesen(tMCSD& k, AchsData& a) {
             SubSetzen(k, 0);
             return;
     }
-}
-
-bool AnnahmeProgramm(tMCSD& k, AchsData& a, bool messposition) {
-    if (messposition && a.bKVLHoleMessposition.load() != 0) {
-        Einschieben(k, KT_MESSPOSITION);
-        return true;
-    }
-    if (a.bKVLSendeParameter.load() != 0) {
-        Einschieben(k, KT_PROGRAMM_SCHREIBEN);
-        return true;
-    }
-    if (a.bKVLHoleParameter.load() != 0) {
-        Einschieben(k, KT_PROGRAMM_LESEN);
-        return true;
-    }
-    return false;
 }
 
 // ---- faults and recovery ----
@@ -2302,26 +1861,6 @@ void NameLesen(tMCSD& k, AchsData& a) {
     }
 }
 
-bool AnnahmeHoleParameter(tMCSD& k) {
-    if (k.bHoleAntriebsparameter.load() == 0) return false;
-    Einschieben(k, KT_HOLE_ANTRIEBSPARAMETER);
-    return true;
-}
-
-bool AnnahmeUebertrageParameter(tMCSD& k, AchsData& a) {
-    if (k.bUebertrageAntriebsparameter.load() == 0) return false;
-    Sichern(k);
-    a.bKVLNachParameterUebertragung = 1;
-    Nach(k, KT_PARAMETER_MIT_RESTART);
-    return true;
-}
-
-bool AnnahmeNamen(tMCSD& k) {
-    if (k.bLeseParametersatzName.load() == 0 && k.bLeseAntriebsName.load() == 0) return false;
-    Einschieben(k, k.bLeseParametersatzName.load() != 0 ? KT_LESE_PARAMETERSATZ_NAME : KT_LESE_ANTRIEBS_NAME);
-    return true;
-}
-
 // ---- service access (states 55, 63, 64) ----
 
 constexpr int32_t CODE_PC_SDO_ZEIT = 400;
@@ -2798,6 +2337,42 @@ void GantryKorrektur(tMCSD& k, AchsData& a) {
 
 // ---- intake rows shared by several states ----
 
+bool AnnahmeProgramm(tMCSD& k, AchsData& a, bool messposition) {
+    if (messposition && a.bKVLHoleMessposition.load() != 0) {
+        Einschieben(k, KT_MESSPOSITION);
+        return true;
+    }
+    if (a.bKVLSendeParameter.load() != 0) {
+        Einschieben(k, KT_PROGRAMM_SCHREIBEN);
+        return true;
+    }
+    if (a.bKVLHoleParameter.load() != 0) {
+        Einschieben(k, KT_PROGRAMM_LESEN);
+        return true;
+    }
+    return false;
+}
+
+bool AnnahmeHoleParameter(tMCSD& k) {
+    if (k.bHoleAntriebsparameter.load() == 0) return false;
+    Einschieben(k, KT_HOLE_ANTRIEBSPARAMETER);
+    return true;
+}
+
+bool AnnahmeUebertrageParameter(tMCSD& k, AchsData& a) {
+    if (k.bUebertrageAntriebsparameter.load() == 0) return false;
+    Sichern(k);
+    a.bKVLNachParameterUebertragung = 1;
+    Nach(k, KT_PARAMETER_MIT_RESTART);
+    return true;
+}
+
+bool AnnahmeNamen(tMCSD& k) {
+    if (k.bLeseParametersatzName.load() == 0 && k.bLeseAntriebsName.load() == 0) return false;
+    Einschieben(k, k.bLeseParametersatzName.load() != 0 ? KT_LESE_PARAMETERSATZ_NAME : KT_LESE_ANTRIEBS_NAME);
+    return true;
+}
+
 bool AnnahmeAusgaenge(tMCSD& k, AchsData& a) {
     if (a.bDigitaleAusgaengeSenden.load() == 0) return false;
     Einschieben(k, KT_DIGITALE_AUSGAENGE);
@@ -3260,6 +2835,10 @@ void Ausfuehren(tMCSD& k, AchsData& a) {
 }
 
 }  // namespace
+
+}  // namespace kinotars2
+
+using namespace kinotars2;
 
 void kinoTARS2_Zustandsmaschine(tMCSD& knoten, AchsData& achse) {
     Annahme(knoten, achse);

@@ -1,0 +1,66 @@
+// kinoTAR S2 module, private to its source files: the constants and helpers
+// that the node-state files share, and the state bodies that the dispatch in
+// kinotar_s2.cpp calls. Each state body runs one step of its node state
+// (the node record, the axis record).
+#pragma once
+#include <atomic>
+#include <cstdint>
+
+#include "drives/servo/kinotar_s2.h"
+#include "drives/servo/kinotar_s2_parameter.h"
+
+struct tMCSD;
+struct AchsData;
+
+namespace kinotars2 {
+
+constexpr uint8_t MODUS_PP = 1;
+constexpr uint8_t MODUS_HOMING = 6;
+constexpr uint16_t COMMOBJ_AUSWAHL = 0x2200;
+constexpr uint16_t COMMOBJ_LESEN = 0x2204;
+
+// ---- the SDO and PDO handshakes and the motion supervision (kinotar_s2.cpp) ----
+int32_t Zustand(const tMCSD& k);
+int32_t Sub(const tMCSD& k);
+void SubSetzen(tMCSD& k, int32_t s);
+void Nach(tMCSD& k, int32_t zustand);
+void Sichern(tMCSD& k);
+void SichernSub(tMCSD& k);
+void Einschieben(tMCSD& k, int32_t zustand);
+int32_t KnotenNr(const tMCSD& k);
+void Zurueck(tMCSD& k);
+bool Lesen(tMCSD& k, uint16_t index, uint8_t sub);
+bool Schreiben(tMCSD& k, uint16_t index, uint8_t sub, uint32_t wert, uint8_t groesse);
+bool ListenEintragSchreiben(tMCSD& k, const tSDOListenEintrag& e);
+uint32_t Antwort(const tMCSD& k);
+bool TimerAbgelaufen(tMCSD& k);
+void FehlerKnotenSetzen(const tMCSD& k);
+void TimeoutWiederholung(tMCSD& k, int32_t sub);
+bool WarteOderWiederhole(tMCSD& k, int32_t beiAbbruch, int32_t nochmal);
+bool EigeneListeSenden(tMCSD& k, bool zweiRuheaufrufe);
+int32_t FloatWert(float f);
+uint32_t U(int32_t w);
+bool AufsichtGreift(tMCSD& k, AchsData& a, unsigned art);
+void KommunikationTimeout(tMCSD& k);
+bool WiederholungUebrig(tMCSD& k);
+void WiederholenOderTimeout(tMCSD& k, int32_t sub);
+bool Rpdo(AchsData& a, uint16_t cw, uint8_t modus = MODUS_PP);
+bool RpdoWarten(tMCSD& k, AchsData& a, uint16_t cw, int32_t sub, int32_t zeit, uint8_t modus = MODUS_PP);
+bool WarteOk(tMCSD& k, int* ergebnis = nullptr);
+bool Auswahl(tMCSD& k, uint32_t id);
+bool CommObjSchreiben(tMCSD& k, uint32_t wert);
+
+// ---- identification and bus configuration (kinotar_s2_config.cpp) ----
+void Identifizieren(tMCSD& k, AchsData& a);
+void Pruefen(tMCSD& k, AchsData& a);
+void PreOperational(tMCSD& k, AchsData& a);
+void PausePreOperational(tMCSD& k);
+void PdosDeaktivieren(tMCSD& k, AchsData& a);
+void PdoMappingSenden(tMCSD& k);
+void PdosAktivieren(tMCSD& k);
+void StartNode(tMCSD& k, AchsData& a);
+void PruefeOperational(tMCSD& k, AchsData& a);
+void AntriebsstatusSetzen(AchsData& a, uint32_t wert);
+void Konfiguriert(tMCSD& k, AchsData& a);
+
+}  // namespace kinotars2
