@@ -18,6 +18,7 @@ constexpr uint8_t MODUS_PP = 1;
 constexpr uint8_t MODUS_HOMING = 6;
 constexpr uint16_t COMMOBJ_AUSWAHL = 0x2200;
 constexpr uint16_t COMMOBJ_LESEN = 0x2204;
+enum Aufsicht : unsigned { MIT_ENDSCHALTER = 1, MIT_EINSCHALTSPERRE = 2, MIT_RICHTUNGSSPERRE = 4 };
 
 // ---- the SDO and PDO handshakes and the motion supervision (kinotar_s2.cpp) ----
 int32_t Zustand(const tMCSD& k);
@@ -62,5 +63,25 @@ void StartNode(tMCSD& k, AchsData& a);
 void PruefeOperational(tMCSD& k, AchsData& a);
 void AntriebsstatusSetzen(AchsData& a, uint32_t wert);
 void Konfiguriert(tMCSD& k, AchsData& a);
+
+// ---- enable, moves and stops (kinotar_s2_enable_moves.cpp) ----
+void FreigabeAbbruch(tMCSD& k, AchsData& a, int32_t zustand);
+bool AbgeschaltetOderBereit(uint16_t sw);
+void FehlerResetAbwarten(tMCSD& k, AchsData& a, uint16_t sw, int32_t weiter);
+bool BetriebFreigeben(tMCSD& k, AchsData& a, uint16_t sw, int32_t weiter);
+void Freigabe(tMCSD& k, AchsData& a);
+void Eingeschaltet(tMCSD& k, AchsData& a);
+void Abschalten(tMCSD& k, AchsData& a);
+void BewegungStarten(tMCSD& k, AchsData& a);
+void Bewegung(tMCSD& k, AchsData& a);
+void NeueGeschwindigkeitImLauf(tMCSD& k, AchsData& a);
+void PositionErreicht(tMCSD& k, AchsData& a);
+void Stoppen(tMCSD& k, AchsData& a);
+void Schnellhalt(tMCSD& k, AchsData& a);
+void G123Stopp(tMCSD& k, AchsData& a);
+void EndschalterFehler(tMCSD& k, AchsData& a, int32_t fehler, uint16_t code);
+void LimitHalt(tMCSD& k, AchsData& a);
+void NeueGeschwindigkeit(tMCSD& k, AchsData& a);
+void DigitaleAusgaenge(tMCSD& k, AchsData& a);
 
 }  // namespace kinotars2
