@@ -19,6 +19,7 @@ constexpr uint8_t MODUS_HOMING = 6;
 constexpr uint16_t COMMOBJ_AUSWAHL = 0x2200;
 constexpr uint16_t COMMOBJ_LESEN = 0x2204;
 enum Aufsicht : unsigned { MIT_ENDSCHALTER = 1, MIT_EINSCHALTSPERRE = 2, MIT_RICHTUNGSSPERRE = 4 };
+constexpr uint32_t COMMOBJ_GEBER_SPEICHERN = 490;
 
 // ---- the SDO and PDO handshakes and the motion supervision (kinotar_s2.cpp) ----
 int32_t Zustand(const tMCSD& k);
@@ -83,5 +84,13 @@ void EndschalterFehler(tMCSD& k, AchsData& a, int32_t fehler, uint16_t code);
 void LimitHalt(tMCSD& k, AchsData& a);
 void NeueGeschwindigkeit(tMCSD& k, AchsData& a);
 void DigitaleAusgaenge(tMCSD& k, AchsData& a);
+
+// ---- homing (kinotar_s2_homing.cpp) ----
+void ReferenzCommObj(tMCSD& k, AchsData& a);
+void ReferenzListe(tMCSD& k);
+void Referenzfahrt(tMCSD& k, AchsData& a);
+bool GeberSpeichernNochmal(tMCSD& k, int32_t sub);
+void ReferenzAbsolut(tMCSD& k, AchsData& a);
+void ReferenzStopp(tMCSD& k, AchsData& a);
 
 }  // namespace kinotars2
