@@ -93,4 +93,10 @@ bool GeberSpeichernNochmal(tMCSD& k, int32_t sub);
 void ReferenzAbsolut(tMCSD& k, AchsData& a);
 void ReferenzStopp(tMCSD& k, AchsData& a);
 
+// ---- axis values and program access (kinotar_s2_axis_values.cpp) ----
+void AchswerteSenden(tMCSD& k);
+void Messposition(tMCSD& k, AchsData& a);
+void ProgrammSchreiben(tMCSD& k, AchsData& a);
+void ProgrammLesen(tMCSD& k, AchsData& a);
+
 }  // namespace kinotars2
