@@ -99,4 +99,11 @@ void Messposition(tMCSD& k, AchsData& a);
 void ProgrammSchreiben(tMCSD& k, AchsData& a);
 void ProgrammLesen(tMCSD& k, AchsData& a);
 
+// ---- faults and recovery (kinotar_s2_faults.cpp) ----
+void AntriebsfehlerWarten(tMCSD& k, AchsData& a, uint16_t code);
+void PruefBytesLoeschen(AchsData& a);
+void Melden(tMCSD& k, AchsData& a);
+void Leistungsteilfehler(tMCSD& k, AchsData& a);
+void ResetLeistungsteil(tMCSD& k, AchsData& a);
+
 }  // namespace kinotars2
