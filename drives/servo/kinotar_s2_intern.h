@@ -14,6 +14,7 @@ struct AchsData;
 
 namespace kinotars2 {
 
+constexpr uint8_t SDO_SCHREIBEN = 0x23;
 constexpr uint8_t MODUS_PP = 1;
 constexpr uint8_t MODUS_HOMING = 6;
 constexpr uint16_t COMMOBJ_AUSWAHL = 0x2200;
@@ -105,5 +106,12 @@ void PruefBytesLoeschen(AchsData& a);
 void Melden(tMCSD& k, AchsData& a);
 void Leistungsteilfehler(tMCSD& k, AchsData& a);
 void ResetLeistungsteil(tMCSD& k, AchsData& a);
+
+// ---- drive parameter transfer (kinotar_s2_parameter.cpp) ----
+int AchsNr(const AchsData& a);
+bool Verzoegerung(tMCSD& k);
+void ParameterUebertragen(tMCSD& k, AchsData& a);
+void ParameterHolen(tMCSD& k, AchsData& a);
+void NameLesen(tMCSD& k, AchsData& a);
 
 }  // namespace kinotars2
