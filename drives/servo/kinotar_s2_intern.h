@@ -15,6 +15,7 @@ struct AchsData;
 namespace kinotars2 {
 
 constexpr uint8_t SDO_SCHREIBEN = 0x23;
+constexpr int32_t SDO_ZEIT = 1000;
 constexpr uint8_t MODUS_PP = 1;
 constexpr uint8_t MODUS_HOMING = 6;
 constexpr uint16_t COMMOBJ_AUSWAHL = 0x2200;
@@ -113,5 +114,9 @@ bool Verzoegerung(tMCSD& k);
 void ParameterUebertragen(tMCSD& k, AchsData& a);
 void ParameterHolen(tMCSD& k, AchsData& a);
 void NameLesen(tMCSD& k, AchsData& a);
+
+// ---- service access (kinotar_s2_service.cpp) ----
+void StromwertSenden(tMCSD& k, AchsData& a);
+void PcSdo(tMCSD& k);
 
 }  // namespace kinotars2
