@@ -22,6 +22,7 @@ constexpr uint16_t COMMOBJ_AUSWAHL = 0x2200;
 constexpr uint16_t COMMOBJ_LESEN = 0x2204;
 enum Aufsicht : unsigned { MIT_ENDSCHALTER = 1, MIT_EINSCHALTSPERRE = 2, MIT_RICHTUNGSSPERRE = 4 };
 constexpr uint32_t COMMOBJ_GEBER_SPEICHERN = 490;
+constexpr int32_t ANTW_IPO_LAEUFT = 81;
 
 // ---- the SDO and PDO handshakes and the motion supervision (kinotar_s2.cpp) ----
 int32_t Zustand(const tMCSD& k);
@@ -118,5 +119,13 @@ void NameLesen(tMCSD& k, AchsData& a);
 // ---- service access (kinotar_s2_service.cpp) ----
 void StromwertSenden(tMCSD& k, AchsData& a);
 void PcSdo(tMCSD& k);
+
+// ---- synchronisation, interpolation and gantry (kinotar_s2_sync.cpp) ----
+void SynchronlageLesen(tMCSD& k, AchsData& a);
+void Synchronisation(tMCSD& k, AchsData& a);
+void Ipo(tMCSD& k, AchsData& a);
+void GantryEin(tMCSD& k, AchsData& a);
+void GantryFehler(tMCSD& k, AchsData& a);
+void GantryKorrektur(tMCSD& k, AchsData& a);
 
 }  // namespace kinotars2
