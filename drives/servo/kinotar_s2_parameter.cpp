@@ -1,5 +1,6 @@
 // kinoTAR S2 drive parameters: id tables, the axis CommObj list, the
-// motor-variant parameter texts and the hooks to the layers above.
+// motor-variant parameter texts, the hooks to the layers above and the node
+// states that move parameters between the list and the drive (51, 52, 92, 93).
 #include "drives/servo/kinotar_s2_parameter.h"
 
 #include <array>
@@ -377,6 +378,8 @@ void kinoTARS2_PcAntwortText(const char* text) {
     if (const tKinoTarS2PcAntwort* a = gPcAntwort.load(); a != nullptr && a->text != nullptr) a->text(text);
 }
 
+// ---- node states: the transfer of the list and the names (51, 52, 92, 93) ----------------
+
 namespace kinotars2 {
 
 namespace {
@@ -508,8 +511,6 @@ void NaechsterEintrag(tMCSD& k) {
 }
 
 }  // namespace
-
-// ---- drive parameters (states 51, 52, 92, 93) ----
 
 int AchsNr(const AchsData& a) {
     const int32_t i = a.lAchsIndex;

@@ -1,9 +1,9 @@
-// kinoTAR S2 services for the PC tool: single list entries, the whole-list
-// transfer, the two names and the free SDO access. They run in the PC
-// protocol's thread; the node state machine takes the request bytes, which
-// are written last.
+// kinoTAR S2 service access: the services for the PC tool (single list
+// entries, the whole-list transfer, the two names and the free SDO access)
+// and the node states that serve them and the new current value (55, 63,
+// 64). The services run in the PC protocol's thread; the node state machine
+// takes the request bytes, which are written last.
 #include <atomic>
-
 #include <cmath>
 #include <cstring>
 
@@ -148,6 +148,8 @@ uint32_t kinoTARS2_PcDiagnoseWort(int32_t wort) {
     }
 }
 
+// ---- node states: new current value (55), the tool's SDO write and read (63, 64) ----------
+
 namespace kinotars2 {
 
 namespace {
@@ -155,8 +157,6 @@ namespace {
 constexpr int32_t CODE_PC_SDO_ZEIT = 400;
 
 }  // namespace
-
-// ---- service access (states 55, 63, 64) ----
 
 // State 55: the current setting in per cent of the motor's rated current.
 void StromwertSenden(tMCSD& k, AchsData& a) {
