@@ -200,6 +200,19 @@ bool EigeneListeSenden(tMCSD& k, bool zweiRuheaufrufe) {
     }
 }
 
+void ListeStarten(tMCSD& k, int32_t anzahl) {
+    k.pSDOListe = k.atSDOListe;
+    k.lSDOListenAnzahl = anzahl;
+    k.lSDOListenPosition = 0;
+    k.lSDOSubStep = 0;
+}
+
+int32_t AlsInt(float f) { return SaettigeZuInt32(static_cast<double>(f)); }
+
+void Eintrag(tMCSD& k, int& i, uint16_t index, uint8_t sub, uint32_t wert, uint8_t groesse) {
+    k.atSDOListe[i++] = SdoListenEintrag(index, sub, wert, groesse);
+}
+
 int32_t FloatWert(float f) { return SaettigeZuInt32(static_cast<double>(f)); }
 uint32_t U(int32_t w) { return static_cast<uint32_t>(w); }
 

@@ -1,5 +1,8 @@
-// kinoTAR S2 module: identification, presence check and bus configuration
-// (node states 1, 2, 4, 6 to 9, 11, 88 and 89).
+// kinoTAR S2 module: identification, presence check and bus configuration:
+// the identity checks (product codes per drive type, the successor products)
+// and the encoder class from CommObj 731, the SDO lists of the bus
+// configuration (PDO mapping, PDO locks, COB-IDs) and the node states 1, 2,
+// 4, 6 to 9, 11, 88 and 89.
 #include "drives/servo/kinotar_s2.h"
 
 #include <cmath>
@@ -24,6 +27,191 @@
 #include "drives/servo/kinotar_s2_units.h"
 #include "drives/servo/modules.h"
 #include "platform/shared.h"
+
+// ---- identity checks ---------------------------------------------------------------------
+
+namespace {
+
+struct tProduktZuordnung {
+    int32_t lTyp;
+    uint32_t produkt[2];  // 0 = none
+};
+constexpr tProduktZuordnung PRODUKTE[] = {
+    {17, {8197, 8261}}, {18, {8198, 8262}}, {19, {8201, 8265}}, {20, {8202, 8266}},
+    {21, {8203, 8267}}, {24, {8261, 0}},    {25, {8262, 0}},    {26, {8263, 0}},
+    {27, {8265, 0}},    {28, {8266, 0}},    {29, {8267, 0}},    {33, {8204, 0}},
+};
+
+struct tNachfolger {
+    uint32_t alt;
+    uint32_t neu;
+};
+constexpr tNachfolger NACHFOLGER[] = {{8197, 8261}, {8198, 8262}, {8201, 8265}, {8202, 8266}, {8203, 8267}};
+
+constexpr uint32_t NACHFOLGE_PRODUKTE[] = {8261, 8262, 8263, 8265, 8266, 8267};
+
+}  // namespace
+
+bool kinoTARS2_IstNachfolgeProdukt(uint32_t produkt) {
+    for (uint32_t p : NACHFOLGE_PRODUKTE)
+        if (p == produkt) return true;
+    return false;
+}
+
+int kinoTARS2_PruefeNachfolgeProduktcode(const tMCSD& k, const AchsData&, uint32_t produkt) {
+    for (const tNachfolger& n : NACHFOLGER)
+        if (n.alt == k.lProductcode) return n.neu == produkt ? 1 : 0;
+    return 0;
+}
+
+int kinoTARS2_PruefeAntriebstyp(const tMCSD& k, const AchsData& a) {
+    const int32_t typ = a.lAntriebstyp.load();
+    for (const tProduktZuordnung& z : PRODUKTE) {
+        if (z.lTyp != typ) continue;
+        for (uint32_t p : z.produkt)
+            if (p != 0 && p == k.lProductcode) return 1;
+        return 0;
+    }
+    return 0;
+}
+
+int kinoTARS2_PruefeGeberTyp1(uint32_t x) {
+    const uint32_t typ = x & 0xFFFF;
+    return typ == 2 || typ == 34 || typ == 50 || typ == 66 ? 0 : 1;
+}
+
+int kinoTARS2_PruefeGeberTyp2(uint32_t x) {
+    const uint32_t art = x & 0xF000;
+    return art == 0xD000 || art == 0xE000 || art == 0x4000 ? 1 : 0;
+}
+
+void kinoTARS2_GeberKlasseSetzen(AchsData& a, uint32_t x) {
+    a.lGeberTyp = x;
+    uint8_t klasse = 0;
+    int8_t absolut = 0;
+    if ((x & 0x30000) != 0) {
+        const uint32_t maske = x & 0xFF000000u;
+        a.lGeberTypMaske = maske;
+        if (maske == 0x01000000u) {
+            klasse = 2;
+            absolut = static_cast<int8_t>(kinoTARS2_PruefeGeberTyp1(x));
+        } else if (maske == 0x02000000u) {
+            klasse = 1;
+            absolut = static_cast<int8_t>(kinoTARS2_PruefeGeberTyp2(x));
+        } else if (maske == 0x05000000u) {
+            klasse = 3;
+            absolut = 1;
+        }
+    }
+    a.cGeberKlasse = klasse;
+    a.bAbsolutGeber = absolut;
+}
+
+// ---- bus configuration lists -------------------------------------------------------------
+
+#define KT_E(index, sub, groesse, wert) {index, sub, 0, wert, groesse, 0, {}}
+#define KT_TPDO1                                                                                           \
+    KT_E(0x1A00, 0, 1, 0), KT_E(0x1A00, 1, 4, 0x60410010), KT_E(0x1A00, 2, 4, 0x60FD0020),                 \
+        KT_E(0x1A00, 3, 4, 0x60610008), KT_E(0x1A00, 4, 4, 0x10010008), KT_E(0x1A00, 0, 1, 4),             \
+        KT_E(0x1800, 2, 1, 0xFF), KT_E(0x1800, 3, 2, 0), KT_E(0x2014, 1, 4, 0xFFFFFFFF),                   \
+        KT_E(0x2014, 2, 4, 0xFFFFFFFF)
+#define KT_TPDO2                                                                                           \
+    KT_E(0x1A01, 0, 1, 0), KT_E(0x1A01, 1, 4, 0x60640020), KT_E(0x1A01, 2, 4, 0x20000120),                 \
+        KT_E(0x1A01, 0, 1, 2), KT_E(0x1801, 2, 1, 1), KT_E(0x1801, 3, 2, 0), KT_E(0x2015, 1, 4, 0xFFFFFFFF), \
+        KT_E(0x2015, 2, 4, 0xFFFFFFFF)
+#define KT_TPDO3_ALT                                                                                       \
+    KT_E(0x1A02, 0, 1, 0), KT_E(0x1A02, 1, 4, 0x200F0010), KT_E(0x1A02, 0, 1, 1), KT_E(0x1802, 2, 1, 0xFF), \
+        KT_E(0x1802, 3, 2, 0), KT_E(0x2016, 1, 4, 0xFFFFFFFF), KT_E(0x2016, 2, 4, 0xFFFFFFFF)
+#define KT_TPDO3_NEU                                                                                       \
+    KT_E(0x1A02, 0, 1, 0), KT_E(0x1A02, 1, 4, 0x200F0010), KT_E(0x1A02, 2, 4, 0x26020120),                 \
+        KT_E(0x1A02, 0, 1, 2), KT_E(0x1802, 2, 1, 0xFF), KT_E(0x1802, 3, 2, 0x14),                         \
+        KT_E(0x2016, 1, 4, 0xFFFFFFFF), KT_E(0x2016, 2, 4, 0xFFFFFFFF)
+#define KT_RPDO1                                                                                           \
+    KT_E(0x1600, 0, 1, 0), KT_E(0x1600, 1, 4, 0x607A0020), KT_E(0x1600, 2, 4, 0x60400010),                 \
+        KT_E(0x1600, 3, 4, 0x60600008), KT_E(0x1600, 0, 1, 3)
+#define KT_BLOCK6_KURZ \
+    KT_E(0x6040, 0, 2, 6), KT_E(0x1017, 0, 2, 500), KT_E(0x6510, 0x10, 2, 2), KT_E(0x6510, 0xF0, 2, 0x15)
+#define KT_GRENZEN KT_E(0x607D, 1, 4, 0x80000000), KT_E(0x607D, 2, 4, 0x7FFFFFFF)
+#define KT_TPDO4_ABBILDUNG                                                                                 \
+    KT_E(0x1A03, 0, 1, 0), KT_E(0x1A03, 1, 4, 0x60640020), KT_E(0x1A03, 2, 4, 0x24000110),                 \
+        KT_E(0x1A03, 3, 4, 0x60770010), KT_E(0x1A03, 0, 1, 3)
+
+const tSDOListenEintrag kinoTARS2_PdoMapping1[KINOTARS2_ANZAHL_MAPPING_KURZ] = {
+    KT_TPDO1, KT_TPDO2, KT_TPDO3_ALT,
+    KT_E(0x1A03, 0, 1, 0), KT_E(0x1803, 2, 1, 0xFF), KT_E(0x1803, 3, 2, 0), KT_E(0x2017, 1, 4, 0xFFFFFFFF),
+    KT_E(0x2017, 2, 4, 0xFFFFFFFF), KT_RPDO1, KT_BLOCK6_KURZ, KT_GRENZEN,
+};
+const tSDOListenEintrag kinoTARS2_PdoMapping2[KINOTARS2_ANZAHL_MAPPING_KURZ] = {
+    KT_TPDO1, KT_TPDO2, KT_TPDO3_NEU,
+    KT_E(0x1A03, 0, 1, 0), KT_E(0x1A03, 0, 1, 0), KT_E(0x1803, 2, 1, 0xFF), KT_E(0x1803, 3, 2, 8),
+    KT_E(0x2017, 1, 4, 0xFFFFFFFF), KT_E(0x2017, 2, 4, 0xFFFFFFFF), KT_RPDO1, KT_BLOCK6_KURZ,
+};
+const tSDOListenEintrag kinoTARS2_PdoMapping3[KINOTARS2_ANZAHL_MAPPING_LANG] = {
+    KT_TPDO1, KT_TPDO2, KT_TPDO3_NEU, KT_TPDO4_ABBILDUNG,
+    KT_E(0x1803, 2, 1, 0xFF), KT_E(0x1803, 3, 2, 8), KT_E(0x2017, 1, 4, 0xFFFFFFFF),
+    KT_E(0x2017, 2, 4, 0xFFFFFFFF), KT_RPDO1, KT_BLOCK6_KURZ, KT_GRENZEN,
+};
+const tSDOListenEintrag kinoTARS2_PdoMapping4[KINOTARS2_ANZAHL_MAPPING_LANG] = {
+    KT_TPDO1, KT_TPDO2, KT_TPDO3_NEU, KT_TPDO4_ABBILDUNG,
+    KT_E(0x1803, 2, 1, 1), KT_E(0x1803, 3, 2, 0), KT_E(0x2017, 1, 4, 0xFFFFFFFF),
+    KT_E(0x2017, 2, 4, 0xFFFFFFFF), KT_RPDO1, KT_BLOCK6_KURZ, KT_GRENZEN,
+};
+#undef KT_E
+#undef KT_TPDO1
+#undef KT_TPDO2
+#undef KT_TPDO3_ALT
+#undef KT_TPDO3_NEU
+#undef KT_RPDO1
+#undef KT_BLOCK6_KURZ
+#undef KT_GRENZEN
+#undef KT_TPDO4_ABBILDUNG
+
+using kinotars2::ListeStarten;
+
+int kinoTARS2_SperrePdos(tMCSD& k) {
+    constexpr uint16_t PDOS[] = {0x1800, 0x1801, 0x1802, 0x1803, 0x1400, 0x1401, 0x1402, 0x1403};
+    int i = 0;
+    for (uint16_t index : PDOS) k.atSDOListe[i++] = SdoListenEintrag(index, 1, 0, 4);
+    ListeStarten(k, i);
+    return 0;
+}
+
+int kinoTARS2_LadePdoMapping(tMCSD& k) {
+    const tSDOListenEintrag* liste = kinoTARS2_PdoMapping1;
+    int32_t anzahl = KINOTARS2_ANZAHL_MAPPING_KURZ;
+    if (kinoTARS2_IstNachfolgeProdukt(k.lProductcode)) {
+        const uint32_t achse = k.lKnotenIndex;
+        const bool tpdo4 = achse < static_cast<uint32_t>(ANZAHL_ACHS_RECORDS) && atA[achse].bAnalogEingangZyklisch != 0;
+        if (!tpdo4) {
+            liste = kinoTARS2_PdoMapping2;
+        } else {
+            liste = Speichermedium.load() == 2 ? kinoTARS2_PdoMapping3 : kinoTARS2_PdoMapping4;
+            anzahl = KINOTARS2_ANZAHL_MAPPING_LANG;
+        }
+    }
+    k.pSDOListe = liste;
+    k.lSDOListenAnzahl = anzahl;
+    k.lSDOListenPosition = 0;
+    k.lSDOSubStep = 0;
+    return 0;
+}
+
+int kinoTARS2_LadeCobIds(tMCSD& k) {
+    constexpr struct {
+        uint16_t index;
+        uint32_t basis;
+    } COBS[] = {{0x1800, 0x180}, {0x1801, 0x280}, {0x1802, 0x380}, {0x1803, 0x480}, {0x1400, 0x200}};
+    const uint32_t n = k.wKnotenId;
+    int i = 0;
+    for (const auto& c : COBS) {
+        k.atSDOListe[i++] = SdoListenEintrag(c.index, 1, 0xC0000000u + c.basis + n, 4);
+        k.atSDOListe[i++] = SdoListenEintrag(c.index, 1, 0x40000000u + c.basis + n, 4);
+    }
+    ListeStarten(k, i);
+    return 0;
+}
+
+// ---- node states ---------------------------------------------------------------------------
 
 namespace kinotars2 {
 

@@ -1,5 +1,6 @@
 // kinoTAR S2 module: enable, disable, moves and stops (node states 14 to 16,
-// 22 to 28, 59, 60, 62, 76, 77, 87, 90, 91, 98 and 99).
+// 22 to 28, 59, 60, 62, 76, 77, 87, 90, 91, 98 and 99) and the lists of the
+// ramps and axis parameters that node state 54 sends.
 #include "drives/servo/kinotar_s2.h"
 
 #include <cmath>
@@ -648,3 +649,68 @@ void DigitaleAusgaenge(tMCSD& k, AchsData& a) {
 }
 
 }  // namespace kinotars2
+
+// ---- motion parameter lists (sent by node state 54) ----------------------------------------
+
+namespace {
+
+bool AutomatikBetrieb() {
+    const uint32_t b = Betriebsart.load();
+    return (b >= 10 && b <= 13) || (b >= 15 && b <= 19);
+}
+
+}  // namespace
+
+using kinotars2::AlsInt;
+using kinotars2::Eintrag;
+using kinotars2::ListeStarten;
+
+int kinoTARS2_LadeBeschleunigungen(tMCSD& k, AchsData& a) {
+    int i = 0;
+    if (a.bSkalierungAusWahl.load() != 0) {
+        const uint32_t rampe = static_cast<uint32_t>(AlsInt(a.fBeschleunigung.load()));
+        Eintrag(k, i, 0x6083, 0, rampe, 4);
+        Eintrag(k, i, 0x6084, 0, rampe, 4);
+        Eintrag(k, i, 0x6085, 0, static_cast<uint32_t>(a.lQuickStopVerzoegerung.load()), 4);
+    } else {
+        Eintrag(k, i, 0x6083, 0, static_cast<uint32_t>(a.lKVLBeschleunigung.load()), 4);
+        Eintrag(k, i, 0x6084, 0, static_cast<uint32_t>(a.lKVLVerzoegerung.load()), 4);
+        Eintrag(k, i, 0x6085, 0, static_cast<uint32_t>(a.lKVLNotVerzoegerung.load()), 4);
+    }
+    ListeStarten(k, i);
+    return 0;
+}
+
+int kinoTARS2_LadeAchsParameter(tMCSD& k, AchsData& a) {
+    const bool flt = a.bSkalierungAusWahl.load() != 0;
+    const uint32_t geber = static_cast<uint32_t>(a.lInkrementeProUmdrehung.load());
+    auto f = [](const std::atomic<float>& w) { return static_cast<uint32_t>(AlsInt(w.load())); };
+    int i = 0;
+    Eintrag(k, i, 0x6093, 2, flt ? f(a.fPositionsFaktorNenner) : geber, 4);
+    Eintrag(k, i, 0x6093, 1, flt ? f(a.fPositionsFaktorZaehler) : 0x10000, 4);
+    Eintrag(k, i, 0x6094, 1, flt ? f(a.fGeschwindigkeitsFaktorZaehler) : 0x3C000, 4);
+    Eintrag(k, i, 0x6094, 2, flt ? f(a.fGeschwindigkeitsFaktorNenner) : geber, 4);
+    Eintrag(k, i, 0x6097, 1, flt ? f(a.fBeschleunigungsFaktorZaehler) : 16000000, 4);
+    Eintrag(k, i, 0x6097, 2, flt ? f(a.fBeschleunigungsFaktorNenner) : geber, 4);
+    Eintrag(k, i, 0x6083, 0, flt ? f(a.fBeschleunigungParameter) : static_cast<uint32_t>(a.lKVLBeschleunigung.load()), 4);
+    Eintrag(k, i, 0x6084, 0, flt ? f(a.fBeschleunigungParameter) : static_cast<uint32_t>(a.lKVLVerzoegerung.load()), 4);
+    Eintrag(k, i, 0x6085, 0,
+            static_cast<uint32_t>(flt ? a.lQuickStopVerzoegerung.load() : a.lKVLNotVerzoegerung.load()), 4);
+    Eintrag(k, i, 0x607E, 0, a.bDrehrichtungUmkehr.load() != 0 ? 0xC0 : 0, 1);
+    Eintrag(k, i, 0x6510, 0x11, a.bEndschalterPolaritaet.load() != 0 ? 1 : 0, 2);
+    Eintrag(k, i, 0x6510, 0x12, a.cEndschalterOption.load() != 0 ? 1 : 0, 2);
+    Eintrag(k, i, 0x6086, 0, a.bProfilTyp.load() != 0 ? 2 : 0, 2);
+    Eintrag(k, i, 0x202F, 7, 0, 2);
+    a.bKVLZielRelativZurSynchronlage = 0;
+    Eintrag(k, i, 0x6081, 0, flt ? f(a.fGeschwindigkeit) : static_cast<uint32_t>(a.lKVLAktuellFrequenz.load()), 4);
+    Eintrag(k, i, 0x2415, 1, 4, 1);
+    Eintrag(k, i, 0x2415, 2, a.lStromwertAchsparameter.load(), 4);
+    Eintrag(k, i, 0x607D, 1, 0x80000000u, 4);
+    Eintrag(k, i, 0x607D, 2, 0x7FFFFFFFu, 4);
+    Eintrag(k, i, 0x607B, 1, static_cast<uint32_t>(a.lPositionsBereichMin.load()), 4);
+    Eintrag(k, i, 0x607B, 2, static_cast<uint32_t>(a.lPositionsBereichMax.load()), 4);
+    Eintrag(k, i, 0x6510, 0x20, AutomatikBetrieb() ? a.lBetriebsartCodeAutomatik.load() : a.lBetriebsartCodeSonst.load(), 2);
+    Eintrag(k, i, 0x60FE, 2, a.lDigitalAusgangMaske.load(), 4);
+    ListeStarten(k, i);
+    return 0;
+}

@@ -1,4 +1,4 @@
-// kinoTAR S2 module: homing (node states 17 to 21).
+// kinoTAR S2 module: homing (node states 17 to 21) and its SDO lists.
 #include "drives/servo/kinotar_s2.h"
 
 #include <cmath>
@@ -323,3 +323,39 @@ void ReferenzStopp(tMCSD& k, AchsData& a) {
 }
 
 }  // namespace kinotars2
+
+// ---- homing lists --------------------------------------------------------------------------
+
+using kinotars2::AlsInt;
+using kinotars2::Eintrag;
+using kinotars2::ListeStarten;
+
+int32_t kinoTARS2_ReferenzGeschwindigkeit(const AchsData& a, int nummer) {
+    if (a.bSkalierungAusWahl.load() != 0)
+        return AlsInt(nummer == 1 ? a.fReferenzfahrtGeschwindigkeit1.load() : a.fReferenzfahrtGeschwindigkeit2.load());
+    return nummer == 1 ? a.lKVLReferenzGeschwindigkeit1.load() : a.lKVLReferenzGeschwindigkeit2.load();
+}
+
+int kinoTARS2_LadeReferenzfahrtParameter(tMCSD& k, AchsData& a) {
+    const int32_t ref = SaettigeZuInt32(static_cast<double>(a.fReferenzpunkt.load()) * a.fSkalierung.load());
+    a.lReferenzpunkt = ref;
+    int i = 0;
+    Eintrag(k, i, 0x6098, 0, static_cast<uint32_t>(a.lReferenzfahrtMethode.load()), 1);
+    Eintrag(k, i, 0x607C, 0, static_cast<uint32_t>(a.lReferenzOffset.load()) - static_cast<uint32_t>(ref), 4);
+    Eintrag(k, i, 0x6099, 1, static_cast<uint32_t>(kinoTARS2_ReferenzGeschwindigkeit(a, 1)), 4);
+    Eintrag(k, i, 0x6099, 2, static_cast<uint32_t>(kinoTARS2_ReferenzGeschwindigkeit(a, 2)), 4);
+    Eintrag(k, i, 0x609A, 0, static_cast<uint32_t>(a.lKVLBeschleunigung.load()), 4);
+    Eintrag(k, i, 0x2045, 0, 0, 2);
+    ListeStarten(k, i);
+    return 0;
+}
+
+int kinoTARS2_LadeReferenzpunktSetzen(tMCSD& k, AchsData& a) {
+    const int32_t ref = SaettigeZuInt32(static_cast<double>(a.fReferenzpunkt.load()) * a.fSkalierung.load());
+    a.lReferenzpunkt = ref;
+    int i = 0;
+    Eintrag(k, i, 0x6098, 0, 35, 1);
+    Eintrag(k, i, 0x607C, 0, 0u - static_cast<uint32_t>(ref), 4);
+    ListeStarten(k, i);
+    return 0;
+}
