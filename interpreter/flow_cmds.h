@@ -12,6 +12,8 @@
 
 namespace ablaufbefehle {
 
+constexpr int32_t FEHLER_WERT_BEREICH = 532;
+
 // The name of a 10-word field, terminated.
 struct tName {
     char text[ABLAUF_NAME_GROESSE] = {};
@@ -33,7 +35,6 @@ bool EigenerAblaufFrei();
 bool NummerAlsName(int32_t wert, uint16_t stellen, char* ziel);
 void NameAusText(char* ziel, const char* quelle);
 bool TypPruefen(const char* name, uint16_t typ);
-bool StoreNachName(const char* name);
 
 // ---- watchdog events, machine requests and CASE (watchdog_case_cmds.cpp) ----
 int32_t Exec188_G401_WatchdogAus(const uint16_t* b);
@@ -49,5 +50,26 @@ int32_t Exec201_CASEJMP_Sprung(const uint16_t* b);
 int32_t Exec202_CASESUB_Unterprogramm(const uint16_t* b);
 int32_t Exec203_CASERUN_AblaufAktion(const uint16_t* b);
 int32_t Exec279_CASESTORE_Speichern(const uint16_t* b);
+
+// ---- program commands by name (program_name_cmds.cpp) ----
+bool StoreNachName(const char* name);
+int32_t Exec18_STORE_Speichern(const uint16_t* b);
+int32_t Exec388_STORE_Name(const uint16_t* b);
+int32_t Exec389_STORE_NameString(const uint16_t* b);
+int32_t Exec390_STORE_NameNummer(const uint16_t* b);
+int32_t Exec313_N_ProgrammStatusName(const uint16_t* b);
+int32_t Exec377_N_ProgrammStatusNummer(const uint16_t* b);
+int32_t Exec378_N_ProgrammStatusString(const uint16_t* b);
+int32_t Exec379_N_ProgrammStatusEigenerString(const uint16_t* b);
+int32_t Exec380_SUB_NameNummer(const uint16_t* b);
+int32_t Exec381_SUB_NameString(const uint16_t* b);
+int32_t Exec382_SUB_NameText(const uint16_t* b);
+int32_t Exec515_RUN_NameEigenerString(const uint16_t* b);
+int32_t Exec516_SLEEP_NameEigenerString(const uint16_t* b);
+int32_t Exec517_CANCEL_NameEigenerString(const uint16_t* b);
+int32_t Exec518_RUN_NameString(const uint16_t* b);
+int32_t Exec519_SLEEP_NameString(const uint16_t* b);
+int32_t Exec520_CANCEL_NameString(const uint16_t* b);
+int32_t Exec435_JMP_SprungGeprueft(const uint16_t* b);
 
 }  // namespace ablaufbefehle
