@@ -50,11 +50,6 @@ constexpr uint8_t LEER = 0xFF;
 constexpr int32_t NAME_WORTE = 10;  // a 20-byte name field
 constexpr int32_t MAX_PARAMETERNAME = 80;
 
-void Schreibe4(uint16_t opcode, uint16_t wort) {
-    SchreibeKopf(opcode, 4);
-    SchreibeWort(wort);
-}
-
 // Four bytes as two words, the first byte in the low half of the first word.
 void SchreibeBytes(const uint8_t (&b)[G01_SLOTS]) {
     SchreibeWort(static_cast<uint16_t>(b[0] | (b[1] << 8)));
@@ -74,13 +69,6 @@ uint16_t AbbildVonBuchstabe(char buchstabe) {
         case 'M': return ABBILD_MERKER;
         default: return 0;
     }
-}
-
-int32_t ErkenneFolgebefehl() {
-    const int32_t fehler = lKompilerFehler;
-    const int32_t code = ErkenneBefehl();
-    lKompilerFehler = fehler;
-    return code;
 }
 
 // Moves the cursor behind the CR that ends the current line (counting it).
