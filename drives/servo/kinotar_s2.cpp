@@ -207,8 +207,6 @@ void ListeStarten(tMCSD& k, int32_t anzahl) {
     k.lSDOSubStep = 0;
 }
 
-int32_t AlsInt(float f) { return SaettigeZuInt32(static_cast<double>(f)); }
-
 void Eintrag(tMCSD& k, int& i, uint16_t index, uint8_t sub, uint32_t wert, uint8_t groesse) {
     k.atSDOListe[i++] = SdoListenEintrag(index, sub, wert, groesse);
 }

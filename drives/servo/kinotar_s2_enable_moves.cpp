@@ -661,14 +661,14 @@ bool AutomatikBetrieb() {
 
 }  // namespace
 
-using kinotars2::AlsInt;
 using kinotars2::Eintrag;
+using kinotars2::FloatWert;
 using kinotars2::ListeStarten;
 
 int kinoTARS2_LadeBeschleunigungen(tMCSD& k, AchsData& a) {
     int i = 0;
     if (a.bSkalierungAusWahl.load() != 0) {
-        const uint32_t rampe = static_cast<uint32_t>(AlsInt(a.fBeschleunigung.load()));
+        const uint32_t rampe = static_cast<uint32_t>(FloatWert(a.fBeschleunigung.load()));
         Eintrag(k, i, 0x6083, 0, rampe, 4);
         Eintrag(k, i, 0x6084, 0, rampe, 4);
         Eintrag(k, i, 0x6085, 0, static_cast<uint32_t>(a.lQuickStopVerzoegerung.load()), 4);
@@ -684,7 +684,7 @@ int kinoTARS2_LadeBeschleunigungen(tMCSD& k, AchsData& a) {
 int kinoTARS2_LadeAchsParameter(tMCSD& k, AchsData& a) {
     const bool flt = a.bSkalierungAusWahl.load() != 0;
     const uint32_t geber = static_cast<uint32_t>(a.lInkrementeProUmdrehung.load());
-    auto f = [](const std::atomic<float>& w) { return static_cast<uint32_t>(AlsInt(w.load())); };
+    auto f = [](const std::atomic<float>& w) { return static_cast<uint32_t>(FloatWert(w.load())); };
     int i = 0;
     Eintrag(k, i, 0x6093, 2, flt ? f(a.fPositionsFaktorNenner) : geber, 4);
     Eintrag(k, i, 0x6093, 1, flt ? f(a.fPositionsFaktorZaehler) : 0x10000, 4);

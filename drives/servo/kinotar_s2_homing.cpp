@@ -326,13 +326,13 @@ void ReferenzStopp(tMCSD& k, AchsData& a) {
 
 // ---- homing lists --------------------------------------------------------------------------
 
-using kinotars2::AlsInt;
 using kinotars2::Eintrag;
+using kinotars2::FloatWert;
 using kinotars2::ListeStarten;
 
 int32_t kinoTARS2_ReferenzGeschwindigkeit(const AchsData& a, int nummer) {
     if (a.bSkalierungAusWahl.load() != 0)
-        return AlsInt(nummer == 1 ? a.fReferenzfahrtGeschwindigkeit1.load() : a.fReferenzfahrtGeschwindigkeit2.load());
+        return FloatWert(nummer == 1 ? a.fReferenzfahrtGeschwindigkeit1.load() : a.fReferenzfahrtGeschwindigkeit2.load());
     return nummer == 1 ? a.lKVLReferenzGeschwindigkeit1.load() : a.lKVLReferenzGeschwindigkeit2.load();
 }
 

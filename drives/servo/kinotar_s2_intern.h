@@ -45,7 +45,6 @@ bool WarteOderWiederhole(tMCSD& k, int32_t beiAbbruch, int32_t nochmal);
 bool EigeneListeSenden(tMCSD& k, bool zweiRuheaufrufe);
 // The node's own list (atSDOListe) with `anzahl` entries, from its start.
 void ListeStarten(tMCSD& k, int32_t anzahl);
-int32_t AlsInt(float f);
 // Entry `i` of the node's own list; `i` moves on by one.
 void Eintrag(tMCSD& k, int& i, uint16_t index, uint8_t sub, uint32_t wert, uint8_t groesse);
 int32_t FloatWert(float f);
