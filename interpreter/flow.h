@@ -3,6 +3,9 @@
 // CANCEL of other programs, the bit-conditional jumps G21, the time-out
 // actions G401.1/G421.1./G422.1./G423.1., the machine requests START, STOP and
 // BREAK, the CASE selections, STORE and the program status queries by name.
+// The executors live in flow.cpp (flow commands), watchdog_case_cmds.cpp
+// (watchdog events, machine requests, CASE) and program_name_cmds.cpp
+// (program commands by name), with the helpers they share in flow_cmds.h.
 //
 // Program names handed to the services are 10 words (20 characters, not
 // necessarily terminated); the services copy them and append a terminator.

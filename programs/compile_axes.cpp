@@ -53,12 +53,6 @@ constexpr int32_t MAX_ACHSEN = 16;
 
 bool IstZiffer(char c) { return c >= '0' && c <= '9'; }
 
-// A record of four words {opcode, 4, line, axis}.
-void Schreibe4(uint16_t opcode, uint16_t achse) {
-    SchreibeKopf(opcode, 4);
-    SchreibeWort(achse);
-}
-
 // A record of six words {opcode, 6, line, axis, operand, 0}.
 void SchreibeRegister6(uint16_t opcode, uint16_t achse, uint16_t operand) {
     SchreibeKopf(opcode, 6);
@@ -83,18 +77,21 @@ void SchreibeWertOderRegister(uint16_t opcodeWert, uint16_t opcodeRegister, uint
     }
 }
 
-// Recognises the statement at the cursor without letting a failure of the
-// recogniser count as a compile error (the caller only looks at the code).
+}  // namespace
+
+// ---- shared readers and writers ---------------------------------------------------------------
+
+void Schreibe4(uint16_t opcode, uint16_t achse) {
+    SchreibeKopf(opcode, 4);
+    SchreibeWort(achse);
+}
+
 int32_t ErkenneFolgebefehl() {
     const int32_t fehler = lKompilerFehler;
     const int32_t code = ErkenneBefehl();
     lKompilerFehler = fehler;
     return code;
 }
-
-}  // namespace
-
-// ---- shared readers ---------------------------------------------------------------------------
 
 int32_t HoleDezimal() {
     int32_t zahl = 0;

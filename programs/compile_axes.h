@@ -1,12 +1,18 @@
-// Readers shared by the compile handlers of the axis and drive statements.
-// Each reads at pcKompilerQuelle and leaves the cursor behind what it read;
-// the syntax check has accepted the text, so nothing is checked again.
+// Readers and writers shared by the compile handlers of the axis and drive
+// statements. Each reader reads at pcKompilerQuelle and leaves the cursor
+// behind what it read; the syntax check has accepted the text, so nothing is
+// checked again.
 #pragma once
 #include <cstdint>
 
 // Axis word of the panel-selected axis ("X").
 constexpr uint16_t ACHSWORT_X = 0xFFFE;
 
+// A record of four words {opcode, 4, line, axis}.
+void Schreibe4(uint16_t opcode, uint16_t achse);
+// Recognises the statement at the cursor without letting a failure of the
+// recogniser count as a compile error (the caller only looks at the code).
+int32_t ErkenneFolgebefehl();
 // Decimal digits (none read as 0).
 int32_t HoleDezimal();
 // "X" gives ACHSWORT_X; else the axis number n gives n - 1 (0xFFFF for 0,

@@ -66,7 +66,7 @@ const char EPOS_ZustandsNamen[EPOS_ANZAHL_ZUSTANDSNAMEN][80] = {
 };
 
 const char* EPOS_ZustandsName(int32_t zustand) {
-    return zustand >= 0 && zustand < EPOS_ANZAHL_ZUSTANDSNAMEN ? EPOS_ZustandsNamen[zustand] : nullptr;
+    return AntriebZustandsName(EPOS_ZustandsNamen, zustand);
 }
 
 #define EPOS_E(index, sub, groesse, wert) {index, sub, 0, wert, groesse, 0, {}}

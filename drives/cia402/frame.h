@@ -21,6 +21,7 @@
 // supervision, the receive parsers' shared parts and the RPDO sender. The
 // intake of the axis layer's requests is in intake.h.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 #include "can/receive.h"
@@ -95,6 +96,12 @@ void AntriebZustandMitSicherung(tMCSD& knoten, int32_t zustand);
 int32_t AntriebZustandHolen(const tMCSD& knoten);
 int32_t AntriebSubStep(const tMCSD& knoten);
 void AntriebSubStepSetzen(tMCSD& knoten, int32_t schritt);
+// The row of node state `zustand` in a module's table of state names; null
+// for a state beyond the table.
+template <size_t ANZAHL, size_t LAENGE>
+const char* AntriebZustandsName(const char (&namen)[ANZAHL][LAENGE], int32_t zustand) {
+    return zustand >= 0 && static_cast<size_t>(zustand) < ANZAHL ? namen[zustand] : nullptr;
+}
 
 // ---- the work of a call -------------------------------------------------------------------------
 // Runs the family's working step `ausfuehren`. A drive fault (bKVLFehler)

@@ -4,6 +4,7 @@
 #include "axes/parameter_sets.h"
 #include "can/node_record.h"
 #include "core/cycle_counters.h"
+#include "drives/cia402/frame.h"
 
 #define RQ3_ZUSTAND_NAME(nummer, name) #nummer " " #name,
 const char RQ3_ZustandsNamen[RQ3_ANZAHL_ZUSTAENDE][RQ3_ZUSTANDS_NAMEN_LAENGE] = {
@@ -11,8 +12,7 @@ const char RQ3_ZustandsNamen[RQ3_ANZAHL_ZUSTAENDE][RQ3_ZUSTANDS_NAMEN_LAENGE] = 
 #undef RQ3_ZUSTAND_NAME
 
 const char* RQ3_ZustandsName(int32_t zustand) {
-    if (zustand < 0 || zustand >= RQ3_ANZAHL_ZUSTAENDE) return nullptr;
-    return RQ3_ZustandsNamen[zustand];
+    return AntriebZustandsName(RQ3_ZustandsNamen, zustand);
 }
 
 static_assert(sizeof(AchsData::KvlStatus) / sizeof(tKvlStatusEintrag) == KVL_HISTORIE_EINTRAEGE);

@@ -56,7 +56,7 @@ const char orbiDyn_ZustandsNamen[ORBIDYN_ANZAHL_ZUSTANDSNAMEN][80] = {
 };
 
 const char* orbiDyn_ZustandsName(int32_t zustand) {
-    return zustand >= 0 && zustand < ORBIDYN_ANZAHL_ZUSTANDSNAMEN ? orbiDyn_ZustandsNamen[zustand] : nullptr;
+    return AntriebZustandsName(orbiDyn_ZustandsNamen, zustand);
 }
 
 #define OD_E(index, sub, groesse, wert) {index, sub, 0, static_cast<uint32_t>(wert), groesse, 0, {}}

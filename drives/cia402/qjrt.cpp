@@ -23,7 +23,7 @@ const char QJRT_ZustandsNamen[QJRT_ANZAHL_ZUSTANDSNAMEN][80] = {RQ3_ZUSTANDS_LIS
 #undef QJ_NAME
 
 const char* QJRT_ZustandsName(int32_t zustand) {
-    return zustand >= 0 && zustand < QJRT_ANZAHL_ZUSTANDSNAMEN ? QJRT_ZustandsNamen[zustand] : nullptr;
+    return AntriebZustandsName(QJRT_ZustandsNamen, zustand);
 }
 
 #define QJ_E(index, sub, groesse, wert) {index, sub, 0, static_cast<uint32_t>(wert), groesse, 0, {}}

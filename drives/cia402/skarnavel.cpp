@@ -19,7 +19,7 @@ const char Skarnavel_ZustandsNamen[SKARNAVEL_ANZAHL_ZUSTANDSNAMEN][80] = {RQ3_ZU
 #undef SK_NAME
 
 const char* Skarnavel_ZustandsName(int32_t zustand) {
-    return zustand >= 0 && zustand < SKARNAVEL_ANZAHL_ZUSTANDSNAMEN ? Skarnavel_ZustandsNamen[zustand] : nullptr;
+    return AntriebZustandsName(Skarnavel_ZustandsNamen, zustand);
 }
 
 const char* const Skarnavel_Geraetenamen[SKARNAVEL_ANZAHL_GERAETENAMEN] = {

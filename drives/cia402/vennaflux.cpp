@@ -19,7 +19,7 @@ const char vennaFLUX_ZustandsNamen[VENNAFLUX_ANZAHL_ZUSTANDSNAMEN][80] = {RQ3_ZU
 #undef VF_NAME
 
 const char* vennaFLUX_ZustandsName(int32_t zustand) {
-    return zustand >= 0 && zustand < VENNAFLUX_ANZAHL_ZUSTANDSNAMEN ? vennaFLUX_ZustandsNamen[zustand] : nullptr;
+    return AntriebZustandsName(vennaFLUX_ZustandsNamen, zustand);
 }
 
 #define VF_E(index, sub, groesse, wert) {index, sub, 0, static_cast<uint32_t>(wert), groesse, 0, {}}

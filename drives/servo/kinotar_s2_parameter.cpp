@@ -1,17 +1,31 @@
 // kinoTAR S2 drive parameters: id tables, the axis CommObj list, the
-// motor-variant parameter texts and the hooks to the layers above.
+// motor-variant parameter texts, the hooks to the layers above and the node
+// states that move parameters between the list and the drive (51, 52, 92, 93).
 #include "drives/servo/kinotar_s2_parameter.h"
 
 #include <array>
 #include <atomic>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
 #include "axes/axis_record.h"
+#include "axes/axis_services.h"
 #include "can/node_record.h"
+#include "can/sdo.h"
+#include "can/supervision.h"
+#include "can/transmit.h"
 #include "core/battery_area.h"
 #include "core/config.h"
+#include "core/cycle_counters.h"
 #include "core/errors.h"
+#include "core/history.h"
+#include "core/main_window.h"
+#include "core/operating_state.h"
+#include "core/process_image.h"
+#include "drives/cia402/frame.h"
+#include "drives/servo/kinotar_s2_intern.h"
+#include "drives/servo/kinotar_s2_units.h"
 #include "drives/servo/modules.h"
 #include "platform/shared.h"
 
@@ -363,3 +377,497 @@ void kinoTARS2_PcAntwortFehler(uint32_t code) {
 void kinoTARS2_PcAntwortText(const char* text) {
     if (const tKinoTarS2PcAntwort* a = gPcAntwort.load(); a != nullptr && a->text != nullptr) a->text(text);
 }
+
+// ---- node states: the transfer of the list and the names (51, 52, 92, 93) ----------------
+
+namespace kinotars2 {
+
+namespace {
+
+constexpr uint32_t COMMOBJ_STATUS = 546;
+constexpr uint32_t STATUS_BESCHAEFTIGT = 0x20000;
+constexpr uint32_t COMMOBJ_LETZTER = 720;
+constexpr uint32_t COMMOBJ_PARAMETERSATZ_INDEX = 1250;
+constexpr uint32_t COMMOBJ_ANTRIEB_INDEX = 1252;
+constexpr uint32_t PARAMETER_LADEN = 0x64616F6C;     // "load": restore the defaults
+constexpr uint32_t PARAMETER_SICHERN = 0x65766173;   // "save"
+constexpr uint8_t PC_ANFORDERUNG = 1;
+constexpr int32_t CODE_ABGEWIESEN = 401;
+constexpr int32_t CODE_ID_ABGEWIESEN = 402;
+constexpr int32_t CODE_ZEITUEBERSCHREITUNG = 411;
+constexpr int32_t FEHLER_WERT_ZU_GROSS = 346;
+constexpr int32_t FEHLER_WERT_ZU_KLEIN = 347;
+// Failed passes (reset and new configuration) of one transfer before it
+// gives up in state 61.
+constexpr uint8_t MAX_PARAMETER_NEUSTARTS = 3;
+
+// The entry a request points at, when it lies in the axis's list.
+CommObjEintrag* Eintrag(const tMCSD& k, const AchsData& a) {
+    CommObjEintrag* liste = kinoTARS2_CommObjListe(a);
+    auto* e = static_cast<CommObjEintrag*>(k.pCommObjEintrag);
+    if (liste == nullptr || e < liste || e >= liste + kinoTARS2_CommObjAnzahl(a)) return nullptr;
+    return e;
+}
+
+// Four characters of a 34-byte name record from `offset`, the first one in
+// the high byte.
+uint32_t NamensWort(const char* name, int32_t offset) {
+    uint32_t w = 0;
+    for (int i = 0; i < 4; ++i) {
+        const int32_t p = offset + i;
+        const uint8_t c = p >= 0 && p < 34 ? static_cast<uint8_t>(Lade(name[p])) : 0;
+        w = w << 8 | c;
+    }
+    return w;
+}
+
+bool ParameterVomPc(const tMCSD& k) { return k.bUebertrageAntriebsparameter.load() == PC_ANFORDERUNG; }
+
+void ParameterFehlerZustand(tMCSD& k, AchsData& a) {
+    SdoTraceSichern(k);
+    lFehlerKnoten = KnotenNr(k);
+    PruefBytesLoeschen(a);
+    a.lStatus = ANTW_STOERUNG;
+    k.bUebertrageAntriebsparameter = 0;
+    Nach(k, KT_PARAMETER_FEHLER);
+}
+
+// Counts a failed pass of the transfer: true while another is allowed,
+// otherwise the time-out error is raised (the caller gives up in 61).
+bool NeustartUebrig(tMCSD& k) {
+    if (++k.cParameterNeustarts <= MAX_PARAMETER_NEUSTARTS) return true;
+    Fehlernummer = FEHLER_KOMMUNIKATION_TIMEOUT;
+    FehlerMitDreiWerten(KnotenNr(k), KT_PARAMETER_MIT_RESTART, Sub(k));
+    return false;
+}
+
+// A pass of the transfer failed: the drive is reset and configured again,
+// at most MAX_PARAMETER_NEUSTARTS times; then the node gives up in 61.
+void ParameterNeustart(tMCSD& k, AchsData& a) {
+    if (NeustartUebrig(k)) {
+        SubSetzen(k, 37);
+    } else {
+        ParameterFehlerZustand(k, a);
+    }
+}
+
+// An abort where the table names the transfer error.
+void ParameterAbbruch(tMCSD& k, AchsData& a) {
+    if (ParameterVomPc(k)) {
+        int32_t code = SdoAbortAuswerten(k.acSDOAntwort + 4, 0, 1);
+        if (Sub(k) == 7) code = CODE_ID_ABGEWIESEN;
+        kinoTARS2_PcAntwortFehler(static_cast<uint32_t>(code));
+        // Answered: the restart that follows replies nothing more.
+        k.bUebertrageAntriebsparameter = 0;
+        ParameterNeustart(k, a);
+        return;
+    }
+    SdoAbortAuswerten(k.acSDOAntwort + 4, 1, 0);
+    const CommObjEintrag* e = Eintrag(k, a);
+    const int32_t f = Fehlernummer.load();
+    if ((f == FEHLER_WERT_ZU_GROSS || f == FEHLER_WERT_ZU_KLEIN) && e != nullptr)
+        FehlerMitDreiWerten(KnotenNr(k), Lade(e->id), static_cast<int32_t>(Lade(e->wert)));
+    else
+        FehlerMitDreiWerten(KnotenNr(k), k.wSDOIndex, k.cSDOSubIndex);
+    ParameterFehlerZustand(k, a);
+}
+
+void ParameterZeitFehler(tMCSD& k, AchsData& a, int32_t code) {
+    if (ParameterVomPc(k)) kinoTARS2_PcAntwortFehler(static_cast<uint32_t>(code));
+    k.bUebertrageAntriebsparameter = 0;
+    ParameterNeustart(k, a);
+}
+
+// Answer wait of the transfer: true on ok; an abort goes to the transfer
+// error (or to `beiAbbruch` when it is not 0), a time-out to sub-step 42.
+bool ParameterWarten(tMCSD& k, AchsData& a, int32_t beiAbbruch = 0) {
+    const int r = CanSdoWarten(k);
+    if (r == SDO_ERFOLG) return true;
+    if (r == SDO_ABBRUCH) {
+        if (beiAbbruch == 0) {
+            ParameterAbbruch(k, a);
+        } else if (beiAbbruch == 3) {
+            // The name index was refused: poll the drive and send the names again.
+            if (NeustartUebrig(k)) {
+                SubSetzen(k, 3);
+            } else {
+                if (ParameterVomPc(k)) kinoTARS2_PcAntwortFehler(CODE_ABGEWIESEN);
+                ParameterFehlerZustand(k, a);
+            }
+        } else {
+            SubSetzen(k, beiAbbruch);
+        }
+    }
+    if (r == SDO_ZEITUEBERSCHREITUNG) SubSetzen(k, 42);
+    return false;
+}
+
+bool Pause(tMCSD& k) { return k.lSchrittTimeout-- <= 0; }
+
+void NaechsterEintrag(tMCSD& k) {
+    --k.lSDOListenAnzahl;
+    ++k.lCommObjZaehler;
+    k.pCommObjEintrag = static_cast<CommObjEintrag*>(k.pCommObjEintrag) + 1;
+}
+
+}  // namespace
+
+int AchsNr(const AchsData& a) {
+    const int32_t i = a.lAchsIndex;
+    return i >= 0 && i < ANZAHL_ACHSEN ? i : 0;
+}
+
+bool Verzoegerung(tMCSD& k) { return k.lSchrittTimeout-- < 0; }
+
+void ParameterUebertragen(tMCSD& k, AchsData& a) {
+    if (!ParameterVomPc(k) && ZyklusZaehler.WarteZaehler10ms.load() < 100) ZyklusZaehler.WarteZaehler10ms = 1000;
+    const int achse = AchsNr(a);
+    const int32_t s = Sub(k);
+    switch (s) {
+        case 0: {
+            CommObjEintrag* liste = kinoTARS2_CommObjListe(a);
+            if (liste == nullptr) {
+                // No list to send: the request ends as refused.
+                if (ParameterVomPc(k)) kinoTARS2_PcAntwortFehler(CODE_ABGEWIESEN);
+                k.bUebertrageAntriebsparameter = 0;
+                Zurueck(k);
+                return;
+            }
+            uint32_t* zweites = kinoTARS2_WortImBlock(a, a.lAP_stat_conf2_1_V4p0a);
+            const uint32_t* erstes = kinoTARS2_WortImBlock(a, a.lAP_stat_conf2_1);
+            if (zweites != nullptr && erstes != nullptr) Speichere(*zweites, Lade(*erstes));
+            k.pCommObjEintrag = liste;
+            k.lCommObjZaehler = 0;
+            k.lSDOListenAnzahl = kinoTARS2_CommObjAnzahl(a);
+            k.cParameterNeustarts = 0;
+            k.bParameterGesichert = 0;
+            CanSdoAnfrageLaden(k, SDO_SCHREIBEN, 0x1011, 1, PARAMETER_LADEN, 0, 5000);
+            if (CanSendeSdoAnfrage(k) == 0) SubSetzen(k, 1);
+            return;
+        }
+        case 1:
+            if (!ParameterWarten(k, a)) return;
+            k.lPollZaehler = 150;
+            k.lSchrittTimeout = 100;
+            SubSetzen(k, 2);
+            return;
+        case 2:
+        case 13:
+            if (Pause(k)) SubSetzen(k, s + 1);
+            return;
+        case 3:
+            if (Auswahl(k, COMMOBJ_STATUS)) SubSetzen(k, 4);
+            return;
+        case 4:
+            if (ParameterWarten(k, a) && Lesen(k, COMMOBJ_LESEN, 0)) SubSetzen(k, 5);
+            return;
+        case 5:
+            if (!ParameterWarten(k, a)) return;
+            if ((Antwort(k) & STATUS_BESCHAEFTIGT) == 0) {
+                SubSetzen(k, 6);
+            } else if (k.lPollZaehler-- > 0) {
+                k.lSchrittTimeout = 100;
+                SubSetzen(k, 2);
+            } else {
+                SubSetzen(k, 42);
+            }
+            return;
+        case 6: {
+            if (k.lSDOListenAnzahl > 0) {
+                const CommObjEintrag* e = Eintrag(k, a);
+                if (e == nullptr) {
+                    k.lSDOListenAnzahl = 0;
+                    return;
+                }
+                if ((Lade(e->zugriff) & 2) != 0) {
+                    if (Auswahl(k, Lade(e->id))) SubSetzen(k, 7);
+                } else {
+                    NaechsterEintrag(k);
+                }
+                return;
+            }
+            SubSetzen(k, a.bAbsolutGeber.load() != 0 ? 9 : 17);
+            return;
+        }
+        case 7:
+            if (ParameterWarten(k, a)) {
+                const CommObjEintrag* e = Eintrag(k, a);
+                if (CommObjSchreiben(k, e != nullptr ? Lade(e->wert) : 0)) SubSetzen(k, 8);
+            }
+            return;
+        case 8:
+            if (!ParameterWarten(k, a)) return;
+            NaechsterEintrag(k);
+            SubSetzen(k, 6);
+            return;
+        case 9:
+        case 14:
+            if (Auswahl(k, COMMOBJ_GEBER_SPEICHERN)) SubSetzen(k, s + 1);
+            return;
+        case 10:
+            if (ParameterWarten(k, a) && CommObjSchreiben(k, 2)) SubSetzen(k, 11);
+            return;
+        case 11:
+            if (!ParameterWarten(k, a)) return;
+            k.lSchrittTimeout = 100;
+            SubSetzen(k, 12);
+            return;
+        case 12:
+            if (k.lSchrittTimeout > 0) {
+                --k.lSchrittTimeout;
+                return;
+            }
+            k.lSchrittTimeout = 100;
+            k.lSDOListenAnzahl = 150;
+            SubSetzen(k, 13);
+            return;
+        case 15:
+            if (ParameterWarten(k, a) && Lesen(k, COMMOBJ_LESEN, 0)) SubSetzen(k, 16);
+            return;
+        case 16:
+            if (!ParameterWarten(k, a)) return;
+            if (Antwort(k) == 0) {
+                SubSetzen(k, 17);
+            } else if (!GeberSpeichernNochmal(k, 13)) {
+                SubSetzen(k, 42);
+            }
+            return;
+        case 17:
+        case 26:
+            k.lNamensOffset = 0;
+            k.lSDOListenPosition = 0;
+            SubSetzen(k, s + 1);
+            return;
+        case 18:
+        case 27:
+            if (Auswahl(k, s == 18 ? COMMOBJ_PARAMETERSATZ_INDEX : COMMOBJ_ANTRIEB_INDEX)) SubSetzen(k, s + 1);
+            return;
+        case 19:
+        case 23:
+            if (ParameterWarten(k, a, 41)) SubSetzen(k, s + 1);
+            return;
+        case 28:
+        case 30:
+        case 32:
+            if (ParameterWarten(k, a)) SubSetzen(k, s + 1);
+            return;
+        case 20:
+        case 29:
+            if (CommObjSchreiben(k, static_cast<uint32_t>(k.lSDOListenPosition))) SubSetzen(k, s + 1);
+            return;
+        case 21:
+            if (ParameterWarten(k, a, 3)) SubSetzen(k, 22);
+            return;
+        case 22:
+        case 31:
+            if (Auswahl(k, (s == 22 ? COMMOBJ_PARAMETERSATZ_INDEX : COMMOBJ_ANTRIEB_INDEX) + 1)) SubSetzen(k, s + 1);
+            return;
+        case 24:
+        case 33: {
+            const char* name = s == 24 ? Konfiguration.ParametersatzNamen[achse] : Konfiguration.AntriebsNamen[achse];
+            if (CommObjSchreiben(k, NamensWort(name, k.lNamensOffset))) SubSetzen(k, s + 1);
+            return;
+        }
+        case 25:
+        case 34:
+            if (!ParameterWarten(k, a, s == 25 ? 41 : 0)) return;
+            if (k.lSDOListenPosition < 7) {
+                k.lNamensOffset += 4;
+                ++k.lSDOListenPosition;
+                SubSetzen(k, s - 7);
+            } else {
+                SubSetzen(k, s + 1);
+            }
+            return;
+        case 35:
+            CanSdoAnfrageLaden(k, SDO_SCHREIBEN, 0x1010, 1, PARAMETER_SICHERN, 0, 5000);
+            if (CanSendeSdoAnfrage(k) == 0) SubSetzen(k, 36);
+            return;
+        case 36:
+            if (!ParameterWarten(k, a)) return;
+            k.bParameterGesichert = 1;
+            SubSetzen(k, 37);
+            return;
+        case 37:
+            k.cHeartbeatEmpfangen = 0;
+            if (CanSetResetNode(static_cast<uint8_t>(k.wKnotenId)) != 0) return;
+            k.lSDOListenAnzahl = 20;
+            k.lSchrittTimeout = 1500;
+            SubSetzen(k, 38);
+            return;
+        case 38:
+        case 43:
+            if (!Verzoegerung(k)) return;
+            if (s == 38) {
+                SubSetzen(k, 39);
+            } else {
+                Nach(k, KT_ENTER_PREOPERATIONAL);
+            }
+            return;
+        case 39:
+            if (Lesen(k, 0x1000, 0)) SubSetzen(k, 40);
+            return;
+        case 40: {
+            const int r = CanSdoWarten(k);
+            if (r == SDO_ERFOLG) {
+                if (ParameterVomPc(k)) kinoTARS2_PcAntwortWert(0);
+                k.bUebertrageAntriebsparameter = 0;
+                // Only a drive that saved the set is recorded as holding it.
+                if (k.bParameterGesichert != 0) {
+                    k.lSeriennummerParametersatz = k.lSeriennummer;
+                    Speichere(Systemkonfiguration.CanKnotenEintrag[k.lKnotenIndex].lSeriennummerAntrieb, k.lSeriennummer);
+                }
+                a.bKVLMacheResetLeistungsteil = 1;
+                k.lSchrittTimeout = 10;
+                SubSetzen(k, 43);
+            } else if (r == SDO_ZEITUEBERSCHREITUNG) {
+                if (--k.lSDOListenAnzahl >= 0)
+                    SubSetzen(k, 39);
+                else
+                    SubSetzen(k, 42);
+            }
+            return;
+        }
+        case 41:
+            ParameterZeitFehler(k, a, CODE_ABGEWIESEN);
+            return;
+        case 42:
+            ParameterZeitFehler(k, a, CODE_ZEITUEBERSCHREITUNG);
+            return;
+        default:
+            SubSetzen(k, 0);
+            return;
+    }
+}
+
+// State 52: one value from the drive into the list.
+void ParameterHolen(tMCSD& k, AchsData& a) {
+    const bool pc = k.bHoleAntriebsparameter.load() == PC_ANFORDERUNG;
+    CommObjEintrag* e = Eintrag(k, a);
+    auto ende = [&](int32_t code, int32_t zustand) {
+        if (pc) kinoTARS2_PcAntwortFehler(static_cast<uint32_t>(code));
+        k.bHoleAntriebsparameter = 0;
+        const int32_t alt = k.lSDOSubStepAlt;
+        Nach(k, zustand);
+        SubSetzen(k, alt);
+    };
+    auto warten = [&]() {
+        const int r = CanSdoWarten(k);
+        if (r == SDO_ABBRUCH) SubSetzen(k, 3);
+        if (r == SDO_ZEITUEBERSCHREITUNG) SubSetzen(k, 4);
+        return r == SDO_ERFOLG;
+    };
+    switch (Sub(k)) {
+        case 0:
+            if (e == nullptr) {
+                ende(CODE_ABGEWIESEN, k.lAktionUndKommunikationStatusGespeichert.load());
+                return;
+            }
+            if (Auswahl(k, Lade(e->id))) SubSetzen(k, 1);
+            return;
+        case 1:
+            if (warten() && Lesen(k, COMMOBJ_LESEN, 0)) SubSetzen(k, 2);
+            return;
+        case 2: {
+            if (!warten()) return;
+            const uint32_t wert = Antwort(k);
+            if (e != nullptr) {
+                Speichere(e->wert, wert);
+                if (Lade(e->id) == COMMOBJ_LETZTER) {
+                    a.abAntriebsparameterGesetzt = 1;
+                    Speichere(Systemkonfiguration.bAntriebsParameterUebertragen[AchsNr(a)], 1);
+                    Speichere(Systemkonfiguration.CanKnotenEintrag[k.lKnotenIndex].lSeriennummerAntrieb, k.lSeriennummer);
+                    k.lSeriennummerParametersatz = k.lSeriennummer;
+                }
+            }
+            if (pc) kinoTARS2_PcAntwortWert(wert);
+            k.bHoleAntriebsparameter = 0;
+            Zurueck(k);
+            return;
+        }
+        case 3:
+            ende(CODE_ABGEWIESEN, KT_SDO_FEHLER_ERKANNT);
+            return;
+        case 4:
+            ende(CODE_ZEITUEBERSCHREITUNG, KT_SDO_TIMEOUT_ERKANNT);
+            return;
+        default:
+            SubSetzen(k, 0);
+            return;
+    }
+}
+
+// States 92 and 93: a name from the drive into the configuration, replied
+// to the PC tool. A refusal ends with 401 in state 32, a time-out with 411
+// in state 30, as a single read does.
+void NameLesen(tMCSD& k, AchsData& a) {
+    const bool satz = Zustand(k) == KT_LESE_PARAMETERSATZ_NAME;
+    std::atomic<uint8_t>& anforderung = satz ? k.bLeseParametersatzName : k.bLeseAntriebsName;
+    const uint32_t indexId = satz ? COMMOBJ_PARAMETERSATZ_INDEX : COMMOBJ_ANTRIEB_INDEX;
+    char* name = satz ? Konfiguration.ParametersatzNamen[AchsNr(a)] : Konfiguration.AntriebsNamen[AchsNr(a)];
+    auto ende = [&](uint32_t code, int32_t zustand) {
+        kinoTARS2_PcAntwortFehler(code);
+        anforderung = 0;
+        Nach(k, zustand);
+    };
+    // ok: true; abort and time-out end the read.
+    auto warten = [&](bool abbruchOk) {
+        const int r = CanSdoWarten(k);
+        if (r == SDO_ERFOLG || (abbruchOk && r == SDO_ABBRUCH)) return true;
+        if (r == SDO_ABBRUCH) ende(CODE_ABGEWIESEN, KT_SDO_FEHLER_ERKANNT);
+        if (r == SDO_ZEITUEBERSCHREITUNG) ende(CODE_ZEITUEBERSCHREITUNG, KT_SDO_TIMEOUT_ERKANNT);
+        return false;
+    };
+    switch (Sub(k)) {
+        case 0:
+            k.lNamensOffset = 0;
+            k.lSDOListenPosition = 0;
+            SubSetzen(k, 1);
+            return;
+        case 1:
+            if (Auswahl(k, indexId)) SubSetzen(k, 2);
+            return;
+        case 2:
+            if (warten(true)) SubSetzen(k, 3);
+            return;
+        case 3:
+            if (CommObjSchreiben(k, static_cast<uint32_t>(k.lSDOListenPosition))) SubSetzen(k, 4);
+            return;
+        case 4:
+            if (warten(false)) SubSetzen(k, 5);
+            return;
+        case 5:
+            if (Auswahl(k, indexId + 1)) SubSetzen(k, 6);
+            return;
+        case 6:
+            if (warten(false)) SubSetzen(k, 7);
+            return;
+        case 7:
+            if (Lesen(k, COMMOBJ_LESEN, 0)) SubSetzen(k, 8);
+            return;
+        case 8: {
+            if (!warten(false)) return;
+            const int32_t o = k.lNamensOffset;
+            for (int i = 0; i < 4; ++i)
+                if (o + i >= 0 && o + i < 32) Speichere(name[o + i], static_cast<char>(k.acSDOAntwort[7 - i]));
+            if (k.lSDOListenPosition < 7) {
+                k.lNamensOffset += 4;
+                ++k.lSDOListenPosition;
+                SubSetzen(k, 1);
+                return;
+            }
+            Speichere(name[32], '\0');
+            char text[34];
+            TextFeldLaden(text, name, sizeof text);
+            kinoTARS2_PcAntwortText(text);
+            anforderung = 0;
+            Zurueck(k);
+            return;
+        }
+        default:
+            SubSetzen(k, 0);
+            return;
+    }
+}
+
+}  // namespace kinotars2

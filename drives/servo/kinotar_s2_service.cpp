@@ -1,15 +1,32 @@
-// kinoTAR S2 services for the PC tool: single list entries, the whole-list
-// transfer, the two names and the free SDO access. They run in the PC
-// protocol's thread; the node state machine takes the request bytes, which
-// are written last.
+// kinoTAR S2 service access: the services for the PC tool (single list
+// entries, the whole-list transfer, the two names and the free SDO access)
+// and the node states that serve them and the new current value (55, 63,
+// 64). The services run in the PC protocol's thread; the node state machine
+// takes the request bytes, which are written last.
 #include <atomic>
+#include <cmath>
+#include <cstring>
 
 #include "axes/axis_record.h"
+#include "axes/axis_services.h"
 #include "can/classification.h"
 #include "can/node_record.h"
+#include "can/sdo.h"
+#include "can/supervision.h"
+#include "can/transmit.h"
 #include "core/config.h"
+#include "core/cycle_counters.h"
+#include "core/errors.h"
+#include "core/history.h"
+#include "core/main_window.h"
+#include "core/operating_state.h"
+#include "core/process_image.h"
+#include "drives/cia402/frame.h"
 #include "drives/servo/kinotar_s2.h"
+#include "drives/servo/kinotar_s2_intern.h"
 #include "drives/servo/kinotar_s2_parameter.h"
+#include "drives/servo/kinotar_s2_units.h"
+#include "drives/servo/modules.h"
 #include "platform/shared.h"
 
 namespace {
@@ -130,3 +147,83 @@ uint32_t kinoTARS2_PcDiagnoseWort(int32_t wort) {
         default: return 0;
     }
 }
+
+// ---- node states: new current value (55), the tool's SDO write and read (63, 64) ----------
+
+namespace kinotars2 {
+
+namespace {
+
+constexpr int32_t CODE_PC_SDO_ZEIT = 400;
+
+}  // namespace
+
+// State 55: the current setting in per cent of the motor's rated current.
+void StromwertSenden(tMCSD& k, AchsData& a) {
+    switch (Sub(k)) {
+        case 0:
+            if (Lesen(k, 0x6075, 0)) SubSetzen(k, 1);
+            return;
+        case 1: {
+            if (!WarteOk(k)) return;
+            const int32_t nenn = static_cast<int32_t>(Antwort(k));
+            a.lMotorNennstrom = nenn;
+            const auto produkt = static_cast<int32_t>(static_cast<uint32_t>(nenn) *
+                                                      static_cast<uint32_t>(a.lNeuerStromwert.load()));
+            a.lStromwert = produkt / 100;
+            SubSetzen(k, 3);
+            [[fallthrough]];
+        }
+        case 3:
+            if (Schreiben(k, 0x2415, 2, static_cast<uint32_t>(a.lStromwert.load()), 4)) SubSetzen(k, 2);
+            return;
+        case 2:
+            if (!WarteOk(k)) return;
+            a.bKVLNeuerStromwert = 0;
+            Zurueck(k);
+            return;
+        default:
+            SubSetzen(k, 0);
+            return;
+    }
+}
+
+// States 63 and 64: the PC tool's free SDO write and read. Every outcome is
+// replied and returns to the state that took the request.
+void PcSdo(tMCSD& k) {
+    const bool schreiben = Zustand(k) == KT_PC_SDO_SCHREIBEN;
+    const uint8_t groesse = k.bPcSdoGroesse;
+    if (Sub(k) == 0) {
+        if (schreiben) {
+            const uint8_t g = groesse >= 1 && groesse <= 3 ? groesse : 0;
+            CanSdoAnfrageLaden(k, SDO_SCHREIBEN, k.wPcSdoIndex, k.bPcSdoSubIndex, k.lPcSdoWert, g, SDO_ZEIT);
+            if (CanSendeSdoSchreiben(k) == 0) SubSetzen(k, 1);
+        } else if (Lesen(k, k.wPcSdoIndex, k.bPcSdoSubIndex)) {
+            SubSetzen(k, 1);
+        }
+        return;
+    }
+    if (Sub(k) != 1) {
+        SubSetzen(k, 0);
+        return;
+    }
+    const int r = CanSdoWarten(k);
+    if (r == SDO_WARTEN) return;
+    if (r == SDO_ERFOLG) {
+        uint32_t wert = 0;
+        if (schreiben) {
+            wert = k.lPcSdoWert;
+        } else if (groesse >= 1 && groesse <= 4) {
+            for (int i = groesse - 1; i >= 0; --i) wert = wert << 8 | k.acSDOAntwort[4 + i];
+        }
+        kinoTARS2_PcAntwortWert(wert);
+    } else if (r == SDO_ABBRUCH) {
+        kinoTARS2_PcAntwortFehler(static_cast<uint32_t>(SdoAbortZuCode(k.acSDOAntwort + 4)));
+    } else {
+        kinoTARS2_PcAntwortFehler(CODE_PC_SDO_ZEIT);
+    }
+    k.bPcSdoAuftrag = 0;
+    Zurueck(k);
+}
+
+}  // namespace kinotars2

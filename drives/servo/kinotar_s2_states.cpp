@@ -2,6 +2,8 @@
 // accesses each state allows.
 #include "drives/servo/kinotar_s2.h"
 
+#include "drives/cia402/frame.h"
+
 const char kinoTARS2_ZustandsNamen[KINOTARS2_ANZAHL_ZUSTAENDE][80] = {
     "0 IST_IN_GRUNDSTELLUNG",
     "1 HOLE_VOM_SLAVE_DEVICE_TYPE",
@@ -106,7 +108,7 @@ const char kinoTARS2_ZustandsNamen[KINOTARS2_ANZAHL_ZUSTAENDE][80] = {
 };
 
 const char* kinoTARS2_ZustandsName(int32_t zustand) {
-    return zustand >= 0 && zustand < KINOTARS2_ANZAHL_ZUSTAENDE ? kinoTARS2_ZustandsNamen[zustand] : nullptr;
+    return AntriebZustandsName(kinoTARS2_ZustandsNamen, zustand);
 }
 
 const uint8_t kinoTARS2_ZustandErlaubt[KINOTARS2_ANZAHL_ERLAUBT][4] = {

@@ -1,6 +1,7 @@
 // Constant tables of the LinMot E1100 and B1100 modules.
 #include <cstring>
 
+#include "drives/cia402/frame.h"
 #include "drives/servo/linmot.h"
 
 #define LM_P(index, wert) {index, 2, 0, static_cast<uint32_t>(wert), 4, 0, {}}
@@ -153,8 +154,8 @@ const char LinMotB1100_ZustandsNamen[LINMOT_ANZAHL_ZUSTANDSNAMEN][80] = {
 };
 
 const char* LinMotE1100_ZustandsName(int32_t zustand) {
-    return zustand >= 0 && zustand < LINMOT_ANZAHL_ZUSTANDSNAMEN ? LinMotE1100_ZustandsNamen[zustand] : nullptr;
+    return AntriebZustandsName(LinMotE1100_ZustandsNamen, zustand);
 }
 const char* LinMotB1100_ZustandsName(int32_t zustand) {
-    return zustand >= 0 && zustand < LINMOT_ANZAHL_ZUSTANDSNAMEN ? LinMotB1100_ZustandsNamen[zustand] : nullptr;
+    return AntriebZustandsName(LinMotB1100_ZustandsNamen, zustand);
 }

@@ -2,7 +2,8 @@
 // send-and-wait step, the answer wait that ends in a state, the result of a
 // single transfer, the fault-reset wait, the reports with and without the
 // axis index, the position bytes at an offset, the axis's input word and the
-// device-name list. The families' own runs are in drive_families_test.cpp.
+// device-name list, and the state-name lookup of every module. The families'
+// own runs are in drive_families_test.cpp.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -11,7 +12,15 @@
 #include "can/node_record.h"
 #include "core/errors.h"
 #include "core/process_image.h"
+#include "drives/cia402/epos.h"
 #include "drives/cia402/frame.h"
+#include "drives/cia402/node_states.h"
+#include "drives/cia402/orbidyn.h"
+#include "drives/cia402/qjrt.h"
+#include "drives/cia402/skarnavel.h"
+#include "drives/cia402/vennaflux.h"
+#include "drives/servo/kinotar_s2.h"
+#include "drives/servo/linmot.h"
 
 namespace {
 
@@ -134,6 +143,44 @@ TEST_F(Rahmenschritte, TheDeviceNameMustBeOneOfTheList) {
     EXPECT_FALSE(AntriebNamePasst(k, NAMEN, 1));
     std::memcpy(k.acDeviceName, "AB-20", 5);
     EXPECT_FALSE(AntriebNamePasst(k, NAMEN, 2));
+}
+
+// Every module's state-name lookup: the first and last row of its table, and
+// null for a negative state and the first state beyond the table.
+TEST(AntriebZustandsNameTest, JedesModulLiefertSeineZeilenUndNullAusserhalb) {
+    struct Fall {
+        const char* modul;
+        const char* (*name)(int32_t);
+        int32_t anzahl;
+        const char* letzte;
+    };
+    const Fall faelle[] = {
+        {"kinoTAR S2", kinoTARS2_ZustandsName, KINOTARS2_ANZAHL_ZUSTAENDE,
+         "99 KINOTARS2_QUICKSTOPP_WARTE_NACH_DISABLED_OB_FEHLER"},
+        {"EPOS", EPOS_ZustandsName, EPOS_ANZAHL_ZUSTANDSNAMEN, EPOS_ZustandsNamen[EPOS_ANZAHL_ZUSTANDSNAMEN - 1]},
+        {"orbiDYN", orbiDyn_ZustandsName, ORBIDYN_ANZAHL_ZUSTANDSNAMEN,
+         orbiDyn_ZustandsNamen[ORBIDYN_ANZAHL_ZUSTANDSNAMEN - 1]},
+        {"Skarnavel", Skarnavel_ZustandsName, SKARNAVEL_ANZAHL_ZUSTANDSNAMEN,
+         Skarnavel_ZustandsNamen[SKARNAVEL_ANZAHL_ZUSTANDSNAMEN - 1]},
+        {"QJRT", QJRT_ZustandsName, QJRT_ANZAHL_ZUSTANDSNAMEN, QJRT_ZustandsNamen[QJRT_ANZAHL_ZUSTANDSNAMEN - 1]},
+        {"vennaFLUX", vennaFLUX_ZustandsName, VENNAFLUX_ANZAHL_ZUSTANDSNAMEN,
+         vennaFLUX_ZustandsNamen[VENNAFLUX_ANZAHL_ZUSTANDSNAMEN - 1]},
+        {"RQ3", RQ3_ZustandsName, RQ3_ANZAHL_ZUSTAENDE, RQ3_ZustandsNamen[RQ3_ANZAHL_ZUSTAENDE - 1]},
+        {"LinMot E1100", LinMotE1100_ZustandsName, LINMOT_ANZAHL_ZUSTANDSNAMEN,
+         LinMotE1100_ZustandsNamen[LINMOT_ANZAHL_ZUSTANDSNAMEN - 1]},
+        {"LinMot B1100", LinMotB1100_ZustandsName, LINMOT_ANZAHL_ZUSTANDSNAMEN,
+         LinMotB1100_ZustandsNamen[LINMOT_ANZAHL_ZUSTANDSNAMEN - 1]},
+    };
+    for (const Fall& f : faelle) {
+        SCOPED_TRACE(f.modul);
+        ASSERT_NE(f.name(0), nullptr);
+        EXPECT_EQ(std::strncmp(f.name(0), "0 ", 2), 0);
+        ASSERT_NE(f.name(f.anzahl - 1), nullptr);
+        EXPECT_STREQ(f.name(f.anzahl - 1), f.letzte);
+        EXPECT_EQ(f.name(f.anzahl), nullptr);
+        EXPECT_EQ(f.name(-1), nullptr);
+        EXPECT_EQ(f.name(INT32_MIN), nullptr);
+    }
 }
 
 }  // namespace
