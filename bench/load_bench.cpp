@@ -496,6 +496,17 @@ void LangeAusgeben(const tLauf& lauf, const tTimer& timer) {
                     k.laengste[u]);
     }
     std::printf("  %-66s %5zu %16zu\n", "all (count, then the longest of each)", z.alle, k.alle);
+    // Stalls that strike a processor at random strike each thread in
+    // proportion to the time it runs (its count times its median).
+    std::vector<double> wand, arbeit;
+    for (const tZyklusMessung& x : m) wand.push_back(static_cast<double>(x.lEndeNs - x.lWeckzeitNs) / 1e9);
+    for (const tKontrollRunde& r : timer.runden) arbeit.push_back(static_cast<double>(r.arbeitNs) / 1e9);
+    std::sort(wand.begin(), wand.end());
+    std::sort(arbeit.begin(), arbeit.end());
+    const double zLauf = static_cast<double>(wand.size()) * Perzentil(wand, 0.5);
+    const double kLauf = static_cast<double>(arbeit.size()) * Perzentil(arbeit, 0.5);
+    std::printf("  %-66s %14.0f %14.0f\n", "over 100 us per second of running (count / (n x median))",
+                zLauf > 0 ? static_cast<double>(z.alle) / zLauf : 0.0, kLauf > 0 ? static_cast<double>(k.alle) / kLauf : 0.0);
     std::printf("wake-ups over %lld us late among all passes: %.1f %%\n", static_cast<long long>(SPAET_NS / 1000),
                 m.empty() ? 0.0 : 100.0 * static_cast<double>(spaetAlle) / static_cast<double>(m.size()));
     double kontrollMax = 0;
