@@ -693,6 +693,18 @@ int main(int argc, char** argv) {
                 static_cast<unsigned long long>(lauf.minorEnde - lauf.minorAnfang),
                 static_cast<unsigned long long>(lauf.majorEnde - lauf.majorAnfang));
 
+    // The periodic works: the passes that did the 10-ms work (the 1-s work
+    // excluded) and those that did the 1-s work, beside the others.
+    {
+        std::vector<double> nach[3];
+        for (size_t i = 0; i < m.size(); ++i) {
+            const int k = (lauf.art[i] & ARBEIT_SEKUNDE) != 0 ? 2 : ((lauf.art[i] & ARBEIT_10MS) != 0 ? 1 : 0);
+            nach[k].push_back(static_cast<double>(m[i].lEndeNs - m[i].lWeckzeitNs) / 1000.0);
+        }
+        PerzentilZeile("whole pass, no periodic work", nach[0], "us");
+        PerzentilZeile("whole pass with the 10-ms work", nach[1], "us");
+        PerzentilZeile("whole pass with the 1-s work", nach[2], "us");
+    }
     std::printf("time stolen by the host from this machine's processors while measured: %.2f s\n",
                 static_cast<double>(gestohlen) / static_cast<double>(sysconf(_SC_CLK_TCK)));
     LangeAusgeben(lauf, timer);
