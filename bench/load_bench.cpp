@@ -314,7 +314,7 @@ void PcClient(int port, const std::atomic<bool>& weiter, std::atomic<long>& anfr
 enum tUrsache : int {
     URSACHE_VERDRAENGT,  // another thread of this machine switched it out
     URSACHE_GESTOHLEN,   // it had the processor for under half the time, without a switch: the host ran something else
-    URSACHE_GLEICHZEITIG,  // the other of the two threads stalled at the same time: the whole machine stood
+    URSACHE_GLEICHZEITIG,  // the other thread stalled at the same time on another processor: more than one stood
     URSACHE_SPAET,       // it woke over 200 us late: its processor was withheld before it began already
     URSACHE_KEINE,       // none of these
     ANZAHL_URSACHEN
@@ -331,6 +331,7 @@ constexpr int64_t LANG_NS = 100000;
 
 struct tIntervall {
     int64_t von, bis;
+    int prozessor;  // where the thread ended the round
 };
 
 // The intervals in which the bare timer stalled: a wake-up over 100 us late
@@ -339,30 +340,33 @@ std::vector<tIntervall> KontrollStillstaende(const std::vector<tKontrollRunde>& 
     std::vector<tIntervall> v;
     for (const tKontrollRunde& r : runden) {
         const int64_t tick = r.weckNs / TICK_NS * TICK_NS;
-        if (r.weckNs - tick > LANG_NS) v.push_back({tick, r.weckNs});
-        if (r.arbeitNs > LANG_NS) v.push_back({r.weckNs, r.weckNs + r.arbeitNs});
+        if (r.weckNs - tick > LANG_NS) v.push_back({tick, r.weckNs, r.prozessor});
+        if (r.arbeitNs > LANG_NS) v.push_back({r.weckNs, r.weckNs + r.arbeitNs, r.prozessor});
     }
     return v;
 }
 
 // The intervals in which the cycle stalled: a wake-up over 100 us late and a pass over 100 us.
-std::vector<tIntervall> ZyklusStillstaende(const std::vector<tZyklusMessung>& m) {
+std::vector<tIntervall> ZyklusStillstaende(const std::vector<tZyklusMessung>& m, const std::vector<int>& prozessor) {
     std::vector<tIntervall> v;
-    for (const tZyklusMessung& z : m) {
+    for (size_t i = 0; i < m.size(); ++i) {
+        const tZyklusMessung& z = m[i];
         const int64_t tick = z.lWeckzeitNs / TICK_NS * TICK_NS;
-        if (z.lWeckzeitNs - tick > LANG_NS) v.push_back({tick, z.lWeckzeitNs});
-        if (z.lEndeNs - z.lWeckzeitNs > LANG_NS) v.push_back({z.lWeckzeitNs, z.lEndeNs});
+        if (z.lWeckzeitNs - tick > LANG_NS) v.push_back({tick, z.lWeckzeitNs, prozessor[i]});
+        if (z.lEndeNs - z.lWeckzeitNs > LANG_NS) v.push_back({z.lWeckzeitNs, z.lEndeNs, prozessor[i]});
     }
     return v;
 }
 
-// True when one of the intervals (in time order of their starts) meets [von, bis].
-bool Trifft(const std::vector<tIntervall>& v, int64_t von, int64_t bis) {
+// True when one of the intervals (in time order of their starts) meets
+// [von, bis] on another processor than `prozessor` (on the same one, one
+// thread's long round would stall the other).
+bool Trifft(const std::vector<tIntervall>& v, int64_t von, int64_t bis, int prozessor) {
     auto it = std::upper_bound(v.begin(), v.end(), bis, [](int64_t t, const tIntervall& i) { return t < i.von; });
     // Stalls are at most a few milliseconds long: a few intervals back suffice.
     for (int n = 0; it != v.begin() && n < 16; ++n) {
         --it;
-        if (it->bis >= von) return true;
+        if (it->bis >= von && it->prozessor != prozessor) return true;
     }
     return false;
 }
@@ -453,7 +457,7 @@ void PhasenAusgeben(tLauf& lauf, int sekunden) {
 void LangeAusgeben(const tLauf& lauf, const tTimer& timer) {
     const auto& m = lauf.messungen;
     const std::vector<tIntervall> kontrolle = KontrollStillstaende(timer.runden);
-    const std::vector<tIntervall> zyklus = ZyklusStillstaende(m);
+    const std::vector<tIntervall> zyklus = ZyklusStillstaende(m, lauf.prozessor);
     tUrsachen z, k;
     double eigenLaengste = 0, eigenCpu = 0;
     size_t spaetAlle = 0;
@@ -465,7 +469,7 @@ void LangeAusgeben(const tLauf& lauf, const tTimer& timer) {
         if (wand <= LANG_NS) continue;
         const bool verdraengt = i > 0 && lauf.verdraengt[i] != lauf.verdraengt[i - 1];
         const tUrsache u = Ursache(verdraengt, wand, m[i].lCpuNs, m[i].lWeckzeitNs,
-                                   Trifft(kontrolle, m[i].lWeckzeitNs, m[i].lEndeNs));
+                                   Trifft(kontrolle, m[i].lWeckzeitNs, m[i].lEndeNs, lauf.prozessor[i]));
         z.Zaehlen(u, wand);
         if (u == URSACHE_KEINE && static_cast<double>(wand) / 1000.0 >= eigenLaengste) {
             eigenLaengste = static_cast<double>(wand) / 1000.0;
@@ -478,7 +482,8 @@ void LangeAusgeben(const tLauf& lauf, const tTimer& timer) {
         kontrollCpu.push_back(static_cast<double>(r.cpuNs) / 1000.0);
         luecke.push_back(static_cast<double>(r.lueckeNs) / 1000.0);
         if (r.arbeitNs <= LANG_NS) continue;
-        k.Zaehlen(Ursache(false, r.arbeitNs, r.cpuNs, r.weckNs, Trifft(zyklus, r.weckNs, r.weckNs + r.arbeitNs)),
+        k.Zaehlen(Ursache(false, r.arbeitNs, r.cpuNs, r.weckNs,
+                          Trifft(zyklus, r.weckNs, r.weckNs + r.arbeitNs, r.prozessor)),
                   r.arbeitNs);
         if (r.cpuNs * 2 >= r.arbeitNs) lueckeCpuGleich = std::max(lueckeCpuGleich, static_cast<double>(r.lueckeNs) / 1000.0);
     }
