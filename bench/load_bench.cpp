@@ -15,10 +15,20 @@
 // lateness beside the bare timer's (their ratio is the figure; the absolute
 // lateness on a shared machine is the machine's), its page faults (getrusage
 // per thread), and the time the host stole from this machine if it is a
-// virtual one.
+// virtual one. Then each pass and each work of the bare timer over 100 us is
+// judged by what the same thread saw at that moment: switched out by another
+// thread, without the processor for most of it (stolen by the host), at the
+// same time as a stall of the other thread, or after a wake-up over 200 us
+// late; the longest pass with none of these is the figure to set beside the
+// bare timer's longest work. The bare timer's work reads the clock every few
+// steps, so that its largest gap shows how long the machine can stop a
+// thread whose work cannot take long, also where that time is counted as the
+// thread's own processor time.
+// TVX_LOAD_BENCH_ROH=file writes every measured pass and round to the file.
 //
 //   bench_load_bench [seconds, default 60] [clients per Modbus server, default 8]
 #include <modbus.h>
+#include <sched.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -76,8 +86,19 @@ long long GestohleneTicks() {
 constexpr int64_t LANGER_DURCHLAUF_NS = 100000;
 struct tLangerDurchlauf {
     int64_t ganzNs;  // the whole pass, device step included
+    int64_t weckNs;  // its start (after the wait)
     tDurchlaufPhasen phasen;
 };
+
+// Which of the periodic works the pass just ended did: the 10-ms work
+// reloads its divider, the 1-s work (inside it) clears its own.
+constexpr uint8_t ARBEIT_10MS = 1;
+constexpr uint8_t ARBEIT_SEKUNDE = 2;
+uint8_t PassArt() {
+    if (ZyklusZaehler.lTeiler10ms.load(std::memory_order_relaxed) != 10) return 0;
+    return ZyklusZaehler.lSekundenTeiler.load(std::memory_order_relaxed) == 0 ? ARBEIT_10MS | ARBEIT_SEKUNDE
+                                                                               : ARBEIT_10MS;
+}
 
 // Filled by the observer of the controller's own cycle thread.
 struct tLauf {
@@ -89,6 +110,8 @@ struct tLauf {
     std::atomic<bool> fertig{false};    // set by the cycle thread after its last count
     std::vector<tZyklusMessung> messungen;
     std::vector<long> verdraengt;  // involuntary switches after each measured pass
+    std::vector<int> prozessor;    // the processor the pass ended on
+    std::vector<uint8_t> art;      // ARBEIT_10MS, ARBEIT_SEKUNDE: the pass did the 10-ms or the 1-s work
     uint64_t minorAnfang = 0, majorAnfang = 0;
     uint64_t minorEnde = 0, majorEnde = 0;
 };
@@ -101,7 +124,7 @@ void Beobachten(const tZyklusMessung& m, void* kontext) {
             lauf->phasenDurchlauf.push_back(static_cast<double>(ganz) / 1000.0);
         }
         if (ganz > LANGER_DURCHLAUF_NS && lauf->lange.size() < lauf->lange.capacity()) {
-            lauf->lange.push_back({ganz, DurchlaufPhasen});
+            lauf->lange.push_back({ganz, m.lWeckzeitNs, DurchlaufPhasen});
         }
         return;
     }
@@ -115,6 +138,8 @@ void Beobachten(const tZyklusMessung& m, void* kontext) {
     if (lauf->messungen.size() < lauf->messungen.capacity()) {
         lauf->messungen.push_back(m);
         lauf->verdraengt.push_back(Verdraengungen());
+        lauf->prozessor.push_back(sched_getcpu());
+        lauf->art.push_back(PassArt());
     }
 }
 
@@ -122,8 +147,21 @@ void Beobachten(const tZyklusMessung& m, void* kontext) {
 // about as long as the cycle's median pass (it writes one word in each of 256
 // pages of its own and computes), timed like a pass. What stretches that work
 // is the machine's, not the controller's: it is the control for the pass
-// time, as the bare wake-up is for the lateness.
+// time, as the bare wake-up is for the lateness. The work reads the clock
+// every few steps and keeps the largest gap between two readings: a gap of
+// tens of microseconds in a loop whose steps take nanoseconds is time the
+// thread did not run.
 constexpr int KONTROLLE_SEITEN = 256;
+constexpr uint32_t SCHRITTE_JE_UHR = 64;
+
+// One round of the bare timer.
+struct tKontrollRunde {
+    int64_t weckNs;    // monotonic clock after the wait
+    int64_t arbeitNs;  // the work
+    int64_t cpuNs;     // the thread's processor time over the work
+    int64_t lueckeNs;  // the largest gap between two clock readings in the work
+    int prozessor;
+};
 
 struct tTimer {
     std::atomic<bool> messen{false};
@@ -131,26 +169,37 @@ struct tTimer {
     std::atomic<bool> fertig{false};
     std::vector<double> verspaetung;
     std::vector<double> arbeit;
+    std::vector<tKontrollRunde> runden;
     std::vector<uint8_t> seiten = std::vector<uint8_t>(static_cast<size_t>(KONTROLLE_SEITEN) * 4096, 1);
     uint32_t rechenschritte = 1000;
     uint32_t runde = 0;
 };
 
-// The control's work; returns its duration in microseconds.
-double KontrollArbeit(tTimer& t) {
+// The control's work; returns its duration and its largest gap in ns.
+int64_t KontrollArbeit(tTimer& t, int64_t* luecke = nullptr) {
     const int64_t anfang = MonotonNs();
     const size_t versatz = (t.runde++ * 8) % 4096;
     for (int s = 0; s < KONTROLLE_SEITEN; ++s) ++t.seiten[static_cast<size_t>(s) * 4096 + versatz];
     volatile uint32_t x = t.runde;
-    for (uint32_t i = 0; i < t.rechenschritte; ++i) x = x * 1664525u + 1013904223u;
-    return static_cast<double>(MonotonNs() - anfang) / 1000.0;
+    int64_t vorher = anfang, groesste = 0;
+    for (uint32_t i = 0; i < t.rechenschritte; ++i) {
+        x = x * 1664525u + 1013904223u;
+        if (i % SCHRITTE_JE_UHR == 0) {
+            const int64_t jetzt = MonotonNs();
+            groesste = std::max(groesste, jetzt - vorher);
+            vorher = jetzt;
+        }
+    }
+    const int64_t ende = MonotonNs();
+    if (luecke != nullptr) *luecke = std::max(groesste, ende - vorher);
+    return ende - anfang;
 }
 
 // Sets the control's amount of computing so that its median work takes
 // about `ziel` microseconds on this machine.
 void KontrolleEichen(tTimer& t, double ziel) {
     std::vector<double> d(301);
-    for (double& v : d) v = KontrollArbeit(t);
+    for (double& v : d) v = static_cast<double>(KontrollArbeit(t)) / 1000.0;
     std::sort(d.begin(), d.end());
     const double median = std::max(0.1, d[d.size() / 2]);
     t.rechenschritte = std::max<uint32_t>(1, static_cast<uint32_t>(t.rechenschritte * ziel / median));
@@ -162,10 +211,14 @@ uint32_t TimerThread(void* argument) {
     while (t->weiter.load(std::memory_order_relaxed)) {
         SleepTillTick();
         const int64_t jetzt = MonotonNs();
-        const double arbeit = KontrollArbeit(*t);
+        const int64_t cpu = ThreadCpuNs();
+        int64_t luecke = 0;
+        const int64_t arbeit = KontrollArbeit(*t, &luecke);
+        const int64_t cpuArbeit = ThreadCpuNs() - cpu;
         if (t->messen.load(std::memory_order_relaxed) && t->verspaetung.size() < t->verspaetung.capacity()) {
             t->verspaetung.push_back(static_cast<double>(jetzt % TICK_NS) / 1000.0);
-            t->arbeit.push_back(arbeit);
+            t->arbeit.push_back(static_cast<double>(arbeit) / 1000.0);
+            t->runden.push_back({jetzt, arbeit, cpuArbeit, luecke, sched_getcpu()});
         }
     }
     t->fertig = true;
@@ -255,6 +308,88 @@ void PcClient(int port, const std::atomic<bool>& weiter, std::atomic<long>& anfr
     }
 }
 
+// Why a pass or a work of the bare timer took long, by what the same thread
+// saw at the same moment; each long one is counted under the first that
+// applies.
+enum tUrsache : int {
+    URSACHE_VERDRAENGT,  // another thread of this machine switched it out
+    URSACHE_GESTOHLEN,   // it had the processor for under half the time, without a switch: the host ran something else
+    URSACHE_GLEICHZEITIG,  // the other thread stalled at the same time on another processor: more than one stood
+    URSACHE_SPAET,       // it woke over 200 us late: its processor was withheld before it began already
+    URSACHE_KEINE,       // none of these
+    ANZAHL_URSACHEN
+};
+const char* const URSACHEN_NAMEN[ANZAHL_URSACHEN] = {
+    "switched out by another thread of this machine",
+    "processor for under half of it, no switch (stolen by the host)",
+    "at the same time as a stall of the other thread",
+    "after a wake-up over 200 us late",
+    "none of these",
+};
+constexpr int64_t SPAET_NS = 200000;
+constexpr int64_t LANG_NS = 100000;
+
+struct tIntervall {
+    int64_t von, bis;
+    int prozessor;  // where the thread ended the round
+};
+
+// The intervals in which the bare timer stalled: a wake-up over 100 us late
+// (from the tick to the wake-up) and a work over 100 us; in time order.
+std::vector<tIntervall> KontrollStillstaende(const std::vector<tKontrollRunde>& runden) {
+    std::vector<tIntervall> v;
+    for (const tKontrollRunde& r : runden) {
+        const int64_t tick = r.weckNs / TICK_NS * TICK_NS;
+        if (r.weckNs - tick > LANG_NS) v.push_back({tick, r.weckNs, r.prozessor});
+        if (r.arbeitNs > LANG_NS) v.push_back({r.weckNs, r.weckNs + r.arbeitNs, r.prozessor});
+    }
+    return v;
+}
+
+// The intervals in which the cycle stalled: a wake-up over 100 us late and a pass over 100 us.
+std::vector<tIntervall> ZyklusStillstaende(const std::vector<tZyklusMessung>& m, const std::vector<int>& prozessor) {
+    std::vector<tIntervall> v;
+    for (size_t i = 0; i < m.size(); ++i) {
+        const tZyklusMessung& z = m[i];
+        const int64_t tick = z.lWeckzeitNs / TICK_NS * TICK_NS;
+        if (z.lWeckzeitNs - tick > LANG_NS) v.push_back({tick, z.lWeckzeitNs, prozessor[i]});
+        if (z.lEndeNs - z.lWeckzeitNs > LANG_NS) v.push_back({z.lWeckzeitNs, z.lEndeNs, prozessor[i]});
+    }
+    return v;
+}
+
+// True when one of the intervals (in time order of their starts) meets
+// [von, bis] on another processor than `prozessor` (on the same one, one
+// thread's long round would stall the other).
+bool Trifft(const std::vector<tIntervall>& v, int64_t von, int64_t bis, int prozessor) {
+    auto it = std::upper_bound(v.begin(), v.end(), bis, [](int64_t t, const tIntervall& i) { return t < i.von; });
+    // Stalls are at most a few milliseconds long: a few intervals back suffice.
+    for (int n = 0; it != v.begin() && n < 16; ++n) {
+        --it;
+        if (it->bis >= von && it->prozessor != prozessor) return true;
+    }
+    return false;
+}
+
+tUrsache Ursache(bool verdraengt, int64_t wandNs, int64_t cpuNs, int64_t weckNs, bool gleichzeitig) {
+    if (verdraengt) return URSACHE_VERDRAENGT;
+    if (cpuNs * 2 < wandNs) return URSACHE_GESTOHLEN;
+    if (gleichzeitig) return URSACHE_GLEICHZEITIG;
+    if (weckNs % TICK_NS > SPAET_NS) return URSACHE_SPAET;
+    return URSACHE_KEINE;
+}
+
+struct tUrsachen {
+    size_t anzahl[ANZAHL_URSACHEN] = {};
+    double laengste[ANZAHL_URSACHEN] = {};  // us
+    size_t alle = 0;
+    void Zaehlen(tUrsache u, int64_t wandNs) {
+        ++anzahl[u];
+        ++alle;
+        laengste[u] = std::max(laengste[u], static_cast<double>(wandNs) / 1000.0);
+    }
+};
+
 const char* const PHASEN_NAMEN[ANZAHL_PHASEN] = {
     "other", "device step", "CAN receive", "node steps", "axis work", "10-ms work", "1-s work", "sequence step",
     "output flush",
@@ -265,18 +400,21 @@ const char* const PHASEN_NAMEN[ANZAHL_PHASEN] = {
 void PhasenAusgeben(tLauf& lauf, int sekunden) {
     std::printf("\nphases, timed for %d s more under the same load:\n", sekunden);
     PerzentilZeile("whole pass while phases timed", lauf.phasenDurchlauf, "us");
-    // A pass is the cycle's own when the cycle thread used most of it; the
-    // others were kept from running by another thread or the host.
+    // Over 100 us of the thread's own processor time does not make a pass
+    // the cycle's own: time the host takes can be counted as the thread's
+    // (the bare timer's loop shows it). Where in the pass the time went
+    // tells more: a stall falls on whatever phase was running.
     std::vector<tLangerDurchlauf> lange;
     for (const tLangerDurchlauf& l : lauf.lange) {
         if (l.phasen.lCpuNs > LANGER_DURCHLAUF_NS) lange.push_back(l);
     }
-    std::printf("passes over %lld us: %zu; of them with over %lld us of the cycle thread's own processor time "
-                "(the rest were kept from running): %zu\n",
+    std::printf("passes over %lld us: %zu; of them with over %lld us counted as the cycle thread's own processor "
+                "time: %zu\n",
                 static_cast<long long>(LANGER_DURCHLAUF_NS / 1000), lauf.lange.size(),
                 static_cast<long long>(LANGER_DURCHLAUF_NS / 1000), lange.size());
+    lange = lauf.lange;
     if (lange.empty()) return;
-    std::printf("the passes with over %lld us of own processor time:\n", static_cast<long long>(LANGER_DURCHLAUF_NS / 1000));
+    std::printf("the passes over %lld us:\n", static_cast<long long>(LANGER_DURCHLAUF_NS / 1000));
     std::printf("%-16s %12s %10s %10s\n", "phase", "largest in", "mean us", "max us");
     for (int p = 0; p < ANZAHL_PHASEN; ++p) {
         size_t groesster = 0;
@@ -297,8 +435,9 @@ void PhasenAusgeben(tLauf& lauf, int sekunden) {
     std::printf("the longest passes (us per phase; the longest slot of the sequence step):\n");
     for (size_t i = 0; i < sortiert.size() && i < 8; ++i) {
         const tLangerDurchlauf& l = sortiert[i];
-        std::printf("  %7.1f (cpu %.1f):", static_cast<double>(l.ganzNs) / 1000.0,
-                    static_cast<double>(l.phasen.lCpuNs) / 1000.0);
+        std::printf("  %7.1f (cpu %.1f, woke %.1f us late):", static_cast<double>(l.ganzNs) / 1000.0,
+                    static_cast<double>(l.phasen.lCpuNs) / 1000.0,
+                    static_cast<double>(l.weckNs % TICK_NS) / 1000.0);
         for (int p = 0; p < ANZAHL_PHASEN; ++p) {
             if (l.phasen.ns[p] >= 1000) std::printf(" %s %.1f,", PHASEN_NAMEN[p], static_cast<double>(l.phasen.ns[p]) / 1000.0);
         }
@@ -307,6 +446,79 @@ void PhasenAusgeben(tLauf& lauf, int sekunden) {
         }
         std::printf("\n");
     }
+}
+
+// Where the passes over 100 us come from, beside the bare timer's works over
+// 100 us, judged the same way: what the thread saw at the same moment (a
+// switch, stolen time, a late wake-up) and whether the other thread stalled
+// at the same time. The host takes one processor of this machine at a time,
+// so the two threads, mostly on different processors, seldom stall
+// together; what the same thread saw tells more.
+void LangeAusgeben(const tLauf& lauf, const tTimer& timer) {
+    const auto& m = lauf.messungen;
+    const std::vector<tIntervall> kontrolle = KontrollStillstaende(timer.runden);
+    const std::vector<tIntervall> zyklus = ZyklusStillstaende(m, lauf.prozessor);
+    tUrsachen z, k;
+    double eigenLaengste = 0, eigenCpu = 0;
+    size_t spaetAlle = 0;
+    std::vector<double> cpu;
+    for (size_t i = 0; i < m.size(); ++i) {
+        cpu.push_back(static_cast<double>(m[i].lCpuNs) / 1000.0);
+        if (m[i].lWeckzeitNs % TICK_NS > SPAET_NS) ++spaetAlle;
+        const int64_t wand = m[i].lEndeNs - m[i].lWeckzeitNs;
+        if (wand <= LANG_NS) continue;
+        const bool verdraengt = i > 0 && lauf.verdraengt[i] != lauf.verdraengt[i - 1];
+        const tUrsache u = Ursache(verdraengt, wand, m[i].lCpuNs, m[i].lWeckzeitNs,
+                                   Trifft(kontrolle, m[i].lWeckzeitNs, m[i].lEndeNs, lauf.prozessor[i]));
+        z.Zaehlen(u, wand);
+        if (u == URSACHE_KEINE && static_cast<double>(wand) / 1000.0 >= eigenLaengste) {
+            eigenLaengste = static_cast<double>(wand) / 1000.0;
+            eigenCpu = static_cast<double>(m[i].lCpuNs) / 1000.0;
+        }
+    }
+    std::vector<double> kontrollCpu, luecke;
+    double lueckeCpuGleich = 0;  // the longest gap that the system counted as the bare timer's own time
+    for (const tKontrollRunde& r : timer.runden) {
+        kontrollCpu.push_back(static_cast<double>(r.cpuNs) / 1000.0);
+        luecke.push_back(static_cast<double>(r.lueckeNs) / 1000.0);
+        if (r.arbeitNs <= LANG_NS) continue;
+        k.Zaehlen(Ursache(false, r.arbeitNs, r.cpuNs, r.weckNs,
+                          Trifft(zyklus, r.weckNs, r.weckNs + r.arbeitNs, r.prozessor)),
+                  r.arbeitNs);
+        if (r.cpuNs * 2 >= r.arbeitNs) lueckeCpuGleich = std::max(lueckeCpuGleich, static_cast<double>(r.lueckeNs) / 1000.0);
+    }
+    PerzentilZeile("cycle thread's processor time/pass", cpu, "us");
+    PerzentilZeile("bare timer's processor time/work", kontrollCpu, "us");
+    PerzentilZeile("largest gap in the bare timer's work", luecke, "us");
+    std::printf("the bare timer's work reads the clock every %u steps of a few ns: a gap of over a few us is time the "
+                "thread did not run; the longest gap the system counted as the thread's own processor time: %.1f us\n",
+                SCHRITTE_JE_UHR, lueckeCpuGleich);
+    std::printf("over %lld us, by what the same thread saw at the same moment (the first that applies):\n",
+                static_cast<long long>(LANG_NS / 1000));
+    std::printf("  %-66s %14s %14s\n", "", "cycle passes", "bare timer");
+    for (int u = 0; u < ANZAHL_URSACHEN; ++u) {
+        std::printf("  %-66s %5zu %6.0f us %5zu %6.0f us\n", URSACHEN_NAMEN[u], z.anzahl[u], z.laengste[u], k.anzahl[u],
+                    k.laengste[u]);
+    }
+    std::printf("  %-66s %5zu %16zu\n", "all (count, then the longest of each)", z.alle, k.alle);
+    // Stalls that strike a processor at random strike each thread in
+    // proportion to the time it runs (its count times its median).
+    std::vector<double> wand, arbeit;
+    for (const tZyklusMessung& x : m) wand.push_back(static_cast<double>(x.lEndeNs - x.lWeckzeitNs) / 1e9);
+    for (const tKontrollRunde& r : timer.runden) arbeit.push_back(static_cast<double>(r.arbeitNs) / 1e9);
+    std::sort(wand.begin(), wand.end());
+    std::sort(arbeit.begin(), arbeit.end());
+    const double zLauf = static_cast<double>(wand.size()) * Perzentil(wand, 0.5);
+    const double kLauf = static_cast<double>(arbeit.size()) * Perzentil(arbeit, 0.5);
+    std::printf("  %-66s %14.0f %14.0f\n", "over 100 us per second of running (count / (n x median))",
+                zLauf > 0 ? static_cast<double>(z.alle) / zLauf : 0.0, kLauf > 0 ? static_cast<double>(k.alle) / kLauf : 0.0);
+    std::printf("wake-ups over %lld us late among all passes: %.1f %%\n", static_cast<long long>(SPAET_NS / 1000),
+                m.empty() ? 0.0 : 100.0 * static_cast<double>(spaetAlle) / static_cast<double>(m.size()));
+    double kontrollMax = 0;
+    for (const tKontrollRunde& r : timer.runden) kontrollMax = std::max(kontrollMax, static_cast<double>(r.arbeitNs) / 1000.0);
+    std::printf("the longest pass with none of these: %.1f us (processor time %.1f us), %.2f x the bare timer's longest "
+                "work (%.1f us)\n",
+                eigenLaengste, eigenCpu, kontrollMax > 0 ? eigenLaengste / kontrollMax : 0.0, kontrollMax);
 }
 
 // Waits up to `sekunden` for the condition, in steps of 10 ms.
@@ -371,12 +583,15 @@ int main(int argc, char** argv) {
     tLauf lauf;
     lauf.messungen.reserve(passes);
     lauf.verdraengt.reserve(passes);
+    lauf.prozessor.reserve(passes);
+    lauf.art.reserve(passes);
     ZyklusBeobachterRegistrieren(Beobachten, &lauf);
     std::thread([] { std::_Exit(WinMain()); }).detach();
 
     tTimer timer;
     timer.verspaetung.reserve(passes);
     timer.arbeit.reserve(passes);
+    timer.runden.reserve(passes);
     KontrolleEichen(timer, 5.0);
     tThread* bar = ThreadErzeugenAngehalten(TimerThread, &timer, "tvx-timer");
     if (bar == nullptr) return 1;
@@ -483,23 +698,41 @@ int main(int argc, char** argv) {
                 static_cast<unsigned long long>(lauf.minorEnde - lauf.minorAnfang),
                 static_cast<unsigned long long>(lauf.majorEnde - lauf.majorAnfang));
 
-    // The passes over 200 us beside the control's work over 200 us, and
-    // whether another thread took the processor from the cycle meanwhile.
-    size_t lange = 0, verdraengtLang = 0;
-    for (size_t i = 1; i < m.size(); ++i) {
-        if (m[i].lZykluszeitUs <= 200) continue;
-        ++lange;
-        if (lauf.verdraengt[i] != lauf.verdraengt[i - 1]) ++verdraengtLang;
+    // The periodic works: the passes that did the 10-ms work (the 1-s work
+    // excluded) and those that did the 1-s work, beside the others.
+    {
+        std::vector<double> nach[3];
+        for (size_t i = 0; i < m.size(); ++i) {
+            const int k = (lauf.art[i] & ARBEIT_SEKUNDE) != 0 ? 2 : ((lauf.art[i] & ARBEIT_10MS) != 0 ? 1 : 0);
+            nach[k].push_back(static_cast<double>(m[i].lEndeNs - m[i].lWeckzeitNs) / 1000.0);
+        }
+        PerzentilZeile("whole pass, no periodic work", nach[0], "us");
+        PerzentilZeile("whole pass with the 10-ms work", nach[1], "us");
+        PerzentilZeile("whole pass with the 1-s work", nach[2], "us");
     }
-    const size_t kontrolleLang =
-        static_cast<size_t>(std::count_if(timer.arbeit.begin(), timer.arbeit.end(), [](double d) { return d > 200; }));
-    std::printf("over 200 us: %zu cycle passes (%zu of them switched out by another thread), %zu works of the bare "
-                "timer\n",
-                lange, verdraengtLang, kontrolleLang);
     std::printf("time stolen by the host from this machine's processors while measured: %.2f s\n",
                 static_cast<double>(gestohlen) / static_cast<double>(sysconf(_SC_CLK_TCK)));
+    LangeAusgeben(lauf, timer);
 
     PhasenAusgeben(lauf, phasenSekunden);
+
+    // The raw rounds of both threads, for a closer look (TVX_LOAD_BENCH_ROH=file).
+    if (const char* roh = std::getenv("TVX_LOAD_BENCH_ROH")) {
+        if (FILE* f = std::fopen(roh, "w")) {
+            for (size_t i = 0; i < m.size(); ++i) {
+                std::fprintf(f, "Z %lld %lld %u %lld %ld %d %d\n", static_cast<long long>(m[i].lWeckzeitNs),
+                             static_cast<long long>(m[i].lEndeNs), m[i].lZykluszeitUs,
+                             static_cast<long long>(m[i].lCpuNs), i > 0 ? lauf.verdraengt[i] - lauf.verdraengt[i - 1] : 0L,
+                             lauf.prozessor[i], lauf.art[i]);
+            }
+            for (const tKontrollRunde& r : timer.runden) {
+                std::fprintf(f, "T %lld %lld %lld %lld %d\n", static_cast<long long>(r.weckNs),
+                             static_cast<long long>(r.arbeitNs), static_cast<long long>(r.cpuNs),
+                             static_cast<long long>(r.lueckeNs), r.prozessor);
+            }
+            std::fclose(f);
+        }
+    }
 
     std::error_code f;
     std::filesystem::remove_all(ordner, f);

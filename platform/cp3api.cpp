@@ -7,7 +7,6 @@
 #include <fcntl.h>
 #include <limits.h>
 #include <pthread.h>
-#include <semaphore.h>
 #include <time.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -18,6 +17,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -117,8 +117,9 @@ struct Abbildung {
     // is told to the registered listener from here on.
     bool inBetrieb = false;
 
-    // The copying thread: created with the first mapping, at start-up.
-    sem_t anforderung;
+    // The copying thread: created with the first mapping, at start-up. A
+    // request from a pass of the control cycle wakes it after the pass.
+    Wecker anforderung;
     bool threadLaeuft = false;
 };
 
@@ -130,6 +131,9 @@ Abbildung& A();
 void VorFork() { A().mutex.lock(); }
 void NachForkEltern() { A().mutex.unlock(); }
 void NachForkKind() {
+    // The parent's copying thread, counted as waiting, is not in the child.
+    std::destroy_at(&A().anforderung);
+    std::construct_at(&A().anforderung);
     A().threadLaeuft = false;
     A().mutex.unlock();
 }
@@ -137,7 +141,6 @@ void NachForkKind() {
 Abbildung& A() {
     static Abbildung* a = [] {
         auto* n = new Abbildung;
-        sem_init(&n->anforderung, 0, 0);
         pthread_atfork(VorFork, NachForkEltern, NachForkKind);
         return n;
     }();
@@ -313,15 +316,13 @@ void Sichern(Abbildung& a, bool immer) {
 // area once per second (sooner when asked), and only when it changed.
 void* KopierThread(void*) {
     Abbildung& a = A();
+    // From the count of no request: one made before the thread came is served first.
+    uint32_t stand = 0;
     for (;;) {
-        timespec bis{};
-        clock_gettime(CLOCK_MONOTONIC, &bis);
-        bis.tv_sec += 1;
-        while (sem_clockwait(&a.anforderung, CLOCK_MONOTONIC, &bis) != 0 && errno == EINTR) {
-        }
-        // Requests that came meanwhile are served by this copy.
-        while (sem_trywait(&a.anforderung) == 0) {
-        }
+        a.anforderung.Warten(stand, 1000);
+        // Requests that came meanwhile are served by this copy; one that
+        // comes while it runs brings the next at once.
+        stand = a.anforderung.Stand();
         std::lock_guard<std::mutex> lock(a.mutex);
         Sichern(a, false);
     }
@@ -590,8 +591,9 @@ void Cp3SchreibFehlerSetzen(int fehler) { schreibFehler.store(fehler); }
 void Cp3KopierMelderSetzen(Cp3KopierMelder melder) { kopierMelder.store(melder); }
 
 void Cp3Synchronisieren() {
-    // Only a wake-up of the copying thread: no lock, no wait.
-    sem_post(&A().anforderung);
+    // Only a wake-up of the copying thread: no lock, no wait, and inside a
+    // pass of the control cycle no system call (the wake follows the pass).
+    A().anforderung.Wecken();
 }
 
 void Cp3Sichern() {

@@ -343,7 +343,10 @@ void ZyklusThreadSchleife(const std::atomic<bool>& weiter, ZyklusBeobachter beob
     ZyklusStatistikZuruecksetzen();
     while (weiter.load(std::memory_order_relaxed)) {
         tZyklusMessung messung{};
-        if (beobachter != nullptr) messung.lWeckzeitNs = MonotonNs();
+        if (beobachter != nullptr) {
+            messung.lCpuNs = ThreadCpuNs();
+            messung.lWeckzeitNs = MonotonNs();
+        }
         // A thread that a pass hands work to is woken after the pass.
         WeckenSammelnBeginnen();
         DurchlaufPhasenBeginnen();
@@ -357,6 +360,7 @@ void ZyklusThreadSchleife(const std::atomic<bool>& weiter, ZyklusBeobachter beob
         if (beobachter != nullptr) {
             messung.lEndeNs = MonotonNs();
             messung.lZykluszeitUs = zykluszeit;
+            messung.lCpuNs = ThreadCpuNs() - messung.lCpuNs;
         }
         WeckenSammelnEnde();
         if (beobachter != nullptr) beobachter(messung, kontext);

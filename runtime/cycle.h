@@ -27,6 +27,10 @@ struct tZyklusMessung {
     int64_t lWeckzeitNs;     // monotonic clock at the start of the pass (after the wait)
     int64_t lEndeNs;         // monotonic clock after the statistics, before the wait
     uint32_t lZykluszeitUs;  // Zykluszeit of the pass
+    // The cycle thread's own processor time from just before lWeckzeitNs to
+    // just after lEndeNs: a pass much longer than this did not have the
+    // processor for the rest (another thread, an interrupt or the host).
+    int64_t lCpuNs;
 };
 using ZyklusBeobachter = void (*)(const tZyklusMessung& messung, void* kontext);
 

@@ -1,6 +1,12 @@
 #include <fcntl.h>
+#include <linux/audit.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
 #include <signal.h>
 #include <sys/mount.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
+#include <ucontext.h>
 
 #include <atomic>
 #include <chrono>
@@ -11,6 +17,7 @@
 #include <random>
 #include <vector>
 
+#include "platform/platform.h"
 #include "platform_fixture.h"
 
 namespace {
@@ -463,6 +470,98 @@ TEST_F(Cp3Test, InterruptLockIsRecursiveAndExcludesOtherThreads) {
     CP3EnableInts();
     anderer.join();
     EXPECT_FALSE(drinnenVorFreigabe.load());
+}
+
+// The system calls of the steps of a pass, caught on a thread of its own: a
+// seccomp filter traps every call (which then is not made and returns 0)
+// and the trap counts it for the step that was running. The filter
+// cannot be taken off again, so the thread ends in pause() rather than in
+// the calls that end a thread.
+class Systemaufrufe {
+public:
+    enum Schritt { KEINER, ERSTER, ZWEITER };
+
+    // Runs `erster` then `zweiter` under the filter, again after a short
+    // busy wait while `nochmal` says so (at most `versuche` times); false
+    // when the thread did not come to its end.
+    template <typename A, typename B, typename N>
+    static bool Zaehlen(A erster, B zweiter, N nochmal, int versuche) {
+        struct sigaction neu {};
+        neu.sa_sigaction = &Falle;
+        neu.sa_flags = SA_SIGINFO;
+        sigemptyset(&neu.sa_mask);
+        sigaction(SIGSYS, &neu, nullptr);
+        static std::atomic<bool> fertig;
+        fertig = false;
+        std::thread([=] {
+            if (FilterSetzen()) {
+                for (int i = 0; i < versuche; ++i) {
+                    schritt = ERSTER;
+                    erster();
+                    schritt = ZWEITER;
+                    zweiter();
+                    schritt = KEINER;
+                    if (!nochmal()) break;
+                    for (int w = 0; w < 2000000; ++w) asm volatile("");
+                }
+            }
+            fertig = true;
+            for (;;) pause();
+        }).detach();
+        for (int ms = 0; ms < 10000 && !fertig.load(); ++ms) Sleep(1);
+        return fertig.load();
+    }
+    static int Anzahl(Schritt s) { return zaehler[s].load(); }
+    static long Erster(Schritt s) { return nummer[s].load(); }
+
+private:
+    static inline std::atomic<int> schritt{KEINER};
+    static inline std::atomic<int> zaehler[3];
+    static inline std::atomic<long> nummer[3] = {-1, -1, -1};
+
+    static void Falle(int, siginfo_t* info, void* kontext) {
+        const int s = schritt.load();
+        if (zaehler[s].fetch_add(1) == 0) nummer[s] = info->si_syscall;
+#if defined(__x86_64__)
+        static_cast<ucontext_t*>(kontext)->uc_mcontext.gregs[REG_RAX] = 0;
+#else
+        (void)kontext;
+#endif
+    }
+
+    // Traps every call but the return from a signal handler and pause().
+    static bool FilterSetzen() {
+        sock_filter programm[] = {
+            BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+            BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_rt_sigreturn, 2, 0),
+            BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_pause, 1, 0),
+            BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_TRAP),
+            BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+        };
+        sock_fprog fprog{static_cast<unsigned short>(sizeof programm / sizeof programm[0]), programm};
+        return prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 && prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &fprog) == 0;
+    }
+};
+
+TEST_F(Cp3Test, ACopyAskedForInACyclePassIsWokenAfterThePassAndThePassMakesNoSystemCall) {
+#if !defined(__x86_64__)
+    GTEST_SKIP() << "the trap of system calls is set up for x86-64";
+#endif
+    uint32_t r = 0;
+    ASSERT_NE(CP3GetPLCDataPointer(&r), nullptr);  // starts the copying thread
+    // The copying thread waits but for the moments of a copy: tried until the
+    // request found it waiting, so that waking it takes a system call (the
+    // trapped wake is not made: the thread goes on waiting).
+    ASSERT_TRUE(Systemaufrufe::Zaehlen(
+        [] {
+            WeckenSammelnBeginnen();
+            Cp3Synchronisieren();
+        },
+        [] { WeckenSammelnEnde(); },
+        [] { return Systemaufrufe::Anzahl(Systemaufrufe::ZWEITER) == 0; }, 200));
+    EXPECT_EQ(Systemaufrufe::Anzahl(Systemaufrufe::ERSTER), 0)
+        << "first system call in the pass: " << Systemaufrufe::Erster(Systemaufrufe::ERSTER);
+    EXPECT_GT(Systemaufrufe::Anzahl(Systemaufrufe::ZWEITER), 0) << "the copying thread was never woken after the pass";
 }
 
 }  // namespace
