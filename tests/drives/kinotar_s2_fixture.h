@@ -39,8 +39,9 @@ namespace {
 
 class KinoTarS2Test : public AntriebsModulTest {
 protected:
-    // Axis 0 of `typ` on node 1 with a simulated drive of `produkt`.
-    void Aufbauen(int32_t typ, uint32_t produkt) {
+    // Axis 0 of `typ` on node 1 with a simulated drive of `produkt` (by
+    // default a type-24 axis with the kinoTAR S2 of product code 8261).
+    void Aufbauen(int32_t typ = 24, uint32_t produkt = 8261) {
         AchsData& a = AchseAufKnoten1(typ);
         a.fSkalierung = 1.0f;  // as the axis layer sets it: one increment per user unit
         atMCSD[0].bErsterStartNachEinschalten = 1;
@@ -85,13 +86,19 @@ protected:
         EXPECT_EQ(weg, (std::vector<int32_t>{0, 1, 0}));
     }
 
-    // Identify, check and configure; then the axis-parameter list and the
-    // unit list go out.
-    void Initialisieren() {
+    // Identify and check: the axis in state 4, the node in 3.
+    void Pruefen() {
         AchsData& a = atA[0];
         Identifizieren();
         a.bKVLPruefeObSlaveDa = 1;
         ASSERT_TRUE(WarteAuf([&] { return a.lStatus.load() == 4; }, 5000));
+    }
+
+    // Identify, check and configure; then the axis-parameter list and the
+    // unit list go out.
+    void Initialisieren() {
+        AchsData& a = atA[0];
+        ASSERT_NO_FATAL_FAILURE(Pruefen());
         a.bKVLStarteInitialisierung = 1;
         ASSERT_TRUE(WarteAuf([&] { return a.lStatus.load() == 6; }, 30000));
         ASSERT_TRUE(WarteAuf(
@@ -107,6 +114,32 @@ protected:
         a.bKVLMacheFreigabe = 1;
         ASSERT_TRUE(WarteAuf([&] { return Zustand() == 15; }, 10000)) << Zustand();
         EXPECT_EQ(a.lStatus.load(), 11);
+    }
+
+    // How far a case brings the node up: configured and at rest (13), or
+    // enabled as well (15).
+    enum class Stufe { Initialisiert, Eingeschaltet };
+
+    // The default drive on the bus (see Aufbauen) and its node brought up
+    // to `stufe`.
+    void Hochfahren(Stufe stufe) {
+        Aufbauen();
+        Initialisieren();
+        if (stufe == Stufe::Eingeschaltet) Einschalten();
+    }
+
+    // Runs `fall` for each row of `faelle`, traced by the row's `name`, on a
+    // node brought up anew to `stufe` (see Hochfahren); after each row the
+    // drive leaves the bus (FallBeenden). A fatal failure ends the rows.
+    template <typename Fall, size_t N, typename F>
+    void JeFall(const Fall (&faelle)[N], Stufe stufe, F fall) {
+        for (const Fall& f : faelle) {
+            SCOPED_TRACE(f.name);
+            Hochfahren(stufe);
+            fall(f);
+            if (HasFatalFailure()) return;
+            FallBeenden();
+        }
     }
 
     // Starts a move to `ziel` and returns the node states passed until `ende`.

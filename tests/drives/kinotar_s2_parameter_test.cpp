@@ -337,8 +337,7 @@ protected:
     // entries): every id known to the drive with the default 0xD0D0; every
     // writable entry of the list holds id + 0x10000.
     void Bereit() {
-        Aufbauen(24, 8261);
-        Initialisieren();
+        Hochfahren(Stufe::Initialisiert);
         AchsData& a = atA[0];
         ASSERT_EQ(kinoTARS2_LadeCommObjListe(a), 0);
         ASSERT_EQ(a.lAnzahlCommObj, 447u);

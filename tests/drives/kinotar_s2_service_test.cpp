@@ -32,8 +32,7 @@ protected:
         PcProtokollInitialisieren();
         ASSERT_TRUE(server.Starten(7)) << "the server found no port";
         ASSERT_TRUE(client.Verbinden(server.Port()));
-        Aufbauen(24, 8261);
-        Initialisieren();
+        Hochfahren(Stufe::Initialisiert);
         ASSERT_EQ(kinoTARS2_LadeCommObjListe(atA[0]), 0);
     }
     void TearDown() override {

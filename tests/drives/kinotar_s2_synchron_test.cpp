@@ -14,9 +14,7 @@ class KinoTarS2Synchron : public KinoTarS2Test {
 protected:
     void SetUp() override {
         KinoTarS2Test::SetUp();
-        Aufbauen(24, 8261);
-        Initialisieren();
-        Einschalten();
+        Hochfahren(Stufe::Eingeschaltet);
         partner().lKnotenIndex = 1;
         partner().lAchsIndex = 1;
         atMCSD[1].wKnotenId = 2;
