@@ -3,6 +3,7 @@
 // the node up (identify, check, configure, enable) and record its path.
 #pragma once
 #include <gtest/gtest.h>
+#include <cstddef>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -30,6 +31,7 @@
 #include "platform/platform.h"
 #include "platform/shared.h"
 #include "runtime/cycle.h"
+#include "runtime/drive_parameter_wiring.h"
 #include "runtime/operating_mode.h"
 #include "sim/kinotar_s2.h"
 #include "support/sim_wait.h"
@@ -55,18 +57,43 @@ protected:
         antrieb.reset();
         BusBeenden();
         AchsData& a = AchseZuruecksetzen();
-        for (auto* b : {&a.bKVLNeueRS232Units, &a.bKVLRS232UnitsStandard}) *b = 0;
+        // A homing run leaves the axis's speed to be sent again.
+        for (auto* b : {&a.bKVLNeueRS232Units, &a.bKVLRS232UnitsStandard, &a.bKVLNeueGeschwindigkeit}) *b = 0;
         a.cGeberKlasse = 0;
         a.bAbsolutGeber = 0;
         BereichZurueck();
     }
 
     // The end of one case of a loop: the drive off the bus, the node record
-    // back to its defaults and the axis state to 0, for the next Aufbauen.
+    // back to its defaults, the axis state to 0 and no speed left to send,
+    // for the next Aufbauen.
     void FallBeenden() {
         antrieb.reset();
         CanKnotenDatenInitialisieren();
         atA[0].lStatus = 0;
+        atA[0].bKVLNeueGeschwindigkeit = 0;
+    }
+
+    // The drive parameters of axis 0 forgotten: no CommObj list, no
+    // transfer, read or name request, no parameter set marked as written
+    // (which would start a transfer at the next bring-up), the
+    // configuration's axis blocks and names empty, and the parameter module
+    // wired as at start-up.
+    static void ParameterVergessen() {
+        AchsData& a = atA[0];
+        a.bCommObjListeAngelegt = 0;
+        a.lAnzahlCommObj = 0;
+        a.bKVLMacheResetLeistungsteil = 0;
+        a.abAntriebsparameterGesetzt = 0;
+        tMCSD& k = atMCSD[0];
+        k.bUebertrageAntriebsparameter = 0;
+        k.bHoleAntriebsparameter = 0;
+        k.bLeseParametersatzName = 0;
+        k.bLeseAntriebsName = 0;
+        std::memset(Konfiguration.AchsDaten, 0, sizeof Konfiguration.AchsDaten);
+        std::memset(Konfiguration.ParametersatzNamen, 0, sizeof Konfiguration.ParametersatzNamen);
+        std::memset(Konfiguration.AntriebsNamen, 0, sizeof Konfiguration.AntriebsNamen);
+        KinoTarS2ParameterVerdrahten();
     }
 
     // Runs until the byte is clear, recording every node state passed.

@@ -316,20 +316,7 @@ protected:
         kinoTARS2_PcAntwortRegistrieren({PcWert, PcFehler, PcText});
     }
     void TearDown() override {
-        AchsData& a = atA[0];
-        a.bCommObjListeAngelegt = 0;
-        a.lAnzahlCommObj = 0;
-        a.bKVLMacheResetLeistungsteil = 0;
-        a.abAntriebsparameterGesetzt = 0;
-        tMCSD& k = atMCSD[0];
-        k.bUebertrageAntriebsparameter = 0;
-        k.bHoleAntriebsparameter = 0;
-        k.bLeseParametersatzName = 0;
-        k.bLeseAntriebsName = 0;
-        std::memset(Konfiguration.AchsDaten, 0, sizeof Konfiguration.AchsDaten);
-        std::memset(Konfiguration.ParametersatzNamen, 0, sizeof Konfiguration.ParametersatzNamen);
-        std::memset(Konfiguration.AntriebsNamen, 0, sizeof Konfiguration.AntriebsNamen);
-        KinoTarS2ParameterVerdrahten();
+        ParameterVergessen();
         KinoTarS2Test::TearDown();
     }
 

@@ -40,12 +40,10 @@ protected:
         server.Stoppen();
         lPcAntwortWartezeitMs = 20000;
         lPcLeerlaufZeitMs = 10000;
-        atA[0].bCommObjListeAngelegt = 0;
-        atA[0].lAnzahlCommObj = 0;
         atA[1].lAntriebstyp = 0;
-        atMCSD[0].bUebertrageAntriebsparameter = 0;
-        atMCSD[0].bHoleAntriebsparameter = 0;
         atMCSD[0].bPcSdoAuftrag = 0;
+        // A whole-list transfer marks the parameter set as written.
+        ParameterVergessen();
         KinoTarS2Test::TearDown();
     }
 
