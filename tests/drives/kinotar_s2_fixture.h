@@ -81,15 +81,12 @@ protected:
     // wired as at start-up.
     static void ParameterVergessen() {
         AchsData& a = atA[0];
+        tMCSD& k = atMCSD[0];
         a.bCommObjListeAngelegt = 0;
         a.lAnzahlCommObj = 0;
-        a.bKVLMacheResetLeistungsteil = 0;
-        a.abAntriebsparameterGesetzt = 0;
-        tMCSD& k = atMCSD[0];
-        k.bUebertrageAntriebsparameter = 0;
-        k.bHoleAntriebsparameter = 0;
-        k.bLeseParametersatzName = 0;
-        k.bLeseAntriebsName = 0;
+        for (auto* b : {&a.bKVLMacheResetLeistungsteil, &a.abAntriebsparameterGesetzt, &k.bUebertrageAntriebsparameter,
+                        &k.bHoleAntriebsparameter, &k.bLeseParametersatzName, &k.bLeseAntriebsName})
+            *b = 0;
         std::memset(Konfiguration.AchsDaten, 0, sizeof Konfiguration.AchsDaten);
         std::memset(Konfiguration.ParametersatzNamen, 0, sizeof Konfiguration.ParametersatzNamen);
         std::memset(Konfiguration.AntriebsNamen, 0, sizeof Konfiguration.AntriebsNamen);
