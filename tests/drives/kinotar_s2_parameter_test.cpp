@@ -316,20 +316,7 @@ protected:
         kinoTARS2_PcAntwortRegistrieren({PcWert, PcFehler, PcText});
     }
     void TearDown() override {
-        AchsData& a = atA[0];
-        a.bCommObjListeAngelegt = 0;
-        a.lAnzahlCommObj = 0;
-        a.bKVLMacheResetLeistungsteil = 0;
-        a.abAntriebsparameterGesetzt = 0;
-        tMCSD& k = atMCSD[0];
-        k.bUebertrageAntriebsparameter = 0;
-        k.bHoleAntriebsparameter = 0;
-        k.bLeseParametersatzName = 0;
-        k.bLeseAntriebsName = 0;
-        std::memset(Konfiguration.AchsDaten, 0, sizeof Konfiguration.AchsDaten);
-        std::memset(Konfiguration.ParametersatzNamen, 0, sizeof Konfiguration.ParametersatzNamen);
-        std::memset(Konfiguration.AntriebsNamen, 0, sizeof Konfiguration.AntriebsNamen);
-        KinoTarS2ParameterVerdrahten();
+        ParameterVergessen();
         KinoTarS2Test::TearDown();
     }
 
@@ -337,8 +324,7 @@ protected:
     // entries): every id known to the drive with the default 0xD0D0; every
     // writable entry of the list holds id + 0x10000.
     void Bereit() {
-        Aufbauen(24, 8261);
-        Initialisieren();
+        Hochfahren(Stufe::Initialisiert);
         AchsData& a = atA[0];
         ASSERT_EQ(kinoTARS2_LadeCommObjListe(a), 0);
         ASSERT_EQ(a.lAnzahlCommObj, 447u);

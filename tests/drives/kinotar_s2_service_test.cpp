@@ -32,8 +32,7 @@ protected:
         PcProtokollInitialisieren();
         ASSERT_TRUE(server.Starten(7)) << "the server found no port";
         ASSERT_TRUE(client.Verbinden(server.Port()));
-        Aufbauen(24, 8261);
-        Initialisieren();
+        Hochfahren(Stufe::Initialisiert);
         ASSERT_EQ(kinoTARS2_LadeCommObjListe(atA[0]), 0);
     }
     void TearDown() override {
@@ -41,12 +40,10 @@ protected:
         server.Stoppen();
         lPcAntwortWartezeitMs = 20000;
         lPcLeerlaufZeitMs = 10000;
-        atA[0].bCommObjListeAngelegt = 0;
-        atA[0].lAnzahlCommObj = 0;
         atA[1].lAntriebstyp = 0;
-        atMCSD[0].bUebertrageAntriebsparameter = 0;
-        atMCSD[0].bHoleAntriebsparameter = 0;
         atMCSD[0].bPcSdoAuftrag = 0;
+        // A whole-list transfer marks the parameter set as written.
+        ParameterVergessen();
         KinoTarS2Test::TearDown();
     }
 

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <vector>
 
+#include "axes/axis_init.h"
 #include "axes/axis_services.h"
 #include "drives/kinotar_s2_fixture.h"
 
@@ -14,9 +15,10 @@ class KinoTarS2Synchron : public KinoTarS2Test {
 protected:
     void SetUp() override {
         KinoTarS2Test::SetUp();
-        Aufbauen(24, 8261);
-        Initialisieren();
-        Einschalten();
+        // The gantry partner as at power-on: an earlier test may have left
+        // requests in its record that its module would take first.
+        InitAchsData(1, 1);
+        Hochfahren(Stufe::Eingeschaltet);
         partner().lKnotenIndex = 1;
         partner().lAchsIndex = 1;
         atMCSD[1].wKnotenId = 2;

@@ -169,7 +169,7 @@ TEST(KinoTarS2Listen, AbbildungstabellenUndCobIds) {
 
 // ---- parsers and sender ------------------------------------------------------------------
 
-tCanEmpfangsTelegramm Rahmen(std::initializer_list<uint8_t> daten) {
+tCanEmpfangsTelegramm Rahmen(const std::vector<uint8_t>& daten) {
     tCanEmpfangsTelegramm t{};
     int i = 0;
     for (uint8_t b : daten) t.acDaten[i++] = b;
@@ -304,9 +304,7 @@ TEST(KinoTarS2Pdo, Randfaelle) {
         a.sEmergencyErrorCode = 0;
         k.lAktionUndKommunikationStatus = f.zustand;
         if (f.parser != nullptr) {
-            tCanEmpfangsTelegramm t{};
-            for (size_t i = 0; i < f.daten.size(); ++i) t.acDaten[i] = f.daten[i];
-            t.cLaenge = static_cast<uint8_t>(f.daten.size());
+            const tCanEmpfangsTelegramm t = Rahmen(f.daten);
             f.parser(5, &t);
         } else {
             a.lKVLZielPosition = 1000;
@@ -386,7 +384,7 @@ TEST(KinoTarS2Pdo, SyncAntwortPruefung) {
 
 
 TEST_F(KinoTarS2Test, HauptwegBisInitialisiert) {
-    Aufbauen(24, 8261);
+    Aufbauen();
     tMCSD& k = atMCSD[0];
     AchsData& a = atA[0];
     Identifizieren();
@@ -487,8 +485,7 @@ TEST_F(KinoTarS2Test, PruefungUndIdentitaet) {
 }
 
 TEST_F(KinoTarS2Test, FreigabeFahrtUndAbschalten) {
-    Aufbauen(24, 8261);
-    Initialisieren();
+    Hochfahren(Stufe::Initialisiert);
     AchsData& a = atA[0];
     EXPECT_EQ(antrieb->Wert(0x6093, 1), 0x10000u);
     EXPECT_EQ(antrieb->Wert(0x6097, 1), 16000000u);
@@ -533,12 +530,8 @@ TEST_F(KinoTarS2Test, Stopps) {
         {"quick stop", 3, {23, 60, 98, 99, 13}, 13},
         {"G123", 0, {23, 62, 15}, 15},
     };
-    for (const Fall& f : faelle) {
-        SCOPED_TRACE(f.name);
-        Aufbauen(24, 8261);
-        Initialisieren();
-        Einschalten();
-        AchsData& a = atA[0];
+    AchsData& a = atA[0];
+    JeFall(faelle, Stufe::Eingeschaltet, [&](const Fall& f) {
         Fahren(1000000, 10000, [&] { return Zustand() == 23; });
         Sleep(50);
         ASSERT_EQ(Zustand(), 23);
@@ -560,8 +553,7 @@ TEST_F(KinoTarS2Test, Stopps) {
         EXPECT_EQ(a.lStatus.load(), 22);
         EXPECT_LT(antrieb->Position(), 1000000);
         EXPECT_EQ(Fehlernummer.load(), 0);
-        FallBeenden();
-    }
+    });
 }
 
 TEST_F(KinoTarS2Test, FreigabeAbgewiesen) {
@@ -576,23 +568,18 @@ TEST_F(KinoTarS2Test, FreigabeAbgewiesen) {
         {"commissioning extra bits", 0xFFFF, 2, 15},
         {"enable logic not 2", 0xBD2F, 1, 78},
     };
-    for (const Fall& f : faelle) {
-        SCOPED_TRACE(f.name);
-        Aufbauen(24, 8261);
-        Initialisieren();
+    AchsData& a = atA[0];
+    JeFall(faelle, Stufe::Initialisiert, [&](const Fall& f) {
         antrieb->CommissioningSetzen(f.commissioning);
         antrieb->CommObjSetzen(SimKinoTarS2Antrieb::COMMOBJ_FREIGABELOGIK, f.freigabelogik);
-        AchsData& a = atA[0];
         a.bKVLMacheFreigabe = 1;
         EXPECT_TRUE(WarteAuf([&] { return Zustand() == f.zustand; }, 10000)) << Zustand();
         EXPECT_EQ(a.bKVLMacheFreigabe.load(), 0);
-        FallBeenden();
-    }
+    });
 }
 
 TEST_F(KinoTarS2Test, Rpdo1AufDemBus) {
-    Aufbauen(24, 8261);
-    Initialisieren();
+    Hochfahren(Stufe::Initialisiert);
     AchsData& a = atA[0];
     a.lKVLZielPosition = 100;
     a.bKVLZielRelativZurSynchronlage = 0;
@@ -624,9 +611,7 @@ TEST_F(KinoTarS2Test, AntriebsfehlerUndReset) {
     for (const Fall& f : faelle) {
         SCOPED_TRACE(f.name);
         Speichere(AllgParameter[0], f.deutsch ? 1u : 0u);
-        Aufbauen(24, 8261);
-        Initialisieren();
-        Einschalten();
+        Hochfahren(Stufe::Eingeschaltet);
         AchsData& a = atA[0];
         FehlerZustandLoeschen();
         bAntriebsfehlerInAchse = f.fehlerInAchse ? 1 : 0;
@@ -662,9 +647,7 @@ TEST_F(KinoTarS2Test, AntriebsfehlerUndReset) {
 }
 
 TEST_F(KinoTarS2Test, StummeTpdo2GibtSyncTimeout) {
-    Aufbauen(24, 8261);
-    Initialisieren();
-    Einschalten();
+    Hochfahren(Stufe::Eingeschaltet);
     SimBus().Verwerfen(0x281, 1000000);
     ASSERT_TRUE(WarteAuf([&] { return Zustand() == 40; }, 5000)) << Zustand();
     EXPECT_EQ(Fehlernummer.load(), 305);
@@ -684,12 +667,8 @@ TEST_F(KinoTarS2Test, EndschalterInFahrtrichtung) {
         {"positive", 1000000, 0x02, 26, 529},
         {"negative", -1000000, 0x01, 27, 530},
     };
-    for (const Fall& f : faelle) {
-        SCOPED_TRACE(f.name);
-        Aufbauen(24, 8261);
-        Initialisieren();
-        Einschalten();
-        AchsData& a = atA[0];
+    AchsData& a = atA[0];
+    JeFall(faelle, Stufe::Eingeschaltet, [&](const Fall& f) {
         Fahren(f.ziel, 10000, [&] { return Zustand() == 23; });
         // The switch behind the direction of travel does not stop the move.
         antrieb->KinoEingaengeSetzen(f.eingaenge ^ 0x03);
@@ -700,16 +679,13 @@ TEST_F(KinoTarS2Test, EndschalterInFahrtrichtung) {
         EXPECT_EQ(weg, (std::vector<int32_t>{23, f.zustand, 87, 15}));
         EXPECT_EQ(Fehlernummer.load(), f.fehler);
         EXPECT_EQ(a.lStatus.load(), 47);
-        FallBeenden();
         FehlerZustandLoeschen();
-    }
+    });
 }
 
 // An interlock (input bit 3) held at rest: state 46 after more than 1,000 calls.
 TEST_F(KinoTarS2Test, InterlockImEingeschaltetenZustand) {
-    Aufbauen(24, 8261);
-    Initialisieren();
-    Einschalten();
+    Hochfahren(Stufe::Eingeschaltet);
     AchsData& a = atA[0];
     antrieb->KinoEingaengeSetzen(0x08);
     ASSERT_TRUE(WarteAuf([&] { return a.bKVLInterlock.load() != 0; }, 100));
@@ -748,9 +724,7 @@ TEST(KinoTarS2Werte, MesspositionUndParameterWert) {
 }
 
 TEST_F(KinoTarS2Test, ProgrammzugriffAufAntriebsobjekte) {
-    Aufbauen(24, 8261);
-    Initialisieren();
-    Einschalten();
+    Hochfahren(Stufe::Eingeschaltet);
     AchsData& a = atA[0];
     struct Fall {
         const char* name;
@@ -812,9 +786,7 @@ TEST_F(KinoTarS2Test, ProgrammzugriffAufAntriebsobjekte) {
 }
 
 TEST_F(KinoTarS2Test, MesspositionAufDemBus) {
-    Aufbauen(24, 8261);
-    Initialisieren();
-    Einschalten();
+    Hochfahren(Stufe::Eingeschaltet);
     AchsData& a = atA[0];
     a.lInkrementeProUmdrehung = 4096;
     antrieb->CommObjSetzen(SimKinoTarS2Antrieb::COMMOBJ_MESSPOSITION, 0xFFFF8000u);
@@ -844,12 +816,8 @@ TEST_F(KinoTarS2Test, Referenzfahrt) {
         // it saved long before: the homing still starts at its first step.
         {"stale sub-step in state 15", 1, 0, false, {15, 17, 18, 19, 15}, 33, 7},
     };
-    for (const Fall& f : faelle) {
-        SCOPED_TRACE(f.name);
-        Aufbauen(24, 8261);
-        Initialisieren();
-        Einschalten();
-        AchsData& a = atA[0];
+    AchsData& a = atA[0];
+    JeFall(faelle, Stufe::Eingeschaltet, [&](const Fall& f) {
         a.fReferenzpunkt = 12.5f;
         a.fSkalierung = 100.0f;
         a.lReferenzOffset = 0;
@@ -873,8 +841,7 @@ TEST_F(KinoTarS2Test, Referenzfahrt) {
             EXPECT_EQ(a.lStatus.load(), 36);
             EXPECT_EQ(a.bKVLSollGestopptWerden.load(), 0);
             EXPECT_EQ(Fehlernummer.load(), 0);
-            FallBeenden();
-            continue;
+            return;
         }
         const auto weg = Weg([&] { return a.lStatus.load() == f.status && Zustand() == 15; }, 20000);
         EXPECT_EQ(weg, f.weg);
@@ -887,9 +854,8 @@ TEST_F(KinoTarS2Test, Referenzfahrt) {
         EXPECT_EQ(a.bAbsolutDatenGespeichert.load(), f.absolut != 0 ? 1 : 0);
         EXPECT_EQ(antrieb->CommObj(548) & 0x80, 0x80u);
         EXPECT_EQ(Fehlernummer.load(), 0);
-        FallBeenden();
         a.bAbsolutGeber = 0;
-    }
+    });
 }
 
 // The homing speeds 0x6099:1/2 and the speed of the move to the home
@@ -905,12 +871,8 @@ TEST_F(KinoTarS2Test, ReferenzfahrtGeschwindigkeiten) {
         {"integer", 0, 1000, 50000},
         {"float", 1, 1234, 40000},
     };
-    for (const Fall& f : faelle) {
-        SCOPED_TRACE(f.name);
-        Aufbauen(24, 8261);
-        Initialisieren();
-        Einschalten();
-        AchsData& a = atA[0];
+    AchsData& a = atA[0];
+    JeFall(faelle, Stufe::Eingeschaltet, [&](const Fall& f) {
         a.lReferenzfahrtMethode = 35;
         a.lKVLReferenzGeschwindigkeit1 = 1000;
         a.lKVLReferenzGeschwindigkeit2 = 50000;
@@ -935,8 +897,7 @@ TEST_F(KinoTarS2Test, ReferenzfahrtGeschwindigkeiten) {
         a.bSkalierungAusWahl = 0;
         a.fReferenzfahrtGeschwindigkeit1 = 0.0f;
         a.fReferenzfahrtGeschwindigkeit2 = 0.0f;
-        FallBeenden();
-    }
+    });
 }
 
 // An output request that comes with a quick stop or a homing run is served
@@ -952,12 +913,8 @@ TEST_F(KinoTarS2Test, DigitaleAusgaengeImSchnellhaltUndInDerReferenzfahrt) {
         {"quick stop", true, {23, 60, 77, 60, 98, 99, 13}},
         {"homing run", false, {15, 17, 18, 19, 77, 19, 15}},
     };
-    for (const Fall& f : faelle) {
-        SCOPED_TRACE(f.name);
-        Aufbauen(24, 8261);
-        Initialisieren();
-        Einschalten();
-        AchsData& a = atA[0];
+    AchsData& a = atA[0];
+    JeFall(faelle, Stufe::Eingeschaltet, [&](const Fall& f) {
         if (f.schnellhalt) {
             Fahren(1000000, 10000, [&] { return Zustand() == 23; });
             Sleep(50);
@@ -983,17 +940,14 @@ TEST_F(KinoTarS2Test, DigitaleAusgaengeImSchnellhaltUndInDerReferenzfahrt) {
         EXPECT_EQ(a.lStatus.load(), f.schnellhalt ? 22 : 33);
         EXPECT_EQ(Fehlernummer.load(), 0);
         Ausgaenge[256] = 0;
-        FallBeenden();
-    }
+    });
 }
 
 // The output write in the middle of the quick stop's wait for the halt
 // leaves that wait the time it had: a drive that does not halt is reported
 // after the whole wait, not after the write's answer wait.
 TEST_F(KinoTarS2Test, AusgaengeVerkuerzenDieHaltewartezeitNicht) {
-    Aufbauen(24, 8261);
-    Initialisieren();
-    Einschalten();
+    Hochfahren(Stufe::Eingeschaltet);
     AchsData& a = atA[0];
     tMCSD& k = atMCSD[0];
     k.lAktionUndKommunikationStatus = 60;
@@ -1012,11 +966,9 @@ TEST_F(KinoTarS2Test, AusgaengeVerkuerzenDieHaltewartezeitNicht) {
 }
 
 TEST_F(KinoTarS2Test, OhneOperationalHeartbeatFolgt374) {
-    Aufbauen(24, 8261);
+    Aufbauen();
     AchsData& a = atA[0];
-    Identifizieren();
-    a.bKVLPruefeObSlaveDa = 1;
-    ASSERT_TRUE(WarteAuf([&] { return a.lStatus.load() == 4; }, 5000));
+    ASSERT_NO_FATAL_FAILURE(Pruefen());
     antrieb->HeartbeatAnhalten(true);
     a.bKVLStarteInitialisierung = 1;
     const auto weg = Weg([&] { return Zustand() == 35; }, 20000);

@@ -55,24 +55,26 @@ TEST(KinoTarS2Einheiten, Bruchsuche) {
     }
 }
 
+// The axis's feed ratio and unit selection back to their defaults, its unit
+// list empty.
+void EinheitenZuruecksetzen(AchsData& a) {
+    a.fInkrementeProUmdrehung = 0.0f;
+    a.fSkalierung = 1.0f;
+    a.sEinheitenAuswahl = 0;
+    a.lCommObjWert822 = 0;
+    a.lAnzahlRS232Units = 0;
+    a.pRS232UnitsEintrag = a.atRS232UnitsListe;
+}
+
 class KinoTarS2EinheitenListe : public ::testing::Test {
 protected:
     void SetUp() override {
         std::memset(&Konfiguration.AchsDaten[1], 0, sizeof Konfiguration.AchsDaten[1]);
-        AchsData& a = atA[1];
-        a.lAchsIndex = 1;
-        a.lCommObjWert822 = 0;
-        a.lAnzahlRS232Units = 0;
-        a.pRS232UnitsEintrag = a.atRS232UnitsListe;
+        EinheitenZuruecksetzen(atA[1]);
+        atA[1].lAchsIndex = 1;
     }
     void TearDown() override {
-        AchsData& a = atA[1];
-        a.fInkrementeProUmdrehung = 0.0f;
-        a.fSkalierung = 1.0f;
-        a.sEinheitenAuswahl = 0;
-        a.lCommObjWert822 = 0;
-        a.lAnzahlRS232Units = 0;
-        a.pRS232UnitsEintrag = a.atRS232UnitsListe;
+        EinheitenZuruecksetzen(atA[1]);
         std::memset(&Konfiguration.AchsDaten[1], 0, sizeof Konfiguration.AchsDaten[1]);
     }
 };
@@ -135,12 +137,8 @@ constexpr uint32_t WERT_ZU_GROSS = 0x06090031;
 class KinoTarS2EinheitenBus : public KinoTarS2Test {
 protected:
     void TearDown() override {
-        AchsData& a = atA[0];
-        a.fInkrementeProUmdrehung = 0.0f;
-        a.fSkalierung = 1.0f;
-        a.sEinheitenAuswahl = 0;
-        a.bKVLNeueRS232Units = 0;
-        a.bKVLRS232UnitsStandard = 0;
+        // The base clears the unit requests.
+        EinheitenZuruecksetzen(atA[0]);
         KinoTarS2Test::TearDown();
     }
 
@@ -157,14 +155,12 @@ protected:
 // After the configuration the axis-parameter list goes out in the next call,
 // then the computed units: r = 4096 / 12288 = 1/3 revolution, d = 1,000,000.
 TEST_F(KinoTarS2EinheitenBus, NachDerKonfiguration) {
-    Aufbauen(24, 8261);
+    Aufbauen();
     AchsData& a = atA[0];
     a.fInkrementeProUmdrehung = 4096.0f;
     a.fSkalierung = 12288.0f;
     a.sEinheitenAuswahl = 2;
-    Identifizieren();
-    a.bKVLPruefeObSlaveDa = 1;
-    ASSERT_TRUE(WarteAuf([&] { return a.lStatus.load() == 4; }, 5000));
+    ASSERT_NO_FATAL_FAILURE(Pruefen());
     a.bKVLStarteInitialisierung = 1;
     ASSERT_TRUE(WarteAuf([&] { return a.lStatus.load() == 6; }, 30000));
     EXPECT_EQ(Zustand(), 13);
@@ -184,9 +180,7 @@ TEST_F(KinoTarS2EinheitenBus, NachDerKonfiguration) {
 }
 
 TEST_F(KinoTarS2EinheitenBus, StandardListeImEingeschaltetenZustand) {
-    Aufbauen(24, 8261);
-    Initialisieren();
-    Einschalten();
+    Hochfahren(Stufe::Eingeschaltet);
     AchsData& a = atA[0];
     const size_t vorher = Geschrieben().size();
     a.bKVLRS232UnitsStandard = 1;
@@ -216,11 +210,8 @@ TEST_F(KinoTarS2EinheitenBus, Abweisungen) {
         // A drive that refuses the id selection does not keep the node in 96.
         {"id refused", true, 0, nullptr},
     };
-    for (const Fall& f : faelle) {
-        SCOPED_TRACE(f.name);
-        Aufbauen(24, 8261);
-        Initialisieren();
-        AchsData& a = atA[0];
+    AchsData& a = atA[0];
+    JeFall(faelle, Stufe::Initialisiert, [&](const Fall& f) {
         a.fInkrementeProUmdrehung = 4096.0f;
         a.fSkalierung = 12288.0f;
         a.sEinheitenAuswahl = 1;
@@ -251,15 +242,13 @@ TEST_F(KinoTarS2EinheitenBus, Abweisungen) {
         // The error wait takes a disable and goes to 13.
         a.bKVLMacheZuruecksetzenFreigabe = 1;
         EXPECT_TRUE(WarteAuf([] { return Zustand() == 13; }, 100));
-        FallBeenden();
         FehlerZustandLoeschen();
-    }
+    });
 }
 
 // A lost answer sends the entry again from its id; the list completes.
 TEST_F(KinoTarS2EinheitenBus, VerloreneAntwortWiederholtDenEintrag) {
-    Aufbauen(24, 8261);
-    Initialisieren();
+    Hochfahren(Stufe::Initialisiert);
     AchsData& a = atA[0];
     a.fInkrementeProUmdrehung = 4096.0f;
     a.fSkalierung = 512.0f;
@@ -280,8 +269,7 @@ TEST_F(KinoTarS2EinheitenBus, VerloreneAntwortWiederholtDenEintrag) {
 // No usable feed ratio: 347 names the numerator's CommObj, nothing is sent
 // and the node stays in 13.
 TEST_F(KinoTarS2EinheitenBus, SkalierungNull) {
-    Aufbauen(24, 8261);
-    Initialisieren();
+    Hochfahren(Stufe::Initialisiert);
     AchsData& a = atA[0];
     const size_t vorher = Geschrieben().size();
     a.fInkrementeProUmdrehung = 4096.0f;

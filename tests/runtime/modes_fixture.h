@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <thread>
 
@@ -33,6 +34,7 @@
 #include "sim/can_bus.h"
 #include "sim/cia402_drive.h"
 #include "sim/devices.h"
+#include "support/can_master_teardown.h"
 #include "support/slave_fields_reset.h"
 #include "support/sim_wait.h"
 
@@ -70,6 +72,28 @@ public:
         gebunden = true;
     }
     static void Loesen() { gebunden = false; }
+    // Runs `gegenueber` (a tool, a console) on a thread of its own with the
+    // clock bound to it while this thread runs the operating-mode thread's
+    // passes; once it is done the clock runs freely again, for at most
+    // `runden` more passes until the operating state is back to 1.
+    static void MitGegenueber(const std::function<void()>& gegenueber, int runden) {
+        std::atomic<bool> fertig{false};
+        Binden();
+        std::thread t([&] {
+            gegenueber();
+            fertig = true;
+            Loesen();
+        });
+        while (!fertig.load()) {
+            BetriebsartDurchlauf();
+            Sleep(10);
+        }
+        t.join();
+        for (int i = 0; i < runden && Betriebsart.load() != 1; ++i) {
+            BetriebsartDurchlauf();
+            Sleep(10);
+        }
+    }
 
 protected:
 
@@ -136,11 +160,7 @@ protected:
         bAntriebsfehlerInAchse = 0;
         antrieb.reset();
         linmot.reset();
-        CanTreiberZuruecksetzen();
-        SimBus().Zuruecksetzen();
-        Can82527Reset();
-        CanRoutingTabelleInitialisieren();
-        CanKnotenDatenInitialisieren();
+        CanMasterAbbauen();
         InitAchsData(-1, 1);
         std::memset(&Konfiguration, 0, sizeof(Konfiguration));
         Speichere(Systemkonfiguration.lAnzahlAchsen, 0u);

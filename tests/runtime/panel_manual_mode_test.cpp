@@ -73,26 +73,13 @@ protected:
     // Runs `skript` as the console while this thread runs the passes of the
     // operating-mode thread on the bound clock, until the state is 1 again.
     void MitKonsole(const std::function<void(Systemkonsole&)>& skript) {
-        std::atomic<bool> fertig{false};
-        Binden();
-        std::thread t([&] {
-            {
+        MitGegenueber(
+            [&] {
                 Systemkonsole k;
                 EXPECT_TRUE(k.Verbunden());
                 if (k.Verbunden()) skript(k);
-            }
-            fertig = true;
-            Loesen();
-        });
-        while (!fertig.load()) {
-            BetriebsartDurchlauf();
-            Sleep(10);
-        }
-        t.join();
-        for (int i = 0; i < 1000 && Betriebsart.load() != 1; ++i) {
-            BetriebsartDurchlauf();
-            Sleep(10);
-        }
+            },
+            1000);
     }
     // The clock runs until `bedingung` holds (at most `ms`).
     static bool Bis(const std::function<bool()>& bedingung, int ms) {

@@ -113,24 +113,13 @@ protected:
     // thread's passes on the bound clock; the clock runs freely again once
     // the tool is done, until the operating state is back to 1.
     void MitWerkzeug(const std::function<void(Werkzeug&)>& skript) {
-        std::atomic<bool> fertig{false};
-        Binden();
-        std::thread t([&] {
-            Werkzeug w(server.Port());
-            EXPECT_TRUE(w.Verbunden());
-            if (w.Verbunden()) skript(w);
-            fertig = true;
-            Loesen();
-        });
-        while (!fertig.load()) {
-            BetriebsartDurchlauf();
-            Sleep(10);
-        }
-        t.join();
-        for (int i = 0; i < 3000 && Betriebsart.load() != 1; ++i) {
-            BetriebsartDurchlauf();
-            Sleep(10);
-        }
+        MitGegenueber(
+            [&] {
+                Werkzeug w(server.Port());
+                EXPECT_TRUE(w.Verbunden());
+                if (w.Verbunden()) skript(w);
+            },
+            3000);
     }
     // Enters the mode; the answer comes once the axes are on.
     static void Eintreten(Werkzeug& w) {

@@ -5,31 +5,16 @@
 // simulated bus and a simulated system console that reports its page and
 // language and takes the controller's commands.
 #pragma once
-#include <gtest/gtest.h>
-
 #include <cstdint>
-#include <memory>
 #include <string>
 #include <vector>
 
-#include "core/config.h"
 #include "core/console.h"
-#include "core/errors.h"
-#include "core/operating_state.h"
-#include "interpreter/slots.h"
 #include "runtime/cycle.h"
 #include "runtime/operating_mode.h"
-#include "runtime/start_sequence.h"
-#include "runtime/startup.h"
-#include "platform/cp3api.h"
 #include "platform/files.h"
 #include "platform/platform.h"
-#include "platform/registry.h"
-#include "platform/shared.h"
-#include "sim/devices.h"
-#include "support/can_master_teardown.h"
-#include "support/sim_can_bus_setup.h"
-#include "support/temp_data_folder.h"
+#include "sim_controller_fixture.h"
 
 struct tSimKonsole {
     uint16_t startSeite = 1;         // page shown before any request
@@ -67,74 +52,30 @@ inline void SimSteuerungTakt() {
     SimKonsoleSpielen();
 }
 
-class SimSteuerung : public ::testing::Test {
+class SimSteuerung : public SimGanzeSteuerung {
 protected:
     void SetUp() override {
         simKonsole = tSimKonsole{};
         simTaktZusatz = nullptr;
-        Cp3Freigeben();
-        SichtenVergessen();
-        ordner = FrischerDatenordner();
-        DatenordnerVorbereiten();
-        SimCanBusAufsetzen(SimSteuerungTakt);
+        Aufsetzen(SimSteuerungTakt);
     }
     void TearDown() override {
         simTaktZusatz = nullptr;
-        DateiSchreibFehlerSetzen("", 0);
-        bKonfigSpeicherFehler = 0;
-        // An automatic that a failed test left running ends with the test.
-        AutomatikAktiv = 0;
-        cAutomatikStartAnforderung = 0;
-        AblaeufeInitialisieren();
-        FehlerStatusLoeschen();
-        geraete.clear();
-        CanMasterAbbauen();
-        FehlerZustandLoeschen();
-        for (tBedienkonsole& b : BedienkonsoleData) {
-            b.wAbbildBildNummer = 0;
-            b.wSeriellerMeldeKanal = 0;
-            b.wAbbildDerSprachenNummer = 0;
-        }
-        bNeuinitialisierungAnforderung = 0;
-        Betriebsart = 1;
-        BetriebsartVorher = 1;
-        Startsequenzschritt = 15;
-        Neuinitialisierung = 0;
-        Speichere(Systemkonfiguration.lAnzahlAchsen, 0);
-        Speichere(Systemkonfiguration.bCanProzessdaten, 0);
-        Cp3Freigeben();
-        SichtenVergessen();
-        RegistryVergessen();
+        SimGanzeSteuerung::TearDown();
     }
 
-    // The start-up of the window as at program load: battery area, folders,
-    // runtime records, CAN master, stored configuration; then state 0 from
-    // step 1 with the console showing its start page. The devices of `bus`
-    // (a TVX_SIM_BUS description) are powered on anew before.
+    // The power-on at program load (see HauptfensterStarten), from step 1
+    // with the console showing its start page. The devices of `bus` (a
+    // TVX_SIM_BUS description) are powered on anew before.
     void Einschalten(const char* bus = "") {
-        geraete.clear();
-        if (*bus != 0) {
-            std::string fehler;
-            geraete = SimBusBestuecken(bus, &fehler);
-            ASSERT_EQ(fehler, "");
-            Sleep(400);  // the devices boot (300 ms) before the controller starts
-        }
-        Cp3Freigeben();
-        SichtenVergessen();
-        Cp3AnteileSetzen(207680, 131072);
-        ASSERT_EQ(HauptfensterStartschritte(), 0);
-        *pFehlerHistorieIndex = 0;
+        ASSERT_NO_FATAL_FAILURE(GeraeteEinschalten(bus));
+        ASSERT_NO_FATAL_FAILURE(HauptfensterStarten(1));
         tBedienkonsole& k = BedienkonsoleData[BEDIENKONSOLE_SYSTEM];
         k.wAbbildBildNummer = simKonsole.startSeite;
         k.wSeriellerMeldeKanal = 0;
         k.wAbbildDerSprachenNummer = 0;
         simKonsole.genommen.clear();
         bNeuinitialisierungAnforderung = 0;
-        FehlerZustandLoeschen();
-        InitZyklusZaehler();
-        Betriebsart = 0;
-        BetriebsartVorher = 0;
-        Startsequenzschritt = 1;
     }
 
     // Rounds of the operating-mode thread (a pass and its Sleep(10)) until
@@ -154,7 +95,4 @@ protected:
     }
 
     std::string Pfad(const char* panelPfad) const { return LinuxPfad(panelPfad); }
-
-    std::string ordner;
-    std::vector<std::unique_ptr<CanOpenSlave>> geraete;
 };

@@ -6,35 +6,17 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <memory>
 #include <string>
-#include <vector>
 
 #include "axes/axis_record.h"
-#include "can/driver.h"
-#include "can/node_record.h"
-#include "can/routing.h"
-#include "can/transmit.h"
 #include "core/battery_area.h"
 #include "core/config.h"
-#include "runtime/cycle.h"
-#include "core/errors.h"
-#include "runtime/operating_mode.h"
-#include "runtime/reinit.h"
-#include "runtime/start_sequence.h"
-#include "runtime/startup.h"
+#include "core/main_window.h"
 #include "interpreter/slots.h"
-#include "platform/can_chip.h"
-#include "platform/cp3api.h"
+#include "runtime/reinit.h"
 #include "platform/files.h"
-#include "platform/platform.h"
-#include "platform/registry.h"
 #include "platform/shared.h"
-#include "sim/can_bus.h"
-#include "sim/devices.h"
-#include "support/can_master_teardown.h"
-#include "support/sim_can_bus_setup.h"
-#include "support/temp_data_folder.h"
+#include "sim_controller_fixture.h"
 
 namespace {
 
@@ -47,50 +29,18 @@ void DateiSchreiben(const std::string& pfad, const char* inhalt) {
     std::fclose(f);
 }
 
-class NeuinitialisierungLaufzeit : public ::testing::Test {
+class NeuinitialisierungLaufzeit : public SimGanzeSteuerung {
 protected:
-    void SetUp() override {
-        Cp3Freigeben();
-        SichtenVergessen();
-        FrischerDatenordner();
-        DatenordnerVorbereiten();
-        SimCanBusAufsetzen(ZyklusDurchlauf);
-    }
-    void TearDown() override {
-        geraete.clear();
-        CanMasterAbbauen();
-        FehlerZustandLoeschen();
-        Betriebsart = 1;
-        BetriebsartVorher = 1;
-        Startsequenzschritt = 15;
-        Neuinitialisierung = 0;
-        Speichere(Systemkonfiguration.lAnzahlAchsen, 0);
-        Speichere(Systemkonfiguration.bCanProzessdaten, 0);
-        Cp3Freigeben();
-        SichtenVergessen();
-        RegistryVergessen();
-    }
+    void SetUp() override { Aufsetzen(ZyklusDurchlauf); }
 
     // Power-on of a controller that has run before: the devices of `bus`,
     // the window's start-up, then the state the re-initialisation runs in
     // (state 0, step 8) with a used installation: a program and its
     // metadata, a changed parameter, a register, a running starter.
     void Vorbereiten(const char* bus) {
-        if (*bus != 0) {
-            std::string fehler;
-            geraete = SimBusBestuecken(bus, &fehler);
-            ASSERT_EQ(fehler, "");
-            Sleep(400);  // boot-up of the devices
-        }
-        Cp3AnteileSetzen(207680, 131072);
-        ASSERT_EQ(HauptfensterStartschritte(), 0);
-        *pFehlerHistorieIndex = 0;
-        FehlerZustandLoeschen();
-        InitZyklusZaehler();
+        ASSERT_NO_FATAL_FAILURE(GeraeteEinschalten(bus));
+        ASSERT_NO_FATAL_FAILURE(HauptfensterStarten(8));
         VaduvLebenszeichen = 1000000;
-        Betriebsart = 0;
-        BetriebsartVorher = 0;
-        Startsequenzschritt = 8;
 
         programme = LinuxPfad(wcProgrammePfad);
         metadaten = LinuxPfad(wcMetadatenPfad);
@@ -110,7 +60,6 @@ protected:
         MaschinenSteuerblock.bGrundstellungStarten = 1;
     }
 
-    std::vector<std::unique_ptr<CanOpenSlave>> geraete;
     std::string programme, metadaten, konfiguration;
 };
 
