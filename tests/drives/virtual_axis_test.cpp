@@ -95,6 +95,9 @@ protected:
     void TearDown() override {
         SimulationBeenden();
         AntriebsModulRegistrieren(15, nullptr);
+        // The parameter take-over of the set-up leaves requests on every
+        // axis; the next test starts from records as at power-on.
+        InitAchsData(-1, 1);
     }
 
     // Runs the cycle until `fertig` holds, at most `grenze` ms; true when it held.

@@ -35,6 +35,7 @@
 #include "sim/cia402_drive.h"
 #include "sim/devices.h"
 #include "support/can_master_teardown.h"
+#include "support/mode_requests_reset.h"
 #include "support/slave_fields_reset.h"
 #include "support/sim_wait.h"
 
@@ -166,12 +167,7 @@ protected:
         Speichere(Systemkonfiguration.lAnzahlAchsen, 0u);
         MaschinenSteuerblock.lAnzahlAchsen = 0;
         MaschinenSteuerblock.lGrundstellungsStarterVerzoegerung = 0;
-        bSlaveStartAnforderung = 0;
-        bSlaveStopAnforderung = 0;
-        bPcManuellAnforderung = 0;
-        bVaduvManuellAnforderung = 0;
-        sToolStartAnforderung = 0;
-        sEditorStartAnforderung = 0;
+        BetriebsartAnforderungenLoeschen();
         InitZyklusZaehler();
         BetriebsartVorher = 0;
         ModbusEinheiten::TearDown();

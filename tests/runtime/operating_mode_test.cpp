@@ -20,6 +20,7 @@
 #include "platform/display.h"
 #include "platform/platform.h"
 #include "platform/shared.h"
+#include "support/mode_requests_reset.h"
 
 namespace {
 
@@ -73,21 +74,6 @@ std::string Feld(AnzeigeFeld feld) {
     return text;
 }
 
-void AnforderungenLoeschen() {
-    cAutomatikStartAnforderung = 0;
-    bAutomatikStopAnforderung = 0;
-    bAblaufQuittierAnforderung = 0;
-    bQuittierAnforderung = 0;
-    bNeuinitialisierungAnforderung = 0;
-    bSlaveStartAnforderung = 0;
-    bSlaveStopAnforderung = 0;
-    bPcManuellAnforderung = 0;
-    bVaduvManuellAnforderung = 0;
-    sToolStartAnforderung = 0;
-    sEditorStartAnforderung = 0;
-    bGeraeteProfilAnforderung = 0;
-}
-
 constexpr int GESICHERTE_PARAMETER[] = {0, 2, 30, 31, 32};
 
 class BetriebsartTest : public ::testing::Test {
@@ -109,7 +95,7 @@ protected:
         k.wAbbildBildNummer = 4;
         k.wAbbildDerSprachenNummer = 1;
 
-        AnforderungenLoeschen();
+        BetriebsartAnforderungenLoeschen();
         FehlerZustandLoeschen();
         Betriebsart = 1;
         BetriebsartVorher = 1;
@@ -131,7 +117,7 @@ protected:
     void TearDown() override {
         SimulationBeenden();
         for (int i : GESICHERTE_PARAMETER) Speichere(AllgParameter[i], gesichert[i]);
-        AnforderungenLoeschen();
+        BetriebsartAnforderungenLoeschen();
         FehlerZustandLoeschen();
         Betriebsart = 1;
         BetriebsartVorher = 1;
@@ -368,7 +354,7 @@ TEST_F(BetriebsartTest, RequestsAreServedOnePerPassInTheirOrder) {
     };
     for (size_t i = 0; i < liste.size(); ++i) {
         SCOPED_TRACE(liste[i].name);
-        AnforderungenLoeschen();
+        BetriebsartAnforderungenLoeschen();
         FehlerZustandLoeschen();
         Speichere(AllgParameter[2], 0);
         MaschinenSteuerblock.bQuittGemerkt = 0;
