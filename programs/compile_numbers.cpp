@@ -118,6 +118,33 @@ void SchreibeLeer(int32_t worte) {
     for (int32_t i = 0; i < worte; ++i) SchreibeWort(0);
 }
 
+uint16_t HoleTcplVerbindung() {
+    Ueberspringe(4);  // TCPL
+    const uint16_t verbindung = HoleNummerMinusEins();
+    Ueberspringe(1);
+    return verbindung;
+}
+
+void SchreibeTcplAbfrage(uint16_t opcode, uint16_t verbindung, uint16_t ziel) {
+    SchreibeKopf(opcode, 10);
+    SchreibeWort(verbindung);
+    SchreibeLeer(3);
+    SchreibeWort(ziel);
+    SchreibeLeer(2);
+}
+
+void SchreibeTcplLesen(uint16_t opcode, uint16_t verbindung, uint16_t position, uint16_t anzahl, uint16_t ziel,
+                       uint16_t mitVorzeichen) {
+    SchreibeKopf(opcode, 10);
+    SchreibeWort(verbindung);
+    SchreibeWort(position);
+    SchreibeWort(0);
+    SchreibeWort(anzahl);
+    SchreibeWort(ziel);
+    SchreibeWort(mitVorzeichen);
+    SchreibeWort(0);
+}
+
 void SchreibeNamensFeld(int32_t bytes) {
     char feld[24] = {};
     KopiereNameGross(feld);
@@ -631,9 +658,7 @@ void KompiliereS(uint16_t ziel) {
 
 // TCPL{l}. and the word that follows.
 void KompiliereTCPL(uint16_t ziel) {
-    Ueberspringe(4);  // TCPL
-    const uint16_t verbindung = HoleNummerMinusEins();
-    Ueberspringe(1);
+    const uint16_t verbindung = HoleTcplVerbindung();
     static constexpr struct {
         const char* text;
         uint16_t opcode;
@@ -654,11 +679,7 @@ void KompiliereTCPL(uint16_t ziel) {
     // RECEIVE.DATA.
     if (ZeichenBei(13) == 'L') {  // LENGTH
         Ueberspringe(19);
-        SchreibeKopf(OP_N_TCPL_ANZAHL_EMPFANGEN, 10);
-        SchreibeWort(verbindung);
-        SchreibeLeer(3);
-        SchreibeWort(ziel);
-        SchreibeLeer(2);
+        SchreibeTcplAbfrage(OP_N_TCPL_ANZAHL_EMPFANGEN, verbindung, ziel);
         return;
     }
     Ueberspringe(13);
@@ -675,14 +696,7 @@ void KompiliereTCPL(uint16_t ziel) {
         mitVorzeichen = ZeichenBei(1) == 'S' ? 1 : 0;
         Ueberspringe(2);
     }
-    SchreibeKopf(OP_N_TCPL_LESEN, 10);
-    SchreibeWort(verbindung);
-    SchreibeWort(position);
-    SchreibeWort(0);
-    SchreibeWort(anzahl);
-    SchreibeWort(ziel);
-    SchreibeWort(mitVorzeichen);
-    SchreibeWort(0);
+    SchreibeTcplLesen(OP_N_TCPL_LESEN, verbindung, position, anzahl, ziel, mitVorzeichen);
 }
 
 }  // namespace

@@ -263,17 +263,10 @@ void KompiliereS(uint16_t ziel) {
 
 void KompiliereT(uint16_t ziel) {
     if (VergleicheText("TCPL")) {
-        Ueberspringe(4);
-        const uint16_t verbindung = HoleNummerMinusEins();
-        Ueberspringe(14);  // .RECEIVE.DATA.
+        const uint16_t verbindung = HoleTcplVerbindung();
+        Ueberspringe(13);  // RECEIVE.DATA.
         const uint16_t position = HoleWert();
-        SchreibeKopf(OP_R_TCPL_LESEN, 10);
-        SchreibeWort(verbindung);
-        SchreibeWort(position);
-        SchreibeWort(0);
-        SchreibeWort(4);
-        SchreibeWort(ziel);
-        SchreibeLeer(2);
+        SchreibeTcplLesen(OP_R_TCPL_LESEN, verbindung, position, 4, ziel, 0);
         return;
     }
     switch (ZeichenBei(1)) {
