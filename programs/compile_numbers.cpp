@@ -118,6 +118,13 @@ void SchreibeLeer(int32_t worte) {
     for (int32_t i = 0; i < worte; ++i) SchreibeWort(0);
 }
 
+uint16_t OpcodeNachText(std::initializer_list<tTextOpcode> formen) {
+    for (const tTextOpcode& form : formen) {
+        if (UeberspringeText(form.text)) return form.opcode;
+    }
+    return 0;
+}
+
 uint16_t HoleTcplVerbindung() {
     Ueberspringe(4);  // TCPL
     const uint16_t verbindung = HoleNummerMinusEins();
@@ -434,14 +441,10 @@ void KompiliereENVELOPE(uint16_t ziel) {
     }
     const uint16_t kanal = HoleNummerMinusEins();
     Ueberspringe(1);
-    uint16_t opcode = 0;
-    if (UeberspringeText("RESULT.MAX")) {
-        opcode = OP_N_ENVELOPE_ERGEBNIS1;
-    } else if (UeberspringeText("RESULT.MIN")) {
-        opcode = OP_N_ENVELOPE_ERGEBNIS2;
-    } else if (UeberspringeText("CURVE.COUNT")) {
-        opcode = OP_N_ENVELOPE_ANZAHL_PUNKTE;
-    } else {
+    const uint16_t opcode = OpcodeNachText({{"RESULT.MAX", OP_N_ENVELOPE_ERGEBNIS1},
+                                            {"RESULT.MIN", OP_N_ENVELOPE_ERGEBNIS2},
+                                            {"CURVE.COUNT", OP_N_ENVELOPE_ANZAHL_PUNKTE}});
+    if (opcode == 0) {
         lKompilerFehler = KF_BEFEHL_UNBEKANNT;
         return;
     }
@@ -659,22 +662,17 @@ void KompiliereS(uint16_t ziel) {
 // TCPL{l}. and the word that follows.
 void KompiliereTCPL(uint16_t ziel) {
     const uint16_t verbindung = HoleTcplVerbindung();
-    static constexpr struct {
-        const char* text;
-        uint16_t opcode;
-    } FEHLER_FORMEN[] = {
+    const uint16_t fehlerForm = OpcodeNachText({
         {"SEND.ERROR.CODE", OP_N_TCPL_FEHLER_SEND},
         {"SEND.ERROR.LINE", OP_N_TCPL_FEHLER_ZEILE2},
         {"RECEIVE.ERROR.CODE", OP_N_TCPL_FEHLER_RECEIVE},
         {"RECEIVE.ERROR.LINE", OP_N_TCPL_FEHLER_ZEILE3},
         {"ERROR.CODE", OP_N_TCPL_FEHLER},
         {"ERROR.LINE", OP_N_TCPL_FEHLER_ZEILE},
-    };
-    for (const auto& form : FEHLER_FORMEN) {
-        if (UeberspringeText(form.text)) {
-            SchreibeZielOperand(form.opcode, ziel, verbindung);
-            return;
-        }
+    });
+    if (fehlerForm != 0) {
+        SchreibeZielOperand(fehlerForm, ziel, verbindung);
+        return;
     }
     // RECEIVE.DATA.
     if (ZeichenBei(13) == 'L') {  // LENGTH

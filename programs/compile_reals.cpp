@@ -152,16 +152,11 @@ void KompiliereE(uint16_t ziel) {
     const uint16_t kanal = HoleNummerMinusEins();
     Ueberspringe(8);  // .CURVE.N
     const uint16_t punkt = HoleRegister();
-    uint16_t opcode = 0;
-    if (UeberspringeText(".EVENT")) {
-        opcode = OP_R_ENVELOPE_PUNKT1;
-    } else if (UeberspringeText(".VALUE")) {
-        opcode = OP_R_ENVELOPE_PUNKT2;
-    } else if (UeberspringeText(".MAX")) {
-        opcode = OP_R_ENVELOPE_PUNKT3;
-    } else if (UeberspringeText(".MIN")) {
-        opcode = OP_R_ENVELOPE_PUNKT4;
-    } else {
+    const uint16_t opcode = OpcodeNachText({{".EVENT", OP_R_ENVELOPE_PUNKT1},
+                                            {".VALUE", OP_R_ENVELOPE_PUNKT2},
+                                            {".MAX", OP_R_ENVELOPE_PUNKT3},
+                                            {".MIN", OP_R_ENVELOPE_PUNKT4}});
+    if (opcode == 0) {
         lKompilerFehler = KF_UNBEKANNTER_BEFEHL;
         return;
     }

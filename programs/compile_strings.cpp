@@ -394,10 +394,9 @@ void KompiliereTCPL(uint16_t ziel) {
     if (*pcKompilerQuelle == 'E') {
         Ueberspringe(10);  // ERROR.TEXT
         opcode = OP_S_TCPL_FEHLER_TEXT;
-    } else if (UeberspringeText("SEND.ERROR.TEXT")) {
-        opcode = OP_S_TCPL_FEHLER_TEXT_SEND;
-    } else if (UeberspringeText("RECEIVE.ERROR.TEXT")) {
-        opcode = OP_S_TCPL_FEHLER_TEXT_RECEIVE;
+    } else {
+        opcode = OpcodeNachText(
+            {{"SEND.ERROR.TEXT", OP_S_TCPL_FEHLER_TEXT_SEND}, {"RECEIVE.ERROR.TEXT", OP_S_TCPL_FEHLER_TEXT_RECEIVE}});
     }
     if (opcode != 0) {
         SchreibeTcplAbfrage(opcode, verbindung, ziel);
