@@ -120,24 +120,32 @@ void StartNachModus23(AchsData& a, int8_t code) {
     }
 }
 
-void StartEingang(AchsData& a) {
+// A start with reason `code` by the axis's Einschaltverfahrmode: 0 only clears
+// the reason, 1 resumes by the rule of mode 1, 2 and 3 by `modus23`, 4 by
+// `modus23` unless the group lock is set.
+template <typename Modus23>
+void StartNachEinschaltverfahrmode(AchsData& a, int8_t code, Modus23 modus23) {
     switch (a.Einschaltverfahrmode.load()) {
         case 0:
-            a.bGestopptDurch[4] = 0;
+            a.bGestopptDurch[code] = 0;
             break;
         case 1:
-            StartNachModus1(a, 4);
+            StartNachModus1(a, code);
             break;
         case 2:
         case 3:
-            StartNachModus23(a, 4);
+            modus23();
             break;
         case 4:
-            if (!GruppenSperreGesetzt(a)) StartNachModus23(a, 4);
+            if (!GruppenSperreGesetzt(a)) modus23();
             break;
         default:
             break;
     }
+}
+
+void StartEingang(AchsData& a) {
+    StartNachEinschaltverfahrmode(a, 4, [&] { StartNachModus23(a, 4); });
 }
 
 // Every non-zero slot of the axis's group state table is an on state.
@@ -336,23 +344,7 @@ int32_t AchsenFortsetzenNachStop() {
             else
                 a.bFortsetzen = 1;
         };
-        switch (a.Einschaltverfahrmode.load()) {
-            case 0:
-                a.bGestopptDurch[1] = 0;
-                break;
-            case 1:
-                StartNachModus1(a, 1);
-                break;
-            case 2:
-            case 3:
-                nachModus23();
-                break;
-            case 4:
-                if (!GruppenSperreGesetzt(a)) nachModus23();
-                break;
-            default:
-                break;
-        }
+        StartNachEinschaltverfahrmode(a, 1, nachModus23);
     });
     return 0;
 }

@@ -282,23 +282,21 @@ bool BerechneVerfahrBereichAllgemein(tWerte& w, const AchsData& a) {
     return true;
 }
 
-// Types 11, 15, 23, 30, 31: a 27-bit position counter.
-bool BerechneVerfahrBereich27Bit(tWerte& w) {
+// A position counter of limited width: the range in increments must stay
+// below `grenze`; the travel limits are +-`weg` increments in user units.
+bool BerechneVerfahrBereichZaehler(tWerte& w, double grenze, double weg) {
     const double s = w.fSkalierung;
-    if (!(Bereich(w) < 134217727.0)) return false;
-    w.fMaxWegPositiv = static_cast<float>(134217728.0 / s);
-    w.fMaxWegNegativ = static_cast<float>(-134217728.0 / s);
+    if (!(Bereich(w) < grenze)) return false;
+    w.fMaxWegPositiv = static_cast<float>(weg / s);
+    w.fMaxWegNegativ = static_cast<float>(-weg / s);
     return true;
 }
 
+// Types 11, 15, 23, 30, 31: a 27-bit position counter.
+bool BerechneVerfahrBereich27Bit(tWerte& w) { return BerechneVerfahrBereichZaehler(w, 134217727.0, 134217728.0); }
+
 // Type 12: a 23-bit position counter.
-bool BerechneVerfahrBereich23Bit(tWerte& w) {
-    const double s = w.fSkalierung;
-    if (!(Bereich(w) < 8388607.0)) return false;
-    w.fMaxWegPositiv = static_cast<float>(8388600.0 / s);
-    w.fMaxWegNegativ = static_cast<float>(-8388600.0 / s);
-    return true;
-}
+bool BerechneVerfahrBereich23Bit(tWerte& w) { return BerechneVerfahrBereichZaehler(w, 8388607.0, 8388600.0); }
 
 // ---- checks -------------------------------------------------------------------------------------
 

@@ -171,6 +171,52 @@ void AnforderungenSafe(AchsData& a) {
     }
 }
 
+// The first rows of the stopped states (25, 37 and 26): stop, switch-off,
+// take-over-and-on, continue. True when one of them was taken.
+bool GestopptErsteAnforderungen(AchsData& a) {
+    int8_t c;
+    if ((c = a.bStoppeAchse.load()) != 0) {
+        StopMarke(a, c);
+    } else if ((c = a.bSchalteAus.load()) != 0) {
+        Ausschalten(a, c, AS_ACHSE_SOLL_DISABLED_WERDEN);
+    } else if ((c = a.bUebernehmePositionUndEin.load()) != 0) {
+        UebernahmeUndEin(a, c);
+    } else if ((c = a.bFortsetzen.load()) != 0) {
+        Wiederanlauf(a, c);
+    } else {
+        return false;
+    }
+    return true;
+}
+
+// The rows of the stopped states after the start: load, homing, continue
+// homing (into state 29, or 51 when `g26` and the interrupted homing was a
+// G26), set the reference point, switch-on, reset. True when one was taken.
+bool GestopptReferenzAnforderungen(AchsData& a, bool g26) {
+    int8_t c;
+    if ((c = a.bSollGeladenWerden.load()) != 0) {
+        Laden(a, c);
+    } else if ((c = a.bReferenzfahrt.load()) != 0) {
+        ReferenzfahrtAnfordern(a, c);
+    } else if ((c = a.bReferenzfahrtFortsetzen.load()) != 0) {
+        Freigabe(a, c, [&] {
+            Wechsle(a, g26 && a.bKVLReferenzfahrtArt.load() == 2 ? AS_ACHSE_G26_WURDE_GESTARTET
+                                                                  : AS_REFERENZFAHRT_SOLL_GESTARTET_WERDEN);
+            Loesche(a.bReferenzfahrtFortsetzen, c);
+            a.bWiederanlauf = 1;
+        });
+    } else if (a.bSetzeReferenzpunkt.load() != 0) {
+        ReferenzpunktSetzen(a);
+    } else if ((c = a.bSchalteEin.load()) != 0) {
+        EinQuittieren(a, c);
+    } else if (a.bReset.load() != 0) {
+        Gehe(a, AS_MACHE_RESET_LEISTUNGSTEIL);
+    } else {
+        return false;
+    }
+    return true;
+}
+
 void Anforderungen(AchsData& a) {
     int8_t c;
     switch (a.lStatus.load()) {
@@ -272,14 +318,8 @@ void Anforderungen(AchsData& a) {
 
         case AS_IST_GESTOPPT_MIT_FAHRAUFTRAG:
         case AS_ACHSE_REFERENZFAHRT_IST_GESTOPPT:
-            if ((c = a.bStoppeAchse.load()) != 0) {
-                StopMarke(a, c);
-            } else if ((c = a.bSchalteAus.load()) != 0) {
-                Ausschalten(a, c, AS_ACHSE_SOLL_DISABLED_WERDEN);
-            } else if ((c = a.bUebernehmePositionUndEin.load()) != 0) {
-                UebernahmeUndEin(a, c);
-            } else if ((c = a.bFortsetzen.load()) != 0) {
-                Wiederanlauf(a, c);
+            if (GestopptErsteAnforderungen(a)) {
+                // taken
             } else if ((c = a.bStarteAchse.load()) != 0) {
                 StopGrundLoeschen(a, a.bStarteAchse, c);
                 Scharf(a);
@@ -287,23 +327,8 @@ void Anforderungen(AchsData& a) {
                     a.bNeuStart = 1;
                     Wechsle(a, AS_ACHSE_SOLL_GESTARTET_WERDEN);
                 });
-            } else if ((c = a.bSollGeladenWerden.load()) != 0) {
-                Laden(a, c);
-            } else if ((c = a.bReferenzfahrt.load()) != 0) {
-                ReferenzfahrtAnfordern(a, c);
-            } else if ((c = a.bReferenzfahrtFortsetzen.load()) != 0) {
-                Freigabe(a, c, [&] {
-                    Wechsle(a, a.bKVLReferenzfahrtArt.load() == 2 ? AS_ACHSE_G26_WURDE_GESTARTET
-                                                                  : AS_REFERENZFAHRT_SOLL_GESTARTET_WERDEN);
-                    Loesche(a.bReferenzfahrtFortsetzen, c);
-                    a.bWiederanlauf = 1;
-                });
-            } else if (a.bSetzeReferenzpunkt.load() != 0) {
-                ReferenzpunktSetzen(a);
-            } else if ((c = a.bSchalteEin.load()) != 0) {
-                EinQuittieren(a, c);
-            } else if (a.bReset.load() != 0) {
-                Gehe(a, AS_MACHE_RESET_LEISTUNGSTEIL);
+            } else if (GestopptReferenzAnforderungen(a, true)) {
+                // taken
             } else if (a.bStopNachKopplung.load() != 0) {
                 a.bStopNachKopplung = 0;
                 Uebernahme(a);
@@ -313,14 +338,8 @@ void Anforderungen(AchsData& a) {
             break;
 
         case AS_IST_GESTOPPT_OHNE_FAHRAUFTRAG:
-            if ((c = a.bStoppeAchse.load()) != 0) {
-                StopMarke(a, c);
-            } else if ((c = a.bSchalteAus.load()) != 0) {
-                Ausschalten(a, c, AS_ACHSE_SOLL_DISABLED_WERDEN);
-            } else if ((c = a.bUebernehmePositionUndEin.load()) != 0) {
-                UebernahmeUndEin(a, c);
-            } else if ((c = a.bFortsetzen.load()) != 0) {
-                Wiederanlauf(a, c);
+            if (GestopptErsteAnforderungen(a)) {
+                // taken
             } else if ((c = a.bStarteAchse.load()) != 0) {
                 StopGrundLoeschen(a, a.bStarteAchse, c);
                 Freigabe(a, c, [&] { Wechsle(a, AS_ACHSE_IST_ON); });
@@ -328,22 +347,8 @@ void Anforderungen(AchsData& a) {
                 Jog(a, a.bJogPositiv, c, AS_SOLL_JOG_POSITIV_GESTARTET_WERDEN);
             } else if ((c = a.bJogNegativ.load()) != 0) {
                 Jog(a, a.bJogNegativ, c, AS_SOLL_JOG_NEGATIV_GESTARTET_WERDEN);
-            } else if ((c = a.bSollGeladenWerden.load()) != 0) {
-                Laden(a, c);
-            } else if ((c = a.bReferenzfahrt.load()) != 0) {
-                ReferenzfahrtAnfordern(a, c);
-            } else if ((c = a.bReferenzfahrtFortsetzen.load()) != 0) {
-                Freigabe(a, c, [&] {
-                    Wechsle(a, AS_REFERENZFAHRT_SOLL_GESTARTET_WERDEN);
-                    Loesche(a.bReferenzfahrtFortsetzen, c);
-                    a.bWiederanlauf = 1;
-                });
-            } else if (a.bSetzeReferenzpunkt.load() != 0) {
-                ReferenzpunktSetzen(a);
-            } else if ((c = a.bSchalteEin.load()) != 0) {
-                EinQuittieren(a, c);
-            } else if (a.bReset.load() != 0) {
-                Gehe(a, AS_MACHE_RESET_LEISTUNGSTEIL);
+            } else if (GestopptReferenzAnforderungen(a, false)) {
+                // taken
             } else if ((c = a.bMessmodeEin.load()) != 0) {
                 MessmodeAnfordern(a, c);
             }

@@ -218,30 +218,19 @@ void StartPruefungErgebnis(bool fehler) {
     M().bAblaufAngehalten = fehler ? 1 : 0;
     bStartPruefungFehler = fehler ? 1 : 0;
 }
-}  // namespace
 
-// The waits keep a deadline of their own on the running 10-ms counter rather
-// than reloading the shared WarteZaehler10ms, which other waiting threads use.
-int32_t WarteBisAchsenInitialisiert() {
+// After 100 ms, polls every 5 ms until `bereit()` holds, a general error is
+// raised, or more than `ticks` 10-ms periods have passed (then `zuSpaet()`
+// raises the wait's own error); the outcome is the start check's result.
+template <typename Bereit, typename ZuSpaet>
+void WarteBisBereit(uint32_t ticks, Bereit bereit, ZuSpaet zuSpaet) {
     Warte10ms(10);
     const uint32_t start = ZyklusZaehler.lZaehler10ms.load();
-    const int n = std::min<int>(static_cast<int>(Lade(Systemkonfiguration.lAnzahlAchsen)), ANZAHL_ACHS_RECORDS);
     bool fehler = false;
     for (;;) {
-        int nichtBereit = -1;
-        for (int a = 0; a < n; ++a) {
-            const int32_t bereit = AchseIstBereit(a);
-            if (bereit != 1 && bereit != 2) nichtBereit = a;
-        }
-        if (nichtBereit < 0) break;
-        if (Abgelaufen(start, 1000)) {
-            if (Betriebsart.load() < 20) {
-                SetzeAblaufFehler(FEHLER_ACHSEN_NICHT_INITIALISIERT, nichtBereit);
-                lFehlerAblauf = -1;
-            } else {
-                lFehlerAchse = nichtBereit;
-                FehlerMitWertNummer(FEHLER_ACHSEN_NICHT_INITIALISIERT, nichtBereit + 1);
-            }
+        if (bereit()) break;
+        if (Abgelaufen(start, ticks)) {
+            zuSpaet();
             fehler = true;
             break;
         }
@@ -252,6 +241,33 @@ int32_t WarteBisAchsenInitialisiert() {
         Sleep(5);
     }
     StartPruefungErgebnis(fehler);
+}
+}  // namespace
+
+// The waits keep a deadline of their own on the running 10-ms counter rather
+// than reloading the shared WarteZaehler10ms, which other waiting threads use.
+int32_t WarteBisAchsenInitialisiert() {
+    const int n = std::min<int>(static_cast<int>(Lade(Systemkonfiguration.lAnzahlAchsen)), ANZAHL_ACHS_RECORDS);
+    int nichtBereit = -1;  // the last configured axis not yet ready
+    WarteBisBereit(
+        1000,
+        [&] {
+            nichtBereit = -1;
+            for (int a = 0; a < n; ++a) {
+                const int32_t bereit = AchseIstBereit(a);
+                if (bereit != 1 && bereit != 2) nichtBereit = a;
+            }
+            return nichtBereit < 0;
+        },
+        [&] {
+            if (Betriebsart.load() < 20) {
+                SetzeAblaufFehler(FEHLER_ACHSEN_NICHT_INITIALISIERT, nichtBereit);
+                lFehlerAblauf = -1;
+            } else {
+                lFehlerAchse = nichtBereit;
+                FehlerMitWertNummer(FEHLER_ACHSEN_NICHT_INITIALISIERT, nichtBereit + 1);
+            }
+        });
     return 0;
 }
 
@@ -261,29 +277,20 @@ bool IstCanIoStartTyp(int32_t typ) { return (typ >= 1 && typ <= 7) || typ == 10 
 
 int32_t WarteBisCanIoInitialisiert() {
     CanIoInitialisierungAnfordern();
-    Warte10ms(10);
-    const uint32_t start = ZyklusZaehler.lZaehler10ms.load();
-    bool fehler = false;
-    for (;;) {
-        bool alle = true;
-        for (int k = 16; k <= 48 && k < ANZAHL_KNOTEN; ++k) {
-            if (!IstCanIoStartTyp(atMCSD[k].lType.load())) continue;
-            if (atMCSD[k].lAktionUndKommunikationStatus.load() != CANIO_IST_INITIALISIERT) alle = false;
-        }
-        if (alle) break;
-        if (Abgelaufen(start, 3500)) {
+    WarteBisBereit(
+        3500,
+        [] {
+            bool alle = true;
+            for (int k = 16; k <= 48 && k < ANZAHL_KNOTEN; ++k) {
+                if (!IstCanIoStartTyp(atMCSD[k].lType.load())) continue;
+                if (atMCSD[k].lAktionUndKommunikationStatus.load() != CANIO_IST_INITIALISIERT) alle = false;
+            }
+            return alle;
+        },
+        [] {
             SetzeAblaufFehler(FEHLER_CANIO_NICHT_INITIALISIERT, -1);
             lFehlerAblauf = -1;
-            fehler = true;
-            break;
-        }
-        if (Fehlernummer.load() != 0) {
-            fehler = true;
-            break;
-        }
-        Sleep(5);
-    }
-    StartPruefungErgebnis(fehler);
+        });
     return 0;
 }
 

@@ -183,19 +183,29 @@ uint8_t Vergleich(uint8_t wert) {
     return Soll == 1 ? wert : static_cast<uint8_t>(wert ^ 1u);
 }
 
-template <uint8_t Soll>
-int32_t LD_I(const uint16_t* b, std::atomic<int8_t>& a) {
-    Schieben(a, Vergleich<Soll>(Eingang(b)));
-    return Laenge(b);
+// Operand readers of the chain records; false after a marker's resolution error.
+using tLeser = bool (*)(const uint16_t* b, uint8_t& wert);
+
+bool LiesEingang(const uint16_t* b, uint8_t& wert) {
+    wert = Eingang(b);
+    return true;
 }
-template <uint8_t Soll>
-int32_t LD_O(const uint16_t* b, std::atomic<int8_t>& a) {
-    Schieben(a, Vergleich<Soll>(Ausgang(b)));
-    return Laenge(b);
+bool LiesAusgang(const uint16_t* b, uint8_t& wert) {
+    wert = Ausgang(b);
+    return true;
 }
-template <uint8_t Soll>
-int32_t LD_SM(const uint16_t* b, std::atomic<int8_t>& a) {
-    Schieben(a, Vergleich<Soll>(SystemMerker(b)));
+bool LiesSystemMerker(const uint16_t* b, uint8_t& wert) {
+    wert = SystemMerker(b);
+    return true;
+}
+bool LiesMerker(const uint16_t* b, uint8_t& wert) { return MerkerLesenOperand(b, W3, wert); }
+
+// LD of an input, output or system marker: the operand is read, then pushed.
+template <tLeser lesen, uint8_t Soll>
+int32_t LD(const uint16_t* b, std::atomic<int8_t>& a) {
+    uint8_t w = 0;
+    lesen(b, w);
+    Schieben(a, Vergleich<Soll>(w));
     return Laenge(b);
 }
 // The marker is pushed first and resolved afterwards.
@@ -203,30 +213,15 @@ template <uint8_t Soll>
 int32_t LD_M(const uint16_t* b, std::atomic<int8_t>& a) {
     Schieben(a, 0);
     uint8_t w = 0;
-    if (!MerkerLesenOperand(b, W3, w)) return 0;
+    if (!LiesMerker(b, w)) return 0;
     Kombinieren(a, Vergleich<Soll>(w), tVerknuepfung::Oder);
     return Laenge(b);
 }
 
-template <uint8_t Soll, tVerknuepfung V>
-int32_t Verkn_I(const uint16_t* b, std::atomic<int8_t>& a) {
-    Kombinieren(a, Vergleich<Soll>(Eingang(b)), V);
-    return Laenge(b);
-}
-template <uint8_t Soll, tVerknuepfung V>
-int32_t Verkn_O(const uint16_t* b, std::atomic<int8_t>& a) {
-    Kombinieren(a, Vergleich<Soll>(Ausgang(b)), V);
-    return Laenge(b);
-}
-template <uint8_t Soll, tVerknuepfung V>
-int32_t Verkn_SM(const uint16_t* b, std::atomic<int8_t>& a) {
-    Kombinieren(a, Vergleich<Soll>(SystemMerker(b)), V);
-    return Laenge(b);
-}
-template <uint8_t Soll, tVerknuepfung V>
-int32_t Verkn_M(const uint16_t* b, std::atomic<int8_t>& a) {
+template <tLeser lesen, uint8_t Soll, tVerknuepfung V>
+int32_t Verkn(const uint16_t* b, std::atomic<int8_t>& a) {
     uint8_t w = 0;
-    if (!MerkerLesenOperand(b, W3, w)) return 0;
+    if (!lesen(b, w)) return 0;
     Kombinieren(a, Vergleich<Soll>(w), V);
     return Laenge(b);
 }
@@ -360,6 +355,27 @@ int32_t ErsterMerker(const uint16_t* b) {
     return Laenge(b);
 }
 
+// The chain records of one operand kind: LD .0, LD .1, AND .0, AND .1, OR .0
+// and OR .1 stand at six consecutive codes from `ld0`, XOR .1 and XOR .0 at two
+// from `xor1`.
+template <tLeser lesen>
+void KetteRegistrieren(int ld0, tAkkuBefehlsfunktion ladenNull, tAkkuBefehlsfunktion ladenEins, int xor1) {
+    using V = tVerknuepfung;
+    BefehlRegistrieren(ld0, ladenNull);
+    BefehlRegistrieren(ld0 + 1, ladenEins);
+    BefehlRegistrieren(ld0 + 2, Verkn<lesen, 0, V::Und>);
+    BefehlRegistrieren(ld0 + 3, Verkn<lesen, 1, V::Und>);
+    BefehlRegistrieren(ld0 + 4, Verkn<lesen, 0, V::Oder>);
+    BefehlRegistrieren(ld0 + 5, Verkn<lesen, 1, V::Oder>);
+    BefehlRegistrieren(xor1, Verkn<lesen, 1, V::ExklusivOder>);
+    BefehlRegistrieren(xor1 + 1, Verkn<lesen, 0, V::ExklusivOder>);
+}
+
+static_assert(OP_OR_I_1 == OP_LD_I_0 + 5 && OP_OR_O_1 == OP_LD_O_0 + 5 && OP_OR_M_1 == OP_LD_M_0 + 5 &&
+              OP_OR_SM_1 == OP_LD_SM_0 + 5);
+static_assert(OP_XOR_I_0 == OP_XOR_I_1 + 1 && OP_XOR_O_0 == OP_XOR_O_1 + 1 && OP_XOR_M_0 == OP_XOR_M_1 + 1 &&
+              OP_XOR_SM_0 == OP_XOR_SM_1 + 1);
+
 }  // namespace
 
 void RegistriereBitLogikBefehle() {
@@ -375,24 +391,11 @@ void RegistriereBitLogikBefehle() {
     BefehlRegistrieren(OP_M_SETZEN, Exec009_M_Setzen);
     BefehlRegistrieren(OP_M_LOESCHEN, Exec010_M_Loeschen);
 
-    BefehlRegistrieren(OP_LD_I_0, LD_I<0>);
-    BefehlRegistrieren(OP_LD_I_1, LD_I<1>);
-    BefehlRegistrieren(OP_AND_I_0, Verkn_I<0, V::Und>);
-    BefehlRegistrieren(OP_AND_I_1, Verkn_I<1, V::Und>);
-    BefehlRegistrieren(OP_OR_I_0, Verkn_I<0, V::Oder>);
-    BefehlRegistrieren(OP_OR_I_1, Verkn_I<1, V::Oder>);
-    BefehlRegistrieren(OP_LD_O_0, LD_O<0>);
-    BefehlRegistrieren(OP_LD_O_1, LD_O<1>);
-    BefehlRegistrieren(OP_AND_O_0, Verkn_O<0, V::Und>);
-    BefehlRegistrieren(OP_AND_O_1, Verkn_O<1, V::Und>);
-    BefehlRegistrieren(OP_OR_O_0, Verkn_O<0, V::Oder>);
-    BefehlRegistrieren(OP_OR_O_1, Verkn_O<1, V::Oder>);
-    BefehlRegistrieren(OP_LD_M_0, LD_M<0>);
-    BefehlRegistrieren(OP_LD_M_1, LD_M<1>);
-    BefehlRegistrieren(OP_AND_M_0, Verkn_M<0, V::Und>);
-    BefehlRegistrieren(OP_AND_M_1, Verkn_M<1, V::Und>);
-    BefehlRegistrieren(OP_OR_M_0, Verkn_M<0, V::Oder>);
-    BefehlRegistrieren(OP_OR_M_1, Verkn_M<1, V::Oder>);
+    KetteRegistrieren<LiesEingang>(OP_LD_I_0, LD<LiesEingang, 0>, LD<LiesEingang, 1>, OP_XOR_I_1);
+    KetteRegistrieren<LiesAusgang>(OP_LD_O_0, LD<LiesAusgang, 0>, LD<LiesAusgang, 1>, OP_XOR_O_1);
+    KetteRegistrieren<LiesMerker>(OP_LD_M_0, LD_M<0>, LD_M<1>, OP_XOR_M_1);
+    KetteRegistrieren<LiesSystemMerker>(OP_LD_SM_0, LD<LiesSystemMerker, 0>, LD<LiesSystemMerker, 1>,
+                                        OP_XOR_SM_1);
     BefehlRegistrieren(OP_AND_LD, Block<V::Und>);
     BefehlRegistrieren(OP_OR_LD, Block<V::Oder>);
 
@@ -404,13 +407,6 @@ void RegistriereBitLogikBefehle() {
     BefehlRegistrieren(OP_SET_M, Ausgabe_M<tAusgabe::Setzen>);
     BefehlRegistrieren(OP_RES_O, Ausgabe_O<tAusgabe::Ruecksetzen>);
     BefehlRegistrieren(OP_RES_M, Ausgabe_M<tAusgabe::Ruecksetzen>);
-
-    BefehlRegistrieren(OP_LD_SM_0, LD_SM<0>);
-    BefehlRegistrieren(OP_LD_SM_1, LD_SM<1>);
-    BefehlRegistrieren(OP_AND_SM_0, Verkn_SM<0, V::Und>);
-    BefehlRegistrieren(OP_AND_SM_1, Verkn_SM<1, V::Und>);
-    BefehlRegistrieren(OP_OR_SM_0, Verkn_SM<0, V::Oder>);
-    BefehlRegistrieren(OP_OR_SM_1, Verkn_SM<1, V::Oder>);
 
     BefehlRegistrieren(OP_SET_M_BEREICH, Bereich<false, true>);
     BefehlRegistrieren(OP_RES_M_BEREICH, Bereich<false, false>);
@@ -426,13 +422,5 @@ void RegistriereBitLogikBefehle() {
     BefehlRegistrieren(OP_O_AUS_M, Exec406_O_AusM);
     BefehlRegistrieren(OP_O_AUS_I, Exec407_O_AusI);
     BefehlRegistrieren(OP_XOR_LD, Block<V::ExklusivOder>);
-    BefehlRegistrieren(OP_XOR_I_1, Verkn_I<1, V::ExklusivOder>);
-    BefehlRegistrieren(OP_XOR_I_0, Verkn_I<0, V::ExklusivOder>);
-    BefehlRegistrieren(OP_XOR_O_1, Verkn_O<1, V::ExklusivOder>);
-    BefehlRegistrieren(OP_XOR_O_0, Verkn_O<0, V::ExklusivOder>);
-    BefehlRegistrieren(OP_XOR_M_1, Verkn_M<1, V::ExklusivOder>);
-    BefehlRegistrieren(OP_XOR_M_0, Verkn_M<0, V::ExklusivOder>);
-    BefehlRegistrieren(OP_XOR_SM_1, Verkn_SM<1, V::ExklusivOder>);
-    BefehlRegistrieren(OP_XOR_SM_0, Verkn_SM<0, V::ExklusivOder>);
     BefehlRegistrieren(OP_M_AUS_SM, Exec507_M_AusSM);
 }

@@ -9,6 +9,7 @@
 // Cells lie row by row, each kind with its own column count.
 #include <algorithm>
 #include <cstring>
+#include <type_traits>
 
 #include "core/battery_area.h"
 #include "core/errors.h"
@@ -99,15 +100,49 @@ void StringInZelle(char* zelle, const char* quelle, size_t zeichen) {
     Speichere(zelle[zeichen], '\0');
 }
 
-int32_t Exec610_DATA_IntZelleAusN(const uint16_t* b) {
-    const int32_t* n = HoleNRegister(static_cast<int16_t>(b[6]));
-    if (n == nullptr) return 0;
+// The integer (N register) or float (R register) cells of a table.
+template <typename T>
+T* Zellen(const tDatenTabelle& t) {
+    if constexpr (std::is_same_v<T, float>)
+        return t.pFloat;
+    else
+        return t.pInt;
+}
+
+template <typename T>
+T* Register(const uint16_t* b, int w) {
+    if constexpr (std::is_same_v<T, float>)
+        return HoleRRegister(static_cast<int16_t>(b[w]));
+    else
+        return HoleNRegister(static_cast<int16_t>(b[w]));
+}
+
+// The register of word 6 into the integer or float cell; the register is
+// resolved before the cell.
+template <typename T>
+int32_t ZelleAusRegister(const uint16_t* b) {
+    const T* q = Register<T>(b, 6);
+    if (q == nullptr) return 0;
     const tDatenTabelle* t = nullptr;
-    const int64_t z = Zelle(b, tArt::Int, t);
+    const int64_t z = Zelle(b, std::is_same_v<T, float> ? tArt::Float : tArt::Int, t);
     if (z < 0) return 0;
-    Speichere(t->pInt[z], Lade(*n));
+    Speichere(Zellen<T>(*t)[z], Lade(*q));
     return Laenge(b);
 }
+
+// The integer or float cell into the register of word 6.
+template <typename T>
+int32_t RegisterAusZelle(const uint16_t* b) {
+    T* ziel = Register<T>(b, 6);
+    if (ziel == nullptr) return 0;
+    const tDatenTabelle* t = nullptr;
+    const int64_t z = Zelle(b, std::is_same_v<T, float> ? tArt::Float : tArt::Int, t);
+    if (z < 0) return 0;
+    Speichere(*ziel, Lade(Zellen<T>(*t)[z]));
+    return Laenge(b);
+}
+
+int32_t Exec610_DATA_IntZelleAusN(const uint16_t* b) { return ZelleAusRegister<int32_t>(b); }
 
 int32_t Exec611_DATA_IntZelleAusKonst(const uint16_t* b) {
     const tDatenTabelle* t = nullptr;
@@ -117,25 +152,9 @@ int32_t Exec611_DATA_IntZelleAusKonst(const uint16_t* b) {
     return Laenge(b);
 }
 
-int32_t Exec612_N_DataIntZelle(const uint16_t* b) {
-    int32_t* n = HoleNRegister(static_cast<int16_t>(b[6]));
-    if (n == nullptr) return 0;
-    const tDatenTabelle* t = nullptr;
-    const int64_t z = Zelle(b, tArt::Int, t);
-    if (z < 0) return 0;
-    Speichere(*n, Lade(t->pInt[z]));
-    return Laenge(b);
-}
+int32_t Exec612_N_DataIntZelle(const uint16_t* b) { return RegisterAusZelle<int32_t>(b); }
 
-int32_t Exec613_DATA_FloatZelleAusR(const uint16_t* b) {
-    const float* r = HoleRRegister(static_cast<int16_t>(b[6]));
-    if (r == nullptr) return 0;
-    const tDatenTabelle* t = nullptr;
-    const int64_t z = Zelle(b, tArt::Float, t);
-    if (z < 0) return 0;
-    Speichere(t->pFloat[z], Lade(*r));
-    return Laenge(b);
-}
+int32_t Exec613_DATA_FloatZelleAusR(const uint16_t* b) { return ZelleAusRegister<float>(b); }
 
 int32_t Exec614_DATA_FloatZelleAusKonst(const uint16_t* b) {
     const tDatenTabelle* t = nullptr;
@@ -148,15 +167,7 @@ int32_t Exec614_DATA_FloatZelleAusKonst(const uint16_t* b) {
     return Laenge(b);
 }
 
-int32_t Exec615_R_DataFloatZelle(const uint16_t* b) {
-    float* r = HoleRRegister(static_cast<int16_t>(b[6]));
-    if (r == nullptr) return 0;
-    const tDatenTabelle* t = nullptr;
-    const int64_t z = Zelle(b, tArt::Float, t);
-    if (z < 0) return 0;
-    Speichere(*r, Lade(t->pFloat[z]));
-    return Laenge(b);
-}
+int32_t Exec615_R_DataFloatZelle(const uint16_t* b) { return RegisterAusZelle<float>(b); }
 
 int32_t Exec616_M_DataBitZelle(const uint16_t* b) {
     const tDatenTabelle* t = nullptr;

@@ -212,36 +212,32 @@ int32_t BefehlsKonstante(int opcode) {
     }
 }
 
-bool BefehlRegistrieren(int opcode, AblaufBefehlsfunktion funktion) {
+namespace {
+// The entry of `opcode` replaced by `funktion` of the form `form` in its field.
+template <typename F>
+bool Eintragen(int opcode, tForm form, F tEintrag::*feld, F funktion) {
     if (!Zulaessig(opcode) || funktion == nullptr) return false;
     Tabelle[opcode] = tEintrag{};
-    Tabelle[opcode].form = tForm::Einfach;
-    Tabelle[opcode].einfach = funktion;
+    Tabelle[opcode].form = form;
+    Tabelle[opcode].*feld = funktion;
     return true;
+}
+}  // namespace
+
+bool BefehlRegistrieren(int opcode, AblaufBefehlsfunktion funktion) {
+    return Eintragen(opcode, tForm::Einfach, &tEintrag::einfach, funktion);
 }
 
 bool BefehlRegistrieren(int opcode, tAkkuBefehlsfunktion funktion) {
-    if (!Zulaessig(opcode) || funktion == nullptr) return false;
-    Tabelle[opcode] = tEintrag{};
-    Tabelle[opcode].form = tForm::Akku;
-    Tabelle[opcode].akku = funktion;
-    return true;
+    return Eintragen(opcode, tForm::Akku, &tEintrag::akku, funktion);
 }
 
 bool BefehlRegistrieren(int opcode, tKettenBefehlsfunktion funktion) {
-    if (!Zulaessig(opcode) || funktion == nullptr) return false;
-    Tabelle[opcode] = tEintrag{};
-    Tabelle[opcode].form = tForm::Kette;
-    Tabelle[opcode].kette = funktion;
-    return true;
+    return Eintragen(opcode, tForm::Kette, &tEintrag::kette, funktion);
 }
 
 bool BefehlRegistrieren(int opcode, tKonstantenBefehlsfunktion funktion) {
-    if (!Zulaessig(opcode) || funktion == nullptr) return false;
-    Tabelle[opcode] = tEintrag{};
-    Tabelle[opcode].form = tForm::Konstante;
-    Tabelle[opcode].konstante = funktion;
-    return true;
+    return Eintragen(opcode, tForm::Konstante, &tEintrag::konstante, funktion);
 }
 
 void BefehlEntfernen(int opcode) {

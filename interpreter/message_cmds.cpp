@@ -47,6 +47,23 @@ bool SprachOperand(uint16_t operand, bool* deutsch) {
     }
 }
 
+// The message text that the words from `wort` name: the language, the number,
+// then the table name of 20 bytes. False after an operand's error, or after
+// 513 when the table holds no such text.
+bool MeldungstextHolen(const uint16_t* befehl, int wort, char (&text)[MELDUNGSTEXT_GROESSE]) {
+    bool deutsch = true;
+    if (!SprachOperand(befehl[wort], &deutsch)) return false;
+    int32_t nummer = 0;
+    if (!HoleOperandWert(befehl[wort + 1], &nummer)) return false;
+    char name[21];
+    Name20(name, befehl, wort + 2);
+    if (SucheMeldungstext(text, name, nummer, deutsch) < 0) {
+        SetzeAblaufFehlerInline(513);
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 int32_t MeldungsHistorieLoeschenBefehl(const uint16_t* befehl) {
@@ -109,17 +126,8 @@ int32_t MeldungsNummerAlsN(const uint16_t* befehl) {
 int32_t ZXMTextAlsString(const uint16_t* befehl) {
     char* ziel = HoleStringVariable(static_cast<int16_t>(befehl[3]));
     if (ziel == nullptr) return 0;
-    bool deutsch = true;
-    if (!SprachOperand(befehl[4], &deutsch)) return 0;
-    int32_t nummer = 0;
-    if (!HoleOperandWert(befehl[5], &nummer)) return 0;
-    char name[21];
-    Name20(name, befehl, 6);
     char text[MELDUNGSTEXT_GROESSE];
-    if (SucheMeldungstext(text, name, nummer, deutsch) < 0) {
-        SetzeAblaufFehlerInline(513);
-        return 0;
-    }
+    if (!MeldungstextHolen(befehl, 4, text)) return 0;
     String80Schreiben(ziel, text);
     return befehl[1];
 }
@@ -129,17 +137,8 @@ int32_t ZXMTextMitPraefix(const uint16_t* befehl) {
     if (ziel == nullptr) return 0;
     const char* praefixVariable = HoleStringVariable(static_cast<int16_t>(befehl[4]));
     if (praefixVariable == nullptr) return 0;
-    bool deutsch = true;
-    if (!SprachOperand(befehl[5], &deutsch)) return 0;
-    int32_t nummer = 0;
-    if (!HoleOperandWert(befehl[6], &nummer)) return 0;
-    char name[21];
-    Name20(name, befehl, 7);
     char text[MELDUNGSTEXT_GROESSE];
-    if (SucheMeldungstext(text, name, nummer, deutsch) < 0) {
-        SetzeAblaufFehlerInline(513);
-        return 0;
-    }
+    if (!MeldungstextHolen(befehl, 5, text)) return 0;
     // The prefix is copied as it stands (it is no format); target and prefix
     // may be the same STRING.
     char ergebnis[2 * STRINGVARIABLE_LAENGE + MELDUNGSTEXT_GROESSE];

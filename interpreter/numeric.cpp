@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <type_traits>
 
 #include "core/battery_area.h"
 #include "core/errors.h"
@@ -48,6 +49,23 @@ int32_t Fehler(int32_t nummer) {
 int32_t* N(const uint16_t* b, int w) { return HoleNRegister(static_cast<int16_t>(b[w])); }
 float* R(const uint16_t* b, int w) { return HoleRRegister(static_cast<int16_t>(b[w])); }
 
+// The register (N for int32_t, R for float) and the literal of word w, by value type.
+template <typename T>
+T* Reg(const uint16_t* b, int w) {
+    if constexpr (std::is_same_v<T, float>)
+        return R(b, w);
+    else
+        return N(b, w);
+}
+
+template <typename T>
+T Literal(const uint16_t* b, int w) {
+    if constexpr (std::is_same_v<T, float>)
+        return Real(b, w);
+    else
+        return Ganz(b, w);
+}
+
 // ---- integer arithmetic without undefined behaviour -------------------------------------------------
 
 int32_t Plus(int32_t a, int32_t b) { return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b)); }
@@ -63,7 +81,7 @@ int32_t Durch(int32_t a, int32_t b) {
 enum class Op : uint8_t { Plus, Minus, Mal, Durch, Und, Oder, Xor };
 
 // N result of a op b into *ziel; a divisor of 0 raises 532.
-int32_t NRechnen(const uint16_t* b, int32_t* ziel, int32_t x, int32_t y, Op op) {
+int32_t Rechnen(const uint16_t* b, int32_t* ziel, int32_t x, int32_t y, Op op) {
     int32_t e = 0;
     switch (op) {
         case Op::Plus: e = Plus(x, y); break;
@@ -82,7 +100,7 @@ int32_t NRechnen(const uint16_t* b, int32_t* ziel, int32_t x, int32_t y, Op op) 
 }
 
 // R result in single precision; a divisor of 0.0 (either sign) raises 532.
-int32_t RRechnen(const uint16_t* b, float* ziel, float x, float y, Op op) {
+int32_t Rechnen(const uint16_t* b, float* ziel, float x, float y, Op op) {
     float e = 0.0f;
     switch (op) {
         case Op::Plus: e = x + y; break;
@@ -99,115 +117,68 @@ int32_t RRechnen(const uint16_t* b, float* ziel, float x, float y, Op op) {
 }
 
 // Form 3: w3 target, w4 source, w6-7 literal.
-template <Op op>
-int32_t NRegOpLiteral(const uint16_t* b) {
-    int32_t* ziel = N(b, 3);
+template <typename T, Op op>
+int32_t RegOpLiteral(const uint16_t* b) {
+    T* ziel = Reg<T>(b, 3);
     if (ziel == nullptr) return 0;
-    const int32_t* q = N(b, 4);
+    const T* q = Reg<T>(b, 4);
     if (q == nullptr) return 0;
-    return NRechnen(b, ziel, Lade(*q), Ganz(b, 6), op);
+    return Rechnen(b, ziel, Lade(*q), Literal<T>(b, 6), op);
 }
 
 // Form 4: w3 target, w4 first source, w5 second source.
-template <Op op>
-int32_t NRegOpReg(const uint16_t* b) {
-    int32_t* ziel = N(b, 3);
+template <typename T, Op op>
+int32_t RegOpReg(const uint16_t* b) {
+    T* ziel = Reg<T>(b, 3);
     if (ziel == nullptr) return 0;
-    const int32_t* q1 = N(b, 4);
+    const T* q1 = Reg<T>(b, 4);
     if (q1 == nullptr) return 0;
-    const int32_t* q2 = N(b, 5);
+    const T* q2 = Reg<T>(b, 5);
     if (q2 == nullptr) return 0;
-    return NRechnen(b, ziel, Lade(*q1), Lade(*q2), op);
+    return Rechnen(b, ziel, Lade(*q1), Lade(*q2), op);
 }
 
 // Form 5: w3 target, w4-5 literal, w6 source.
-template <Op op>
-int32_t NLiteralOpReg(const uint16_t* b) {
-    int32_t* ziel = N(b, 3);
+template <typename T, Op op>
+int32_t LiteralOpReg(const uint16_t* b) {
+    T* ziel = Reg<T>(b, 3);
     if (ziel == nullptr) return 0;
-    const int32_t* q = N(b, 6);
+    const T* q = Reg<T>(b, 6);
     if (q == nullptr) return 0;
-    return NRechnen(b, ziel, Ganz(b, 4), Lade(*q), op);
-}
-
-template <Op op>
-int32_t RRegOpLiteral(const uint16_t* b) {
-    float* ziel = R(b, 3);
-    if (ziel == nullptr) return 0;
-    const float* q = R(b, 4);
-    if (q == nullptr) return 0;
-    return RRechnen(b, ziel, Lade(*q), Real(b, 6), op);
-}
-
-template <Op op>
-int32_t RRegOpReg(const uint16_t* b) {
-    float* ziel = R(b, 3);
-    if (ziel == nullptr) return 0;
-    const float* q1 = R(b, 4);
-    if (q1 == nullptr) return 0;
-    const float* q2 = R(b, 5);
-    if (q2 == nullptr) return 0;
-    return RRechnen(b, ziel, Lade(*q1), Lade(*q2), op);
-}
-
-template <Op op>
-int32_t RLiteralOpReg(const uint16_t* b) {
-    float* ziel = R(b, 3);
-    if (ziel == nullptr) return 0;
-    const float* q = R(b, 6);
-    if (q == nullptr) return 0;
-    return RRechnen(b, ziel, Real(b, 4), Lade(*q), op);
+    return Rechnen(b, ziel, Literal<T>(b, 4), Lade(*q), op);
 }
 
 // ---- assignment and conversion ---------------------------------------------------------------------
 
-int32_t Exec020_RLiteral(const uint16_t* b) {
-    float* ziel = R(b, 3);
+// A value converted to the target's type: an integer to float, a float
+// truncated and saturated to an integer.
+template <typename Z, typename Q>
+Z Umwandeln(Q x) {
+    if constexpr (std::is_same_v<Z, Q>)
+        return x;
+    else if constexpr (std::is_same_v<Z, float>)
+        return static_cast<float>(x);
+    else
+        return FloatZuInt32(x);
+}
+
+// w3 target, w4-5 literal of the target's type.
+template <typename T>
+int32_t ZuweisungLiteral(const uint16_t* b) {
+    T* ziel = Reg<T>(b, 3);
     if (ziel == nullptr) return 0;
-    Speichere(*ziel, Real(b, 4));
+    Speichere(*ziel, Literal<T>(b, 4));
     return Laenge(b);
 }
 
-int32_t Exec021_NLiteral(const uint16_t* b) {
-    int32_t* ziel = N(b, 3);
+// w3 target, w4 source, converted to the target's type.
+template <typename Z, typename Q>
+int32_t ZuweisungReg(const uint16_t* b) {
+    Z* ziel = Reg<Z>(b, 3);
     if (ziel == nullptr) return 0;
-    Speichere(*ziel, Ganz(b, 4));
-    return Laenge(b);
-}
-
-int32_t Exec022_RAusR(const uint16_t* b) {
-    float* ziel = R(b, 3);
-    if (ziel == nullptr) return 0;
-    const float* q = R(b, 4);
+    const Q* q = Reg<Q>(b, 4);
     if (q == nullptr) return 0;
-    Speichere(*ziel, Lade(*q));
-    return Laenge(b);
-}
-
-int32_t Exec023_NAusN(const uint16_t* b) {
-    int32_t* ziel = N(b, 3);
-    if (ziel == nullptr) return 0;
-    const int32_t* q = N(b, 4);
-    if (q == nullptr) return 0;
-    Speichere(*ziel, Lade(*q));
-    return Laenge(b);
-}
-
-int32_t Exec024_RAusN(const uint16_t* b) {
-    float* ziel = R(b, 3);
-    if (ziel == nullptr) return 0;
-    const int32_t* q = N(b, 4);
-    if (q == nullptr) return 0;
-    Speichere(*ziel, static_cast<float>(Lade(*q)));
-    return Laenge(b);
-}
-
-int32_t Exec025_NAusR(const uint16_t* b) {
-    int32_t* ziel = N(b, 3);
-    if (ziel == nullptr) return 0;
-    const float* q = R(b, 4);
-    if (q == nullptr) return 0;
-    Speichere(*ziel, FloatZuInt32(Lade(*q)));
+    Speichere(*ziel, Umwandeln<Z>(Lade(*q)));
     return Laenge(b);
 }
 
@@ -379,46 +350,24 @@ bool Vergleich(T a, T b, Rel rel) {
 }
 
 // Form 6: w3-4 marker, w5 register, w6-7 literal.
-template <Rel rel>
-int32_t NVergleichLiteral(const uint16_t* b) {
+template <typename T, Rel rel>
+int32_t VergleichLiteral(const uint16_t* b) {
     uint16_t wort = 0, bit = 0;
     if (!MerkerZiel(b, 3, wort, bit)) return 0;
-    const int32_t* a = N(b, 5);
+    const T* a = Reg<T>(b, 5);
     if (a == nullptr) return 0;
-    MerkerZielSchreiben(wort, bit, Vergleich(Lade(*a), Ganz(b, 6), rel));
+    MerkerZielSchreiben(wort, bit, Vergleich(Lade(*a), Literal<T>(b, 6), rel));
     return Laenge(b);
 }
 
 // Form 7: w3-4 marker, w5 first register, w6 second register.
-template <Rel rel>
-int32_t NVergleichReg(const uint16_t* b) {
+template <typename T, Rel rel>
+int32_t VergleichReg(const uint16_t* b) {
     uint16_t wort = 0, bit = 0;
     if (!MerkerZiel(b, 3, wort, bit)) return 0;
-    const int32_t* a = N(b, 5);
+    const T* a = Reg<T>(b, 5);
     if (a == nullptr) return 0;
-    const int32_t* c = N(b, 6);
-    if (c == nullptr) return 0;
-    MerkerZielSchreiben(wort, bit, Vergleich(Lade(*a), Lade(*c), rel));
-    return Laenge(b);
-}
-
-template <Rel rel>
-int32_t RVergleichLiteral(const uint16_t* b) {
-    uint16_t wort = 0, bit = 0;
-    if (!MerkerZiel(b, 3, wort, bit)) return 0;
-    const float* a = R(b, 5);
-    if (a == nullptr) return 0;
-    MerkerZielSchreiben(wort, bit, Vergleich(Lade(*a), Real(b, 6), rel));
-    return Laenge(b);
-}
-
-template <Rel rel>
-int32_t RVergleichReg(const uint16_t* b) {
-    uint16_t wort = 0, bit = 0;
-    if (!MerkerZiel(b, 3, wort, bit)) return 0;
-    const float* a = R(b, 5);
-    if (a == nullptr) return 0;
-    const float* c = R(b, 6);
+    const T* c = Reg<T>(b, 6);
     if (c == nullptr) return 0;
     MerkerZielSchreiben(wort, bit, Vergleich(Lade(*a), Lade(*c), rel));
     return Laenge(b);
@@ -444,19 +393,12 @@ void FeldSchreiben(Feld feld, int32_t wert, const uint16_t* b) {
     }
 }
 
-template <Feld feld>
-int32_t NBitfeldSchreiben(const uint16_t* b) {
-    const int32_t* q = N(b, 3);
+// The register's value written into the field (an R value truncated and saturated first).
+template <typename T, Feld feld>
+int32_t BitfeldSchreiben(const uint16_t* b) {
+    const T* q = Reg<T>(b, 3);
     if (q == nullptr || !FeldPruefen(b)) return 0;
-    FeldSchreiben(feld, Lade(*q), b);
-    return Laenge(b);
-}
-
-template <Feld feld>
-int32_t RBitfeldSchreiben(const uint16_t* b) {
-    const float* q = R(b, 3);
-    if (q == nullptr || !FeldPruefen(b)) return 0;
-    FeldSchreiben(feld, FloatZuInt32(Lade(*q)), b);
+    FeldSchreiben(feld, Umwandeln<int32_t>(Lade(*q)), b);
     return Laenge(b);
 }
 
@@ -464,19 +406,12 @@ uint32_t FeldLesen(Feld feld, const uint16_t* b) {
     return feld == Feld::Eingaenge ? EingangBitfeldLesen(b[4], b[5]) : MerkerBitfeldLesen(b[4], b[5]);
 }
 
-template <Feld feld>
-int32_t NBitfeldLesen(const uint16_t* b) {
-    int32_t* ziel = N(b, 3);
+// The field read as a signed 32-bit value into the register (an R register gets it as float).
+template <typename T, Feld feld>
+int32_t BitfeldLesen(const uint16_t* b) {
+    T* ziel = Reg<T>(b, 3);
     if (ziel == nullptr || !FeldPruefen(b)) return 0;
-    Speichere(*ziel, static_cast<int32_t>(FeldLesen(feld, b)));
-    return Laenge(b);
-}
-
-template <Feld feld>
-int32_t RBitfeldLesen(const uint16_t* b) {
-    float* ziel = R(b, 3);
-    if (ziel == nullptr || !FeldPruefen(b)) return 0;
-    Speichere(*ziel, static_cast<float>(static_cast<int32_t>(FeldLesen(feld, b))));
+    Speichere(*ziel, Umwandeln<T>(static_cast<int32_t>(FeldLesen(feld, b))));
     return Laenge(b);
 }
 
@@ -603,46 +538,46 @@ uint32_t ZahlZuBcd(int32_t wert) {
 }
 
 void RegistriereNumerikBefehle() {
-    BefehlRegistrieren(OP_R_LITERAL, Exec020_RLiteral);
-    BefehlRegistrieren(OP_N_LITERAL, Exec021_NLiteral);
-    BefehlRegistrieren(OP_R_AUS_R, Exec022_RAusR);
-    BefehlRegistrieren(OP_N_AUS_N, Exec023_NAusN);
-    BefehlRegistrieren(OP_R_AUS_N, Exec024_RAusN);
-    BefehlRegistrieren(OP_N_AUS_R, Exec025_NAusR);
+    BefehlRegistrieren(OP_R_LITERAL, ZuweisungLiteral<float>);
+    BefehlRegistrieren(OP_N_LITERAL, ZuweisungLiteral<int32_t>);
+    BefehlRegistrieren(OP_R_AUS_R, (ZuweisungReg<float, float>));
+    BefehlRegistrieren(OP_N_AUS_N, (ZuweisungReg<int32_t, int32_t>));
+    BefehlRegistrieren(OP_R_AUS_N, (ZuweisungReg<float, int32_t>));
+    BefehlRegistrieren(OP_N_AUS_R, (ZuweisungReg<int32_t, float>));
 
-    BefehlRegistrieren(OP_R_PLUS_LITERAL, RRegOpLiteral<Op::Plus>);
-    BefehlRegistrieren(OP_R_MINUS_LITERAL, RRegOpLiteral<Op::Minus>);
-    BefehlRegistrieren(OP_R_MAL_LITERAL, RRegOpLiteral<Op::Mal>);
-    BefehlRegistrieren(OP_R_DURCH_LITERAL, RRegOpLiteral<Op::Durch>);
-    BefehlRegistrieren(OP_R_PLUS_R, RRegOpReg<Op::Plus>);
-    BefehlRegistrieren(OP_R_MINUS_R, RRegOpReg<Op::Minus>);
-    BefehlRegistrieren(OP_R_MAL_R, RRegOpReg<Op::Mal>);
-    BefehlRegistrieren(OP_R_DURCH_R, RRegOpReg<Op::Durch>);
-    BefehlRegistrieren(OP_N_PLUS_LITERAL, NRegOpLiteral<Op::Plus>);
-    BefehlRegistrieren(OP_N_MINUS_LITERAL, NRegOpLiteral<Op::Minus>);
-    BefehlRegistrieren(OP_N_MAL_LITERAL, NRegOpLiteral<Op::Mal>);
-    BefehlRegistrieren(OP_N_DURCH_LITERAL, NRegOpLiteral<Op::Durch>);
-    BefehlRegistrieren(OP_N_PLUS_N, NRegOpReg<Op::Plus>);
-    BefehlRegistrieren(OP_N_MINUS_N, NRegOpReg<Op::Minus>);
-    BefehlRegistrieren(OP_N_MAL_N, NRegOpReg<Op::Mal>);
-    BefehlRegistrieren(OP_N_DURCH_N, NRegOpReg<Op::Durch>);
+    BefehlRegistrieren(OP_R_PLUS_LITERAL, (RegOpLiteral<float, Op::Plus>));
+    BefehlRegistrieren(OP_R_MINUS_LITERAL, (RegOpLiteral<float, Op::Minus>));
+    BefehlRegistrieren(OP_R_MAL_LITERAL, (RegOpLiteral<float, Op::Mal>));
+    BefehlRegistrieren(OP_R_DURCH_LITERAL, (RegOpLiteral<float, Op::Durch>));
+    BefehlRegistrieren(OP_R_PLUS_R, (RegOpReg<float, Op::Plus>));
+    BefehlRegistrieren(OP_R_MINUS_R, (RegOpReg<float, Op::Minus>));
+    BefehlRegistrieren(OP_R_MAL_R, (RegOpReg<float, Op::Mal>));
+    BefehlRegistrieren(OP_R_DURCH_R, (RegOpReg<float, Op::Durch>));
+    BefehlRegistrieren(OP_N_PLUS_LITERAL, (RegOpLiteral<int32_t, Op::Plus>));
+    BefehlRegistrieren(OP_N_MINUS_LITERAL, (RegOpLiteral<int32_t, Op::Minus>));
+    BefehlRegistrieren(OP_N_MAL_LITERAL, (RegOpLiteral<int32_t, Op::Mal>));
+    BefehlRegistrieren(OP_N_DURCH_LITERAL, (RegOpLiteral<int32_t, Op::Durch>));
+    BefehlRegistrieren(OP_N_PLUS_N, (RegOpReg<int32_t, Op::Plus>));
+    BefehlRegistrieren(OP_N_MINUS_N, (RegOpReg<int32_t, Op::Minus>));
+    BefehlRegistrieren(OP_N_MAL_N, (RegOpReg<int32_t, Op::Mal>));
+    BefehlRegistrieren(OP_N_DURCH_N, (RegOpReg<int32_t, Op::Durch>));
 
-    BefehlRegistrieren(OP_R_GLEICH_LITERAL, RVergleichLiteral<Rel::Gleich>);
-    BefehlRegistrieren(OP_R_UNGLEICH_LITERAL, RVergleichLiteral<Rel::Ungleich>);
-    BefehlRegistrieren(OP_R_GROESSER_LITERAL, RVergleichLiteral<Rel::Groesser>);
-    BefehlRegistrieren(OP_R_KLEINER_LITERAL, RVergleichLiteral<Rel::Kleiner>);
-    BefehlRegistrieren(OP_R_GLEICH_R, RVergleichReg<Rel::Gleich>);
-    BefehlRegistrieren(OP_R_UNGLEICH_R, RVergleichReg<Rel::Ungleich>);
-    BefehlRegistrieren(OP_R_GROESSER_R, RVergleichReg<Rel::Groesser>);
-    BefehlRegistrieren(OP_R_KLEINER_R, RVergleichReg<Rel::Kleiner>);
-    BefehlRegistrieren(OP_N_GLEICH_LITERAL, NVergleichLiteral<Rel::Gleich>);
-    BefehlRegistrieren(OP_N_UNGLEICH_LITERAL, NVergleichLiteral<Rel::Ungleich>);
-    BefehlRegistrieren(OP_N_GROESSER_LITERAL, NVergleichLiteral<Rel::Groesser>);
-    BefehlRegistrieren(OP_N_KLEINER_LITERAL, NVergleichLiteral<Rel::Kleiner>);
-    BefehlRegistrieren(OP_N_GLEICH_N, NVergleichReg<Rel::Gleich>);
-    BefehlRegistrieren(OP_N_UNGLEICH_N, NVergleichReg<Rel::Ungleich>);
-    BefehlRegistrieren(OP_N_GROESSER_N, NVergleichReg<Rel::Groesser>);
-    BefehlRegistrieren(OP_N_KLEINER_N, NVergleichReg<Rel::Kleiner>);
+    BefehlRegistrieren(OP_R_GLEICH_LITERAL, (VergleichLiteral<float, Rel::Gleich>));
+    BefehlRegistrieren(OP_R_UNGLEICH_LITERAL, (VergleichLiteral<float, Rel::Ungleich>));
+    BefehlRegistrieren(OP_R_GROESSER_LITERAL, (VergleichLiteral<float, Rel::Groesser>));
+    BefehlRegistrieren(OP_R_KLEINER_LITERAL, (VergleichLiteral<float, Rel::Kleiner>));
+    BefehlRegistrieren(OP_R_GLEICH_R, (VergleichReg<float, Rel::Gleich>));
+    BefehlRegistrieren(OP_R_UNGLEICH_R, (VergleichReg<float, Rel::Ungleich>));
+    BefehlRegistrieren(OP_R_GROESSER_R, (VergleichReg<float, Rel::Groesser>));
+    BefehlRegistrieren(OP_R_KLEINER_R, (VergleichReg<float, Rel::Kleiner>));
+    BefehlRegistrieren(OP_N_GLEICH_LITERAL, (VergleichLiteral<int32_t, Rel::Gleich>));
+    BefehlRegistrieren(OP_N_UNGLEICH_LITERAL, (VergleichLiteral<int32_t, Rel::Ungleich>));
+    BefehlRegistrieren(OP_N_GROESSER_LITERAL, (VergleichLiteral<int32_t, Rel::Groesser>));
+    BefehlRegistrieren(OP_N_KLEINER_LITERAL, (VergleichLiteral<int32_t, Rel::Kleiner>));
+    BefehlRegistrieren(OP_N_GLEICH_N, (VergleichReg<int32_t, Rel::Gleich>));
+    BefehlRegistrieren(OP_N_UNGLEICH_N, (VergleichReg<int32_t, Rel::Ungleich>));
+    BefehlRegistrieren(OP_N_GROESSER_N, (VergleichReg<int32_t, Rel::Groesser>));
+    BefehlRegistrieren(OP_N_KLEINER_N, (VergleichReg<int32_t, Rel::Kleiner>));
 
     BefehlRegistrieren(OP_R_GANZTEIL, RFunktionReg<Ganzteil>);
     BefehlRegistrieren(OP_R_BRUCHTEIL, RFunktionReg<Bruchteil>);
@@ -662,27 +597,27 @@ void RegistriereNumerikBefehle() {
     BefehlRegistrieren(OP_N_BETRAG, Exec073_NBetrag);
     BefehlRegistrieren(OP_R_BETRAG, RFunktionReg<RBetrag>);
 
-    BefehlRegistrieren(OP_AUSGAENGE_AUS_N, NBitfeldSchreiben<Feld::Ausgaenge>);
-    BefehlRegistrieren(OP_AUSGAENGE_AUS_R, RBitfeldSchreiben<Feld::Ausgaenge>);
-    BefehlRegistrieren(OP_AUSGAENGE_BCD_AUS_N, NBitfeldSchreiben<Feld::AusgaengeBcd>);
-    BefehlRegistrieren(OP_AUSGAENGE_BCD_AUS_R, RBitfeldSchreiben<Feld::AusgaengeBcd>);
-    BefehlRegistrieren(OP_MERKER_AUS_N, NBitfeldSchreiben<Feld::Merker>);
-    BefehlRegistrieren(OP_MERKER_AUS_R, RBitfeldSchreiben<Feld::Merker>);
-    BefehlRegistrieren(OP_N_AUS_EINGAENGEN, NBitfeldLesen<Feld::Eingaenge>);
-    BefehlRegistrieren(OP_R_AUS_EINGAENGEN, RBitfeldLesen<Feld::Eingaenge>);
-    BefehlRegistrieren(OP_N_AUS_MERKERN, NBitfeldLesen<Feld::MerkerLesen>);
-    BefehlRegistrieren(OP_R_AUS_MERKERN, RBitfeldLesen<Feld::MerkerLesen>);
+    BefehlRegistrieren(OP_AUSGAENGE_AUS_N, (BitfeldSchreiben<int32_t, Feld::Ausgaenge>));
+    BefehlRegistrieren(OP_AUSGAENGE_AUS_R, (BitfeldSchreiben<float, Feld::Ausgaenge>));
+    BefehlRegistrieren(OP_AUSGAENGE_BCD_AUS_N, (BitfeldSchreiben<int32_t, Feld::AusgaengeBcd>));
+    BefehlRegistrieren(OP_AUSGAENGE_BCD_AUS_R, (BitfeldSchreiben<float, Feld::AusgaengeBcd>));
+    BefehlRegistrieren(OP_MERKER_AUS_N, (BitfeldSchreiben<int32_t, Feld::Merker>));
+    BefehlRegistrieren(OP_MERKER_AUS_R, (BitfeldSchreiben<float, Feld::Merker>));
+    BefehlRegistrieren(OP_N_AUS_EINGAENGEN, (BitfeldLesen<int32_t, Feld::Eingaenge>));
+    BefehlRegistrieren(OP_R_AUS_EINGAENGEN, (BitfeldLesen<float, Feld::Eingaenge>));
+    BefehlRegistrieren(OP_N_AUS_MERKERN, (BitfeldLesen<int32_t, Feld::MerkerLesen>));
+    BefehlRegistrieren(OP_R_AUS_MERKERN, (BitfeldLesen<float, Feld::MerkerLesen>));
 
     BefehlRegistrieren(OP_DEC, Exec198_DEC);
     BefehlRegistrieren(OP_INC_LITERAL, Exec199_INCLiteral);
     BefehlRegistrieren(OP_INC_REGISTER, Exec200_INCRegister);
 
-    BefehlRegistrieren(OP_N_UND_LITERAL, NRegOpLiteral<Op::Und>);
-    BefehlRegistrieren(OP_N_UND_N, NRegOpReg<Op::Und>);
-    BefehlRegistrieren(OP_N_ODER_LITERAL, NRegOpLiteral<Op::Oder>);
-    BefehlRegistrieren(OP_N_ODER_N, NRegOpReg<Op::Oder>);
-    BefehlRegistrieren(OP_N_XOR_LITERAL, NRegOpLiteral<Op::Xor>);
-    BefehlRegistrieren(OP_N_XOR_N, NRegOpReg<Op::Xor>);
+    BefehlRegistrieren(OP_N_UND_LITERAL, (RegOpLiteral<int32_t, Op::Und>));
+    BefehlRegistrieren(OP_N_UND_N, (RegOpReg<int32_t, Op::Und>));
+    BefehlRegistrieren(OP_N_ODER_LITERAL, (RegOpLiteral<int32_t, Op::Oder>));
+    BefehlRegistrieren(OP_N_ODER_N, (RegOpReg<int32_t, Op::Oder>));
+    BefehlRegistrieren(OP_N_XOR_LITERAL, (RegOpLiteral<int32_t, Op::Xor>));
+    BefehlRegistrieren(OP_N_XOR_N, (RegOpReg<int32_t, Op::Xor>));
 
     BefehlRegistrieren(OP_N_ZEILE, Exec432_Zeile);
     BefehlRegistrieren(OP_N_ZEILE_AUS_STRING, Exec433_ZeileAusString);
@@ -691,10 +626,10 @@ void RegistriereNumerikBefehle() {
     BefehlRegistrieren(OP_WARTE_N_REGISTER, Exec446_WarteNRegister);
     BefehlRegistrieren(OP_XOR_STRING, Exec467_XorString);
 
-    BefehlRegistrieren(OP_N_LITERAL_MINUS_N, NLiteralOpReg<Op::Minus>);
-    BefehlRegistrieren(OP_N_LITERAL_DURCH_N, NLiteralOpReg<Op::Durch>);
-    BefehlRegistrieren(OP_R_LITERAL_MINUS_R, RLiteralOpReg<Op::Minus>);
-    BefehlRegistrieren(OP_R_LITERAL_DURCH_R, RLiteralOpReg<Op::Durch>);
+    BefehlRegistrieren(OP_N_LITERAL_MINUS_N, (LiteralOpReg<int32_t, Op::Minus>));
+    BefehlRegistrieren(OP_N_LITERAL_DURCH_N, (LiteralOpReg<int32_t, Op::Durch>));
+    BefehlRegistrieren(OP_R_LITERAL_MINUS_R, (LiteralOpReg<float, Op::Minus>));
+    BefehlRegistrieren(OP_R_LITERAL_DURCH_R, (LiteralOpReg<float, Op::Durch>));
 
     BefehlRegistrieren(OP_SEHNENWINKEL, Exec717_Sehnenwinkel);
 }

@@ -122,63 +122,50 @@ Referenz LoeseReferenzAuf(int16_t operand, bool rIndirekt) {
     return r;
 }
 
+// The N (reell false) or R register an operand names: a local register of the
+// slot through `lokal`, else entry `index` of `bank`; nullptr after raising
+// the resolver's or the local register's error, or 521 without a bank.
+template <typename T>
+T* HoleRegister(int16_t operand, bool reell, T* (*lokal)(uint32_t), T* const& bank) {
+    const Referenz r = LoeseReferenzAuf(operand, reell);
+    T* ziel = nullptr;
+    int32_t fehler = r.fehler;
+    if (fehler == 0) {
+        if (r.art == Art::Lokal) {
+            ziel = lokal(static_cast<uint32_t>(r.index));
+            if (ziel == nullptr) fehler = LokalFehler(static_cast<uint32_t>(r.index));
+        } else if (bank != nullptr) {
+            ziel = &bank[r.index];
+        } else {
+            fehler = FEHLER_REGISTERNUMMER_ZU_KLEIN;
+        }
+    }
+    if (fehler != 0) SetzeAblaufFehlerInline(fehler);
+    return ziel;
+}
+
+// The number (0-based) of the N or R register an operand names; 0 after
+// raising the resolver's error.
+int32_t RegisterNummer(int16_t operand, bool reell) {
+    const Referenz r = LoeseReferenzAuf(operand, reell);
+    if (r.fehler != 0) {
+        SetzeAblaufFehlerInline(r.fehler);
+        return 0;
+    }
+    return r.index;
+}
+
 }  // namespace
 
 // ---- registers and values ------------------------------------------------------------------------
 
-int32_t* HoleNRegister(int16_t operand) {
-    const Referenz r = LoeseReferenzAuf(operand, false);
-    int32_t* ziel = nullptr;
-    int32_t fehler = r.fehler;
-    if (fehler == 0) {
-        if (r.art == Art::Lokal) {
-            ziel = LokalesN(static_cast<uint32_t>(r.index));
-            if (ziel == nullptr) fehler = LokalFehler(static_cast<uint32_t>(r.index));
-        } else if (NRegister != nullptr) {
-            ziel = &NRegister[r.index];
-        } else {
-            fehler = FEHLER_REGISTERNUMMER_ZU_KLEIN;
-        }
-    }
-    if (fehler != 0) SetzeAblaufFehlerInline(fehler);
-    return ziel;
-}
+int32_t* HoleNRegister(int16_t operand) { return HoleRegister(operand, false, LokalesN, NRegister); }
 
-float* HoleRRegister(int16_t operand) {
-    const Referenz r = LoeseReferenzAuf(operand, true);
-    float* ziel = nullptr;
-    int32_t fehler = r.fehler;
-    if (fehler == 0) {
-        if (r.art == Art::Lokal) {
-            ziel = LokalesR(static_cast<uint32_t>(r.index));
-            if (ziel == nullptr) fehler = LokalFehler(static_cast<uint32_t>(r.index));
-        } else if (RRegister != nullptr) {
-            ziel = &RRegister[r.index];
-        } else {
-            fehler = FEHLER_REGISTERNUMMER_ZU_KLEIN;
-        }
-    }
-    if (fehler != 0) SetzeAblaufFehlerInline(fehler);
-    return ziel;
-}
+float* HoleRRegister(int16_t operand) { return HoleRegister(operand, true, LokalesR, RRegister); }
 
-int32_t HoleNRegisterNummer(int16_t operand) {
-    const Referenz r = LoeseReferenzAuf(operand, false);
-    if (r.fehler != 0) {
-        SetzeAblaufFehlerInline(r.fehler);
-        return 0;
-    }
-    return r.index;
-}
+int32_t HoleNRegisterNummer(int16_t operand) { return RegisterNummer(operand, false); }
 
-int32_t HoleRRegisterNummer(int16_t operand) {
-    const Referenz r = LoeseReferenzAuf(operand, true);
-    if (r.fehler != 0) {
-        SetzeAblaufFehlerInline(r.fehler);
-        return 0;
-    }
-    return r.index;
-}
+int32_t HoleRRegisterNummer(int16_t operand) { return RegisterNummer(operand, true); }
 
 int HoleOperandWert(uint16_t operand, int32_t* wert) {
     if (wert == nullptr) return 0;

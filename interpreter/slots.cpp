@@ -93,6 +93,17 @@ void QuelltextFolgen(int32_t ablauf, bool zeileNull) {
     s.lAngezeigteZeile = 0;
 }
 
+// A slot neither taken nor running, stopped or asleep, at call depth 0 with an
+// empty logic accumulator.
+void LaufZustandLoeschen(tAblauf& s) {
+    s.bBelegt = 0;
+    s.bLaeuft = 0;
+    s.bGestoppt = 0;
+    s.bSchlaeft = 0;
+    s.cAufrufTiefe = 0;
+    s.LogikAkku = 0;
+}
+
 }  // namespace
 
 // ---- resets ----------------------------------------------------------------------------------------
@@ -101,12 +112,7 @@ void AblaeufeInitialisieren() {
     for (int a = 0; a < ANZAHL_ABLAEUFE; ++a) {
         tAblauf& s = atAblauf[a];
         s.cProgrammTyp = 0;
-        s.bBelegt = 0;
-        s.bLaeuft = 0;
-        s.bGestoppt = 0;
-        s.bSchlaeft = 0;
-        s.cAufrufTiefe = 0;
-        s.LogikAkku = 0;
+        LaufZustandLoeschen(s);
         s.lZaehler10ms = 0;
         s.lWatchdogZeit = 0;
         Speichere(s.acProgrammName[0], 0);
@@ -349,12 +355,7 @@ bool UnterprogrammRueckkehr(int32_t ablauf) {
 void AblaufFreigeben(int32_t ablauf) {
     if (!AblaufGueltig(ablauf)) return;
     tAblauf& s = atAblauf[ablauf];
-    s.bBelegt = 0;
-    s.bLaeuft = 0;
-    s.bGestoppt = 0;
-    s.bSchlaeft = 0;
-    s.cAufrufTiefe = 0;
-    s.LogikAkku = 0;
+    LaufZustandLoeschen(s);
     Speichere(s.acProgrammName[0], 0);
     s.sSerKanal = -1;
     KontextFelderLoeschen(atAblaufKontext[ablauf]);

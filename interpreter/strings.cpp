@@ -9,6 +9,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <type_traits>
 
 #include "core/battery_area.h"
 #include "core/errors.h"
@@ -167,97 +168,74 @@ int32_t Exec394_Laenge(const uint16_t* b) {
 
 // ---- numbers into texts ------------------------------------------------------------------------------
 
-// 395: t, a, w.
-int32_t Exec395_NText(const uint16_t* b) {
+// The number of a text record: its register (N for int32_t, R for float) from
+// word w, for the formatted forms followed by the width (N) or the width and
+// the decimals (R) from the next words; its text into `zahl`. False after an
+// operand's error or a width or decimals out of range.
+struct tZahl {
+    char text[64] = {};
+    size_t laenge = 0;
+};
+
+template <typename T>
+bool ZahlText(const uint16_t* b, int w, bool formatiert, tZahl& zahl) {
+    int32_t breite = 0;
+    if constexpr (std::is_same_v<T, float>) {
+        const float* r = HoleRRegister(static_cast<int16_t>(b[w]));
+        if (r == nullptr) return false;
+        int32_t nachkomma = 0;
+        if (formatiert && (!Wert(b, w + 1, breite) || !Wert(b, w + 2, nachkomma) ||
+                           !BreiteUndNachkommaPruefen(breite, nachkomma)))
+            return false;
+        zahl.laenge = RealText(zahl.text, sizeof zahl.text, Lade(*r), breite, nachkomma);
+    } else {
+        const int32_t* n = HoleNRegister(static_cast<int16_t>(b[w]));
+        if (n == nullptr) return false;
+        if (formatiert && (!Wert(b, w + 1, breite) || !BreitePruefen(breite))) return false;
+        zahl.laenge = GanzzahlText(zahl.text, sizeof zahl.text, Lade(*n), breite);
+    }
+    return true;
+}
+
+// 395 (N: t, a, w) and 396 (R: t, a, w, d): the number formatted.
+template <typename T>
+int32_t ZahlAlsText(const uint16_t* b) {
     char* ziel = S(b, 3);
     if (ziel == nullptr) return 0;
-    const int32_t* n = HoleNRegister(static_cast<int16_t>(b[4]));
-    if (n == nullptr) return 0;
-    int32_t breite = 0;
-    if (!Wert(b, 5, breite) || !BreitePruefen(breite)) return 0;
-    char zahl[32];
+    tZahl zahl;
+    if (!ZahlText<T>(b, 4, true, zahl)) return 0;
     tArbeitsText t;
-    t.Anhaengen(zahl, GanzzahlText(zahl, sizeof zahl, Lade(*n), breite));
+    t.Anhaengen(zahl.text, zahl.laenge);
     return t.Speichern(b, ziel);
 }
 
-// 396: t, a, w, d.
-int32_t Exec396_RText(const uint16_t* b) {
+// 398 (N) and 397 (R), t, a, b: the number as "%d" or FloatZuText, followed by Sb.
+template <typename T>
+int32_t ZahlPlusS(const uint16_t* b) {
     char* ziel = S(b, 3);
     if (ziel == nullptr) return 0;
-    const float* r = HoleRRegister(static_cast<int16_t>(b[4]));
-    if (r == nullptr) return 0;
-    int32_t breite = 0;
-    int32_t nachkomma = 0;
-    if (!Wert(b, 5, breite) || !Wert(b, 6, nachkomma) || !BreiteUndNachkommaPruefen(breite, nachkomma)) return 0;
-    char zahl[64];
-    tArbeitsText t;
-    t.Anhaengen(zahl, RealText(zahl, sizeof zahl, Lade(*r), breite, nachkomma));
-    return t.Speichern(b, ziel);
-}
-
-// 398: t, a, b: N[a] as "%d" followed by Sb.
-int32_t Exec398_NPlusS(const uint16_t* b) {
-    char* ziel = S(b, 3);
-    if (ziel == nullptr) return 0;
-    const int32_t* n = HoleNRegister(static_cast<int16_t>(b[4]));
-    if (n == nullptr) return 0;
+    tZahl zahl;
+    if (!ZahlText<T>(b, 4, false, zahl)) return 0;
     const char* s = S(b, 5);
     if (s == nullptr) return 0;
-    char zahl[32];
     tArbeitsText t;
-    t.Anhaengen(zahl, GanzzahlText(zahl, sizeof zahl, Lade(*n), 0));
+    t.Anhaengen(zahl.text, zahl.laenge);
     t.StringAnhaengen(s);
     return t.Speichern(b, ziel);
 }
 
-// 397: t, a, b: FloatZuText(R[a]) followed by Sb.
-int32_t Exec397_RPlusS(const uint16_t* b) {
-    char* ziel = S(b, 3);
-    if (ziel == nullptr) return 0;
-    const float* r = HoleRRegister(static_cast<int16_t>(b[4]));
-    if (r == nullptr) return 0;
-    const char* s = S(b, 5);
-    if (s == nullptr) return 0;
-    char zahl[64];
-    tArbeitsText t;
-    t.Anhaengen(zahl, RealText(zahl, sizeof zahl, Lade(*r), 0, 0));
-    t.StringAnhaengen(s);
-    return t.Speichern(b, ziel);
-}
-
-// 400: t, b, a, w.
-int32_t Exec400_SPlusN(const uint16_t* b) {
+// 400 (N: t, b, a, w) and 399 (R: t, b, a, w, d): Sb followed by the number formatted.
+template <typename T>
+int32_t SPlusZahl(const uint16_t* b) {
     char* ziel = S(b, 3);
     if (ziel == nullptr) return 0;
     const char* s = S(b, 4);
     if (s == nullptr) return 0;
-    const int32_t* n = HoleNRegister(static_cast<int16_t>(b[5]));
-    if (n == nullptr) return 0;
-    int32_t breite = 0;
-    if (!Wert(b, 6, breite) || !BreitePruefen(breite)) return 0;
-    char zahl[32];
+    tZahl zahl;
+    if (!ZahlText<T>(b, 5, true, zahl)) return 0;
     tArbeitsText t;
     t.StringAnhaengen(s);
-    t.Anhaengen(zahl, GanzzahlText(zahl, sizeof zahl, Lade(*n), breite));
-    return t.Speichern(b, ziel);
-}
-
-// 399: t, b, a, w, d.
-int32_t Exec399_SPlusR(const uint16_t* b) {
-    char* ziel = S(b, 3);
-    if (ziel == nullptr) return 0;
-    const char* s = S(b, 4);
-    if (s == nullptr) return 0;
-    const float* r = HoleRRegister(static_cast<int16_t>(b[5]));
-    if (r == nullptr) return 0;
-    int32_t breite = 0;
-    int32_t nachkomma = 0;
-    if (!Wert(b, 6, breite) || !Wert(b, 7, nachkomma) || !BreiteUndNachkommaPruefen(breite, nachkomma)) return 0;
-    char zahl[64];
-    tArbeitsText t;
-    t.StringAnhaengen(s);
-    t.Anhaengen(zahl, RealText(zahl, sizeof zahl, Lade(*r), breite, nachkomma));
+    t.Anhaengen(zahl.text, zahl.laenge);
     return t.Speichern(b, ziel);
 }
 
@@ -498,12 +476,12 @@ void RegistriereStringBefehle() {
     BefehlRegistrieren(OP_S_LITERAL, Exec392_SLiteral);
     BefehlRegistrieren(OP_TEILTEXT, Exec393_Teiltext);
     BefehlRegistrieren(OP_STRING_LAENGE, Exec394_Laenge);
-    BefehlRegistrieren(OP_N_TEXT, Exec395_NText);
-    BefehlRegistrieren(OP_R_TEXT, Exec396_RText);
-    BefehlRegistrieren(OP_R_PLUS_S, Exec397_RPlusS);
-    BefehlRegistrieren(OP_N_PLUS_S, Exec398_NPlusS);
-    BefehlRegistrieren(OP_S_PLUS_R, Exec399_SPlusR);
-    BefehlRegistrieren(OP_S_PLUS_N, Exec400_SPlusN);
+    BefehlRegistrieren(OP_N_TEXT, ZahlAlsText<int32_t>);
+    BefehlRegistrieren(OP_R_TEXT, ZahlAlsText<float>);
+    BefehlRegistrieren(OP_R_PLUS_S, ZahlPlusS<float>);
+    BefehlRegistrieren(OP_N_PLUS_S, ZahlPlusS<int32_t>);
+    BefehlRegistrieren(OP_S_PLUS_R, SPlusZahl<float>);
+    BefehlRegistrieren(OP_S_PLUS_N, SPlusZahl<int32_t>);
     BefehlRegistrieren(OP_S_PLUS_S, Exec401_SPlusS);
     BefehlRegistrieren(OP_GEWAEHLTE_ACHSE, Exec561_GewaehlteAchse);
     BefehlRegistrieren(OP_KOMMENTAR_ACHSE, KommentarText<Quelle::Achse>);

@@ -111,10 +111,12 @@ int32_t WarteVerbunden(const uint16_t* b, bool server) {
 int32_t Exec642_TCPL_WarteVerbunden(const uint16_t* b) { return WarteVerbunden(b, false); }
 int32_t Exec710_TCPL_WarteServerVerbunden(const uint16_t* b) { return WarteVerbunden(b, true); }
 
-int32_t Exec624_TCPL_Schliessen(const uint16_t* b) {
+// The close request (624: only to a connected link, 711: always), then the
+// slot's countdown of the wait for the disconnection.
+int32_t Schliessen(const uint16_t* b, bool nurVerbunden) {
     tTcpl* t = LinkVon(b[3]);
     if (t == nullptr) return 0;
-    if (t->bIstConnected.load() != 0) {
+    if (!nurVerbunden || t->bIstConnected.load() != 0) {
         t->bTcplSchliessen = 1;
         TcplWecken(*t);
     }
@@ -122,14 +124,8 @@ int32_t Exec624_TCPL_Schliessen(const uint16_t* b) {
     return b[1];
 }
 
-int32_t Exec711_TCPL_Schliessen2(const uint16_t* b) {
-    tTcpl* t = LinkVon(b[3]);
-    if (t == nullptr) return 0;
-    t->bTcplSchliessen = 1;
-    TcplWecken(*t);
-    Slot().lZaehler10ms = SCHLIESSEN_COUNTDOWN;
-    return b[1];
-}
+int32_t Exec624_TCPL_Schliessen(const uint16_t* b) { return Schliessen(b, true); }
+int32_t Exec711_TCPL_Schliessen2(const uint16_t* b) { return Schliessen(b, false); }
 
 int32_t WarteGetrennt(const uint16_t* b) {
     tTcpl* t = LinkVon(b[3]);

@@ -19,6 +19,7 @@
 //   G192.{a}.{b}.{c}.{d}.N{k}    533, 10 {a-1, b, c, d, k-1, 0, 0}; 535 the same
 //   G192.{a}.{b}.{c}.{d}.{v}     534, 10 {a-1, b, c, d, 0, v (32 bits)}; 535 the same
 #include <cstring>
+#include <initializer_list>
 
 #include "axes/axis_record.h"
 #include "checker/checker.h"
@@ -302,37 +303,25 @@ void LeseZweiNummern(uint16_t& a, uint16_t& b) {
     b = static_cast<uint16_t>(HoleRegisterNummer() - 1);
 }
 
-void SchreibeZweiNummern(uint16_t opcode, uint16_t a, uint16_t b) {
-    SchreibeKopf(opcode, 6);
-    SchreibeWort(a);
-    SchreibeWort(b);
-    SchreibeWort(0);
+// The two numbers written into a record of each of `opcodes` (6: a, b, 0).
+void KompiliereZweiNummern(std::initializer_list<uint16_t> opcodes) {
+    uint16_t a = 0;
+    uint16_t b = 0;
+    LeseZweiNummern(a, b);
+    for (const uint16_t opcode : opcodes) {
+        SchreibeKopf(opcode, 6);
+        SchreibeWort(a);
+        SchreibeWort(b);
+        SchreibeWort(0);
+    }
 }
 }  // namespace
 
-void Kompiliere_IPOEND() {
-    uint16_t a = 0;
-    uint16_t b = 0;
-    LeseZweiNummern(a, b);
-    SchreibeZweiNummern(OP_IPOEND, a, b);
-}
+void Kompiliere_IPOEND() { KompiliereZweiNummern({OP_IPOEND}); }
 
-void Kompiliere_G144() {
-    uint16_t a = 0;
-    uint16_t b = 0;
-    LeseZweiNummern(a, b);
-    SchreibeZweiNummern(OP_G144_1, a, b);
-    SchreibeZweiNummern(OP_G144_2, a, b);
-    SchreibeZweiNummern(OP_G144_3, a, b);
-}
+void Kompiliere_G144() { KompiliereZweiNummern({OP_G144_1, OP_G144_2, OP_G144_3}); }
 
-void Kompiliere_G145() {
-    uint16_t a = 0;
-    uint16_t b = 0;
-    LeseZweiNummern(a, b);
-    SchreibeZweiNummern(OP_G145_1, a, b);
-    SchreibeZweiNummern(OP_G145_2, a, b);
-}
+void Kompiliere_G145() { KompiliereZweiNummern({OP_G145_1, OP_G145_2}); }
 
 // G182. and G183. are refused in every program type and never reach here.
 void Kompiliere_G182() { lKompilerFehler = KF_UNBEKANNTER_BEFEHL; }
@@ -355,6 +344,22 @@ void SchreibeKlemmenPaar(uint16_t opcode, uint16_t zweiter, const uint16_t (&w)[
         for (const uint16_t wort : w) SchreibeWort(wort);
     }
 }
+
+// The node (stored as n - 1) and the three numbers of a bus-terminal statement,
+// each number behind one separator.
+struct tKlemme {
+    uint16_t knoten, a, b, c;
+};
+tKlemme LeseKlemme() {
+    pcKompilerQuelle = pcBefehlsEnde;
+    tKlemme k{};
+    k.knoten = static_cast<uint16_t>(HoleDezimal() - 1);
+    for (uint16_t* zahl : {&k.a, &k.b, &k.c}) {
+        ++pcKompilerQuelle;
+        *zahl = static_cast<uint16_t>(HoleDezimal());
+    }
+    return k;
+}
 }  // namespace
 
 void Kompiliere_G190() {
@@ -366,36 +371,23 @@ void Kompiliere_G190() {
 }
 
 void Kompiliere_G191() {
-    pcKompilerQuelle = pcBefehlsEnde;
-    const auto knoten = static_cast<uint16_t>(HoleDezimal() - 1);
-    ++pcKompilerQuelle;
-    const auto a = static_cast<uint16_t>(HoleDezimal());
-    ++pcKompilerQuelle;
-    const auto b = static_cast<uint16_t>(HoleDezimal());
-    ++pcKompilerQuelle;
-    const auto c = static_cast<uint16_t>(HoleDezimal());
+    const tKlemme k = LeseKlemme();
     pcKompilerQuelle += 2;  // ".N"
     const auto r = static_cast<uint16_t>(HoleRegisterNummer() - 1);
-    SchreibeKlemmenPaar(OP_G191_REGISTER_LESEN, OP_G191_WARTE, {knoten, a, b, c, r, 0, 0});
+    SchreibeKlemmenPaar(OP_G191_REGISTER_LESEN, OP_G191_WARTE, {k.knoten, k.a, k.b, k.c, r, 0, 0});
 }
 
 void Kompiliere_G192() {
-    pcKompilerQuelle = pcBefehlsEnde;
-    const auto knoten = static_cast<uint16_t>(HoleDezimal() - 1);
-    ++pcKompilerQuelle;
-    const auto a = static_cast<uint16_t>(HoleDezimal());
-    ++pcKompilerQuelle;
-    const auto b = static_cast<uint16_t>(HoleDezimal());
-    ++pcKompilerQuelle;
-    const auto c = static_cast<uint16_t>(HoleDezimal());
+    const tKlemme k = LeseKlemme();
     ++pcKompilerQuelle;
     if (*pcKompilerQuelle == 'N') {
         ++pcKompilerQuelle;
-        const auto k = static_cast<uint16_t>(HoleRegisterNummer() - 1);
-        SchreibeKlemmenPaar(OP_KLEMME_REGISTER_SCHREIBEN_N, OP_KLEMME_WARTE_GESCHRIEBEN, {knoten, a, b, c, k, 0, 0});
+        const auto n = static_cast<uint16_t>(HoleRegisterNummer() - 1);
+        SchreibeKlemmenPaar(OP_KLEMME_REGISTER_SCHREIBEN_N, OP_KLEMME_WARTE_GESCHRIEBEN,
+                            {k.knoten, k.a, k.b, k.c, n, 0, 0});
         return;
     }
     const auto v = static_cast<uint32_t>(HoleGanzzahl());
     SchreibeKlemmenPaar(OP_KLEMME_REGISTER_SCHREIBEN_KONST, OP_KLEMME_WARTE_GESCHRIEBEN,
-                        {knoten, a, b, c, 0, static_cast<uint16_t>(v & 0xFFFFu), static_cast<uint16_t>(v >> 16)});
+                        {k.knoten, k.a, k.b, k.c, 0, static_cast<uint16_t>(v & 0xFFFFu), static_cast<uint16_t>(v >> 16)});
 }

@@ -363,17 +363,10 @@ void KompiliereMerkerQuelle(uint16_t n) {
             return;
         }
         case 'T': {
-            Ueberspringe(4);  // "TCPL"
-            const auto l = static_cast<uint16_t>(HoleDezimal() - 1);
-            Ueberspringe(14);  // ".RECEIVE.DATA."
+            const uint16_t l = nrs::HoleTcplVerbindung();
+            Ueberspringe(13);  // "RECEIVE.DATA."
             const uint16_t i = HoleWert();
-            SchreibeKopf(OP_M_TCPL_EMPFANGSBYTE, 10);
-            SchreibeWort(l);
-            SchreibeWort(i);
-            SchreibeWort(0);
-            SchreibeWort(1);
-            SchreibeWort(code);
-            SchreibeLeer(2);
+            nrs::SchreibeTcplLesen(OP_M_TCPL_EMPFANGSBYTE, l, i, 1, code, 0);
             return;
         }
         default:

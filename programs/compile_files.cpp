@@ -55,10 +55,7 @@ void DateiAnforderung(bool timeout, uint16_t anforderung, uint16_t warten) {
 }
 
 // The console records: the time-out, then two records {opcode, 6, line, console, value, 0}.
-void KonsolenRecords(uint16_t anfordern, uint16_t warten) {
-    const uint16_t konsole = HoleRaw();
-    Ueberspringe(1);
-    const uint16_t wert = HoleWertOperand();
+void SchreibeKonsolenRecords(uint16_t anfordern, uint16_t warten, uint16_t konsole, uint16_t wert) {
     SchreibeKopf(OP_SCREEN_TIMEOUT_STARTEN, 4);
     SchreibeWort(0);
     for (uint16_t op : {anfordern, warten}) {
@@ -67,6 +64,14 @@ void KonsolenRecords(uint16_t anfordern, uint16_t warten) {
         SchreibeWort(wert);
         SchreibeWort(0);
     }
+}
+
+// The console and the value, then the console records.
+void KonsolenRecords(uint16_t anfordern, uint16_t warten) {
+    const uint16_t konsole = HoleRaw();
+    Ueberspringe(1);
+    const uint16_t wert = HoleWertOperand();
+    SchreibeKonsolenRecords(anfordern, warten, konsole, wert);
 }
 
 // The name or STRING form behind the last operand of G170. to G173.: true
@@ -191,14 +196,7 @@ void Kompiliere_SCREENPW() {
     const uint16_t wert = HoleWertOperand();
     Ueberspringe(1);
     const int32_t marke = HoleSprungmarkenNummer();
-    SchreibeKopf(OP_SCREEN_TIMEOUT_STARTEN, 4);
-    SchreibeWort(0);
-    for (uint16_t op : {OP_SCREENPW_MELDEWORT_SETZEN8000, OP_SCREENPW_WARTE_BILD_ODER8}) {
-        SchreibeKopf(op, 6);
-        SchreibeWort(konsole);
-        SchreibeWort(wert);
-        SchreibeWort(0);
-    }
+    SchreibeKonsolenRecords(OP_SCREENPW_MELDEWORT_SETZEN8000, OP_SCREENPW_WARTE_BILD_ODER8, konsole, wert);
     SchreibeKopf(OP_SCREENPW_SPRINGE_WENN_NICHT_BILD, 8);
     SchreibeWort(0);
     SchreibeLangwort(marke);

@@ -9,6 +9,7 @@
 // table look-up that finds nothing is refused instead of writing garbage.
 #pragma once
 #include <cstdint>
+#include <initializer_list>
 
 namespace nrs {
 
@@ -34,6 +35,23 @@ uint16_t HoleWert();
 void SchreibeLeer(int32_t worte);
 // A record of the common shape: `opcode`, 6 words: t, one operand, 0.
 void SchreibeZielOperand(uint16_t opcode, uint16_t ziel, uint16_t operand);
+
+// A keyword and the opcode it selects.
+struct tTextOpcode {
+    const char* text;
+    uint16_t opcode;
+};
+// The opcode of the first keyword of `formen` that stands at the cursor (the
+// cursor then behind it), or 0 when none does.
+uint16_t OpcodeNachText(std::initializer_list<tTextOpcode> formen);
+
+// TCPL{l}. with the cursor on the "T": l - 1, the cursor after the ".".
+uint16_t HoleTcplVerbindung();
+// The TCP link query record `opcode`, 10: l-1, 0, 0, 0, t, 0, 0.
+void SchreibeTcplAbfrage(uint16_t opcode, uint16_t verbindung, uint16_t ziel);
+// The TCP link receive record `opcode`, 10: l-1, p, 0, q, t, signed, 0.
+void SchreibeTcplLesen(uint16_t opcode, uint16_t verbindung, uint16_t position, uint16_t anzahl, uint16_t ziel,
+                       uint16_t mitVorzeichen);
 
 // The opcodes of a literal first in an N or R statement: {c} alone (6: t, c),
 // {c}-X{s} and {c}/X{s} (8: t, c, s, 0).

@@ -118,6 +118,40 @@ void SchreibeLeer(int32_t worte) {
     for (int32_t i = 0; i < worte; ++i) SchreibeWort(0);
 }
 
+uint16_t OpcodeNachText(std::initializer_list<tTextOpcode> formen) {
+    for (const tTextOpcode& form : formen) {
+        if (UeberspringeText(form.text)) return form.opcode;
+    }
+    return 0;
+}
+
+uint16_t HoleTcplVerbindung() {
+    Ueberspringe(4);  // TCPL
+    const uint16_t verbindung = HoleNummerMinusEins();
+    Ueberspringe(1);
+    return verbindung;
+}
+
+void SchreibeTcplAbfrage(uint16_t opcode, uint16_t verbindung, uint16_t ziel) {
+    SchreibeKopf(opcode, 10);
+    SchreibeWort(verbindung);
+    SchreibeLeer(3);
+    SchreibeWort(ziel);
+    SchreibeLeer(2);
+}
+
+void SchreibeTcplLesen(uint16_t opcode, uint16_t verbindung, uint16_t position, uint16_t anzahl, uint16_t ziel,
+                       uint16_t mitVorzeichen) {
+    SchreibeKopf(opcode, 10);
+    SchreibeWort(verbindung);
+    SchreibeWort(position);
+    SchreibeWort(0);
+    SchreibeWort(anzahl);
+    SchreibeWort(ziel);
+    SchreibeWort(mitVorzeichen);
+    SchreibeWort(0);
+}
+
 void SchreibeNamensFeld(int32_t bytes) {
     char feld[24] = {};
     KopiereNameGross(feld);
@@ -407,14 +441,10 @@ void KompiliereENVELOPE(uint16_t ziel) {
     }
     const uint16_t kanal = HoleNummerMinusEins();
     Ueberspringe(1);
-    uint16_t opcode = 0;
-    if (UeberspringeText("RESULT.MAX")) {
-        opcode = OP_N_ENVELOPE_ERGEBNIS1;
-    } else if (UeberspringeText("RESULT.MIN")) {
-        opcode = OP_N_ENVELOPE_ERGEBNIS2;
-    } else if (UeberspringeText("CURVE.COUNT")) {
-        opcode = OP_N_ENVELOPE_ANZAHL_PUNKTE;
-    } else {
+    const uint16_t opcode = OpcodeNachText({{"RESULT.MAX", OP_N_ENVELOPE_ERGEBNIS1},
+                                            {"RESULT.MIN", OP_N_ENVELOPE_ERGEBNIS2},
+                                            {"CURVE.COUNT", OP_N_ENVELOPE_ANZAHL_PUNKTE}});
+    if (opcode == 0) {
         lKompilerFehler = KF_BEFEHL_UNBEKANNT;
         return;
     }
@@ -631,34 +661,23 @@ void KompiliereS(uint16_t ziel) {
 
 // TCPL{l}. and the word that follows.
 void KompiliereTCPL(uint16_t ziel) {
-    Ueberspringe(4);  // TCPL
-    const uint16_t verbindung = HoleNummerMinusEins();
-    Ueberspringe(1);
-    static constexpr struct {
-        const char* text;
-        uint16_t opcode;
-    } FEHLER_FORMEN[] = {
+    const uint16_t verbindung = HoleTcplVerbindung();
+    const uint16_t fehlerForm = OpcodeNachText({
         {"SEND.ERROR.CODE", OP_N_TCPL_FEHLER_SEND},
         {"SEND.ERROR.LINE", OP_N_TCPL_FEHLER_ZEILE2},
         {"RECEIVE.ERROR.CODE", OP_N_TCPL_FEHLER_RECEIVE},
         {"RECEIVE.ERROR.LINE", OP_N_TCPL_FEHLER_ZEILE3},
         {"ERROR.CODE", OP_N_TCPL_FEHLER},
         {"ERROR.LINE", OP_N_TCPL_FEHLER_ZEILE},
-    };
-    for (const auto& form : FEHLER_FORMEN) {
-        if (UeberspringeText(form.text)) {
-            SchreibeZielOperand(form.opcode, ziel, verbindung);
-            return;
-        }
+    });
+    if (fehlerForm != 0) {
+        SchreibeZielOperand(fehlerForm, ziel, verbindung);
+        return;
     }
     // RECEIVE.DATA.
     if (ZeichenBei(13) == 'L') {  // LENGTH
         Ueberspringe(19);
-        SchreibeKopf(OP_N_TCPL_ANZAHL_EMPFANGEN, 10);
-        SchreibeWort(verbindung);
-        SchreibeLeer(3);
-        SchreibeWort(ziel);
-        SchreibeLeer(2);
+        SchreibeTcplAbfrage(OP_N_TCPL_ANZAHL_EMPFANGEN, verbindung, ziel);
         return;
     }
     Ueberspringe(13);
@@ -675,14 +694,7 @@ void KompiliereTCPL(uint16_t ziel) {
         mitVorzeichen = ZeichenBei(1) == 'S' ? 1 : 0;
         Ueberspringe(2);
     }
-    SchreibeKopf(OP_N_TCPL_LESEN, 10);
-    SchreibeWort(verbindung);
-    SchreibeWort(position);
-    SchreibeWort(0);
-    SchreibeWort(anzahl);
-    SchreibeWort(ziel);
-    SchreibeWort(mitVorzeichen);
-    SchreibeWort(0);
+    SchreibeTcplLesen(OP_N_TCPL_LESEN, verbindung, position, anzahl, ziel, mitVorzeichen);
 }
 
 }  // namespace

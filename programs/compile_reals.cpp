@@ -152,16 +152,11 @@ void KompiliereE(uint16_t ziel) {
     const uint16_t kanal = HoleNummerMinusEins();
     Ueberspringe(8);  // .CURVE.N
     const uint16_t punkt = HoleRegister();
-    uint16_t opcode = 0;
-    if (UeberspringeText(".EVENT")) {
-        opcode = OP_R_ENVELOPE_PUNKT1;
-    } else if (UeberspringeText(".VALUE")) {
-        opcode = OP_R_ENVELOPE_PUNKT2;
-    } else if (UeberspringeText(".MAX")) {
-        opcode = OP_R_ENVELOPE_PUNKT3;
-    } else if (UeberspringeText(".MIN")) {
-        opcode = OP_R_ENVELOPE_PUNKT4;
-    } else {
+    const uint16_t opcode = OpcodeNachText({{".EVENT", OP_R_ENVELOPE_PUNKT1},
+                                            {".VALUE", OP_R_ENVELOPE_PUNKT2},
+                                            {".MAX", OP_R_ENVELOPE_PUNKT3},
+                                            {".MIN", OP_R_ENVELOPE_PUNKT4}});
+    if (opcode == 0) {
         lKompilerFehler = KF_UNBEKANNTER_BEFEHL;
         return;
     }
@@ -263,17 +258,10 @@ void KompiliereS(uint16_t ziel) {
 
 void KompiliereT(uint16_t ziel) {
     if (VergleicheText("TCPL")) {
-        Ueberspringe(4);
-        const uint16_t verbindung = HoleNummerMinusEins();
-        Ueberspringe(14);  // .RECEIVE.DATA.
+        const uint16_t verbindung = HoleTcplVerbindung();
+        Ueberspringe(13);  // RECEIVE.DATA.
         const uint16_t position = HoleWert();
-        SchreibeKopf(OP_R_TCPL_LESEN, 10);
-        SchreibeWort(verbindung);
-        SchreibeWort(position);
-        SchreibeWort(0);
-        SchreibeWort(4);
-        SchreibeWort(ziel);
-        SchreibeLeer(2);
+        SchreibeTcplLesen(OP_R_TCPL_LESEN, verbindung, position, 4, ziel, 0);
         return;
     }
     switch (ZeichenBei(1)) {

@@ -389,37 +389,24 @@ void KompiliereS(uint16_t ziel) {
 
 // TCPL{n}. and its word.
 void KompiliereTCPL(uint16_t ziel) {
-    Ueberspringe(4);  // TCPL
-    const uint16_t verbindung = HoleNummerMinusEins();
-    Ueberspringe(1);
+    const uint16_t verbindung = HoleTcplVerbindung();
     uint16_t opcode = 0;
     if (*pcKompilerQuelle == 'E') {
         Ueberspringe(10);  // ERROR.TEXT
         opcode = OP_S_TCPL_FEHLER_TEXT;
-    } else if (UeberspringeText("SEND.ERROR.TEXT")) {
-        opcode = OP_S_TCPL_FEHLER_TEXT_SEND;
-    } else if (UeberspringeText("RECEIVE.ERROR.TEXT")) {
-        opcode = OP_S_TCPL_FEHLER_TEXT_RECEIVE;
+    } else {
+        opcode = OpcodeNachText(
+            {{"SEND.ERROR.TEXT", OP_S_TCPL_FEHLER_TEXT_SEND}, {"RECEIVE.ERROR.TEXT", OP_S_TCPL_FEHLER_TEXT_RECEIVE}});
     }
     if (opcode != 0) {
-        SchreibeKopf(opcode, 10);
-        SchreibeWort(verbindung);
-        SchreibeLeer(3);
-        SchreibeWort(ziel);
-        SchreibeLeer(2);
+        SchreibeTcplAbfrage(opcode, verbindung, ziel);
         return;
     }
     Ueberspringe(13);  // RECEIVE.DATA.
     const uint16_t position = HoleWert();
     Ueberspringe(1);
     const uint16_t anzahl = HoleWert();
-    SchreibeKopf(OP_S_TCPL_LESEN, 10);
-    SchreibeWort(verbindung);
-    SchreibeWort(position);
-    SchreibeWort(0);
-    SchreibeWort(anzahl);
-    SchreibeWort(ziel);
-    SchreibeLeer(2);
+    SchreibeTcplLesen(OP_S_TCPL_LESEN, verbindung, position, anzahl, ziel, 0);
 }
 
 // TIME and its fields, the cursor on the "T". The records always build the

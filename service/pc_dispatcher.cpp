@@ -191,6 +191,17 @@ const char* NameUndTypLesen(const char* text, char* stopZeichen, bool* gueltig =
     return PcExtensionKopieren(PcEmpfangsZustand.acPcDateiTyp, p);
 }
 
+// NAME.EXT of a request that needs a valid program name: the position after
+// the extension, or nullptr once an invalid name has been answered with `code`.
+const char* GueltigerNameOderAntwort(const char* text, uint32_t code) {
+    char stop = 0;
+    bool gueltig = false;
+    const char* p = NameUndTypLesen(text, &stop, &gueltig);
+    if (gueltig) return p;
+    PcAntwortCode(0, code);
+    return nullptr;
+}
+
 void DownloadAnmelden(const char* text) {
     if (lAnzahlProgramme.load() >= MAX_PROGRAMME) {
         PcAntwortCode(0, PC_CODE_VERZEICHNIS_VOLL);
@@ -245,13 +256,7 @@ void ProgrammTextSenden(const char* text) {
 }
 
 void ProgrammLoeschen(const char* text) {
-    char stop = 0;
-    bool gueltig = false;
-    NameUndTypLesen(text, &stop, &gueltig);
-    if (!gueltig) {
-        PcAntwortCode(0, PC_CODE_KEIN_PROGRAMM);
-        return;
-    }
+    if (GueltigerNameOderAntwort(text, PC_CODE_KEIN_PROGRAMM) == nullptr) return;
     // A program that a slot runs (the basic-position program in slot 0, or a
     // caller on a stack) keeps its memory: removing it would move code under
     // the interpreter.
@@ -272,13 +277,8 @@ void ProgrammLoeschen(const char* text) {
 
 // Metadata file: NAME.EXT, one separator, the text.
 void MetadatenSchreiben(const char* text) {
-    char stop = 0;
-    bool gueltig = false;
-    const char* p = NameUndTypLesen(text, &stop, &gueltig);
-    if (!gueltig) {
-        PcAntwortCode(0, PC_CODE_NAME_UNGUELTIG);
-        return;
-    }
+    const char* p = GueltigerNameOderAntwort(text, PC_CODE_NAME_UNGUELTIG);
+    if (p == nullptr) return;
     if (*p != PC_ETX && *p != 0) ++p;
     PcFeldKopieren(PcAuftrag.acPcText, p, PC_TEXT_MAX);
     std::lock_guard<PrioMutexRekursiv> sperre(mtxProgrammAenderung);
@@ -293,13 +293,7 @@ void MetadatenSchreiben(const char* text) {
 }
 
 void MetadatenLesen(const char* text) {
-    char stop = 0;
-    bool gueltig = false;
-    NameUndTypLesen(text, &stop, &gueltig);
-    if (!gueltig) {
-        PcAntwortCode(0, PC_CODE_NAME_UNGUELTIG);
-        return;
-    }
+    if (GueltigerNameOderAntwort(text, PC_CODE_NAME_UNGUELTIG) == nullptr) return;
     {
         std::lock_guard<PrioMutexRekursiv> sperre(mtxProgrammAenderung);
         TextFeldSetzen(acProgrammName, sizeof acProgrammName, PcAuftrag.acPcDateiName);
@@ -443,6 +437,19 @@ void EintragName(char* ziel, size_t groesse, const tCanKnotenEintrag& e) {
     TextFeldLaden(ziel, e.acGeraeteName, groesse < sizeof e.acGeraeteName ? groesse : sizeof e.acGeraeteName);
 }
 
+// The first lines of a node in the report: `kopf` with the node's number and
+// the name of its type in `tabelle`, then its device name and vendor id.
+void KnotenZeilen(tBericht& b, const char* kopf, int32_t id, const char (*tabelle)[32], int32_t anzahl, int32_t typ,
+                  const tCanKnotenEintrag& e) {
+    char name[64];
+    char eintrag[64];
+    NameAusTabelle(name, sizeof name, tabelle, anzahl, typ);
+    EintragName(eintrag, sizeof eintrag, e);
+    b.Zeile(kopf, {id, name});
+    b.Zeile("  DeviceName : %s\n", {eintrag});
+    b.Zeile("  Vendor-ID  : %d\n", {Lade(e.lHerstellerId)});
+}
+
 }  // namespace
 
 // ---- dispatcher -----------------------------------------------------------------------------------
@@ -456,20 +463,21 @@ void PcBefehlAuswerten() {
     const char* anfang = acPcEmpfang;
     const char* ende = PcEmpfangsZustand.pEnde;
     if (ende == nullptr || ende < anfang || ende > anfang + PC_EMPFANG_MAX) ende = anfang + strnlen(anfang, PC_EMPFANG_MAX);
-    if (ende == anfang || anfang[0] != PC_SOH) {
+    // A frame without SOH or ETX ends a download and is answered with `code`.
+    const auto abweisen = [](uint32_t code) {
         bPcDownloadAktiv = 0;
         PcAuftrag.bErledigt = 1;
-        PcAntwortCode(0, PC_CODE_KEIN_SOH);
+        PcAntwortCode(0, code);
         PcEmpfangsZustand.bErledigtKopie = PcAuftrag.bErledigt.load();
+    };
+    if (ende == anfang || anfang[0] != PC_SOH) {
+        abweisen(PC_CODE_KEIN_SOH);
         return;
     }
     const char* p = anfang + 1;
     while (p < ende && *p != PC_ETX) ++p;
     if (p >= ende) {
-        bPcDownloadAktiv = 0;
-        PcAuftrag.bErledigt = 1;
-        PcAntwortCode(0, PC_CODE_KEIN_ETX);
-        PcEmpfangsZustand.bErledigtKopie = PcAuftrag.bErledigt.load();
+        abweisen(PC_CODE_KEIN_ETX);
         return;
     }
 
@@ -484,18 +492,19 @@ void PcBefehlAuswerten() {
     PcAuftrag.bErledigt = 1;
 
     const uint32_t zustand = Zustand();
+    // Classes 0, 1 and 7 run in a basic state only; elsewhere they are refused
+    // with the answer status `status`.
+    const auto imGrundZustand = [zustand](uint32_t status) {
+        if (IstGrundZustand(zustand)) return true;
+        PcAntwortCode(status, PC_CODE_NICHT_ERLAUBT);
+        return false;
+    };
     switch (PcAuftrag.cKlasse.load()) {
         case 0:
-            if (!IstGrundZustand(zustand)) {
-                PcAntwortCode(0, PC_CODE_NICHT_ERLAUBT);
-            } else {
-                PcSystemBefehl();
-            }
+            if (imGrundZustand(0)) PcSystemBefehl();
             break;
         case 1:
-            if (!IstGrundZustand(zustand)) {
-                PcAntwortCode(0, PC_CODE_NICHT_ERLAUBT);
-            } else {
+            if (imGrundZustand(0)) {
                 GrundstellungAnhalten();
                 PcDateiBefehl();
             }
@@ -505,11 +514,7 @@ void PcBefehlAuswerten() {
             PcBetriebsartBefehl();
             break;
         case 7:
-            if (!IstGrundZustand(zustand)) {
-                PcAntwortCode(8, PC_CODE_NICHT_ERLAUBT);
-            } else {
-                PcAllgParameterBefehl();
-            }
+            if (imGrundZustand(8)) PcAllgParameterBefehl();
             break;
         case 8: PcAchsParameterBefehl(); break;
         case 11: PcParameterLesenBefehl(); break;
@@ -546,16 +551,17 @@ void PcSystemBefehl() {
         if (schreiben) PcAntwortCode(0, PC_CODE_NICHT_ERLAUBT);
         return !schreiben;
     };
+    auto nurSchreiben = [&]() {
+        if (!schreiben) PcAntwortCode(0, PC_CODE_NICHT_ERLAUBT);
+        return schreiben;
+    };
 
     switch (sub) {
         case 0:
             if (nurLesen()) KennungsText();
             return;
         case 1:
-            if (!schreiben) {
-                PcAntwortCode(0, PC_CODE_NICHT_ERLAUBT);
-                return;
-            }
+            if (!nurSchreiben()) return;
             bProgrammEndeAngefordert = 1;
             PcAntwortQuittung(0);
             return;
@@ -563,11 +569,7 @@ void PcSystemBefehl() {
         case 3:
         case 4: PcAntwortCode(0, PC_CODE_NICHT_ERLAUBT); return;
         case 5:
-            if (!schreiben) {
-                PcAntwortCode(0, PC_CODE_NICHT_ERLAUBT);
-                return;
-            }
-            Neuinitialisieren();
+            if (nurSchreiben()) Neuinitialisieren();
             return;
         case 6:
             if (schreiben) {
@@ -863,8 +865,6 @@ void KonfigurationsInfoText() {
     const uint32_t comPorts = Lade(Systemkonfiguration.lAnzahlComPorts);
     if (comPorts != 0) b.Zeile("\nCOM (RS232) : %d\n", {comPorts});
 
-    char name[64];
-    char eintrag[64];
     b.Zeile("\nACHSEN am CAN-BUS : CAN-ID[1..16]\n");
     int32_t achsen = 0;
     for (int a = 0; a < ANZAHL_ACHS_RECORDS; ++a) {
@@ -872,11 +872,7 @@ void KonfigurationsInfoText() {
         if (typ == 0) continue;
         ++achsen;
         const tCanKnotenEintrag& e = Systemkonfiguration.CanKnotenEintrag[a];
-        NameAusTabelle(name, sizeof name, AntriebsTypNamen, ANZAHL_ANTRIEBSTYP_NAMEN, typ);
-        EintragName(eintrag, sizeof eintrag, e);
-        b.Zeile("A (ID) %2d : %s\n", {a + 1, name});
-        b.Zeile("  DeviceName : %s\n", {eintrag});
-        b.Zeile("  Vendor-ID  : %d\n", {Lade(e.lHerstellerId)});
+        KnotenZeilen(b, "A (ID) %2d : %s\n", a + 1, AntriebsTypNamen, ANZAHL_ANTRIEBSTYP_NAMEN, typ, e);
         b.Zeile("  Serien-Nr  : %d\n", {Lade(e.lSeriennummerAntrieb)});
         b.Zeile("  OPTION.kinoTAR_S2_AnalogInput0_Zyklisch  : %d\n",
                 {static_cast<int32_t>(atA[a].bAnalogEingangZyklisch.load())});
@@ -894,11 +890,7 @@ void KonfigurationsInfoText() {
         if (typ == 0) continue;
         ++module;
         const tCanKnotenEintrag& e = Systemkonfiguration.CanKnotenEintrag[k];
-        NameAusTabelle(name, sizeof name, IoModulTypNamen, ANZAHL_IO_MODUL_TYP_NAMEN, typ);
-        EintragName(eintrag, sizeof eintrag, e);
-        b.Zeile("ID %2d : %s\n", {k + 1, name});
-        b.Zeile("  DeviceName : %s\n", {eintrag});
-        b.Zeile("  Vendor-ID  : %d\n", {Lade(e.lHerstellerId)});
+        KnotenZeilen(b, "ID %2d : %s\n", k + 1, IoModulTypNamen, ANZAHL_IO_MODUL_TYP_NAMEN, typ, e);
         b.Zeile("   Elemente am CAN-BUS / [in der Konfiguration]\n");
         b.Zeile("  - dig.EIN-Bl\xF6" "cke : %d / [%d]\n", {uint32_t{m.wAnzahlDigitalEinBloecke}, uint32_t{Lade(e.wBlockAnzahl[0])}});
         b.Zeile("  - dig.AUS-Bl\xF6" "cke : %d / [%d]\n", {uint32_t{m.wAnzahlDigitalAusBloecke}, uint32_t{Lade(e.wBlockAnzahl[1])}});
@@ -916,11 +908,7 @@ void KonfigurationsInfoText() {
         const int32_t typ = atMCSD[k].lType.load();
         if (typ == 0) continue;
         const tCanKnotenEintrag& e = Systemkonfiguration.CanKnotenEintrag[k];
-        NameAusTabelle(name, sizeof name, IoModulTypNamen, ANZAHL_IO_MODUL_TYP_NAMEN, typ);
-        EintragName(eintrag, sizeof eintrag, e);
-        b.Zeile("ID %2d : %s\n", {k + 1, name});
-        b.Zeile("  DeviceName : %s\n", {eintrag});
-        b.Zeile("  Vendor-ID  : %d\n", {Lade(e.lHerstellerId)});
+        KnotenZeilen(b, "ID %2d : %s\n", k + 1, IoModulTypNamen, ANZAHL_IO_MODUL_TYP_NAMEN, typ, e);
     }
 
     b.Zeile("\n\nPNOZ-Ger\xE4" "te  am CAN-BUS: CAN-ID[53...53]\n");
@@ -930,11 +918,8 @@ void KonfigurationsInfoText() {
         if (typ == 10) {
             pnoz = true;
             const tCanKnotenEintrag& e = Systemkonfiguration.CanKnotenEintrag[KNOTEN_INDEX_SICHERHEITSRELAIS];
-            NameAusTabelle(name, sizeof name, IoModulTypNamen, ANZAHL_IO_MODUL_TYP_NAMEN, typ);
-            EintragName(eintrag, sizeof eintrag, e);
-            b.Zeile("ID %2d : %s\n", {KNOTEN_ID_SICHERHEITSRELAIS, name});
-            b.Zeile("  DeviceName : %s\n", {eintrag});
-            b.Zeile("  Vendor-ID  : %d\n", {Lade(e.lHerstellerId)});
+            KnotenZeilen(b, "ID %2d : %s\n", KNOTEN_ID_SICHERHEITSRELAIS, IoModulTypNamen, ANZAHL_IO_MODUL_TYP_NAMEN,
+                         typ, e);
         }
     }
 

@@ -118,29 +118,24 @@ char* DiagnoseHuellkurve() {
         d.Zeile(":::::Huellkurven-Daten[%d]\r\n", {k + 1});
         d.Zeile("-----H\xFCllkurve:\r\n");
         d.Zeile("lAnzahlHuellkurvenSegmente   = %d\r\n", {h.lAnzahlHuellkurvenSegmente.load()});
-        // Always the first five segments and ten points, whatever the counts.
-        const auto segmentZeile = [&](const char* name, auto wert) {
+        // Always the first five segments and ten points, whatever the counts:
+        // one line of `anzahl` floats, `wert` of each element.
+        const auto floatZeile = [&](const char* name, const auto* elemente, int anzahl, auto wert) {
             d.Zeile(name);
-            for (int s = 0; s < 5; ++s) {
-                const tFloatText t(wert(h.atSegment[s]), 10);
+            for (int i = 0; i < anzahl; ++i) {
+                const tFloatText t(wert(elemente[i]), 10);
                 d.Zeile("%s", {t.text});
             }
             d.Zeile("\r\n");
         };
+        const auto segmentZeile = [&](const char* name, auto wert) { floatZeile(name, h.atSegment, 5, wert); };
         segmentZeile("fXEventPositionAnfang : ", [](const tHuellkurvenSegment& s) { return Lade(s.fXEventPositionAnfang); });
         segmentZeile("fXEventPositionEnde   : ", [](const tHuellkurvenSegment& s) { return Lade(s.fXEventPositionEnde); });
         segmentZeile("Max.fSteigung         : ", [](const tHuellkurvenSegment& s) { return Lade(s.Max.fSteigung); });
         segmentZeile("Max.fVerschiebung     : ", [](const tHuellkurvenSegment& s) { return Lade(s.Max.fVerschiebung); });
         segmentZeile("Min.fSteigung         : ", [](const tHuellkurvenSegment& s) { return Lade(s.Min.fSteigung); });
         segmentZeile("Min.fVerschiebung     : ", [](const tHuellkurvenSegment& s) { return Lade(s.Min.fVerschiebung); });
-        const auto punktZeile = [&](const char* name, auto wert) {
-            d.Zeile(name);
-            for (int p = 0; p < 10; ++p) {
-                const tFloatText t(wert(h.Messwert[p]), 10);
-                d.Zeile("%s", {t.text});
-            }
-            d.Zeile("\r\n");
-        };
+        const auto punktZeile = [&](const char* name, auto wert) { floatZeile(name, h.Messwert, 10, wert); };
         punktZeile("\r\nMesswert.X   : ", [](const tMesswert& m) { return m.X.load(); });
         punktZeile("Messwert.Ymax: ", [](const tMesswert& m) { return m.Ymax.load(); });
         punktZeile("Messwert.Y   : ", [](const tMesswert& m) { return m.Y.load(); });

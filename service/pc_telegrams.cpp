@@ -88,34 +88,26 @@ uint32_t PcNibbleTextLesen(char* ziel, const char* quelle) {
 
 // ---- field copiers ------------------------------------------------------------------------------
 
-const char* PcNameKopieren(char* ziel, const char* quelle) {
+namespace {
+// Up to `maximum` characters, ending at ETX, NUL or (with `punkt`) a '.',
+// and a NUL behind them; the position after the copied characters.
+const char* BisTrennerKopieren(char* ziel, const char* quelle, size_t maximum, bool punkt) {
     size_t n = 0;
-    while (n < 20 && quelle[n] != PC_ETX && quelle[n] != '.' && quelle[n] != 0) {
+    while (n < maximum && quelle[n] != PC_ETX && !(punkt && quelle[n] == '.') && quelle[n] != 0) {
         ziel[n] = quelle[n];
         ++n;
     }
     ziel[n] = 0;
     return quelle + n;
 }
+}  // namespace
 
-const char* PcExtensionKopieren(char* ziel, const char* quelle) {
-    size_t n = 0;
-    while (n < 3 && quelle[n] != PC_ETX && quelle[n] != '.' && quelle[n] != 0) {
-        ziel[n] = quelle[n];
-        ++n;
-    }
-    ziel[n] = 0;
-    return quelle + n;
-}
+const char* PcNameKopieren(char* ziel, const char* quelle) { return BisTrennerKopieren(ziel, quelle, 20, true); }
+
+const char* PcExtensionKopieren(char* ziel, const char* quelle) { return BisTrennerKopieren(ziel, quelle, 3, true); }
 
 const char* PcFeldKopieren(char* ziel, const char* quelle, size_t maximum) {
-    size_t n = 0;
-    while (n < maximum && quelle[n] != PC_ETX && quelle[n] != 0) {
-        ziel[n] = quelle[n];
-        ++n;
-    }
-    ziel[n] = 0;
-    return quelle + n;
+    return BisTrennerKopieren(ziel, quelle, maximum, false);
 }
 
 int32_t PcDateiTypPruefen(const char* extension) {

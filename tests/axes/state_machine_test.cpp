@@ -615,6 +615,17 @@ TEST_F(AxisStateMachine, RequestIntakeTakesOnlyTheFirstPendingRequest) {
              EXPECT_EQ(a.bWiederanlauf.load(), 1);
              EXPECT_EQ(a.bReferenzfahrtFortsetzen.load(), 0);
          }},
+        {"26: homing resume starts a homing run also after a set home", 26,
+         [](AchsData& a) {
+             a.bKVLReferenzfahrtArt = 2;
+             a.bReferenzfahrtFortsetzen = 1;
+         },
+         30,
+         [](const AchsData& a) {
+             EXPECT_EQ(a.bKVLMacheReferenzfahrt.load(), 1);
+             EXPECT_EQ(a.bWiederanlauf.load(), 1);
+             EXPECT_EQ(a.bReferenzfahrtFortsetzen.load(), 0);
+         }},
         {"26: start returns to on without a move", 26,
          [](AchsData& a) {
              a.bGestopptDurch[1] = 1;

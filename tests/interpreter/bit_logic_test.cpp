@@ -83,6 +83,41 @@ TEST_F(BitLogik, RungTakesEffectInOneStepAndTheNextStatementWaits) {
     EXPECT_EQ(Fehler(), 0);
 }
 
+// Every chain record of the input, output and marker kinds: LD, AND, OR and
+// XOR, each asking for 0 and for 1, after a first term of 0 or 1. Input 1,
+// output 1 and marker 1 are set; input 2 gives the first term.
+TEST_F(BitLogik, ChainRecordsOfEveryOperandKind) {
+    struct tFall {
+        const char* op;
+        int (*ergebnis)(int vorher, int term);
+    };
+    const tFall faelle[] = {
+        {"LD", [](int, int t) { return t; }},
+        {"AND", [](int v, int t) { return v & t; }},
+        {"OR", [](int v, int t) { return v | t; }},
+        {"XOR", [](int v, int t) { return v ^ t; }},
+    };
+    for (const char* art : {"I", "O", "M"}) {
+        for (const tFall& f : faelle) {
+            for (int soll = 0; soll <= 1; ++soll) {
+                for (int vorher = 0; vorher <= 1; ++vorher) {
+                    const std::string zeile = std::string(f.op) + " " + art + "1." + std::to_string(soll);
+                    SCOPED_TRACE(zeile + " after " + std::to_string(vorher));
+                    Laden("LD I2." + std::to_string(vorher) + "\r" + zeile + "\rOUT O9\r");
+                    EingangSetzen(0, 1);
+                    EingangSetzen(1, 1);
+                    AusgangSetzen(0, 1);
+                    MerkerSetzen(0, 1);
+                    Schritt();
+                    EXPECT_EQ(Fehler(), 0);
+                    const int term = soll;  // the operand is 1: the term is 1 when 1 is asked for
+                    EXPECT_EQ(AusgangLesen(8), f.ergebnis(vorher, term));
+                }
+            }
+        }
+    }
+}
+
 TEST_F(BitLogik, RungWithMarkerSetLeavesTheOutputsClear) {
     Laden("LD I1.1\rAND M5.0\rOUT O3\rNOT M7\r");
     EingangSetzen(0, 1);

@@ -8,6 +8,9 @@
 #include "runtime/cycle.h"
 #include "runtime/operating_mode.h"
 #include "axes/axis_record.h"
+#include "axes/state_machine.h"
+#include "can/configuration.h"
+#include "can/node_record.h"
 #include "core/process_image.h"
 #include "interpreter/sequence_control.h"
 #include "interpreter/slot_texts.h"
@@ -292,6 +295,61 @@ TEST_F(AblaufSteuerung, WithoutConfiguredAxesTheAxisWaitPasses) {
     WarteBisAchsenInitialisiert();
     EXPECT_EQ(bStartPruefungFehler.load(), 0);
     EXPECT_EQ(MaschinenSteuerblock.bAblaufAngehalten.load(), 0);
+}
+
+// The axis and the CAN I/O waits of the start check end on readiness, at their
+// own timeout with their own error (509 for the last axis not ready, 510), or
+// at once on a general error; the start check halts the interpreter on both
+// failures.
+TEST_F(AblaufSteuerung, StartWaitsEndOnReadinessTimeoutOrGeneralError) {
+    const auto ergebnis = [](int32_t fehler, int angehalten) {
+        EXPECT_EQ(lAblaufFehlernummer.load(), fehler);
+        EXPECT_EQ(bStartPruefungFehler.load(), angehalten);
+        EXPECT_EQ(MaschinenSteuerblock.bAblaufAngehalten.load(), angehalten);
+    };
+    const auto neu = [] {
+        FehlerZustandLoeschen();
+        lAblaufFehlernummer = 0;
+        MaschinenSteuerblockInit(0);
+        bStartPruefungFehler = 0;
+    };
+
+    // Axis 2 of two stays in its hardware configuration.
+    Speichere(Systemkonfiguration.lAnzahlAchsen, 2u);
+    atA[1].lAntriebstyp = 15;
+    atA[1].FreigabeMode = 1;
+    atA[1].lStatus = AS_IST_IN_HARDWAREKONFIGURATION;
+    neu();
+    uint32_t vorher = ZyklusZaehler.lZaehler10ms.load();
+    WarteBisAchsenInitialisiert();
+    EXPECT_GT(ZyklusZaehler.lZaehler10ms.load() - vorher, 1010u);
+    ergebnis(509, 1);
+    EXPECT_EQ(lFehlerAchse.load(), 1);  // the axis not ready
+    EXPECT_EQ(lFehlerAblauf.load(), -1);
+    neu();
+    Fehlernummer = 99;  // a general error ends the wait at its first look
+    vorher = ZyklusZaehler.lZaehler10ms.load();
+    WarteBisAchsenInitialisiert();
+    EXPECT_LT(ZyklusZaehler.lZaehler10ms.load() - vorher, 20u);
+    ergebnis(0, 1);
+    Fehlernummer = 0;
+    atA[1].lAntriebstyp = 0;
+    atA[1].FreigabeMode = 0;
+    Speichere(Systemkonfiguration.lAnzahlAchsen, 0u);
+
+    // An I/O module on node 17 that never reports itself initialised.
+    atMCSD[16].lType = 1;
+    atMCSD[16].lAktionUndKommunikationStatus = 0;
+    neu();
+    WarteBisCanIoInitialisiert();
+    ergebnis(510, 1);
+    atMCSD[16].lAktionUndKommunikationStatus = CANIO_IST_INITIALISIERT;
+    neu();
+    WarteBisCanIoInitialisiert();
+    ergebnis(0, 0);
+    atMCSD[16].lType = 0;
+    atMCSD[16].lAktionUndKommunikationStatus = 0;
+    atMCSD[16].bStarteInitialisierung = 0;
 }
 
 // An axis whose drive type has no family record fails the drive-parameter

@@ -14,6 +14,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "axes/axis_record.h"
@@ -744,6 +745,38 @@ TEST_F(PcServer, ConfigurationReportSummarisesOnlyWhenModulesWereFound) {
     EXPECT_NE(a.daten.find("\nAnzahl Achsen     : 2\nAnzahl AD-Wandler : 4\nAnzahl DA-Wandler : 0\nAnzahl Counter    : 2\n"),
               std::string::npos)
         << a.daten;
+
+    // Every node kind names its device and vendor under its head line.
+    std::strcpy(Systemkonfiguration.CanKnotenEintrag[0].acGeraeteName, "ACHSE-A");
+    Systemkonfiguration.CanKnotenEintrag[0].lHerstellerId = 11;
+    std::strcpy(Systemkonfiguration.CanKnotenEintrag[16].acGeraeteName, "EA-B");
+    Systemkonfiguration.CanKnotenEintrag[16].lHerstellerId = 22;
+    atMCSD[32].lType = 1;
+    std::strcpy(Systemkonfiguration.CanKnotenEintrag[32].acGeraeteName, "RFID-C");
+    Systemkonfiguration.CanKnotenEintrag[32].lHerstellerId = 33;
+    atMCSD[KNOTEN_INDEX_SICHERHEITSRELAIS].lType = 10;
+    std::strcpy(Systemkonfiguration.CanKnotenEintrag[KNOTEN_INDEX_SICHERHEITSRELAIS].acGeraeteName, "PNOZ-D");
+    Systemkonfiguration.CanKnotenEintrag[KNOTEN_INDEX_SICHERHEITSRELAIS].lHerstellerId = 44;
+    KonfigurationsInfoText();
+    a = Zerlegen(std::string(PcAntwortPuffer, PcAntwortLaenge()));
+    ASSERT_TRUE(a.Ok());
+    for (const auto& [kopf, geraet] : {std::pair<std::string, std::string>{"A (ID)  1 : ", "ACHSE-A\n  Vendor-ID  : 11\n"},
+                                       {"ID 17 : ", "EA-B\n  Vendor-ID  : 22\n"},
+                                       {"ID 33 : ", "RFID-C\n  Vendor-ID  : 33\n"},
+                                       {"ID 53 : ", "PNOZ-D\n  Vendor-ID  : 44\n"}}) {
+        const size_t k = a.daten.find(kopf);
+        ASSERT_NE(k, std::string::npos) << kopf << a.daten;
+        const size_t g = a.daten.find("\n  DeviceName : ", k);
+        ASSERT_NE(g, std::string::npos) << kopf;
+        EXPECT_EQ(a.daten.find('\n', k), g) << kopf;  // the device name follows the head line
+        EXPECT_EQ(a.daten.substr(g + 16, geraet.size()), geraet) << kopf;
+    }
+    atMCSD[KNOTEN_INDEX_SICHERHEITSRELAIS].lType = 0;
+    atMCSD[32].lType = 0;
+    for (int i : {0, 16, 32, KNOTEN_INDEX_SICHERHEITSRELAIS}) {
+        Systemkonfiguration.CanKnotenEintrag[i].acGeraeteName[0] = 0;
+        Systemkonfiguration.CanKnotenEintrag[i].lHerstellerId = 0;
+    }
     atMCSD[16].lType = 0;
     for (auto& x : atA) x.lAntriebstyp = 0;
 }
