@@ -278,23 +278,12 @@ void Annahme(tMCSD& k, AchsData& a) {
 
 void ZuFehler(tMCSD& k) { AntriebZustand(k, EPOS_FEHLER_ERKANNT); }
 
-void FreigabeFehler(tMCSD& k, AchsData& a) { AntriebFreigabeAbbrechen(k, a, EPOS_FEHLER_ERKANNT); }
+// The controlword in profile position mode, in the form the shared
+// handshakes send it.
+bool CwPp(tMCSD& k, AchsData&, uint16_t cw) { return Cw(k, cw) == 0; }
 
-// A count of the enable handshake ran out before its condition.
-void FreigabeZeitAus(tMCSD& k, AchsData& a) { AntriebFreigabeNeu(k, a, EPOS_FEHLER_ERKANNT, 0); }
-
-// A wait of the enable handshake: true once `erreicht`; a drive fault breaks
-// the enable off, the end of the delay starts it again.
-bool FreigabeAbwarten(tMCSD& k, AchsData& a, bool erreicht) {
-    if (Fehler(a)) {
-        FreigabeFehler(k, a);
-        return false;
-    }
-    if (erreicht) return true;
-    if (AntriebVerzoegerungAbgelaufen(k)) FreigabeZeitAus(k, a);
-    return false;
-}
-
+// The enable: the fault reset (sub-steps 0 and 1; its answer wait tests the
+// count first), then the shared CiA 402 handshake.
 void Freigabe(tMCSD& k, AchsData& a) {
     const uint16_t sw = Sw(a);
     switch (k.lSDOSubStep.load()) {
@@ -312,41 +301,8 @@ void Freigabe(tMCSD& k, AchsData& a) {
             else
                 AntriebAntwortZeitZaehlen(k);
             break;
-        case 2:
-            if (Cw(k, 6) == 0) FreigabeFehler(k, a);
-            break;
-        case 3:
-            if (Cw(k, 6) == 0) k.lSDOSubStep = 4;
-            break;
-        case 4:
-            CwMitZeit(k, 6, 100, 5);
-            break;
-        case 5:
-            if (FreigabeAbwarten(k, a, (sw & 0x6F) == 0x21)) k.lSDOSubStep = 6;
-            break;
-        case 6:
-            CwMitZeit(k, 7, 100, 7);
-            break;
-        case 7:
-            if (FreigabeAbwarten(k, a, (sw & 0x2B) == 0x23)) CwMitZeit(k, 0x0F, 500, 8);
-            break;
-        case 8:
-            if (FreigabeAbwarten(k, a, (sw & 0x6F) == 0x27)) {
-                AntriebTimerSetzen(k, 10);
-                k.lSDOSubStep = 9;
-            }
-            break;
-        case 9:
-            if (Fehler(a)) {
-                FreigabeFehler(k, a);
-            } else if (AntriebVerzoegerungAbgelaufen(k)) {
-                a.lStatus = a.bKVLMacheFreigabe.load() == 2 ? ANTW_MESSMODE_DEAKTIVIERT : ANTW_EINGESCHALTET;
-                a.bKVLMacheFreigabe = 0;
-                AntriebZustand(k, EPOS_EINGESCHALTET);
-            }
-            break;
         default:
-            k.lSDOSubStep = 0;
+            AntriebFreigabeCia402(k, a, CwPp, EPOS_FEHLER_ERKANNT, EPOS_EINGESCHALTET);
             break;
     }
 }
@@ -375,35 +331,8 @@ void ZuruecksetzenFreigabe(tMCSD& k, AchsData& a) {
     }
 }
 
-void ResetLeistungsteil(tMCSD& k, AchsData& a) {
-    switch (k.lSDOSubStep.load()) {
-        case 0:
-            if (Cw(k, 0) == 0) k.lSDOSubStep = 1;
-            break;
-        case 1:
-            CwMitZeit(k, 6, 50, 2);
-            break;
-        case 2:
-            if (AntriebVerzoegerungAbgelaufen(k)) k.lSDOSubStep = 3;
-            break;
-        case 3:
-            CwMitZeit(k, 0x86, 1000, 4);
-            break;
-        case 4:
-            // Goes on when the fault bit is clear or at the end of the count.
-            if ((Sw(a) & SW_FEHLER) == 0 || AntriebAntwortZeitUm(k)) k.lSDOSubStep = 5;
-            break;
-        case 5:
-            if (Cw(k, 6) == 0) k.lSDOSubStep = 6;
-            break;
-        case 6:
-            if (Cw(k, 6) == 0) AntriebResetFertig(k, a, EPOS_INITIALISIERT);
-            break;
-        default:
-            k.lSDOSubStep = 0;
-            break;
-    }
-}
+// The power-stage reset starts with controlword 0.
+void ResetLeistungsteil(tMCSD& k, AchsData& a) { AntriebResetCia402(k, a, CwPp, 0x00, EPOS_INITIALISIERT); }
 
 void Move(tMCSD& k, AchsData& a) {
     const uint16_t sw = Sw(a);

@@ -132,6 +132,95 @@ void AntriebFreigabeNeu(tMCSD& k, AchsData& a, int32_t fehlerZustand, int32_t ne
     }
 }
 
+// ---- CiA 402 device control -------------------------------------------------------------------
+
+namespace {
+
+// One wait of the enable handshake: a drive fault ends the enable; the
+// statusword showing `muster` under `maske` lets it go on (true); a delay
+// that runs out first starts it again or, with the voltage present, ends it.
+bool FreigabeWarten(tMCSD& k, AchsData& a, uint16_t maske, uint16_t muster, int32_t fehlerZustand) {
+    if (a.bKVLFehler.load() != 0) {
+        AntriebFreigabeAbbrechen(k, a, fehlerZustand);
+    } else if ((a.sKVLStatus.load() & maske) == muster) {
+        return true;
+    } else if (AntriebVerzoegerungAbgelaufen(k)) {
+        AntriebFreigabeNeu(k, a, fehlerZustand, 0);
+    }
+    return false;
+}
+
+}  // namespace
+
+void AntriebFreigabeCia402(tMCSD& k, AchsData& a, tAntriebControlword cw, int32_t fehlerZustand,
+                           int32_t eingeschaltet) {
+    switch (k.lSDOSubStep.load()) {
+        case 2:
+            if (cw(k, a, 0x06)) AntriebFreigabeAbbrechen(k, a, fehlerZustand);
+            break;
+        case 3:
+            if (cw(k, a, 0x06)) k.lSDOSubStep = 4;
+            break;
+        case 4:
+            AntriebGesendet(k, cw(k, a, 0x06), 100, 5);
+            break;
+        case 5:
+            if (FreigabeWarten(k, a, 0x006F, 0x0021, fehlerZustand)) k.lSDOSubStep = 6;
+            break;
+        case 6:
+            AntriebGesendet(k, cw(k, a, 0x07), 100, 7);
+            break;
+        case 7:
+            if (FreigabeWarten(k, a, 0x002B, 0x0023, fehlerZustand)) AntriebGesendet(k, cw(k, a, 0x0F), 500, 8);
+            break;
+        case 8:
+            if (FreigabeWarten(k, a, 0x006F, 0x0027, fehlerZustand)) {
+                AntriebTimerSetzen(k, 10);
+                k.lSDOSubStep = 9;
+            }
+            break;
+        case 9:
+            if (a.bKVLFehler.load() != 0) {
+                AntriebFreigabeAbbrechen(k, a, fehlerZustand);
+            } else if (AntriebVerzoegerungAbgelaufen(k)) {
+                AntriebFreigabeFertig(k, a, eingeschaltet);
+            }
+            break;
+        default:
+            k.lSDOSubStep = 0;
+            break;
+    }
+}
+
+void AntriebResetCia402(tMCSD& k, AchsData& a, tAntriebControlword cw, uint16_t erster, int32_t initialisiert) {
+    switch (k.lSDOSubStep.load()) {
+        case 0:
+            if (cw(k, a, erster)) k.lSDOSubStep = 1;
+            break;
+        case 1:
+            AntriebGesendet(k, cw(k, a, 0x06), 50, 2);
+            break;
+        case 2:
+            if (AntriebVerzoegerungAbgelaufen(k)) k.lSDOSubStep = 3;
+            break;
+        case 3:
+            AntriebGesendet(k, cw(k, a, 0x86), 1000, 4);
+            break;
+        case 4:  // the step goes on at the end of the count in any case
+            if ((a.sKVLStatus.load() & 0x0008) == 0 || AntriebAntwortZeitUm(k)) k.lSDOSubStep = 5;
+            break;
+        case 5:
+            if (cw(k, a, 0x06)) k.lSDOSubStep = 6;
+            break;
+        case 6:
+            if (cw(k, a, 0x06)) AntriebResetFertig(k, a, initialisiert);
+            break;
+        default:
+            k.lSDOSubStep = 0;
+            break;
+    }
+}
+
 // ---- endings of working states ----------------------------------------------------------------
 
 void AntriebInitialisiertFertig(tMCSD& k, AchsData& a, int32_t initialisiert) {

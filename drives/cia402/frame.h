@@ -119,6 +119,28 @@ void AntriebFreigabeAbbrechen(tMCSD& knoten, AchsData& achse, int32_t fehlerZust
 // again at sub-step `neustart`.
 void AntriebFreigabeNeu(tMCSD& knoten, AchsData& achse, int32_t fehlerZustand, int32_t neustart);
 
+// ---- CiA 402 device control -------------------------------------------------------------------
+// A family's controlword sender: true when the frame was queued.
+using tAntriebControlword = bool (*)(tMCSD& knoten, AchsData& achse, uint16_t controlword);
+// The enable handshake of the CiA 402 families after its fault-reset test
+// (sub-steps 0 and 1 are the family's): 2 the fault reset was not
+// acknowledged: controlword 6, the enable fails; 3 controlword 6; 4/5
+// controlword 6 and a delay of 100 until ready to switch on (0x21 under
+// 0x6F); 6/7 controlword 7 and a delay of 100 until switched on (0x23 under
+// 0x2B), then controlword 0x0F; 8 a delay of 500 until operation enabled
+// (0x27 under 0x6F); 9 a delay of 10, then AntriebFreigabeFertig with
+// `eingeschaltet`. A drive fault during a wait ends the enable in
+// `fehlerZustand`; a delay that runs out first is AntriebFreigabeNeu (again
+// from sub-step 0). Any other sub-step goes back to 0.
+void AntriebFreigabeCia402(tMCSD& knoten, AchsData& achse, tAntriebControlword cw, int32_t fehlerZustand,
+                           int32_t eingeschaltet);
+// The power-stage reset of the CiA 402 families: controlword `erster`,
+// controlword 6, a delay of 50, controlword 0x86, up to 1000 calls until the
+// fault bit is clear (the step goes on at the end of the count in any case),
+// controlword 6 twice; then AntriebResetFertig with `initialisiert`.
+void AntriebResetCia402(tMCSD& knoten, AchsData& achse, tAntriebControlword cw, uint16_t erster,
+                        int32_t initialisiert);
+
 // ---- endings of working states ----------------------------------------------------------------
 // Initialisation done: the node goes to `initialisiert` with lStatus 6.
 void AntriebInitialisiertFertig(tMCSD& knoten, AchsData& achse, int32_t initialisiert);

@@ -141,24 +141,12 @@ bool ProfilPasst(tMCSD& k) {
     return k.wGeraeteProfilNummer == PROFIL_CIA402;
 }
 
-void FreigabeAbbrechen(tMCSD& k, AchsData& a) { AntriebFreigabeAbbrechen(k, a, VF_FEHLER_ERKANNT); }
-// The handshake starts again from its first step.
-void FreigabeNeu(tMCSD& k, AchsData& a) { AntriebFreigabeNeu(k, a, VF_FEHLER_ERKANNT, 0); }
+// The controlword in the form the shared handshakes send it.
+bool CwRahmen(tMCSD&, AchsData& a, uint16_t cw) { return Cw(a, cw); }
 
-// One wait of the handshake: a drive fault ends the enable; the statusword
-// showing `muster` under `maske` lets it go on (true); a delay that runs out
-// first starts it again.
-bool FreigabeWarten(tMCSD& k, AchsData& a, uint16_t maske, uint16_t muster) {
-    if (Fehler(a)) {
-        FreigabeAbbrechen(k, a);
-    } else if ((Sw(a) & maske) == muster) {
-        return true;
-    } else if (AntriebVerzoegerungAbgelaufen(k)) {
-        FreigabeNeu(k, a);
-    }
-    return false;
-}
-
+// The enable: the fault reset (sub-steps 0 and 1), then the shared CiA 402
+// handshake; with the fault bit clear it begins with the controlword 6 that
+// waits for ready to switch on.
 void Freigabe(tMCSD& k, AchsData& a) {
     switch (Sub(k)) {
         case 0:
@@ -171,39 +159,8 @@ void Freigabe(tMCSD& k, AchsData& a) {
         case 1:
             AntriebFehlerQuittungWarten(k, a, 3, 2);
             break;
-        case 2:
-            if (Cw(a, 0x06)) FreigabeAbbrechen(k, a);
-            break;
-        case 3:
-            if (Cw(a, 0x06)) SubSetzen(k, 4);
-            break;
-        case 4:
-            AntriebGesendet(k, Cw(a, 0x06), 100, 5);
-            break;
-        case 5:
-            if (FreigabeWarten(k, a, 0x006F, 0x0021)) SubSetzen(k, 6);
-            break;
-        case 6:
-            AntriebGesendet(k, Cw(a, 0x07), 100, 7);
-            break;
-        case 7:
-            if (FreigabeWarten(k, a, 0x002B, 0x0023)) AntriebGesendet(k, Cw(a, 0x0F), 500, 8);
-            break;
-        case 8:
-            if (FreigabeWarten(k, a, 0x006F, 0x0027)) {
-                AntriebTimerSetzen(k, 10);
-                SubSetzen(k, 9);
-            }
-            break;
-        case 9:
-            if (Fehler(a)) {
-                FreigabeAbbrechen(k, a);
-            } else if (AntriebVerzoegerungAbgelaufen(k)) {
-                AntriebFreigabeFertig(k, a, VF_EINGESCHALTET);
-            }
-            break;
         default:
-            SubSetzen(k, 0);
+            AntriebFreigabeCia402(k, a, CwRahmen, VF_FEHLER_ERKANNT, VF_EINGESCHALTET);
             break;
     }
 }
@@ -313,34 +270,8 @@ void Anhalten(tMCSD& k, AchsData& a, bool schnell) {
     }
 }
 
-void ResetLeistungsteil(tMCSD& k, AchsData& a) {
-    switch (Sub(k)) {
-        case 0:
-            if (Cw(a, 0x06)) SubSetzen(k, 1);
-            break;
-        case 1:
-            AntriebGesendet(k, Cw(a, 0x06), 50, 2);
-            break;
-        case 2:
-            if (AntriebVerzoegerungAbgelaufen(k)) SubSetzen(k, 3);
-            break;
-        case 3:
-            AntriebGesendet(k, Cw(a, 0x86), 1000, 4);
-            break;
-        case 4:  // the step goes on at the end of the count in any case
-            if ((Sw(a) & 0x0008) == 0 || AntriebAntwortZeitUm(k)) SubSetzen(k, 5);
-            break;
-        case 5:
-            if (Cw(a, 0x06)) SubSetzen(k, 6);
-            break;
-        case 6:
-            if (Cw(a, 0x06)) AntriebResetFertig(k, a, VF_INITIALISIERT);
-            break;
-        default:
-            SubSetzen(k, 0);
-            break;
-    }
-}
+// The power-stage reset starts with controlword 6.
+void ResetLeistungsteil(tMCSD& k, AchsData& a) { AntriebResetCia402(k, a, CwRahmen, 0x06, VF_INITIALISIERT); }
 
 void FehlerCodeLesen(tMCSD& k, AchsData& a) {
     uint16_t code = 0;
