@@ -512,13 +512,6 @@ void EncoderLesen(tMCSD& k, AchsData& a) {
     AntriebZustand(k, EPOS_KONFIGURIERT);
 }
 
-void FehlerCodeLesen(tMCSD& k, AchsData& a) {
-    uint16_t code = 0;
-    if (AntriebFehlerCodeHolen(k, code)) {
-        AntriebMeldeAntriebsfehlerUndWarte(k, a, EPOS_FEHLERNUMMER, code, EPOS_FEHLER, EPOS_INITIALISIERT);
-    }
-}
-
 // The list builder of the PDO mapping in the form the frame starts it with.
 int32_t MappingLaden(tMCSD& k) {
     EPOS_InitSdoTabelle(k);
@@ -621,7 +614,7 @@ void Ausfuehren(tMCSD& k, AchsData& a) {
             if (Cw(k, 6, 0) == 0) AntriebZustand(k, EPOS_HOLE_ERROR_CODE);
             break;
         case EPOS_HOLE_ERROR_CODE:
-            FehlerCodeLesen(k, a);
+            AntriebFehlerCodeMelden(k, a, EPOS_FEHLERNUMMER, EPOS_FEHLER, EPOS_INITIALISIERT);
             break;
         case EPOS_RESET_LEISTUNGSTEIL:
             ResetLeistungsteil(k, a);

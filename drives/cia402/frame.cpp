@@ -557,6 +557,14 @@ void AntriebMeldeAntriebsfehlerUndWarte(tMCSD& k, AchsData& a, int32_t fehlernum
     k.lAktionUndKommunikationStatusGespeichert = gesichert;
 }
 
+void AntriebFehlerCodeMelden(tMCSD& k, AchsData& a, int32_t fehlernummer, int32_t fehlerZustand,
+                             int32_t gesichert) {
+    uint16_t code = 0;
+    if (AntriebFehlerCodeHolen(k, code)) {
+        AntriebMeldeAntriebsfehlerUndWarte(k, a, fehlernummer, code, fehlerZustand, gesichert);
+    }
+}
+
 bool AntriebMelden(tMCSD& k, AchsData& a, const tAntriebMeldungen& m) {
     const int32_t z = k.lAktionUndKommunikationStatus.load();
     if (z < 0) return false;

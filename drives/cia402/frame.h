@@ -274,6 +274,11 @@ bool AntriebFehlerCodeHolen(tMCSD& knoten, uint16_t& code);
 // `fehlerZustand` with `gesichert` as its saved state.
 void AntriebMeldeAntriebsfehlerUndWarte(tMCSD& knoten, AchsData& achse, int32_t fehlernummer, uint16_t code,
                                         int32_t fehlerZustand, int32_t gesichert);
+// The fault read-out state of a family that reads 0x1003:1: the code
+// (AntriebFehlerCodeHolen) reported as `fehlernummer`, the node waiting in
+// `fehlerZustand` with `gesichert` saved (AntriebMeldeAntriebsfehlerUndWarte).
+void AntriebFehlerCodeMelden(tMCSD& knoten, AchsData& achse, int32_t fehlernummer, int32_t fehlerZustand,
+                             int32_t gesichert);
 
 // The report states of a family: each "detected" state reports once and the
 // node then waits in the state beside it. A state below 0: the family

@@ -313,14 +313,6 @@ void Stoppen(tMCSD& k, AchsData& a, uint8_t code) {
     }
 }
 
-void FehlerCodeLesen(tMCSD& k, AchsData& a) {
-    uint16_t code = 0;
-    if (AntriebFehlerCodeHolen(k, code)) {
-        AntriebMeldeAntriebsfehlerUndWarte(k, a, RQ3_FEHLERNUMMER, code, RQ3_FEHLER_LEISTUNGSTEIL,
-                                           RQ3_IST_INITIALISIERT);
-    }
-}
-
 // Power-stage reset: code 11 with its acknowledge and done, then code 8.
 // When the done of code 11 does not come in time, a drive that still
 // reports its fault is read out and reported again (it is not reported
@@ -437,7 +429,7 @@ void Ausfuehren(tMCSD& k, AchsData& a) {
             Gehe(k, RQ3_LEISTUNGSTEIL_HOLE_ERROR_CODE);
             break;
         case RQ3_LEISTUNGSTEIL_HOLE_ERROR_CODE:
-            FehlerCodeLesen(k, a);
+            AntriebFehlerCodeMelden(k, a, RQ3_FEHLERNUMMER, RQ3_FEHLER_LEISTUNGSTEIL, RQ3_IST_INITIALISIERT);
             break;
         case RQ3_MACHE_RESET_LEISTUNGSTEIL:
             ResetLeistungsteil(k, a);

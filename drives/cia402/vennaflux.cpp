@@ -273,13 +273,6 @@ void Anhalten(tMCSD& k, AchsData& a, bool schnell) {
 // The power-stage reset starts with controlword 6.
 void ResetLeistungsteil(tMCSD& k, AchsData& a) { AntriebResetCia402(k, a, CwRahmen, 0x06, VF_INITIALISIERT); }
 
-void FehlerCodeLesen(tMCSD& k, AchsData& a) {
-    uint16_t code = 0;
-    if (AntriebFehlerCodeHolen(k, code)) {
-        AntriebMeldeAntriebsfehlerUndWarte(k, a, VENNAFLUX_FEHLERNUMMER, code, VF_FEHLER, VF_INITIALISIERT);
-    }
-}
-
 // An upload of sub-index 2 of `index` over the sub-steps `sende` and `sende` + 1.
 bool GrenzeGelesen(tMCSD& k, uint16_t index, int32_t sende) {
     return AntriebSdoFertig(k, AntriebSdoEinzeln(k, 0x40, index, 2, 0, 4, sende, sende + 1), VF_SDO_FEHLER_ERKANNT,
@@ -411,7 +404,7 @@ void Ausfuehren(tMCSD& k, AchsData& a) {
             if (Cw(a, 0x06)) Gehe(k, VF_HOLE_ERROR_CODE);
             break;
         case VF_HOLE_ERROR_CODE:
-            FehlerCodeLesen(k, a);
+            AntriebFehlerCodeMelden(k, a, VENNAFLUX_FEHLERNUMMER, VF_FEHLER, VF_INITIALISIERT);
             break;
         case VF_RESET_LEISTUNGSTEIL:
             ResetLeistungsteil(k, a);
