@@ -119,6 +119,17 @@ bool Rampe(const AchsData& a, int32_t& r) {
     return true;
 }
 
+// The two ramp entries (0x3340, 0x3342) from entry `n` on; none without
+// encoder increments (the ramps cannot be converted and stay). The new count.
+int RampenEintragen(tMCSD& k, const AchsData& a, int n) {
+    int32_t r = 0;
+    if (Rampe(a, r)) {
+        Eintrag(k, n++, 0x3340, 0, r);
+        Eintrag(k, n++, 0x3342, 0, r);
+    }
+    return n;
+}
+
 // One step of the current list; 22 on a time-out, 24 on an abort. True when done.
 bool ListeSchritt(tMCSD& k) { return AntriebListeSchritt(k, OD_SDO_FEHLER_ERKANNT, OD_SDO_TIMEOUT_ERKANNT); }
 
@@ -708,36 +719,19 @@ int32_t orbiDyn_LadeAchsParameter(tMCSD& k, AchsData& a) {
     Eintrag(k, n++, 0x3056, 0, v3056);
     Eintrag(k, n++, 0x3055, 0, v3055);
     Eintrag(k, n++, 0x3911, 0, a.bDrehrichtungUmkehr.load() != 0 ? 11 : 0);
-    int32_t r = 0;
-    // Without encoder increments the ramps cannot be converted: they stay.
-    if (Rampe(a, r)) {
-        Eintrag(k, n++, 0x3340, 0, r);
-        Eintrag(k, n++, 0x3342, 0, r);
-    }
+    n = RampenEintragen(k, a, n);
     Eintrag(k, n++, 0x3000, 0, 5);
     InlineListe(k, n);
     return 0;
 }
 
 int32_t orbiDyn_LadeRampen(tMCSD& k, AchsData& a) {
-    int32_t r = 0;
-    if (!Rampe(a, r)) {
-        InlineListe(k, 0);
-        return 0;
-    }
-    Eintrag(k, 0, 0x3340, 0, r);
-    Eintrag(k, 1, 0x3342, 0, r);
-    InlineListe(k, 2);
+    InlineListe(k, RampenEintragen(k, a, 0));
     return 0;
 }
 
 int32_t orbiDyn_LadeRampenBeimFahren(tMCSD& k, AchsData& a) {
-    int32_t r = 0;
-    int n = 0;
-    if (Rampe(a, r)) {
-        Eintrag(k, n++, 0x3340, 0, r);
-        Eintrag(k, n++, 0x3342, 0, r);
-    }
+    int n = RampenEintragen(k, a, 0);
     Eintrag(k, n++, 0x3000, 0, 5);
     InlineListe(k, n);
     return 0;
