@@ -334,74 +334,11 @@ void ZuruecksetzenFreigabe(tMCSD& k, AchsData& a) {
 // The power-stage reset starts with controlword 0.
 void ResetLeistungsteil(tMCSD& k, AchsData& a) { AntriebResetCia402(k, a, CwPp, 0x00, EPOS_INITIALISIERT); }
 
+bool Fahrauftrag(const AchsData& a) { return EPOS_SendeFahrauftrag(a) == 0; }
+
+// The move: the mode change to profile position has an answer wait of 100.
 void Move(tMCSD& k, AchsData& a) {
-    const uint16_t sw = Sw(a);
-    const bool freigegeben = (sw & 0x2F) == 0x27;
-    switch (k.lSDOSubStep.load()) {
-        case 0:
-            if (Modus(a) == MODUS_PP) {
-                if (EPOS_SendeFahrauftrag(a) == 0) k.lSDOSubStep = 3;
-            } else {
-                CwMitZeit(k, 7, 100, 1);
-            }
-            break;
-        case 1:
-            if (AntwortAbwarten(k, Modus(a) == MODUS_PP)) k.lSDOSubStep = 2;
-            break;
-        case 2:
-            if (EPOS_SendeFahrauftrag(a) == 0) k.lSDOSubStep = freigegeben ? 5 : 3;
-            break;
-        case 3:
-            if (freigegeben)
-                k.lSDOSubStep = 5;
-            else if (Cw(k, 0x0F) == 0)
-                k.lSDOSubStep = 4;
-            break;
-        case 4:
-            if (freigegeben) k.lSDOSubStep = 5;
-            break;
-        case 5:
-            CwMitZeit(k, 0x3F, 100, 6);
-            break;
-        case 6:
-            if ((sw & 0x1027) == 0x1027) {
-                a.lStatus = ANTW_LAEUFT;
-                k.lSDOSubStep = 7;
-            } else if (AntriebAntwortZeitUm(k)) {
-                // Not acknowledged: the set-point is sent again.
-                if (Cw(k, 0x0F) == 0) {
-                    k.lAnzahlWiederholungen += 1;
-                    k.lSDOSubStep = 2;
-                }
-            }
-            break;
-        case 7:
-            if ((sw & 0x427) == 0x427) {
-                AntriebZustand(k, EPOS_POSITION_ERREICHT);
-            } else if (a.bKVLNeueGeschwindigkeit.load() != 0) {
-                a.bKVLNeueGeschwindigkeit = 0;
-                k.lSDOSubStep = 8;
-            }
-            break;
-        case 8:
-            if (EPOS_SendeFahrauftrag(a) == 0) k.lSDOSubStep = 9;
-            break;
-        case 9:
-            if (Cw(k, 0x2F) == 0) k.lSDOSubStep = 10;
-            break;
-        case 10:
-            if ((sw & SW_SOLLWERT_QUITTUNG) == 0) k.lSDOSubStep = 11;
-            break;
-        case 11:
-            if (Cw(k, 0x3F) == 0) k.lSDOSubStep = 12;
-            break;
-        case 12:
-            if ((sw & 0x1027) == 0x1027) k.lSDOSubStep = 7;
-            break;
-        default:
-            k.lSDOSubStep = 0;
-            break;
-    }
+    AntriebFahrtCia402(k, a, CwPp, Fahrauftrag, 100, EPOS_POSITION_ERREICHT, EPOS_KOMM_TIMEOUT_ERKANNT);
 }
 
 void PositionErreicht(tMCSD& k, AchsData& a) {

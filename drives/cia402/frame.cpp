@@ -192,6 +192,80 @@ void AntriebFreigabeCia402(tMCSD& k, AchsData& a, tAntriebControlword cw, int32_
     }
 }
 
+void AntriebFahrtCia402(tMCSD& k, AchsData& a, tAntriebControlword cw, bool (*fahrauftrag)(const AchsData&),
+                        int32_t modusZeit, int32_t positionErreicht, int32_t zeitZustand) {
+    constexpr uint8_t MODUS_PP = 1;
+    const uint16_t sw = a.sKVLStatus.load();
+    const bool freigegeben = (sw & 0x002F) == 0x0027;
+    const bool modusPp = a.bKVLModesOfOperation.load() == MODUS_PP;
+    switch (k.lSDOSubStep.load()) {
+        case 0:
+            if (modusPp) {
+                if (fahrauftrag(a)) k.lSDOSubStep = 3;
+            } else {
+                AntriebGesendet(k, cw(k, a, 0x07), modusZeit, 1);
+            }
+            break;
+        case 1:
+            if (AntriebAntwortAbwarten(k, zeitZustand) && modusPp) k.lSDOSubStep = 2;
+            break;
+        case 2:
+            if (fahrauftrag(a)) k.lSDOSubStep = freigegeben ? 5 : 3;
+            break;
+        case 3:
+            if (freigegeben) {
+                k.lSDOSubStep = 5;
+            } else if (cw(k, a, 0x0F)) {
+                k.lSDOSubStep = 4;
+            }
+            break;
+        case 4:  // no time-out
+            if (freigegeben) k.lSDOSubStep = 5;
+            break;
+        case 5:
+            AntriebGesendet(k, cw(k, a, 0x3F), 100, 6);
+            break;
+        case 6:
+            if ((sw & 0x1027) == 0x1027) {
+                a.lStatus = ANTW_LAEUFT;
+                k.lSDOSubStep = 7;
+            } else if (AntriebAntwortZeitUm(k)) {
+                // Not acknowledged: the set-point is sent again.
+                if (cw(k, a, 0x0F)) {
+                    ++k.lAnzahlWiederholungen;
+                    k.lSDOSubStep = 2;
+                }
+            }
+            break;
+        case 7:
+            if ((sw & 0x0427) == 0x0427) {
+                AntriebZustand(k, positionErreicht);
+            } else if (a.bKVLNeueGeschwindigkeit.load() != 0) {
+                a.bKVLNeueGeschwindigkeit = 0;
+                k.lSDOSubStep = 8;
+            }
+            break;
+        case 8:
+            if (fahrauftrag(a)) k.lSDOSubStep = 9;
+            break;
+        case 9:
+            if (cw(k, a, 0x2F)) k.lSDOSubStep = 10;
+            break;
+        case 10:
+            if ((sw & 0x1000) == 0) k.lSDOSubStep = 11;
+            break;
+        case 11:
+            if (cw(k, a, 0x3F)) k.lSDOSubStep = 12;
+            break;
+        case 12:
+            if ((sw & 0x1027) == 0x1027) k.lSDOSubStep = 7;
+            break;
+        default:
+            k.lSDOSubStep = 0;
+            break;
+    }
+}
+
 void AntriebResetCia402(tMCSD& k, AchsData& a, tAntriebControlword cw, uint16_t erster, int32_t initialisiert) {
     switch (k.lSDOSubStep.load()) {
         case 0:

@@ -134,6 +134,22 @@ using tAntriebControlword = bool (*)(tMCSD& knoten, AchsData& achse, uint16_t co
 // from sub-step 0). Any other sub-step goes back to 0.
 void AntriebFreigabeCia402(tMCSD& knoten, AchsData& achse, tAntriebControlword cw, int32_t fehlerZustand,
                            int32_t eingeschaltet);
+// The move in profile position mode (the controlwords go with mode 1):
+// 0 with the mode display at 1 the target and speed (`fahrauftrag`, RPDO2)
+// go out and the move goes on in 3; otherwise controlword 7 and 1 an answer
+// wait of `modusZeit` for mode display 1 (time-out: `zeitZustand`); 2 the
+// target and speed, then 5 when operation is enabled (0x27 under 0x2F),
+// else 3 controlword 0x0F and 4 the wait for operation enabled; 5
+// controlword 0x3F (new set-point), 6 an answer wait of 100 for the
+// acknowledge (0x1027): lStatus 18; at its end controlword 0x0F and the
+// set-point again from 2 (counted in lAnzahlWiederholungen); 7 target reached
+// (0x427): the node goes to `positionErreicht`; a new speed
+// (bKVLNeueGeschwindigkeit, taken) sends 8 the target and speed, 9
+// controlword 0x2F, 10 waits for the acknowledge bit clear, 11 controlword
+// 0x3F, 12 waits for the acknowledge, back to 7. Any other sub-step: 0.
+void AntriebFahrtCia402(tMCSD& knoten, AchsData& achse, tAntriebControlword cw,
+                        bool (*fahrauftrag)(const AchsData& achse), int32_t modusZeit, int32_t positionErreicht,
+                        int32_t zeitZustand);
 // The power-stage reset of the CiA 402 families: controlword `erster`,
 // controlword 6, a delay of 50, controlword 0x86, up to 1000 calls until the
 // fault bit is clear (the step goes on at the end of the count in any case),

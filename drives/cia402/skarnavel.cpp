@@ -348,76 +348,13 @@ void ReferenzfahrtStoppen(tMCSD& k, AchsData& a) {
     }
 }
 
-bool Freigegeben(const AchsData& a) { return (Sw(a) & 0x002F) == 0x0027; }
+// The controlword under bus control (bit 15) in profile position mode, in
+// the form the shared handshakes send it.
+bool CwBus(tMCSD&, AchsData& a, uint16_t cw) { return Cw(a, static_cast<uint16_t>(cw | 0x8000)); }
 
+// The move: the mode change to profile position has an answer wait of 1000.
 void Fahren(tMCSD& k, AchsData& a) {
-    switch (Sub(k)) {
-        case 0:
-            if (Anzeige(a) == MODUS_PP) {
-                if (Fahrauftrag(a)) SubSetzen(k, 3);
-            } else {
-                AntriebGesendet(k, Cw(a, 0x8007), 1000, 1);
-            }
-            break;
-        case 1:
-            if (Warten(k) && Anzeige(a) == MODUS_PP) SubSetzen(k, 2);
-            break;
-        case 2:
-            if (Fahrauftrag(a)) SubSetzen(k, Freigegeben(a) ? 5 : 3);
-            break;
-        case 3:
-            if (Freigegeben(a)) {
-                SubSetzen(k, 5);
-            } else if (Cw(a, 0x800F)) {
-                SubSetzen(k, 4);
-            }
-            break;
-        case 4:  // no time-out
-            if (Freigegeben(a)) SubSetzen(k, 5);
-            break;
-        case 5:
-            AntriebGesendet(k, Cw(a, 0x803F), 100, 6);
-            break;
-        case 6:
-            if ((Sw(a) & 0x1027) == 0x1027) {
-                a.lStatus = ANTW_LAEUFT;
-                SubSetzen(k, 7);
-            } else if (AntriebAntwortZeitAbgelaufen(k)) {
-                if (Cw(a, 0x800F)) {
-                    ++k.lAnzahlWiederholungen;
-                    SubSetzen(k, 2);
-                }
-            } else {
-                AntriebAntwortZeitZaehlen(k);
-            }
-            break;
-        case 7:
-            if ((Sw(a) & 0x0427) == 0x0427) {
-                k.lAktionUndKommunikationStatus = SK_POSITION_ERREICHT;
-                SubSetzen(k, 0);
-            } else if (AntriebNimm(a.bKVLNeueGeschwindigkeit)) {
-                SubSetzen(k, 8);
-            }
-            break;
-        case 8:
-            if (Fahrauftrag(a)) SubSetzen(k, 9);
-            break;
-        case 9:
-            if (Cw(a, 0x802F)) SubSetzen(k, 10);
-            break;
-        case 10:
-            if ((Sw(a) & 0x1000) == 0) SubSetzen(k, 11);
-            break;
-        case 11:
-            if (Cw(a, 0x803F)) SubSetzen(k, 12);
-            break;
-        case 12:
-            if ((Sw(a) & 0x1027) == 0x1027) SubSetzen(k, 7);
-            break;
-        default:
-            SubSetzen(k, 0);
-            break;
-    }
+    AntriebFahrtCia402(k, a, CwBus, Fahrauftrag, 1000, SK_POSITION_ERREICHT, SK_KOMM_TIMEOUT_ERKANNT);
 }
 
 void PositionErreicht(tMCSD& k, AchsData& a) {

@@ -1,7 +1,7 @@
 // The handshake steps of the drive frame shared by the CiA-402 modules: the
 // send-and-wait step, the answer wait that ends in a state, the result of a
-// single transfer, the fault-reset wait, the enable handshake and the
-// power-stage reset of the CiA 402 families, the reports with and without the
+// single transfer, the fault-reset wait, the enable handshake, the move and
+// the power-stage reset of the CiA 402 families, the reports with and without the
 // axis index, the position bytes at an offset, the axis's input word and the
 // device-name list, and the state-name lookup of every module. The families'
 // own runs are in drive_families_test.cpp.
@@ -156,6 +156,65 @@ TEST_F(Rahmenschritte, TheEnableHandshakeWalksToEnabledAndRestartsOrFailsWhenADe
     EXPECT_EQ(k.lAktionUndKommunikationStatus.load(), 29);
     EXPECT_EQ(a.bKVLMacheFreigabe.load(), 0);
     a.bKVLFehler = 0;
+}
+
+int fahrauftraege = 0;
+bool FahrauftragZaehlen(const AchsData&) {
+    ++fahrauftraege;
+    return true;
+}
+
+TEST_F(Rahmenschritte, TheMoveRepeatsAnUnacknowledgedSetPointAndSendsANewSpeed) {
+    const auto fahrt = [](int n = 1) {
+        for (int i = 0; i < n; ++i) AntriebFahrtCia402(k, a, CwAufzeichnen, FahrauftragZaehlen, 1000, 41, T_ZEIT);
+    };
+    gesendet.clear();
+    fahrauftraege = 0;
+    k.lSDOSubStep = 0;
+    k.lAnzahlWiederholungen = 0;
+    a.bKVLModesOfOperation = 6;
+    fahrt();  // controlword 7, the wait for mode display 1
+    EXPECT_EQ(k.lSchrittTimeout, 1000);
+    a.bKVLModesOfOperation = 1;
+    fahrt(2);  // the display, then target and speed: not yet enabled
+    EXPECT_EQ(k.lSDOSubStep.load(), 3);
+    fahrt();  // controlword 0x0F
+    a.sKVLStatus = 0x0027;
+    fahrt(2);  // enabled, controlword 0x3F
+    EXPECT_EQ(k.lSDOSubStep.load(), 6);
+    fahrt(101);  // not acknowledged within 100 calls: 0x0F and the set-point again
+    EXPECT_EQ(k.lSDOSubStep.load(), 2);
+    EXPECT_EQ(k.lAnzahlWiederholungen, 1);
+    fahrt(2);
+    a.sKVLStatus = 0x1027;
+    fahrt();
+    EXPECT_EQ(a.lStatus.load(), ANTW_LAEUFT);
+    a.bKVLNeueGeschwindigkeit = 1;
+    fahrt(3);  // taken, target and speed, controlword 0x2F
+    EXPECT_EQ(a.bKVLNeueGeschwindigkeit.load(), 0);
+    fahrt();   // the acknowledge bit still set: waits
+    EXPECT_EQ(k.lSDOSubStep.load(), 10);
+    a.sKVLStatus = 0x0027;
+    fahrt(2);  // bit 12 clear, controlword 0x3F
+    a.sKVLStatus = 0x1027;
+    fahrt();
+    EXPECT_EQ(k.lSDOSubStep.load(), 7);
+    a.sKVLStatus = 0x0427;
+    fahrt();
+    EXPECT_EQ(k.lAktionUndKommunikationStatus.load(), 41);
+    EXPECT_EQ(k.lSDOSubStep.load(), 0);
+    EXPECT_EQ(fahrauftraege, 3);
+    EXPECT_EQ(gesendet, (std::vector<uint16_t>{0x07, 0x0F, 0x3F, 0x0F, 0x3F, 0x2F, 0x3F}));
+
+    // A mode display that does not change ends in the time-out state.
+    SetUp();
+    k.lSDOSubStep = 0;
+    a.bKVLModesOfOperation = 6;
+    fahrt(1001);
+    EXPECT_EQ(k.lAktionUndKommunikationStatus.load(), T_ARBEIT);
+    fahrt();
+    EXPECT_EQ(k.lAktionUndKommunikationStatus.load(), T_ZEIT);
+    a.bKVLModesOfOperation = 0;
 }
 
 TEST_F(Rahmenschritte, ThePowerStageResetSendsItsFirstControlwordAndGoesOnAtTheEndOfTheFaultCount) {
