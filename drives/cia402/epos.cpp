@@ -10,6 +10,7 @@
 #include "core/process_image.h"
 #include "drives/cia402/frame.h"
 #include "drives/cia402/intake.h"
+#include "drives/cia402/module_fields.h"
 #include "drives/cia402/modules.h"
 #include "drives/cia402/parsers.h"
 #include "platform/shared.h"
@@ -90,6 +91,8 @@ const int32_t EPOS_FamilienGrenzen[7] = {0x7FFFFF, 1, 1, 0x199999, 0x7FFFFF, 1, 
 
 namespace {
 
+using namespace antrieb;
+
 constexpr uint8_t MODUS_PP = 1;
 constexpr uint8_t MODUS_HOMING = 6;
 constexpr uint32_t HERSTELLER_EPOS = 251;
@@ -102,8 +105,6 @@ int Cw(const tMCSD& k, uint16_t cw, uint8_t modus = MODUS_PP) {
     return EPOS_SendeControlword(k.lKnotenIndex, cw, modus);
 }
 
-uint16_t Sw(const AchsData& a) { return a.sKVLStatus.load(); }
-bool Fehler(const AchsData& a) { return a.bKVLFehler.load() != 0; }
 uint8_t Modus(const AchsData& a) { return a.bKVLModesOfOperation.load(); }
 
 // Controlword step with an answer time: once the controlword is queued, the

@@ -13,6 +13,7 @@
 #include "drives/cia402/drive_file.h"
 #include "drives/cia402/frame.h"
 #include "drives/cia402/intake.h"
+#include "drives/cia402/module_fields.h"
 #include "drives/cia402/modules.h"
 #include "drives/cia402/parsers.h"
 
@@ -80,6 +81,8 @@ const tSDOListenEintrag orbiDyn_InitTabelle[ORBIDYN_ANZAHL_INIT] = {
 
 namespace {
 
+using namespace antrieb;
+
 constexpr uint32_t HERSTELLER_1 = 313;
 constexpr uint32_t HERSTELLER_2 = 599;
 constexpr uint16_t ST_EIN = 0x01;
@@ -91,13 +94,7 @@ constexpr uint8_t RF_FERTIG = 0x10;
 const char DATUM_UNGUELTIG[] = "JJ:MM:TT-HH:MM:SS";
 constexpr int8_t SYNC_GRENZE = 11;
 
-uint8_t KnotenId(const tMCSD& k) { return static_cast<uint8_t>(k.wKnotenId); }
-int32_t Zustand(const tMCSD& k) { return k.lAktionUndKommunikationStatus.load(); }
-int32_t Sub(const tMCSD& k) { return k.lSDOSubStep.load(); }
-void SubSetzen(tMCSD& k, int32_t s) { k.lSDOSubStep = s; }
-void Gehe(tMCSD& k, int32_t z) { AntriebZustand(k, z); }
 uint16_t St(const AchsData& a) { return a.sKVLStatus.load(); }
-bool Fehler(const AchsData& a) { return a.bKVLFehler.load() != 0; }
 // The drive is at rest: in position, or neither running nor in position.
 bool Steht(const AchsData& a) { return (St(a) & ST_IN_POSITION) != 0 || (St(a) & (ST_LAEUFT | ST_IN_POSITION)) == 0; }
 // RPDO1 with the command and enable bytes; true when queued.

@@ -12,6 +12,7 @@
 #include "core/errors.h"
 #include "drives/cia402/frame.h"
 #include "drives/cia402/intake.h"
+#include "drives/cia402/module_fields.h"
 #include "drives/cia402/modules.h"
 #include "drives/cia402/node_states.h"
 #include "drives/cia402/parsers.h"
@@ -37,6 +38,8 @@ const tSDOListenEintrag QJRT_InitTabelle[QJRT_ANZAHL_INIT] = {
 
 namespace {
 
+using namespace antrieb;
+
 // Status word bits.
 constexpr uint16_t ST_FERTIG = 0x0001;
 constexpr uint16_t ST_SCHNELLHALT = 0x0002;
@@ -56,13 +59,7 @@ constexpr tFehlerBit FEHLER_BITS[] = {
 constexpr int32_t BEFEHL_ZEITLIMIT = 1000;
 constexpr int AP_VERFAHRBEREICH_WORT = 18;  // word of the axis parameter set that gets 0x2020
 
-uint8_t KnotenId(const tMCSD& k) { return static_cast<uint8_t>(k.wKnotenId); }
-int32_t Zustand(const tMCSD& k) { return k.lAktionUndKommunikationStatus.load(); }
-int32_t Sub(const tMCSD& k) { return k.lSDOSubStep.load(); }
-void SubSetzen(tMCSD& k, int32_t s) { k.lSDOSubStep = s; }
-void Gehe(tMCSD& k, int32_t z) { AntriebZustand(k, z); }
 uint16_t St(const AchsData& a) { return a.sKVLStatus.load(); }
-bool Fehler(const AchsData& a) { return a.bKVLFehler.load() != 0; }
 bool Befehl(const AchsData& a, uint16_t kommando, int32_t ziel) {
     return QJRT_SendeFahrbefehl(a.lKnotenIndex, ziel, kommando) == 0;
 }

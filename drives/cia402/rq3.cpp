@@ -8,6 +8,7 @@
 #include "core/errors.h"
 #include "drives/cia402/frame.h"
 #include "drives/cia402/intake.h"
+#include "drives/cia402/module_fields.h"
 #include "drives/cia402/modules.h"
 #include "drives/cia402/node_states.h"
 #include "drives/cia402/parsers.h"
@@ -25,15 +26,13 @@ const char* const RQ3_GeraeteNamen[RQ3_ANZAHL_GERAETENAMEN] = {"RQ3-24", "RQ3-80
 
 namespace {
 
+using namespace antrieb;
+
 constexpr uint8_t PROFIL_TYP_LINEAR = 4;
 constexpr int32_t BEFEHL_ZEITLIMIT = 1000;
 constexpr int32_t STOPP_ZEITLIMIT = 5000;
 constexpr int8_t SYNC_GRENZE = 3;
 
-int32_t Zustand(const tMCSD& k) { return k.lAktionUndKommunikationStatus.load(); }
-int32_t Sub(const tMCSD& k) { return k.lSDOSubStep.load(); }
-void SubSetzen(tMCSD& k, int32_t s) { k.lSDOSubStep = s; }
-void Gehe(tMCSD& k, int32_t z) { AntriebZustand(k, z); }
 uint8_t Status(const AchsData& a) { return static_cast<uint8_t>(a.sKVLStatus.load()); }
 uint8_t Echo(const AchsData& a) { return a.bKVLModesOfOperation.load(); }
 

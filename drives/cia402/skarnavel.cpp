@@ -8,6 +8,7 @@
 #include "core/errors.h"
 #include "drives/cia402/frame.h"
 #include "drives/cia402/intake.h"
+#include "drives/cia402/module_fields.h"
 #include "drives/cia402/modules.h"
 #include "drives/cia402/node_states.h"
 #include "drives/cia402/parsers.h"
@@ -42,17 +43,13 @@ const tSDOListenEintrag Skarnavel_MappingTabelle[SKARNAVEL_ANZAHL_MAPPING] = {
 
 namespace {
 
+using namespace antrieb;
+
 constexpr uint8_t MODUS_PP = 1;
 constexpr uint8_t MODUS_HOMING = 6;
 constexpr int8_t SYNC_GRENZE = 3;
 constexpr int32_t QUICKSTOPP_ZEITLIMIT = 1000;
 
-int32_t Zustand(const tMCSD& k) { return k.lAktionUndKommunikationStatus.load(); }
-int32_t Sub(const tMCSD& k) { return k.lSDOSubStep.load(); }
-void SubSetzen(tMCSD& k, int32_t s) { k.lSDOSubStep = s; }
-void Gehe(tMCSD& k, int32_t z) { AntriebZustand(k, z); }
-uint16_t Sw(const AchsData& a) { return a.sKVLStatus.load(); }
-bool Fehler(const AchsData& a) { return a.bKVLFehler.load() != 0; }
 uint8_t Anzeige(const AchsData& a) { return a.bKVLModesOfOperation.load(); }
 bool Cw(const AchsData& a, uint16_t cw, uint8_t modus = MODUS_PP) {
     return Skarnavel_SendeControlword(a.lKnotenIndex, cw, modus) == 0;

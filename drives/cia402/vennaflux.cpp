@@ -8,6 +8,7 @@
 #include "core/errors.h"
 #include "drives/cia402/frame.h"
 #include "drives/cia402/intake.h"
+#include "drives/cia402/module_fields.h"
 #include "drives/cia402/modules.h"
 #include "drives/cia402/node_states.h"
 #include "drives/cia402/parsers.h"
@@ -31,15 +32,10 @@ const tSDOListenEintrag vennaFLUX_InitTabelle[VENNAFLUX_ANZAHL_INIT] = {
 
 namespace {
 
+using namespace antrieb;
+
 constexpr int8_t SYNC_GRENZE = 3;
 
-uint8_t KnotenId(const tMCSD& k) { return static_cast<uint8_t>(k.wKnotenId); }
-int32_t Zustand(const tMCSD& k) { return k.lAktionUndKommunikationStatus.load(); }
-int32_t Sub(const tMCSD& k) { return k.lSDOSubStep.load(); }
-void SubSetzen(tMCSD& k, int32_t s) { k.lSDOSubStep = s; }
-void Gehe(tMCSD& k, int32_t z) { AntriebZustand(k, z); }
-uint16_t Sw(const AchsData& a) { return a.sKVLStatus.load(); }
-bool Fehler(const AchsData& a) { return a.bKVLFehler.load() != 0; }
 
 bool Cw(AchsData& a, uint16_t cw) {
     a.lKVLControlwort = cw;

@@ -21,11 +21,14 @@
 #include "core/process_image.h"
 #include "drives/cia402/frame.h"
 #include "drives/cia402/intake.h"
+#include "drives/cia402/module_fields.h"
 #include "drives/servo/modules.h"
 #include "drives/servo/parsers.h"
 #include "platform/shared.h"
 
 namespace {
+
+using namespace antrieb;
 
 constexpr uint8_t SDO_SCHREIBEN_4 = 0x23;
 constexpr uint8_t SDO_LESEN = 0x40;
@@ -80,11 +83,6 @@ const tFamilie B1100 = {true,
                         LinMotB1100_LadeSoftwareEndlagen,
                         LinMotB1100_LadeEndschalterPolaritaet};
 
-uint8_t KnotenId(const tMCSD& k) { return static_cast<uint8_t>(k.wKnotenId); }
-int32_t Zustand(const tMCSD& k) { return k.lAktionUndKommunikationStatus.load(); }
-int32_t Sub(const tMCSD& k) { return k.lSDOSubStep.load(); }
-void SubSetzen(tMCSD& k, int32_t s) { k.lSDOSubStep = s; }
-void Gehe(tMCSD& k, int32_t z) { AntriebZustand(k, z); }
 void GeheGesichert(tMCSD& k, int32_t z) { AntriebZustandMitSicherung(k, z); }
 uint8_t Hz(const AchsData& a) { return a.cKVLHauptzustand.load(); }
 int Cw(const AchsData& a, uint16_t cw) { return LinMot_SendeControlword(a.lKnotenIndex, cw); }
