@@ -656,14 +656,7 @@ int EPOS_SendeControlword(uint32_t knotenIndex, uint16_t controlword, uint8_t mo
 }
 
 int EPOS_SendeFahrauftrag(const AchsData& a) {
-    const uint32_t ziel = static_cast<uint32_t>(a.lKVLZielPosition.load());
-    const uint32_t v = static_cast<uint32_t>(a.lKVLAktuellFrequenz.load());
-    uint8_t d[8];
-    for (int i = 0; i < 4; ++i) {
-        d[i] = static_cast<uint8_t>(ziel >> (8 * i));
-        d[4 + i] = static_cast<uint8_t>(v >> (8 * i));
-    }
-    return AntriebRpdoSenden(static_cast<uint32_t>(a.lKnotenIndex), 0x300, d, 8);
+    return AntriebRpdoZweiWorteSenden(a.lKnotenIndex, 0x300, a.lKVLZielPosition.load(), a.lKVLAktuellFrequenz.load());
 }
 
 int EPOS_SendeDigitaleAusgaenge(uint32_t achse) {

@@ -748,3 +748,14 @@ int AntriebRpdoSenden(uint32_t knotenIndex, uint16_t basis, const uint8_t* daten
     r.cKonfiguration = static_cast<uint8_t>(laenge << 4 | 8);
     return CanRahmenSenden(r, CanSendeFolge::Allgemein);
 }
+
+int AntriebRpdoZweiWorteSenden(int32_t knotenIndex, uint16_t basis, int32_t erstes, int32_t zweites) {
+    if (knotenIndex < 0) return 1;
+    const uint32_t w[2] = {static_cast<uint32_t>(erstes), static_cast<uint32_t>(zweites)};
+    uint8_t d[8];
+    for (int i = 0; i < 4; ++i) {
+        d[i] = static_cast<uint8_t>(w[0] >> (8 * i));
+        d[4 + i] = static_cast<uint8_t>(w[1] >> (8 * i));
+    }
+    return AntriebRpdoSenden(static_cast<uint32_t>(knotenIndex), basis, d, 8);
+}

@@ -345,3 +345,6 @@ void AntriebEingangsbyteSetzen(uint32_t achse, uint8_t wert);
 // keyed by the node's arbitration bytes so that the node's frames leave in
 // order. 0 queued, 1 no transmit object free (an index out of range: 1).
 int AntriebRpdoSenden(uint32_t knotenIndex, uint16_t basis, const uint8_t* daten, uint8_t laenge);
+// A frame of two 32-bit values, each little-endian (8 bytes), on COB-ID
+// `basis` + node id as AntriebRpdoSenden sends it; 1 for a negative index.
+int AntriebRpdoZweiWorteSenden(int32_t knotenIndex, uint16_t basis, int32_t erstes, int32_t zweites);

@@ -668,15 +668,8 @@ int orbiDyn_SendeRPDO1(int32_t knotenIndex, uint8_t kommando, uint8_t freigabe) 
 }
 
 int orbiDyn_SendeFahrauftrag(AchsData& a) {
-    if (a.lKnotenIndex < 0) return 1;
-    uint8_t d[8];
-    const uint32_t v = static_cast<uint32_t>(a.lKVLAktuellFrequenz.load());
-    const uint32_t z = static_cast<uint32_t>(a.lKVLZielPosition.load());
-    for (int i = 0; i < 4; ++i) {
-        d[i] = static_cast<uint8_t>(v >> (8 * i));
-        d[4 + i] = static_cast<uint8_t>(z >> (8 * i));
-    }
-    return AntriebRpdoSenden(static_cast<uint32_t>(a.lKnotenIndex), 0x300, d, 8);
+    // The speed first, then the target.
+    return AntriebRpdoZweiWorteSenden(a.lKnotenIndex, 0x300, a.lKVLAktuellFrequenz.load(), a.lKVLZielPosition.load());
 }
 
 // ---- list builders -----------------------------------------------------------------------------------

@@ -638,15 +638,7 @@ int Skarnavel_SendeControlword(int32_t knotenIndex, uint16_t controlword, uint8_
 }
 
 int Skarnavel_SendeFahrauftrag(const AchsData& a) {
-    if (a.lKnotenIndex < 0) return 1;
-    uint8_t d[8];
-    const uint32_t z = static_cast<uint32_t>(a.lKVLZielPosition.load());
-    const uint32_t v = static_cast<uint32_t>(a.lKVLAktuellFrequenz.load());
-    for (int i = 0; i < 4; ++i) {
-        d[i] = static_cast<uint8_t>(z >> (8 * i));
-        d[4 + i] = static_cast<uint8_t>(v >> (8 * i));
-    }
-    return AntriebRpdoSenden(static_cast<uint32_t>(a.lKnotenIndex), 0x300, d, 8);
+    return AntriebRpdoZweiWorteSenden(a.lKnotenIndex, 0x300, a.lKVLZielPosition.load(), a.lKVLAktuellFrequenz.load());
 }
 
 // ---- list builders ------------------------------------------------------------------------------------
