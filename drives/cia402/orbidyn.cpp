@@ -1,8 +1,6 @@
 // orbiDYN drive module (drive type 16).
 #include "drives/cia402/orbidyn.h"
 
-#include <cstring>
-
 #include "axes/axis_record.h"
 #include "can/node_record.h"
 #include "can/sdo.h"
@@ -91,7 +89,6 @@ constexpr uint16_t ST_LAEUFT = 0x08;
 constexpr uint16_t ST_IN_POSITION = 0x10;
 constexpr uint8_t RF_FEHLER = 0x02;
 constexpr uint8_t RF_FERTIG = 0x10;
-const char DATUM_UNGUELTIG[] = "JJ:MM:TT-HH:MM:SS";
 constexpr int8_t SYNC_GRENZE = 11;
 
 uint16_t St(const AchsData& a) { return a.sKVLStatus.load(); }
@@ -495,11 +492,8 @@ void Datei(tMCSD& k, AchsData& a) {
             ++k.lSDOListenPosition;
             SubSetzen(k, 0);
             return;
-        case SDO_ABBRUCH:  // reported through the drive-parameter table; the file's date becomes invalid
-            AntriebMeldeSdoAbbruch(k, a, true);
-            a.bKVLLadeAntriebsDatei = 0;
-            std::memset(a.acAntriebsDateiDatumAlt, 0, sizeof(a.acAntriebsDateiDatumAlt));
-            std::memcpy(a.acAntriebsDateiDatumAlt, DATUM_UNGUELTIG, sizeof(DATUM_UNGUELTIG) - 1);
+        case SDO_ABBRUCH:
+            AntriebsDateiAbgelehnt(k, a);
             Gehe(k, OD_SDO_FEHLER);
             return;
         default:
@@ -529,8 +523,6 @@ constexpr tAntriebMeldungen MELDUNGEN = {
 };
 
 }  // namespace
-
-static_assert(sizeof(DATUM_UNGUELTIG) - 1 < sizeof(AchsData::acAntriebsDateiDatumAlt));
 
 void orbiDyn_Zustandsmaschine(tMCSD& k, AchsData& a) {
     Annahme(k, a);

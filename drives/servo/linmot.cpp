@@ -7,7 +7,6 @@
 #include "drives/servo/linmot.h"
 
 #include <atomic>
-#include <cstring>
 
 #include "axes/axis_record.h"
 #include "can/node_record.h"
@@ -44,7 +43,6 @@ constexpr uint8_t PARAMETER_AUSWAHL_SUB = 0xC0;
 constexpr int32_t SUB_ZEITUEBERSCHREITUNG = 99;
 // Answer of a finished jog.
 constexpr int32_t ANTW_JOG_BEENDET = 26;
-const char DATUM_UNGUELTIG[] = "JJ:MM:TT-HH:MM:SS";
 
 struct tFamilie {
     bool zweiSchritte;                  // parameters through the select object 0x2000:0xC0
@@ -458,18 +456,7 @@ void AchsFehlerMelden(const AchsData& a, int32_t nummer) {
 }
 
 void DateiAbbruch(tMCSD& k, AchsData& a, int32_t folgeZustand) {
-    SdoAbortZuFehlerUndCode(k.acSDOAntwort + 4);
-    FehlerMitDreiWerten(KnotenId(k), k.wSDOIndex, k.cSDOSubIndex);
-    SdoTraceSichern(k);
-    lFehlerKnoten = KnotenId(k);
-    a.bKVLPruefeObSlaveDa = 0;
-    a.bKVLStarteInitialisierung = 0;
-    a.lStatus = ANTW_STOERUNG;
-    a.bKVLLadeAntriebsDatei = 0;
-    std::memset(a.acAntriebsDateiDatumAlt, 0, sizeof(a.acAntriebsDateiDatumAlt));
-    std::memcpy(a.acAntriebsDateiDatumAlt, DATUM_UNGUELTIG,
-                sizeof(DATUM_UNGUELTIG) < sizeof(a.acAntriebsDateiDatumAlt) ? sizeof(DATUM_UNGUELTIG)
-                                                                             : sizeof(a.acAntriebsDateiDatumAlt) - 1);
+    AntriebsDateiAbgelehnt(k, a);
     Gehe(k, folgeZustand);
 }
 

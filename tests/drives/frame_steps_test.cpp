@@ -1,8 +1,8 @@
 // The handshake steps of the drive frame shared by the CiA-402 modules: the
 // send-and-wait step, the answer wait that ends in a state, the result of a
 // single transfer, the fault-reset wait, the enable handshake, the move and
-// the power-stage reset of the CiA 402 families, the reports with and without the
-// axis index, the position bytes at an offset, the axis's input word and the
+// the power-stage reset of the CiA 402 families, a refused drive-file entry,
+// the reports with and without the axis index, the position bytes at an offset, the axis's input word and the
 // device-name list, and the state-name lookup of every module. The families'
 // own runs are in drive_families_test.cpp.
 #include <gtest/gtest.h>
@@ -14,6 +14,7 @@
 #include "can/node_record.h"
 #include "core/errors.h"
 #include "core/process_image.h"
+#include "drives/cia402/drive_file.h"
 #include "drives/cia402/epos.h"
 #include "drives/cia402/frame.h"
 #include "drives/cia402/node_states.h"
@@ -232,6 +233,25 @@ TEST_F(Rahmenschritte, ThePowerStageResetSendsItsFirstControlwordAndGoesOnAtTheE
     // 2 sends, the delay of 50 ending in its 52nd call, the send of 0x86,
     // the count of 1000 ending in its 1001st call, 2 sends.
     EXPECT_EQ(aufrufe, 2 + 52 + 1 + 1001 + 2);
+}
+
+TEST_F(Rahmenschritte, ARefusedDriveFileEntryIsReportedThroughTheDriveTableAndLeavesNoSentDate) {
+    const uint8_t abbruch[8] = {0x80, 0x00, 0x20, 0x00, 0x11, 0x00, 0x09, 0x06};  // 0x06090011
+    std::memcpy(k.acSDOAntwort, abbruch, sizeof abbruch);
+    k.wSDOIndex = 0x3341;
+    std::memcpy(a.acAntriebsDateiDatumAlt, "24:01:02-03:04:05-XYZ", 21);
+    a.bKVLLadeAntriebsDatei = 1;
+    a.bKVLPruefeObSlaveDa = 1;
+    AntriebsDateiAbgelehnt(k, a);
+    EXPECT_EQ(Fehlernummer.load(), 335);
+    EXPECT_EQ(lFehlerKnoten.load(), 5);
+    EXPECT_EQ(a.lStatus.load(), ANTW_STOERUNG);
+    EXPECT_EQ(a.bKVLLadeAntriebsDatei.load(), 0);
+    EXPECT_EQ(a.bKVLPruefeObSlaveDa.load(), 0);
+    char erwartet[sizeof a.acAntriebsDateiDatumAlt] = "JJ:MM:TT-HH:MM:SS";
+    EXPECT_EQ(std::memcmp(a.acAntriebsDateiDatumAlt, erwartet, sizeof erwartet), 0);
+    Fehlernummer = 0;
+    lFehlerKnoten = 0;
 }
 
 TEST_F(Rahmenschritte, TheReportsNameTheAxisUnlessTheFamilyLeavesItOut) {
