@@ -150,8 +150,7 @@ bool ListeSchritt(tMCSD& k) { return AntriebListeSchritt(k, EPOS_SDO_FEHLER_ERKA
 // A parameter list taken by a role: saves state (and sub-step) and enters 37.
 void ListeStarten(tMCSD& k, int32_t subStepSichern) {
     k.lSDOSubStepAlt = subStepSichern;
-    k.lAktionUndKommunikationStatusGespeichert = k.lAktionUndKommunikationStatus.load();
-    k.lAktionUndKommunikationStatus = EPOS_NEUE_ACHSWERTE;
+    AntriebListeBeginnen(k, EPOS_NEUE_ACHSWERTE);
 }
 
 void ParameterListeNehmen(tMCSD& k, AchsData& a, int32_t subStep) {
@@ -515,10 +514,7 @@ void Ausfuehren(tMCSD& k, AchsData& a) {
             EncoderLesen(k, a);
             break;
         case EPOS_KONFIGURIERT:
-            if (a.cKVLSyncZaehler.load() == 0 && Cw(k, 6) == 0) {
-                a.lStatus = ANTW_INITIALISIERT;
-                AntriebZustand(k, EPOS_INITIALISIERT);
-            }
+            if (a.cKVLSyncZaehler.load() == 0 && Cw(k, 6) == 0) AntriebInitialisiertFertig(k, a, EPOS_INITIALISIERT);
             break;
         case EPOS_FREIGABE:
             Freigabe(k, a);
@@ -558,10 +554,7 @@ void Ausfuehren(tMCSD& k, AchsData& a) {
             ResetLeistungsteil(k, a);
             break;
         case EPOS_NEUE_ACHSWERTE:
-            if (ListeSchritt(k)) {
-                k.lAktionUndKommunikationStatus = k.lAktionUndKommunikationStatusGespeichert.load();
-                k.lSDOSubStep = k.lSDOSubStepAlt;
-            }
+            if (ListeSchritt(k)) AntriebZurueckNachListe(k);
             break;
         case EPOS_QUICKSTOPP:
             if (Cw(k, 0x0B) == 0) AntriebZustand(k, EPOS_QUICKSTOPP_WARTE);

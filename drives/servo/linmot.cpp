@@ -666,8 +666,7 @@ void Zustandsmaschine(tMCSD& k, AchsData& a, const tFamilie& f) {
                 if (konfiguration) {
                     Endschalterliste(k, a, f);
                 } else {
-                    k.lSDOSubStep = k.lSDOSubStepAlt;
-                    k.lAktionUndKommunikationStatus = k.lAktionUndKommunikationStatusGespeichert.load();
+                    AntriebZurueckNachListe(k);
                     a.bKVLLadeAntriebsDatei = 0;
                 }
             } else if (r == LISTE_ZEIT) {
