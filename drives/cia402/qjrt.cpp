@@ -19,9 +19,7 @@
 #include "platform/shared.h"
 
 // The QJRT states carry the same names as those of the command-code drives.
-#define QJ_NAME(nummer, name) #nummer " " #name,
-const char QJRT_ZustandsNamen[QJRT_ANZAHL_ZUSTANDSNAMEN][80] = {RQ3_ZUSTANDS_LISTE(QJ_NAME)};
-#undef QJ_NAME
+const char QJRT_ZustandsNamen[QJRT_ANZAHL_ZUSTANDSNAMEN][80] = {RQ3_ZUSTANDS_LISTE(RQ3_ZUSTAND_TEXT)};
 
 const char* QJRT_ZustandsName(int32_t zustand) {
     return AntriebZustandsName(QJRT_ZustandsNamen, zustand);

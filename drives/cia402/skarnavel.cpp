@@ -15,9 +15,7 @@
 
 // The Skarnavel states carry the same names as those of the command-code
 // drives.
-#define SK_NAME(nummer, name) #nummer " " #name,
-const char Skarnavel_ZustandsNamen[SKARNAVEL_ANZAHL_ZUSTANDSNAMEN][80] = {RQ3_ZUSTANDS_LISTE(SK_NAME)};
-#undef SK_NAME
+const char Skarnavel_ZustandsNamen[SKARNAVEL_ANZAHL_ZUSTANDSNAMEN][80] = {RQ3_ZUSTANDS_LISTE(RQ3_ZUSTAND_TEXT)};
 
 const char* Skarnavel_ZustandsName(int32_t zustand) {
     return AntriebZustandsName(Skarnavel_ZustandsNamen, zustand);

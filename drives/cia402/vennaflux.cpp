@@ -15,9 +15,7 @@
 
 // The vennaFLUX states carry the same names as those of the command-code
 // drives.
-#define VF_NAME(nummer, name) #nummer " " #name,
-const char vennaFLUX_ZustandsNamen[VENNAFLUX_ANZAHL_ZUSTANDSNAMEN][80] = {RQ3_ZUSTANDS_LISTE(VF_NAME)};
-#undef VF_NAME
+const char vennaFLUX_ZustandsNamen[VENNAFLUX_ANZAHL_ZUSTANDSNAMEN][80] = {RQ3_ZUSTANDS_LISTE(RQ3_ZUSTAND_TEXT)};
 
 const char* vennaFLUX_ZustandsName(int32_t zustand) {
     return AntriebZustandsName(vennaFLUX_ZustandsNamen, zustand);
