@@ -76,7 +76,6 @@ const tSDOListenEintrag orbiDyn_InitTabelle[ORBIDYN_ANZAHL_INIT] = {
 };
 #undef OD_E
 
-
 namespace {
 
 using namespace antrieb;

@@ -34,7 +34,6 @@ using namespace antrieb;
 
 constexpr int8_t SYNC_GRENZE = 3;
 
-
 bool Cw(AchsData& a, uint16_t cw) {
     a.lKVLControlwort = cw;
     return vennaFLUX_SendeRPDO1(a) == 0;
