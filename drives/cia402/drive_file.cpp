@@ -7,8 +7,13 @@
 
 #include "axes/axis_record.h"
 #include "can/node_record.h"
+#include "drives/cia402/frame.h"
 
 namespace {
+
+// The sent date of a file that did not reach the drive.
+const char DATUM_UNGUELTIG[] = "JJ:MM:TT-HH:MM:SS";
+static_assert(sizeof(DATUM_UNGUELTIG) <= sizeof(AchsData::acAntriebsDateiDatumAlt));
 
 std::atomic<AntriebsDateiSuche> gAntriebsDateiSuche{nullptr};
 
@@ -50,4 +55,11 @@ int32_t AntriebsDateiEintrag(const tMCSD& k, int32_t eintrag, tSDOListenEintrag*
     if (r != ANTRIEBSDATEI_EINTRAG) return ANTRIEBSDATEI_KEIN_EINTRAG;
     *ziel = e;
     return ANTRIEBSDATEI_EINTRAG;
+}
+
+void AntriebsDateiAbgelehnt(tMCSD& k, AchsData& a) {
+    AntriebMeldeSdoAbbruch(k, a, true);
+    a.bKVLLadeAntriebsDatei = 0;
+    std::memset(a.acAntriebsDateiDatumAlt, 0, sizeof(a.acAntriebsDateiDatumAlt));
+    std::memcpy(a.acAntriebsDateiDatumAlt, DATUM_UNGUELTIG, sizeof(DATUM_UNGUELTIG) - 1);
 }

@@ -39,3 +39,9 @@ int32_t AntriebsDateiSuchen(const char* name, int32_t eintrag, tSDOListenEintrag
 // a missing file; ANTRIEBSDATEI_BELEGT when it must be read again later.
 int32_t AntriebsDateiOeffnen(tMCSD& knoten, const AchsData& achse);
 int32_t AntriebsDateiEintrag(const tMCSD& knoten, int32_t eintrag, tSDOListenEintrag* ziel);
+
+// An entry of the file refused by the drive: the abort reported through the
+// drive-parameter table (AntriebMeldeSdoAbbruch), the file request cleared
+// and the sent date set to "JJ:MM:TT-HH:MM:SS", which counts as none, so that
+// the next date check raises the request again.
+void AntriebsDateiAbgelehnt(tMCSD& knoten, AchsData& achse);

@@ -10,6 +10,7 @@
 #include "core/process_image.h"
 #include "drives/cia402/frame.h"
 #include "drives/cia402/intake.h"
+#include "drives/cia402/module_fields.h"
 #include "drives/cia402/modules.h"
 #include "drives/cia402/parsers.h"
 #include "platform/shared.h"
@@ -90,6 +91,8 @@ const int32_t EPOS_FamilienGrenzen[7] = {0x7FFFFF, 1, 1, 0x199999, 0x7FFFFF, 1, 
 
 namespace {
 
+using namespace antrieb;
+
 constexpr uint8_t MODUS_PP = 1;
 constexpr uint8_t MODUS_HOMING = 6;
 constexpr uint32_t HERSTELLER_EPOS = 251;
@@ -102,8 +105,6 @@ int Cw(const tMCSD& k, uint16_t cw, uint8_t modus = MODUS_PP) {
     return EPOS_SendeControlword(k.lKnotenIndex, cw, modus);
 }
 
-uint16_t Sw(const AchsData& a) { return a.sKVLStatus.load(); }
-bool Fehler(const AchsData& a) { return a.bKVLFehler.load() != 0; }
 uint8_t Modus(const AchsData& a) { return a.bKVLModesOfOperation.load(); }
 
 // Controlword step with an answer time: once the controlword is queued, the
@@ -149,8 +150,7 @@ bool ListeSchritt(tMCSD& k) { return AntriebListeSchritt(k, EPOS_SDO_FEHLER_ERKA
 // A parameter list taken by a role: saves state (and sub-step) and enters 37.
 void ListeStarten(tMCSD& k, int32_t subStepSichern) {
     k.lSDOSubStepAlt = subStepSichern;
-    k.lAktionUndKommunikationStatusGespeichert = k.lAktionUndKommunikationStatus.load();
-    k.lAktionUndKommunikationStatus = EPOS_NEUE_ACHSWERTE;
+    AntriebListeBeginnen(k, EPOS_NEUE_ACHSWERTE);
 }
 
 void ParameterListeNehmen(tMCSD& k, AchsData& a, int32_t subStep) {
@@ -278,23 +278,12 @@ void Annahme(tMCSD& k, AchsData& a) {
 
 void ZuFehler(tMCSD& k) { AntriebZustand(k, EPOS_FEHLER_ERKANNT); }
 
-void FreigabeFehler(tMCSD& k, AchsData& a) { AntriebFreigabeAbbrechen(k, a, EPOS_FEHLER_ERKANNT); }
+// The controlword in profile position mode, in the form the shared
+// handshakes send it.
+bool CwPp(tMCSD& k, AchsData&, uint16_t cw) { return Cw(k, cw) == 0; }
 
-// A count of the enable handshake ran out before its condition.
-void FreigabeZeitAus(tMCSD& k, AchsData& a) { AntriebFreigabeNeu(k, a, EPOS_FEHLER_ERKANNT, 0); }
-
-// A wait of the enable handshake: true once `erreicht`; a drive fault breaks
-// the enable off, the end of the delay starts it again.
-bool FreigabeAbwarten(tMCSD& k, AchsData& a, bool erreicht) {
-    if (Fehler(a)) {
-        FreigabeFehler(k, a);
-        return false;
-    }
-    if (erreicht) return true;
-    if (AntriebVerzoegerungAbgelaufen(k)) FreigabeZeitAus(k, a);
-    return false;
-}
-
+// The enable: the fault reset (sub-steps 0 and 1; its answer wait tests the
+// count first), then the shared CiA 402 handshake.
 void Freigabe(tMCSD& k, AchsData& a) {
     const uint16_t sw = Sw(a);
     switch (k.lSDOSubStep.load()) {
@@ -312,41 +301,8 @@ void Freigabe(tMCSD& k, AchsData& a) {
             else
                 AntriebAntwortZeitZaehlen(k);
             break;
-        case 2:
-            if (Cw(k, 6) == 0) FreigabeFehler(k, a);
-            break;
-        case 3:
-            if (Cw(k, 6) == 0) k.lSDOSubStep = 4;
-            break;
-        case 4:
-            CwMitZeit(k, 6, 100, 5);
-            break;
-        case 5:
-            if (FreigabeAbwarten(k, a, (sw & 0x6F) == 0x21)) k.lSDOSubStep = 6;
-            break;
-        case 6:
-            CwMitZeit(k, 7, 100, 7);
-            break;
-        case 7:
-            if (FreigabeAbwarten(k, a, (sw & 0x2B) == 0x23)) CwMitZeit(k, 0x0F, 500, 8);
-            break;
-        case 8:
-            if (FreigabeAbwarten(k, a, (sw & 0x6F) == 0x27)) {
-                AntriebTimerSetzen(k, 10);
-                k.lSDOSubStep = 9;
-            }
-            break;
-        case 9:
-            if (Fehler(a)) {
-                FreigabeFehler(k, a);
-            } else if (AntriebVerzoegerungAbgelaufen(k)) {
-                a.lStatus = a.bKVLMacheFreigabe.load() == 2 ? ANTW_MESSMODE_DEAKTIVIERT : ANTW_EINGESCHALTET;
-                a.bKVLMacheFreigabe = 0;
-                AntriebZustand(k, EPOS_EINGESCHALTET);
-            }
-            break;
         default:
-            k.lSDOSubStep = 0;
+            AntriebFreigabeCia402(k, a, CwPp, EPOS_FEHLER_ERKANNT, EPOS_EINGESCHALTET);
             break;
     }
 }
@@ -375,104 +331,14 @@ void ZuruecksetzenFreigabe(tMCSD& k, AchsData& a) {
     }
 }
 
-void ResetLeistungsteil(tMCSD& k, AchsData& a) {
-    switch (k.lSDOSubStep.load()) {
-        case 0:
-            if (Cw(k, 0) == 0) k.lSDOSubStep = 1;
-            break;
-        case 1:
-            CwMitZeit(k, 6, 50, 2);
-            break;
-        case 2:
-            if (AntriebVerzoegerungAbgelaufen(k)) k.lSDOSubStep = 3;
-            break;
-        case 3:
-            CwMitZeit(k, 0x86, 1000, 4);
-            break;
-        case 4:
-            // Goes on when the fault bit is clear or at the end of the count.
-            if ((Sw(a) & SW_FEHLER) == 0 || AntriebAntwortZeitUm(k)) k.lSDOSubStep = 5;
-            break;
-        case 5:
-            if (Cw(k, 6) == 0) k.lSDOSubStep = 6;
-            break;
-        case 6:
-            if (Cw(k, 6) == 0) AntriebResetFertig(k, a, EPOS_INITIALISIERT);
-            break;
-        default:
-            k.lSDOSubStep = 0;
-            break;
-    }
-}
+// The power-stage reset starts with controlword 0.
+void ResetLeistungsteil(tMCSD& k, AchsData& a) { AntriebResetCia402(k, a, CwPp, 0x00, EPOS_INITIALISIERT); }
 
+bool Fahrauftrag(const AchsData& a) { return EPOS_SendeFahrauftrag(a) == 0; }
+
+// The move: the mode change to profile position has an answer wait of 100.
 void Move(tMCSD& k, AchsData& a) {
-    const uint16_t sw = Sw(a);
-    const bool freigegeben = (sw & 0x2F) == 0x27;
-    switch (k.lSDOSubStep.load()) {
-        case 0:
-            if (Modus(a) == MODUS_PP) {
-                if (EPOS_SendeFahrauftrag(a) == 0) k.lSDOSubStep = 3;
-            } else {
-                CwMitZeit(k, 7, 100, 1);
-            }
-            break;
-        case 1:
-            if (AntwortAbwarten(k, Modus(a) == MODUS_PP)) k.lSDOSubStep = 2;
-            break;
-        case 2:
-            if (EPOS_SendeFahrauftrag(a) == 0) k.lSDOSubStep = freigegeben ? 5 : 3;
-            break;
-        case 3:
-            if (freigegeben)
-                k.lSDOSubStep = 5;
-            else if (Cw(k, 0x0F) == 0)
-                k.lSDOSubStep = 4;
-            break;
-        case 4:
-            if (freigegeben) k.lSDOSubStep = 5;
-            break;
-        case 5:
-            CwMitZeit(k, 0x3F, 100, 6);
-            break;
-        case 6:
-            if ((sw & 0x1027) == 0x1027) {
-                a.lStatus = ANTW_LAEUFT;
-                k.lSDOSubStep = 7;
-            } else if (AntriebAntwortZeitUm(k)) {
-                // Not acknowledged: the set-point is sent again.
-                if (Cw(k, 0x0F) == 0) {
-                    k.lAnzahlWiederholungen += 1;
-                    k.lSDOSubStep = 2;
-                }
-            }
-            break;
-        case 7:
-            if ((sw & 0x427) == 0x427) {
-                AntriebZustand(k, EPOS_POSITION_ERREICHT);
-            } else if (a.bKVLNeueGeschwindigkeit.load() != 0) {
-                a.bKVLNeueGeschwindigkeit = 0;
-                k.lSDOSubStep = 8;
-            }
-            break;
-        case 8:
-            if (EPOS_SendeFahrauftrag(a) == 0) k.lSDOSubStep = 9;
-            break;
-        case 9:
-            if (Cw(k, 0x2F) == 0) k.lSDOSubStep = 10;
-            break;
-        case 10:
-            if ((sw & SW_SOLLWERT_QUITTUNG) == 0) k.lSDOSubStep = 11;
-            break;
-        case 11:
-            if (Cw(k, 0x3F) == 0) k.lSDOSubStep = 12;
-            break;
-        case 12:
-            if ((sw & 0x1027) == 0x1027) k.lSDOSubStep = 7;
-            break;
-        default:
-            k.lSDOSubStep = 0;
-            break;
-    }
+    AntriebFahrtCia402(k, a, CwPp, Fahrauftrag, 100, EPOS_POSITION_ERREICHT, EPOS_KOMM_TIMEOUT_ERKANNT);
 }
 
 void PositionErreicht(tMCSD& k, AchsData& a) {
@@ -583,13 +449,6 @@ void EncoderLesen(tMCSD& k, AchsData& a) {
     AntriebZustand(k, EPOS_KONFIGURIERT);
 }
 
-void FehlerCodeLesen(tMCSD& k, AchsData& a) {
-    uint16_t code = 0;
-    if (AntriebFehlerCodeHolen(k, code)) {
-        AntriebMeldeAntriebsfehlerUndWarte(k, a, EPOS_FEHLERNUMMER, code, EPOS_FEHLER, EPOS_INITIALISIERT);
-    }
-}
-
 // The list builder of the PDO mapping in the form the frame starts it with.
 int32_t MappingLaden(tMCSD& k) {
     EPOS_InitSdoTabelle(k);
@@ -655,10 +514,7 @@ void Ausfuehren(tMCSD& k, AchsData& a) {
             EncoderLesen(k, a);
             break;
         case EPOS_KONFIGURIERT:
-            if (a.cKVLSyncZaehler.load() == 0 && Cw(k, 6) == 0) {
-                a.lStatus = ANTW_INITIALISIERT;
-                AntriebZustand(k, EPOS_INITIALISIERT);
-            }
+            if (a.cKVLSyncZaehler.load() == 0 && Cw(k, 6) == 0) AntriebInitialisiertFertig(k, a, EPOS_INITIALISIERT);
             break;
         case EPOS_FREIGABE:
             Freigabe(k, a);
@@ -692,16 +548,13 @@ void Ausfuehren(tMCSD& k, AchsData& a) {
             if (Cw(k, 6, 0) == 0) AntriebZustand(k, EPOS_HOLE_ERROR_CODE);
             break;
         case EPOS_HOLE_ERROR_CODE:
-            FehlerCodeLesen(k, a);
+            AntriebFehlerCodeMelden(k, a, EPOS_FEHLERNUMMER, EPOS_FEHLER, EPOS_INITIALISIERT);
             break;
         case EPOS_RESET_LEISTUNGSTEIL:
             ResetLeistungsteil(k, a);
             break;
         case EPOS_NEUE_ACHSWERTE:
-            if (ListeSchritt(k)) {
-                k.lAktionUndKommunikationStatus = k.lAktionUndKommunikationStatusGespeichert.load();
-                k.lSDOSubStep = k.lSDOSubStepAlt;
-            }
+            if (ListeSchritt(k)) AntriebZurueckNachListe(k);
             break;
         case EPOS_QUICKSTOPP:
             if (Cw(k, 0x0B) == 0) AntriebZustand(k, EPOS_QUICKSTOPP_WARTE);
@@ -796,14 +649,7 @@ int EPOS_SendeControlword(uint32_t knotenIndex, uint16_t controlword, uint8_t mo
 }
 
 int EPOS_SendeFahrauftrag(const AchsData& a) {
-    const uint32_t ziel = static_cast<uint32_t>(a.lKVLZielPosition.load());
-    const uint32_t v = static_cast<uint32_t>(a.lKVLAktuellFrequenz.load());
-    uint8_t d[8];
-    for (int i = 0; i < 4; ++i) {
-        d[i] = static_cast<uint8_t>(ziel >> (8 * i));
-        d[4 + i] = static_cast<uint8_t>(v >> (8 * i));
-    }
-    return AntriebRpdoSenden(static_cast<uint32_t>(a.lKnotenIndex), 0x300, d, 8);
+    return AntriebRpdoZweiWorteSenden(a.lKnotenIndex, 0x300, a.lKVLZielPosition.load(), a.lKVLAktuellFrequenz.load());
 }
 
 int EPOS_SendeDigitaleAusgaenge(uint32_t achse) {

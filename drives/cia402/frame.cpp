@@ -132,6 +132,169 @@ void AntriebFreigabeNeu(tMCSD& k, AchsData& a, int32_t fehlerZustand, int32_t ne
     }
 }
 
+// ---- CiA 402 device control -------------------------------------------------------------------
+
+namespace {
+
+// One wait of the enable handshake: a drive fault ends the enable; the
+// statusword showing `muster` under `maske` lets it go on (true); a delay
+// that runs out first starts it again or, with the voltage present, ends it.
+bool FreigabeWarten(tMCSD& k, AchsData& a, uint16_t maske, uint16_t muster, int32_t fehlerZustand) {
+    if (a.bKVLFehler.load() != 0) {
+        AntriebFreigabeAbbrechen(k, a, fehlerZustand);
+    } else if ((a.sKVLStatus.load() & maske) == muster) {
+        return true;
+    } else if (AntriebVerzoegerungAbgelaufen(k)) {
+        AntriebFreigabeNeu(k, a, fehlerZustand, 0);
+    }
+    return false;
+}
+
+}  // namespace
+
+void AntriebFreigabeCia402(tMCSD& k, AchsData& a, tAntriebControlword cw, int32_t fehlerZustand,
+                           int32_t eingeschaltet) {
+    switch (k.lSDOSubStep.load()) {
+        case 2:
+            if (cw(k, a, 0x06)) AntriebFreigabeAbbrechen(k, a, fehlerZustand);
+            break;
+        case 3:
+            if (cw(k, a, 0x06)) k.lSDOSubStep = 4;
+            break;
+        case 4:
+            AntriebGesendet(k, cw(k, a, 0x06), 100, 5);
+            break;
+        case 5:
+            if (FreigabeWarten(k, a, 0x006F, 0x0021, fehlerZustand)) k.lSDOSubStep = 6;
+            break;
+        case 6:
+            AntriebGesendet(k, cw(k, a, 0x07), 100, 7);
+            break;
+        case 7:
+            if (FreigabeWarten(k, a, 0x002B, 0x0023, fehlerZustand)) AntriebGesendet(k, cw(k, a, 0x0F), 500, 8);
+            break;
+        case 8:
+            if (FreigabeWarten(k, a, 0x006F, 0x0027, fehlerZustand)) {
+                AntriebTimerSetzen(k, 10);
+                k.lSDOSubStep = 9;
+            }
+            break;
+        case 9:
+            if (a.bKVLFehler.load() != 0) {
+                AntriebFreigabeAbbrechen(k, a, fehlerZustand);
+            } else if (AntriebVerzoegerungAbgelaufen(k)) {
+                AntriebFreigabeFertig(k, a, eingeschaltet);
+            }
+            break;
+        default:
+            k.lSDOSubStep = 0;
+            break;
+    }
+}
+
+void AntriebFahrtCia402(tMCSD& k, AchsData& a, tAntriebControlword cw, bool (*fahrauftrag)(const AchsData&),
+                        int32_t modusZeit, int32_t positionErreicht, int32_t zeitZustand) {
+    constexpr uint8_t MODUS_PP = 1;
+    const uint16_t sw = a.sKVLStatus.load();
+    const bool freigegeben = (sw & 0x002F) == 0x0027;
+    const bool modusPp = a.bKVLModesOfOperation.load() == MODUS_PP;
+    switch (k.lSDOSubStep.load()) {
+        case 0:
+            if (modusPp) {
+                if (fahrauftrag(a)) k.lSDOSubStep = 3;
+            } else {
+                AntriebGesendet(k, cw(k, a, 0x07), modusZeit, 1);
+            }
+            break;
+        case 1:
+            if (AntriebAntwortAbwarten(k, zeitZustand) && modusPp) k.lSDOSubStep = 2;
+            break;
+        case 2:
+            if (fahrauftrag(a)) k.lSDOSubStep = freigegeben ? 5 : 3;
+            break;
+        case 3:
+            if (freigegeben) {
+                k.lSDOSubStep = 5;
+            } else if (cw(k, a, 0x0F)) {
+                k.lSDOSubStep = 4;
+            }
+            break;
+        case 4:  // no time-out
+            if (freigegeben) k.lSDOSubStep = 5;
+            break;
+        case 5:
+            AntriebGesendet(k, cw(k, a, 0x3F), 100, 6);
+            break;
+        case 6:
+            if ((sw & 0x1027) == 0x1027) {
+                a.lStatus = ANTW_LAEUFT;
+                k.lSDOSubStep = 7;
+            } else if (AntriebAntwortZeitUm(k)) {
+                // Not acknowledged: the set-point is sent again.
+                if (cw(k, a, 0x0F)) {
+                    ++k.lAnzahlWiederholungen;
+                    k.lSDOSubStep = 2;
+                }
+            }
+            break;
+        case 7:
+            if ((sw & 0x0427) == 0x0427) {
+                AntriebZustand(k, positionErreicht);
+            } else if (a.bKVLNeueGeschwindigkeit.load() != 0) {
+                a.bKVLNeueGeschwindigkeit = 0;
+                k.lSDOSubStep = 8;
+            }
+            break;
+        case 8:
+            if (fahrauftrag(a)) k.lSDOSubStep = 9;
+            break;
+        case 9:
+            if (cw(k, a, 0x2F)) k.lSDOSubStep = 10;
+            break;
+        case 10:
+            if ((sw & 0x1000) == 0) k.lSDOSubStep = 11;
+            break;
+        case 11:
+            if (cw(k, a, 0x3F)) k.lSDOSubStep = 12;
+            break;
+        case 12:
+            if ((sw & 0x1027) == 0x1027) k.lSDOSubStep = 7;
+            break;
+        default:
+            k.lSDOSubStep = 0;
+            break;
+    }
+}
+
+void AntriebResetCia402(tMCSD& k, AchsData& a, tAntriebControlword cw, uint16_t erster, int32_t initialisiert) {
+    switch (k.lSDOSubStep.load()) {
+        case 0:
+            if (cw(k, a, erster)) k.lSDOSubStep = 1;
+            break;
+        case 1:
+            AntriebGesendet(k, cw(k, a, 0x06), 50, 2);
+            break;
+        case 2:
+            if (AntriebVerzoegerungAbgelaufen(k)) k.lSDOSubStep = 3;
+            break;
+        case 3:
+            AntriebGesendet(k, cw(k, a, 0x86), 1000, 4);
+            break;
+        case 4:  // the step goes on at the end of the count in any case
+            if ((a.sKVLStatus.load() & 0x0008) == 0 || AntriebAntwortZeitUm(k)) k.lSDOSubStep = 5;
+            break;
+        case 5:
+            if (cw(k, a, 0x06)) k.lSDOSubStep = 6;
+            break;
+        case 6:
+            if (cw(k, a, 0x06)) AntriebResetFertig(k, a, initialisiert);
+            break;
+        default:
+            k.lSDOSubStep = 0;
+            break;
+    }
+}
+
 // ---- endings of working states ----------------------------------------------------------------
 
 void AntriebInitialisiertFertig(tMCSD& k, AchsData& a, int32_t initialisiert) {
@@ -468,6 +631,14 @@ void AntriebMeldeAntriebsfehlerUndWarte(tMCSD& k, AchsData& a, int32_t fehlernum
     k.lAktionUndKommunikationStatusGespeichert = gesichert;
 }
 
+void AntriebFehlerCodeMelden(tMCSD& k, AchsData& a, int32_t fehlernummer, int32_t fehlerZustand,
+                             int32_t gesichert) {
+    uint16_t code = 0;
+    if (AntriebFehlerCodeHolen(k, code)) {
+        AntriebMeldeAntriebsfehlerUndWarte(k, a, fehlernummer, code, fehlerZustand, gesichert);
+    }
+}
+
 bool AntriebMelden(tMCSD& k, AchsData& a, const tAntriebMeldungen& m) {
     const int32_t z = k.lAktionUndKommunikationStatus.load();
     if (z < 0) return false;
@@ -576,4 +747,15 @@ int AntriebRpdoSenden(uint32_t knotenIndex, uint16_t basis, const uint8_t* daten
     r.cDatenAnzahl = laenge;
     r.cKonfiguration = static_cast<uint8_t>(laenge << 4 | 8);
     return CanRahmenSenden(r, CanSendeFolge::Allgemein);
+}
+
+int AntriebRpdoZweiWorteSenden(int32_t knotenIndex, uint16_t basis, int32_t erstes, int32_t zweites) {
+    if (knotenIndex < 0) return 1;
+    const uint32_t w[2] = {static_cast<uint32_t>(erstes), static_cast<uint32_t>(zweites)};
+    uint8_t d[8];
+    for (int i = 0; i < 4; ++i) {
+        d[i] = static_cast<uint8_t>(w[0] >> (8 * i));
+        d[4 + i] = static_cast<uint8_t>(w[1] >> (8 * i));
+    }
+    return AntriebRpdoSenden(static_cast<uint32_t>(knotenIndex), basis, d, 8);
 }

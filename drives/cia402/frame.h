@@ -119,6 +119,44 @@ void AntriebFreigabeAbbrechen(tMCSD& knoten, AchsData& achse, int32_t fehlerZust
 // again at sub-step `neustart`.
 void AntriebFreigabeNeu(tMCSD& knoten, AchsData& achse, int32_t fehlerZustand, int32_t neustart);
 
+// ---- CiA 402 device control -------------------------------------------------------------------
+// A family's controlword sender: true when the frame was queued.
+using tAntriebControlword = bool (*)(tMCSD& knoten, AchsData& achse, uint16_t controlword);
+// The enable handshake of the CiA 402 families after its fault-reset test
+// (sub-steps 0 and 1 are the family's): 2 the fault reset was not
+// acknowledged: controlword 6, the enable fails; 3 controlword 6; 4/5
+// controlword 6 and a delay of 100 until ready to switch on (0x21 under
+// 0x6F); 6/7 controlword 7 and a delay of 100 until switched on (0x23 under
+// 0x2B), then controlword 0x0F; 8 a delay of 500 until operation enabled
+// (0x27 under 0x6F); 9 a delay of 10, then AntriebFreigabeFertig with
+// `eingeschaltet`. A drive fault during a wait ends the enable in
+// `fehlerZustand`; a delay that runs out first is AntriebFreigabeNeu (again
+// from sub-step 0). Any other sub-step goes back to 0.
+void AntriebFreigabeCia402(tMCSD& knoten, AchsData& achse, tAntriebControlword cw, int32_t fehlerZustand,
+                           int32_t eingeschaltet);
+// The move in profile position mode (the controlwords go with mode 1):
+// 0 with the mode display at 1 the target and speed (`fahrauftrag`, RPDO2)
+// go out and the move goes on in 3; otherwise controlword 7 and 1 an answer
+// wait of `modusZeit` for mode display 1 (time-out: `zeitZustand`); 2 the
+// target and speed, then 5 when operation is enabled (0x27 under 0x2F),
+// else 3 controlword 0x0F and 4 the wait for operation enabled; 5
+// controlword 0x3F (new set-point), 6 an answer wait of 100 for the
+// acknowledge (0x1027): lStatus 18; at its end controlword 0x0F and the
+// set-point again from 2 (counted in lAnzahlWiederholungen); 7 target reached
+// (0x427): the node goes to `positionErreicht`; a new speed
+// (bKVLNeueGeschwindigkeit, taken) sends 8 the target and speed, 9
+// controlword 0x2F, 10 waits for the acknowledge bit clear, 11 controlword
+// 0x3F, 12 waits for the acknowledge, back to 7. Any other sub-step: 0.
+void AntriebFahrtCia402(tMCSD& knoten, AchsData& achse, tAntriebControlword cw,
+                        bool (*fahrauftrag)(const AchsData& achse), int32_t modusZeit, int32_t positionErreicht,
+                        int32_t zeitZustand);
+// The power-stage reset of the CiA 402 families: controlword `erster`,
+// controlword 6, a delay of 50, controlword 0x86, up to 1000 calls until the
+// fault bit is clear (the step goes on at the end of the count in any case),
+// controlword 6 twice; then AntriebResetFertig with `initialisiert`.
+void AntriebResetCia402(tMCSD& knoten, AchsData& achse, tAntriebControlword cw, uint16_t erster,
+                        int32_t initialisiert);
+
 // ---- endings of working states ----------------------------------------------------------------
 // Initialisation done: the node goes to `initialisiert` with lStatus 6.
 void AntriebInitialisiertFertig(tMCSD& knoten, AchsData& achse, int32_t initialisiert);
@@ -252,6 +290,11 @@ bool AntriebFehlerCodeHolen(tMCSD& knoten, uint16_t& code);
 // `fehlerZustand` with `gesichert` as its saved state.
 void AntriebMeldeAntriebsfehlerUndWarte(tMCSD& knoten, AchsData& achse, int32_t fehlernummer, uint16_t code,
                                         int32_t fehlerZustand, int32_t gesichert);
+// The fault read-out state of a family that reads 0x1003:1: the code
+// (AntriebFehlerCodeHolen) reported as `fehlernummer`, the node waiting in
+// `fehlerZustand` with `gesichert` saved (AntriebMeldeAntriebsfehlerUndWarte).
+void AntriebFehlerCodeMelden(tMCSD& knoten, AchsData& achse, int32_t fehlernummer, int32_t fehlerZustand,
+                             int32_t gesichert);
 
 // The report states of a family: each "detected" state reports once and the
 // node then waits in the state beside it. A state below 0: the family
@@ -302,3 +345,6 @@ void AntriebEingangsbyteSetzen(uint32_t achse, uint8_t wert);
 // keyed by the node's arbitration bytes so that the node's frames leave in
 // order. 0 queued, 1 no transmit object free (an index out of range: 1).
 int AntriebRpdoSenden(uint32_t knotenIndex, uint16_t basis, const uint8_t* daten, uint8_t laenge);
+// A frame of two 32-bit values, each little-endian (8 bytes), on COB-ID
+// `basis` + node id as AntriebRpdoSenden sends it; 1 for a negative index.
+int AntriebRpdoZweiWorteSenden(int32_t knotenIndex, uint16_t basis, int32_t erstes, int32_t zweites);

@@ -6,10 +6,8 @@
 #include "core/cycle_counters.h"
 #include "drives/cia402/frame.h"
 
-#define RQ3_ZUSTAND_NAME(nummer, name) #nummer " " #name,
 const char RQ3_ZustandsNamen[RQ3_ANZAHL_ZUSTAENDE][RQ3_ZUSTANDS_NAMEN_LAENGE] = {
-    RQ3_ZUSTANDS_LISTE(RQ3_ZUSTAND_NAME)};
-#undef RQ3_ZUSTAND_NAME
+    RQ3_ZUSTANDS_LISTE(RQ3_ZUSTAND_TEXT)};
 
 const char* RQ3_ZustandsName(int32_t zustand) {
     return AntriebZustandsName(RQ3_ZustandsNamen, zustand);

@@ -63,6 +63,10 @@ struct AchsData;
 enum RQ3Zustand : int32_t { RQ3_ZUSTANDS_LISTE(RQ3_ZUSTAND_ENUM) };
 #undef RQ3_ZUSTAND_ENUM
 
+// The table text of a state: the number, a blank and the name. The modules
+// that share these states fill their name tables with it.
+#define RQ3_ZUSTAND_TEXT(nummer, name) #nummer " " #name,
+
 constexpr int RQ3_ANZAHL_ZUSTAENDE = 46;
 constexpr int RQ3_ZUSTANDS_NAMEN_LAENGE = 80;  // bytes per row of the name table
 

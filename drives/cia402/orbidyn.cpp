@@ -1,8 +1,6 @@
 // orbiDYN drive module (drive type 16).
 #include "drives/cia402/orbidyn.h"
 
-#include <cstring>
-
 #include "axes/axis_record.h"
 #include "can/node_record.h"
 #include "can/sdo.h"
@@ -13,6 +11,7 @@
 #include "drives/cia402/drive_file.h"
 #include "drives/cia402/frame.h"
 #include "drives/cia402/intake.h"
+#include "drives/cia402/module_fields.h"
 #include "drives/cia402/modules.h"
 #include "drives/cia402/parsers.h"
 
@@ -77,8 +76,9 @@ const tSDOListenEintrag orbiDyn_InitTabelle[ORBIDYN_ANZAHL_INIT] = {
 };
 #undef OD_E
 
-
 namespace {
+
+using namespace antrieb;
 
 constexpr uint32_t HERSTELLER_1 = 313;
 constexpr uint32_t HERSTELLER_2 = 599;
@@ -88,16 +88,9 @@ constexpr uint16_t ST_LAEUFT = 0x08;
 constexpr uint16_t ST_IN_POSITION = 0x10;
 constexpr uint8_t RF_FEHLER = 0x02;
 constexpr uint8_t RF_FERTIG = 0x10;
-const char DATUM_UNGUELTIG[] = "JJ:MM:TT-HH:MM:SS";
 constexpr int8_t SYNC_GRENZE = 11;
 
-uint8_t KnotenId(const tMCSD& k) { return static_cast<uint8_t>(k.wKnotenId); }
-int32_t Zustand(const tMCSD& k) { return k.lAktionUndKommunikationStatus.load(); }
-int32_t Sub(const tMCSD& k) { return k.lSDOSubStep.load(); }
-void SubSetzen(tMCSD& k, int32_t s) { k.lSDOSubStep = s; }
-void Gehe(tMCSD& k, int32_t z) { AntriebZustand(k, z); }
 uint16_t St(const AchsData& a) { return a.sKVLStatus.load(); }
-bool Fehler(const AchsData& a) { return a.bKVLFehler.load() != 0; }
 // The drive is at rest: in position, or neither running nor in position.
 bool Steht(const AchsData& a) { return (St(a) & ST_IN_POSITION) != 0 || (St(a) & (ST_LAEUFT | ST_IN_POSITION)) == 0; }
 // RPDO1 with the command and enable bytes; true when queued.
@@ -117,6 +110,17 @@ bool Rampe(const AchsData& a, int32_t& r) {
     if (inkremente == 0) return false;
     r = SaettigeInt64ZuInt32(static_cast<int64_t>(a.lKVLBeschleunigung.load()) * 60000 / inkremente);
     return true;
+}
+
+// The two ramp entries (0x3340, 0x3342) from entry `n` on; none without
+// encoder increments (the ramps cannot be converted and stay). The new count.
+int RampenEintragen(tMCSD& k, const AchsData& a, int n) {
+    int32_t r = 0;
+    if (Rampe(a, r)) {
+        Eintrag(k, n++, 0x3340, 0, r);
+        Eintrag(k, n++, 0x3342, 0, r);
+    }
+    return n;
 }
 
 // One step of the current list; 22 on a time-out, 24 on an abort. True when done.
@@ -487,11 +491,8 @@ void Datei(tMCSD& k, AchsData& a) {
             ++k.lSDOListenPosition;
             SubSetzen(k, 0);
             return;
-        case SDO_ABBRUCH:  // reported through the drive-parameter table; the file's date becomes invalid
-            AntriebMeldeSdoAbbruch(k, a, true);
-            a.bKVLLadeAntriebsDatei = 0;
-            std::memset(a.acAntriebsDateiDatumAlt, 0, sizeof(a.acAntriebsDateiDatumAlt));
-            std::memcpy(a.acAntriebsDateiDatumAlt, DATUM_UNGUELTIG, sizeof(DATUM_UNGUELTIG) - 1);
+        case SDO_ABBRUCH:
+            AntriebsDateiAbgelehnt(k, a);
             Gehe(k, OD_SDO_FEHLER);
             return;
         default:
@@ -521,8 +522,6 @@ constexpr tAntriebMeldungen MELDUNGEN = {
 };
 
 }  // namespace
-
-static_assert(sizeof(DATUM_UNGUELTIG) - 1 < sizeof(AchsData::acAntriebsDateiDatumAlt));
 
 void orbiDyn_Zustandsmaschine(tMCSD& k, AchsData& a) {
     Annahme(k, a);
@@ -660,15 +659,8 @@ int orbiDyn_SendeRPDO1(int32_t knotenIndex, uint8_t kommando, uint8_t freigabe) 
 }
 
 int orbiDyn_SendeFahrauftrag(AchsData& a) {
-    if (a.lKnotenIndex < 0) return 1;
-    uint8_t d[8];
-    const uint32_t v = static_cast<uint32_t>(a.lKVLAktuellFrequenz.load());
-    const uint32_t z = static_cast<uint32_t>(a.lKVLZielPosition.load());
-    for (int i = 0; i < 4; ++i) {
-        d[i] = static_cast<uint8_t>(v >> (8 * i));
-        d[4 + i] = static_cast<uint8_t>(z >> (8 * i));
-    }
-    return AntriebRpdoSenden(static_cast<uint32_t>(a.lKnotenIndex), 0x300, d, 8);
+    // The speed first, then the target.
+    return AntriebRpdoZweiWorteSenden(a.lKnotenIndex, 0x300, a.lKVLAktuellFrequenz.load(), a.lKVLZielPosition.load());
 }
 
 // ---- list builders -----------------------------------------------------------------------------------
@@ -708,36 +700,19 @@ int32_t orbiDyn_LadeAchsParameter(tMCSD& k, AchsData& a) {
     Eintrag(k, n++, 0x3056, 0, v3056);
     Eintrag(k, n++, 0x3055, 0, v3055);
     Eintrag(k, n++, 0x3911, 0, a.bDrehrichtungUmkehr.load() != 0 ? 11 : 0);
-    int32_t r = 0;
-    // Without encoder increments the ramps cannot be converted: they stay.
-    if (Rampe(a, r)) {
-        Eintrag(k, n++, 0x3340, 0, r);
-        Eintrag(k, n++, 0x3342, 0, r);
-    }
+    n = RampenEintragen(k, a, n);
     Eintrag(k, n++, 0x3000, 0, 5);
     InlineListe(k, n);
     return 0;
 }
 
 int32_t orbiDyn_LadeRampen(tMCSD& k, AchsData& a) {
-    int32_t r = 0;
-    if (!Rampe(a, r)) {
-        InlineListe(k, 0);
-        return 0;
-    }
-    Eintrag(k, 0, 0x3340, 0, r);
-    Eintrag(k, 1, 0x3342, 0, r);
-    InlineListe(k, 2);
+    InlineListe(k, RampenEintragen(k, a, 0));
     return 0;
 }
 
 int32_t orbiDyn_LadeRampenBeimFahren(tMCSD& k, AchsData& a) {
-    int32_t r = 0;
-    int n = 0;
-    if (Rampe(a, r)) {
-        Eintrag(k, n++, 0x3340, 0, r);
-        Eintrag(k, n++, 0x3342, 0, r);
-    }
+    int n = RampenEintragen(k, a, 0);
     Eintrag(k, n++, 0x3000, 0, 5);
     InlineListe(k, n);
     return 0;

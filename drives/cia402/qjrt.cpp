@@ -12,15 +12,14 @@
 #include "core/errors.h"
 #include "drives/cia402/frame.h"
 #include "drives/cia402/intake.h"
+#include "drives/cia402/module_fields.h"
 #include "drives/cia402/modules.h"
 #include "drives/cia402/node_states.h"
 #include "drives/cia402/parsers.h"
 #include "platform/shared.h"
 
 // The QJRT states carry the same names as those of the command-code drives.
-#define QJ_NAME(nummer, name) #nummer " " #name,
-const char QJRT_ZustandsNamen[QJRT_ANZAHL_ZUSTANDSNAMEN][80] = {RQ3_ZUSTANDS_LISTE(QJ_NAME)};
-#undef QJ_NAME
+const char QJRT_ZustandsNamen[QJRT_ANZAHL_ZUSTANDSNAMEN][80] = {RQ3_ZUSTANDS_LISTE(RQ3_ZUSTAND_TEXT)};
 
 const char* QJRT_ZustandsName(int32_t zustand) {
     return AntriebZustandsName(QJRT_ZustandsNamen, zustand);
@@ -36,6 +35,8 @@ const tSDOListenEintrag QJRT_InitTabelle[QJRT_ANZAHL_INIT] = {
 #undef QJ_E
 
 namespace {
+
+using namespace antrieb;
 
 // Status word bits.
 constexpr uint16_t ST_FERTIG = 0x0001;
@@ -56,13 +57,7 @@ constexpr tFehlerBit FEHLER_BITS[] = {
 constexpr int32_t BEFEHL_ZEITLIMIT = 1000;
 constexpr int AP_VERFAHRBEREICH_WORT = 18;  // word of the axis parameter set that gets 0x2020
 
-uint8_t KnotenId(const tMCSD& k) { return static_cast<uint8_t>(k.wKnotenId); }
-int32_t Zustand(const tMCSD& k) { return k.lAktionUndKommunikationStatus.load(); }
-int32_t Sub(const tMCSD& k) { return k.lSDOSubStep.load(); }
-void SubSetzen(tMCSD& k, int32_t s) { k.lSDOSubStep = s; }
-void Gehe(tMCSD& k, int32_t z) { AntriebZustand(k, z); }
 uint16_t St(const AchsData& a) { return a.sKVLStatus.load(); }
-bool Fehler(const AchsData& a) { return a.bKVLFehler.load() != 0; }
 bool Befehl(const AchsData& a, uint16_t kommando, int32_t ziel) {
     return QJRT_SendeFahrbefehl(a.lKnotenIndex, ziel, kommando) == 0;
 }

@@ -8,6 +8,7 @@
 #include "core/errors.h"
 #include "drives/cia402/frame.h"
 #include "drives/cia402/intake.h"
+#include "drives/cia402/module_fields.h"
 #include "drives/cia402/modules.h"
 #include "drives/cia402/node_states.h"
 #include "drives/cia402/parsers.h"
@@ -25,15 +26,13 @@ const char* const RQ3_GeraeteNamen[RQ3_ANZAHL_GERAETENAMEN] = {"RQ3-24", "RQ3-80
 
 namespace {
 
+using namespace antrieb;
+
 constexpr uint8_t PROFIL_TYP_LINEAR = 4;
 constexpr int32_t BEFEHL_ZEITLIMIT = 1000;
 constexpr int32_t STOPP_ZEITLIMIT = 5000;
 constexpr int8_t SYNC_GRENZE = 3;
 
-int32_t Zustand(const tMCSD& k) { return k.lAktionUndKommunikationStatus.load(); }
-int32_t Sub(const tMCSD& k) { return k.lSDOSubStep.load(); }
-void SubSetzen(tMCSD& k, int32_t s) { k.lSDOSubStep = s; }
-void Gehe(tMCSD& k, int32_t z) { AntriebZustand(k, z); }
 uint8_t Status(const AchsData& a) { return static_cast<uint8_t>(a.sKVLStatus.load()); }
 uint8_t Echo(const AchsData& a) { return a.bKVLModesOfOperation.load(); }
 
@@ -313,14 +312,6 @@ void Stoppen(tMCSD& k, AchsData& a, uint8_t code) {
     }
 }
 
-void FehlerCodeLesen(tMCSD& k, AchsData& a) {
-    uint16_t code = 0;
-    if (AntriebFehlerCodeHolen(k, code)) {
-        AntriebMeldeAntriebsfehlerUndWarte(k, a, RQ3_FEHLERNUMMER, code, RQ3_FEHLER_LEISTUNGSTEIL,
-                                           RQ3_IST_INITIALISIERT);
-    }
-}
-
 // Power-stage reset: code 11 with its acknowledge and done, then code 8.
 // When the done of code 11 does not come in time, a drive that still
 // reports its fault is read out and reported again (it is not reported
@@ -437,7 +428,7 @@ void Ausfuehren(tMCSD& k, AchsData& a) {
             Gehe(k, RQ3_LEISTUNGSTEIL_HOLE_ERROR_CODE);
             break;
         case RQ3_LEISTUNGSTEIL_HOLE_ERROR_CODE:
-            FehlerCodeLesen(k, a);
+            AntriebFehlerCodeMelden(k, a, RQ3_FEHLERNUMMER, RQ3_FEHLER_LEISTUNGSTEIL, RQ3_IST_INITIALISIERT);
             break;
         case RQ3_MACHE_RESET_LEISTUNGSTEIL:
             ResetLeistungsteil(k, a);

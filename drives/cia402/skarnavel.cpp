@@ -8,15 +8,14 @@
 #include "core/errors.h"
 #include "drives/cia402/frame.h"
 #include "drives/cia402/intake.h"
+#include "drives/cia402/module_fields.h"
 #include "drives/cia402/modules.h"
 #include "drives/cia402/node_states.h"
 #include "drives/cia402/parsers.h"
 
 // The Skarnavel states carry the same names as those of the command-code
 // drives.
-#define SK_NAME(nummer, name) #nummer " " #name,
-const char Skarnavel_ZustandsNamen[SKARNAVEL_ANZAHL_ZUSTANDSNAMEN][80] = {RQ3_ZUSTANDS_LISTE(SK_NAME)};
-#undef SK_NAME
+const char Skarnavel_ZustandsNamen[SKARNAVEL_ANZAHL_ZUSTANDSNAMEN][80] = {RQ3_ZUSTANDS_LISTE(RQ3_ZUSTAND_TEXT)};
 
 const char* Skarnavel_ZustandsName(int32_t zustand) {
     return AntriebZustandsName(Skarnavel_ZustandsNamen, zustand);
@@ -42,17 +41,13 @@ const tSDOListenEintrag Skarnavel_MappingTabelle[SKARNAVEL_ANZAHL_MAPPING] = {
 
 namespace {
 
+using namespace antrieb;
+
 constexpr uint8_t MODUS_PP = 1;
 constexpr uint8_t MODUS_HOMING = 6;
 constexpr int8_t SYNC_GRENZE = 3;
 constexpr int32_t QUICKSTOPP_ZEITLIMIT = 1000;
 
-int32_t Zustand(const tMCSD& k) { return k.lAktionUndKommunikationStatus.load(); }
-int32_t Sub(const tMCSD& k) { return k.lSDOSubStep.load(); }
-void SubSetzen(tMCSD& k, int32_t s) { k.lSDOSubStep = s; }
-void Gehe(tMCSD& k, int32_t z) { AntriebZustand(k, z); }
-uint16_t Sw(const AchsData& a) { return a.sKVLStatus.load(); }
-bool Fehler(const AchsData& a) { return a.bKVLFehler.load() != 0; }
 uint8_t Anzeige(const AchsData& a) { return a.bKVLModesOfOperation.load(); }
 bool Cw(const AchsData& a, uint16_t cw, uint8_t modus = MODUS_PP) {
     return Skarnavel_SendeControlword(a.lKnotenIndex, cw, modus) == 0;
@@ -348,76 +343,13 @@ void ReferenzfahrtStoppen(tMCSD& k, AchsData& a) {
     }
 }
 
-bool Freigegeben(const AchsData& a) { return (Sw(a) & 0x002F) == 0x0027; }
+// The controlword under bus control (bit 15) in profile position mode, in
+// the form the shared handshakes send it.
+bool CwBus(tMCSD&, AchsData& a, uint16_t cw) { return Cw(a, static_cast<uint16_t>(cw | 0x8000)); }
 
+// The move: the mode change to profile position has an answer wait of 1000.
 void Fahren(tMCSD& k, AchsData& a) {
-    switch (Sub(k)) {
-        case 0:
-            if (Anzeige(a) == MODUS_PP) {
-                if (Fahrauftrag(a)) SubSetzen(k, 3);
-            } else {
-                AntriebGesendet(k, Cw(a, 0x8007), 1000, 1);
-            }
-            break;
-        case 1:
-            if (Warten(k) && Anzeige(a) == MODUS_PP) SubSetzen(k, 2);
-            break;
-        case 2:
-            if (Fahrauftrag(a)) SubSetzen(k, Freigegeben(a) ? 5 : 3);
-            break;
-        case 3:
-            if (Freigegeben(a)) {
-                SubSetzen(k, 5);
-            } else if (Cw(a, 0x800F)) {
-                SubSetzen(k, 4);
-            }
-            break;
-        case 4:  // no time-out
-            if (Freigegeben(a)) SubSetzen(k, 5);
-            break;
-        case 5:
-            AntriebGesendet(k, Cw(a, 0x803F), 100, 6);
-            break;
-        case 6:
-            if ((Sw(a) & 0x1027) == 0x1027) {
-                a.lStatus = ANTW_LAEUFT;
-                SubSetzen(k, 7);
-            } else if (AntriebAntwortZeitAbgelaufen(k)) {
-                if (Cw(a, 0x800F)) {
-                    ++k.lAnzahlWiederholungen;
-                    SubSetzen(k, 2);
-                }
-            } else {
-                AntriebAntwortZeitZaehlen(k);
-            }
-            break;
-        case 7:
-            if ((Sw(a) & 0x0427) == 0x0427) {
-                k.lAktionUndKommunikationStatus = SK_POSITION_ERREICHT;
-                SubSetzen(k, 0);
-            } else if (AntriebNimm(a.bKVLNeueGeschwindigkeit)) {
-                SubSetzen(k, 8);
-            }
-            break;
-        case 8:
-            if (Fahrauftrag(a)) SubSetzen(k, 9);
-            break;
-        case 9:
-            if (Cw(a, 0x802F)) SubSetzen(k, 10);
-            break;
-        case 10:
-            if ((Sw(a) & 0x1000) == 0) SubSetzen(k, 11);
-            break;
-        case 11:
-            if (Cw(a, 0x803F)) SubSetzen(k, 12);
-            break;
-        case 12:
-            if ((Sw(a) & 0x1027) == 0x1027) SubSetzen(k, 7);
-            break;
-        default:
-            SubSetzen(k, 0);
-            break;
-    }
+    AntriebFahrtCia402(k, a, CwBus, Fahrauftrag, 1000, SK_POSITION_ERREICHT, SK_KOMM_TIMEOUT_ERKANNT);
 }
 
 void PositionErreicht(tMCSD& k, AchsData& a) {
@@ -704,15 +636,7 @@ int Skarnavel_SendeControlword(int32_t knotenIndex, uint16_t controlword, uint8_
 }
 
 int Skarnavel_SendeFahrauftrag(const AchsData& a) {
-    if (a.lKnotenIndex < 0) return 1;
-    uint8_t d[8];
-    const uint32_t z = static_cast<uint32_t>(a.lKVLZielPosition.load());
-    const uint32_t v = static_cast<uint32_t>(a.lKVLAktuellFrequenz.load());
-    for (int i = 0; i < 4; ++i) {
-        d[i] = static_cast<uint8_t>(z >> (8 * i));
-        d[4 + i] = static_cast<uint8_t>(v >> (8 * i));
-    }
-    return AntriebRpdoSenden(static_cast<uint32_t>(a.lKnotenIndex), 0x300, d, 8);
+    return AntriebRpdoZweiWorteSenden(a.lKnotenIndex, 0x300, a.lKVLZielPosition.load(), a.lKVLAktuellFrequenz.load());
 }
 
 // ---- list builders ------------------------------------------------------------------------------------

@@ -8,15 +8,14 @@
 #include "core/errors.h"
 #include "drives/cia402/frame.h"
 #include "drives/cia402/intake.h"
+#include "drives/cia402/module_fields.h"
 #include "drives/cia402/modules.h"
 #include "drives/cia402/node_states.h"
 #include "drives/cia402/parsers.h"
 
 // The vennaFLUX states carry the same names as those of the command-code
 // drives.
-#define VF_NAME(nummer, name) #nummer " " #name,
-const char vennaFLUX_ZustandsNamen[VENNAFLUX_ANZAHL_ZUSTANDSNAMEN][80] = {RQ3_ZUSTANDS_LISTE(VF_NAME)};
-#undef VF_NAME
+const char vennaFLUX_ZustandsNamen[VENNAFLUX_ANZAHL_ZUSTANDSNAMEN][80] = {RQ3_ZUSTANDS_LISTE(RQ3_ZUSTAND_TEXT)};
 
 const char* vennaFLUX_ZustandsName(int32_t zustand) {
     return AntriebZustandsName(vennaFLUX_ZustandsNamen, zustand);
@@ -31,15 +30,9 @@ const tSDOListenEintrag vennaFLUX_InitTabelle[VENNAFLUX_ANZAHL_INIT] = {
 
 namespace {
 
-constexpr int8_t SYNC_GRENZE = 3;
+using namespace antrieb;
 
-uint8_t KnotenId(const tMCSD& k) { return static_cast<uint8_t>(k.wKnotenId); }
-int32_t Zustand(const tMCSD& k) { return k.lAktionUndKommunikationStatus.load(); }
-int32_t Sub(const tMCSD& k) { return k.lSDOSubStep.load(); }
-void SubSetzen(tMCSD& k, int32_t s) { k.lSDOSubStep = s; }
-void Gehe(tMCSD& k, int32_t z) { AntriebZustand(k, z); }
-uint16_t Sw(const AchsData& a) { return a.sKVLStatus.load(); }
-bool Fehler(const AchsData& a) { return a.bKVLFehler.load() != 0; }
+constexpr int8_t SYNC_GRENZE = 3;
 
 bool Cw(AchsData& a, uint16_t cw) {
     a.lKVLControlwort = cw;
@@ -141,24 +134,12 @@ bool ProfilPasst(tMCSD& k) {
     return k.wGeraeteProfilNummer == PROFIL_CIA402;
 }
 
-void FreigabeAbbrechen(tMCSD& k, AchsData& a) { AntriebFreigabeAbbrechen(k, a, VF_FEHLER_ERKANNT); }
-// The handshake starts again from its first step.
-void FreigabeNeu(tMCSD& k, AchsData& a) { AntriebFreigabeNeu(k, a, VF_FEHLER_ERKANNT, 0); }
+// The controlword in the form the shared handshakes send it.
+bool CwRahmen(tMCSD&, AchsData& a, uint16_t cw) { return Cw(a, cw); }
 
-// One wait of the handshake: a drive fault ends the enable; the statusword
-// showing `muster` under `maske` lets it go on (true); a delay that runs out
-// first starts it again.
-bool FreigabeWarten(tMCSD& k, AchsData& a, uint16_t maske, uint16_t muster) {
-    if (Fehler(a)) {
-        FreigabeAbbrechen(k, a);
-    } else if ((Sw(a) & maske) == muster) {
-        return true;
-    } else if (AntriebVerzoegerungAbgelaufen(k)) {
-        FreigabeNeu(k, a);
-    }
-    return false;
-}
-
+// The enable: the fault reset (sub-steps 0 and 1), then the shared CiA 402
+// handshake; with the fault bit clear it begins with the controlword 6 that
+// waits for ready to switch on.
 void Freigabe(tMCSD& k, AchsData& a) {
     switch (Sub(k)) {
         case 0:
@@ -171,39 +152,8 @@ void Freigabe(tMCSD& k, AchsData& a) {
         case 1:
             AntriebFehlerQuittungWarten(k, a, 3, 2);
             break;
-        case 2:
-            if (Cw(a, 0x06)) FreigabeAbbrechen(k, a);
-            break;
-        case 3:
-            if (Cw(a, 0x06)) SubSetzen(k, 4);
-            break;
-        case 4:
-            AntriebGesendet(k, Cw(a, 0x06), 100, 5);
-            break;
-        case 5:
-            if (FreigabeWarten(k, a, 0x006F, 0x0021)) SubSetzen(k, 6);
-            break;
-        case 6:
-            AntriebGesendet(k, Cw(a, 0x07), 100, 7);
-            break;
-        case 7:
-            if (FreigabeWarten(k, a, 0x002B, 0x0023)) AntriebGesendet(k, Cw(a, 0x0F), 500, 8);
-            break;
-        case 8:
-            if (FreigabeWarten(k, a, 0x006F, 0x0027)) {
-                AntriebTimerSetzen(k, 10);
-                SubSetzen(k, 9);
-            }
-            break;
-        case 9:
-            if (Fehler(a)) {
-                FreigabeAbbrechen(k, a);
-            } else if (AntriebVerzoegerungAbgelaufen(k)) {
-                AntriebFreigabeFertig(k, a, VF_EINGESCHALTET);
-            }
-            break;
         default:
-            SubSetzen(k, 0);
+            AntriebFreigabeCia402(k, a, CwRahmen, VF_FEHLER_ERKANNT, VF_EINGESCHALTET);
             break;
     }
 }
@@ -313,41 +263,8 @@ void Anhalten(tMCSD& k, AchsData& a, bool schnell) {
     }
 }
 
-void ResetLeistungsteil(tMCSD& k, AchsData& a) {
-    switch (Sub(k)) {
-        case 0:
-            if (Cw(a, 0x06)) SubSetzen(k, 1);
-            break;
-        case 1:
-            AntriebGesendet(k, Cw(a, 0x06), 50, 2);
-            break;
-        case 2:
-            if (AntriebVerzoegerungAbgelaufen(k)) SubSetzen(k, 3);
-            break;
-        case 3:
-            AntriebGesendet(k, Cw(a, 0x86), 1000, 4);
-            break;
-        case 4:  // the step goes on at the end of the count in any case
-            if ((Sw(a) & 0x0008) == 0 || AntriebAntwortZeitUm(k)) SubSetzen(k, 5);
-            break;
-        case 5:
-            if (Cw(a, 0x06)) SubSetzen(k, 6);
-            break;
-        case 6:
-            if (Cw(a, 0x06)) AntriebResetFertig(k, a, VF_INITIALISIERT);
-            break;
-        default:
-            SubSetzen(k, 0);
-            break;
-    }
-}
-
-void FehlerCodeLesen(tMCSD& k, AchsData& a) {
-    uint16_t code = 0;
-    if (AntriebFehlerCodeHolen(k, code)) {
-        AntriebMeldeAntriebsfehlerUndWarte(k, a, VENNAFLUX_FEHLERNUMMER, code, VF_FEHLER, VF_INITIALISIERT);
-    }
-}
+// The power-stage reset starts with controlword 6.
+void ResetLeistungsteil(tMCSD& k, AchsData& a) { AntriebResetCia402(k, a, CwRahmen, 0x06, VF_INITIALISIERT); }
 
 // An upload of sub-index 2 of `index` over the sub-steps `sende` and `sende` + 1.
 bool GrenzeGelesen(tMCSD& k, uint16_t index, int32_t sende) {
@@ -480,7 +397,7 @@ void Ausfuehren(tMCSD& k, AchsData& a) {
             if (Cw(a, 0x06)) Gehe(k, VF_HOLE_ERROR_CODE);
             break;
         case VF_HOLE_ERROR_CODE:
-            FehlerCodeLesen(k, a);
+            AntriebFehlerCodeMelden(k, a, VENNAFLUX_FEHLERNUMMER, VF_FEHLER, VF_INITIALISIERT);
             break;
         case VF_RESET_LEISTUNGSTEIL:
             ResetLeistungsteil(k, a);

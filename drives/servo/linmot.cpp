@@ -7,7 +7,6 @@
 #include "drives/servo/linmot.h"
 
 #include <atomic>
-#include <cstring>
 
 #include "axes/axis_record.h"
 #include "can/node_record.h"
@@ -21,11 +20,14 @@
 #include "core/process_image.h"
 #include "drives/cia402/frame.h"
 #include "drives/cia402/intake.h"
+#include "drives/cia402/module_fields.h"
 #include "drives/servo/modules.h"
 #include "drives/servo/parsers.h"
 #include "platform/shared.h"
 
 namespace {
+
+using namespace antrieb;
 
 constexpr uint8_t SDO_SCHREIBEN_4 = 0x23;
 constexpr uint8_t SDO_LESEN = 0x40;
@@ -41,7 +43,6 @@ constexpr uint8_t PARAMETER_AUSWAHL_SUB = 0xC0;
 constexpr int32_t SUB_ZEITUEBERSCHREITUNG = 99;
 // Answer of a finished jog.
 constexpr int32_t ANTW_JOG_BEENDET = 26;
-const char DATUM_UNGUELTIG[] = "JJ:MM:TT-HH:MM:SS";
 
 struct tFamilie {
     bool zweiSchritte;                  // parameters through the select object 0x2000:0xC0
@@ -80,11 +81,6 @@ const tFamilie B1100 = {true,
                         LinMotB1100_LadeSoftwareEndlagen,
                         LinMotB1100_LadeEndschalterPolaritaet};
 
-uint8_t KnotenId(const tMCSD& k) { return static_cast<uint8_t>(k.wKnotenId); }
-int32_t Zustand(const tMCSD& k) { return k.lAktionUndKommunikationStatus.load(); }
-int32_t Sub(const tMCSD& k) { return k.lSDOSubStep.load(); }
-void SubSetzen(tMCSD& k, int32_t s) { k.lSDOSubStep = s; }
-void Gehe(tMCSD& k, int32_t z) { AntriebZustand(k, z); }
 void GeheGesichert(tMCSD& k, int32_t z) { AntriebZustandMitSicherung(k, z); }
 uint8_t Hz(const AchsData& a) { return a.cKVLHauptzustand.load(); }
 int Cw(const AchsData& a, uint16_t cw) { return LinMot_SendeControlword(a.lKnotenIndex, cw); }
@@ -460,18 +456,7 @@ void AchsFehlerMelden(const AchsData& a, int32_t nummer) {
 }
 
 void DateiAbbruch(tMCSD& k, AchsData& a, int32_t folgeZustand) {
-    SdoAbortZuFehlerUndCode(k.acSDOAntwort + 4);
-    FehlerMitDreiWerten(KnotenId(k), k.wSDOIndex, k.cSDOSubIndex);
-    SdoTraceSichern(k);
-    lFehlerKnoten = KnotenId(k);
-    a.bKVLPruefeObSlaveDa = 0;
-    a.bKVLStarteInitialisierung = 0;
-    a.lStatus = ANTW_STOERUNG;
-    a.bKVLLadeAntriebsDatei = 0;
-    std::memset(a.acAntriebsDateiDatumAlt, 0, sizeof(a.acAntriebsDateiDatumAlt));
-    std::memcpy(a.acAntriebsDateiDatumAlt, DATUM_UNGUELTIG,
-                sizeof(DATUM_UNGUELTIG) < sizeof(a.acAntriebsDateiDatumAlt) ? sizeof(DATUM_UNGUELTIG)
-                                                                             : sizeof(a.acAntriebsDateiDatumAlt) - 1);
+    AntriebsDateiAbgelehnt(k, a);
     Gehe(k, folgeZustand);
 }
 
@@ -681,8 +666,7 @@ void Zustandsmaschine(tMCSD& k, AchsData& a, const tFamilie& f) {
                 if (konfiguration) {
                     Endschalterliste(k, a, f);
                 } else {
-                    k.lSDOSubStep = k.lSDOSubStepAlt;
-                    k.lAktionUndKommunikationStatus = k.lAktionUndKommunikationStatusGespeichert.load();
+                    AntriebZurueckNachListe(k);
                     a.bKVLLadeAntriebsDatei = 0;
                 }
             } else if (r == LISTE_ZEIT) {

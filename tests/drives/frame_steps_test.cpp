@@ -1,17 +1,20 @@
 // The handshake steps of the drive frame shared by the CiA-402 modules: the
 // send-and-wait step, the answer wait that ends in a state, the result of a
-// single transfer, the fault-reset wait, the reports with and without the
-// axis index, the position bytes at an offset, the axis's input word and the
+// single transfer, the fault-reset wait, the enable handshake, the move and
+// the power-stage reset of the CiA 402 families, a refused drive-file entry,
+// the reports with and without the axis index, the position bytes at an offset, the axis's input word and the
 // device-name list, and the state-name lookup of every module. The families'
 // own runs are in drive_families_test.cpp.
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <vector>
 
 #include "axes/axis_record.h"
 #include "can/node_record.h"
 #include "core/errors.h"
 #include "core/process_image.h"
+#include "drives/cia402/drive_file.h"
 #include "drives/cia402/epos.h"
 #include "drives/cia402/frame.h"
 #include "drives/cia402/node_states.h"
@@ -90,6 +93,165 @@ TEST_F(Rahmenschritte, TheFaultResetWaitGoesOnAtSwitchOnDisabledOrAtTheEndOfItsC
     a.sKVLStatus = 0x0250;  // switch-on disabled, voltage present
     AntriebFehlerQuittungWarten(k, a, 7, 6);
     EXPECT_EQ(k.lSDOSubStep.load(), 7);
+}
+
+// The controlwords a shared CiA 402 handshake sends; `frei` false: no
+// transmit object.
+std::vector<uint16_t> gesendet;
+bool frei = true;
+bool CwAufzeichnen(tMCSD&, AchsData&, uint16_t cw) {
+    if (frei) gesendet.push_back(cw);
+    return frei;
+}
+
+TEST_F(Rahmenschritte, TheEnableHandshakeWalksToEnabledAndRestartsOrFailsWhenADelayRunsOut) {
+    // The whole run from the first controlword 6 on.
+    gesendet.clear();
+    a.bKVLMacheFreigabe = 2;
+    k.lSDOSubStep = 4;
+    frei = false;
+    AntriebFreigabeCia402(k, a, CwAufzeichnen, 29, 15);
+    EXPECT_EQ(k.lSDOSubStep.load(), 4);  // not queued: the same step again
+    frei = true;
+    AntriebFreigabeCia402(k, a, CwAufzeichnen, 29, 15);
+    EXPECT_EQ(k.lSDOSubStep.load(), 5);
+    a.sKVLStatus = 0x0031;  // ready to switch on
+    AntriebFreigabeCia402(k, a, CwAufzeichnen, 29, 15);
+    AntriebFreigabeCia402(k, a, CwAufzeichnen, 29, 15);
+    a.sKVLStatus = 0x0033;  // switched on: 0x0F in the same call
+    AntriebFreigabeCia402(k, a, CwAufzeichnen, 29, 15);
+    EXPECT_EQ(k.lSDOSubStep.load(), 8);
+    EXPECT_EQ(k.lSchrittTimeout, 500);
+    a.sKVLStatus = 0x0037;  // operation enabled
+    AntriebFreigabeCia402(k, a, CwAufzeichnen, 29, 15);
+    EXPECT_EQ(k.lSDOSubStep.load(), 9);
+    for (int i = 0; i < 11; ++i) AntriebFreigabeCia402(k, a, CwAufzeichnen, 29, 15);
+    EXPECT_EQ(k.lAktionUndKommunikationStatus.load(), T_ARBEIT);  // the delay of 10 ends in the 12th call
+    AntriebFreigabeCia402(k, a, CwAufzeichnen, 29, 15);
+    EXPECT_EQ(k.lAktionUndKommunikationStatus.load(), 15);
+    EXPECT_EQ(a.lStatus.load(), ANTW_MESSMODE_DEAKTIVIERT);
+    EXPECT_EQ(a.bKVLMacheFreigabe.load(), 0);
+    EXPECT_EQ(gesendet, (std::vector<uint16_t>{0x06, 0x07, 0x0F}));
+
+    // A delay that runs out: again from sub-step 0, or with the voltage
+    // present (statusword bit 4) the fault state; a drive fault ends it at once.
+    for (const uint16_t status : {0x0000, 0x0010}) {
+        SetUp();
+        a.bKVLMacheFreigabe = 1;
+        a.sKVLStatus = status;
+        k.lSDOSubStep = 5;
+        k.lSchrittTimeout = 1;
+        AntriebFreigabeCia402(k, a, CwAufzeichnen, 29, 15);
+        AntriebFreigabeCia402(k, a, CwAufzeichnen, 29, 15);
+        EXPECT_EQ(k.lSDOSubStep.load(), 5);
+        AntriebFreigabeCia402(k, a, CwAufzeichnen, 29, 15);
+        EXPECT_EQ(k.lAktionUndKommunikationStatus.load(), status != 0 ? 29 : T_ARBEIT);
+        EXPECT_EQ(k.lSDOSubStep.load(), 0);
+        EXPECT_EQ(a.bKVLMacheFreigabe.load(), status != 0 ? 0 : 1);
+    }
+    SetUp();
+    a.bKVLMacheFreigabe = 1;
+    a.bKVLFehler = 8;
+    k.lSDOSubStep = 7;
+    AntriebFreigabeCia402(k, a, CwAufzeichnen, 29, 15);
+    EXPECT_EQ(k.lAktionUndKommunikationStatus.load(), 29);
+    EXPECT_EQ(a.bKVLMacheFreigabe.load(), 0);
+    a.bKVLFehler = 0;
+}
+
+int fahrauftraege = 0;
+bool FahrauftragZaehlen(const AchsData&) {
+    ++fahrauftraege;
+    return true;
+}
+
+TEST_F(Rahmenschritte, TheMoveRepeatsAnUnacknowledgedSetPointAndSendsANewSpeed) {
+    const auto fahrt = [](int n = 1) {
+        for (int i = 0; i < n; ++i) AntriebFahrtCia402(k, a, CwAufzeichnen, FahrauftragZaehlen, 1000, 41, T_ZEIT);
+    };
+    gesendet.clear();
+    fahrauftraege = 0;
+    k.lSDOSubStep = 0;
+    k.lAnzahlWiederholungen = 0;
+    a.bKVLModesOfOperation = 6;
+    fahrt();  // controlword 7, the wait for mode display 1
+    EXPECT_EQ(k.lSchrittTimeout, 1000);
+    a.bKVLModesOfOperation = 1;
+    fahrt(2);  // the display, then target and speed: not yet enabled
+    EXPECT_EQ(k.lSDOSubStep.load(), 3);
+    fahrt();  // controlword 0x0F
+    a.sKVLStatus = 0x0027;
+    fahrt(2);  // enabled, controlword 0x3F
+    EXPECT_EQ(k.lSDOSubStep.load(), 6);
+    fahrt(101);  // not acknowledged within 100 calls: 0x0F and the set-point again
+    EXPECT_EQ(k.lSDOSubStep.load(), 2);
+    EXPECT_EQ(k.lAnzahlWiederholungen, 1);
+    fahrt(2);
+    a.sKVLStatus = 0x1027;
+    fahrt();
+    EXPECT_EQ(a.lStatus.load(), ANTW_LAEUFT);
+    a.bKVLNeueGeschwindigkeit = 1;
+    fahrt(3);  // taken, target and speed, controlword 0x2F
+    EXPECT_EQ(a.bKVLNeueGeschwindigkeit.load(), 0);
+    fahrt();   // the acknowledge bit still set: waits
+    EXPECT_EQ(k.lSDOSubStep.load(), 10);
+    a.sKVLStatus = 0x0027;
+    fahrt(2);  // bit 12 clear, controlword 0x3F
+    a.sKVLStatus = 0x1027;
+    fahrt();
+    EXPECT_EQ(k.lSDOSubStep.load(), 7);
+    a.sKVLStatus = 0x0427;
+    fahrt();
+    EXPECT_EQ(k.lAktionUndKommunikationStatus.load(), 41);
+    EXPECT_EQ(k.lSDOSubStep.load(), 0);
+    EXPECT_EQ(fahrauftraege, 3);
+    EXPECT_EQ(gesendet, (std::vector<uint16_t>{0x07, 0x0F, 0x3F, 0x0F, 0x3F, 0x2F, 0x3F}));
+
+    // A mode display that does not change ends in the time-out state.
+    SetUp();
+    k.lSDOSubStep = 0;
+    a.bKVLModesOfOperation = 6;
+    fahrt(1001);
+    EXPECT_EQ(k.lAktionUndKommunikationStatus.load(), T_ARBEIT);
+    fahrt();
+    EXPECT_EQ(k.lAktionUndKommunikationStatus.load(), T_ZEIT);
+    a.bKVLModesOfOperation = 0;
+}
+
+TEST_F(Rahmenschritte, ThePowerStageResetSendsItsFirstControlwordAndGoesOnAtTheEndOfTheFaultCount) {
+    gesendet.clear();
+    k.lSDOSubStep = 0;
+    a.sKVLStatus = 0x0008;  // the fault bit stays
+    int aufrufe = 0;
+    while (k.lAktionUndKommunikationStatus.load() == T_ARBEIT && aufrufe < 2000) {
+        AntriebResetCia402(k, a, CwAufzeichnen, 0x1234, 12);
+        ++aufrufe;
+    }
+    EXPECT_EQ(k.lAktionUndKommunikationStatus.load(), 12);
+    EXPECT_EQ(a.lStatus.load(), ANTW_RESET_LEISTUNGSTEIL_OK);
+    EXPECT_EQ(gesendet, (std::vector<uint16_t>{0x1234, 0x06, 0x86, 0x06, 0x06}));
+    // 2 sends, the delay of 50 ending in its 52nd call, the send of 0x86,
+    // the count of 1000 ending in its 1001st call, 2 sends.
+    EXPECT_EQ(aufrufe, 2 + 52 + 1 + 1001 + 2);
+}
+
+TEST_F(Rahmenschritte, ARefusedDriveFileEntryIsReportedThroughTheDriveTableAndLeavesNoSentDate) {
+    const uint8_t abbruch[8] = {0x80, 0x00, 0x20, 0x00, 0x11, 0x00, 0x09, 0x06};  // 0x06090011
+    std::memcpy(k.acSDOAntwort, abbruch, sizeof abbruch);
+    k.wSDOIndex = 0x3341;
+    std::memcpy(a.acAntriebsDateiDatumAlt, "24:01:02-03:04:05-XYZ", 21);
+    a.bKVLLadeAntriebsDatei = 1;
+    a.bKVLPruefeObSlaveDa = 1;
+    AntriebsDateiAbgelehnt(k, a);
+    EXPECT_EQ(Fehlernummer.load(), 335);
+    EXPECT_EQ(lFehlerKnoten.load(), 5);
+    EXPECT_EQ(a.lStatus.load(), ANTW_STOERUNG);
+    EXPECT_EQ(a.bKVLLadeAntriebsDatei.load(), 0);
+    EXPECT_EQ(a.bKVLPruefeObSlaveDa.load(), 0);
+    char erwartet[sizeof a.acAntriebsDateiDatumAlt] = "JJ:MM:TT-HH:MM:SS";
+    EXPECT_EQ(std::memcmp(a.acAntriebsDateiDatumAlt, erwartet, sizeof erwartet), 0);
+    Fehlernummer = 0;
+    lFehlerKnoten = 0;
 }
 
 TEST_F(Rahmenschritte, TheReportsNameTheAxisUnlessTheFamilyLeavesItOut) {

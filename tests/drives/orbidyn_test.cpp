@@ -246,4 +246,44 @@ TEST_F(OrbiDynAchse, DriveFileGoesOutEntryByEntry) {
     AntriebsDateiSucheRegistrieren(alt);
 }
 
+// The parameter and ramp lists: the two ramp entries only where the encoder
+// increments convert them, the closing 0x3000 := 5 in the parameter list and
+// the list during a move.
+TEST(OrbiDynListen, TheRampEntriesStandOnlyWithEncoderIncrements) {
+    struct Fall {
+        const char* name;
+        int32_t (*lade)(tMCSD&, AchsData&);
+        int32_t inkremente;
+        std::vector<uint16_t> objekte;
+    };
+    const Fall faelle[] = {
+        {"parameters", orbiDyn_LadeAchsParameter, 4096, {0x3056, 0x3055, 0x3911, 0x3340, 0x3342, 0x3000}},
+        {"parameters without increments", orbiDyn_LadeAchsParameter, 0, {0x3056, 0x3055, 0x3911, 0x3000}},
+        {"ramps", orbiDyn_LadeRampen, 4096, {0x3340, 0x3342}},
+        {"ramps without increments", orbiDyn_LadeRampen, 0, {}},
+        {"ramps during a move", orbiDyn_LadeRampenBeimFahren, 4096, {0x3340, 0x3342, 0x3000}},
+        {"ramps during a move without increments", orbiDyn_LadeRampenBeimFahren, 0, {0x3000}},
+    };
+    static tMCSD k;
+    static AchsData a;
+    for (const Fall& f : faelle) {
+        SCOPED_TRACE(f.name);
+        a.lInkrementeProUmdrehung = f.inkremente;
+        a.lKVLBeschleunigung = 2048;
+        k.lSDOListenPosition = 3;
+        k.lSDOSubStep = 1;
+        EXPECT_EQ(f.lade(k, a), 0);
+        EXPECT_EQ(k.lSDOListenPosition, 0);
+        EXPECT_EQ(k.lSDOSubStep.load(), 0);
+        ASSERT_EQ(k.lSDOListenAnzahl, static_cast<int32_t>(f.objekte.size()));
+        for (size_t i = 0; i < f.objekte.size(); ++i) {
+            EXPECT_EQ(k.atSDOListe[i].wIndex, f.objekte[i]) << i;
+            const uint16_t o = f.objekte[i];
+            // A ramp: 2048 x 60000 / 4096.
+            const uint32_t wert = o == 0x3000 ? 5u : o == 0x3340 || o == 0x3342 ? 30000u : k.atSDOListe[i].lWert;
+            EXPECT_EQ(k.atSDOListe[i].lWert, wert) << i;
+        }
+    }
+}
+
 }  // namespace
