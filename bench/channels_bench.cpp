@@ -210,6 +210,29 @@ double CpuMessen(pid_t pid, int sekunden, std::string& einzeln) {
     return 100.0 * static_cast<double>(summe) / tick / dauer;
 }
 
+// The floor beside the idle figures: the processor time of a bare thread that
+// does nothing but sleep to the next millisecond, as the cycle thread does,
+// over `sekunden` in % of one core. On a virtual machine the wake-up alone
+// costs the most part of the idle controller.
+double BlankerTaktAnteil(int sekunden) {
+    timespec naechster{};
+    clock_gettime(CLOCK_MONOTONIC, &naechster);
+    timespec cpuVorher{}, cpuNachher{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpuVorher);
+    for (int ms = 0; ms < sekunden * 1000; ++ms) {
+        naechster.tv_nsec += 1000000;
+        if (naechster.tv_nsec >= 1000000000) {
+            naechster.tv_nsec -= 1000000000;
+            ++naechster.tv_sec;
+        }
+        clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &naechster, nullptr);
+    }
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpuNachher);
+    const double cpu = static_cast<double>(cpuNachher.tv_sec - cpuVorher.tv_sec) +
+                       static_cast<double>(cpuNachher.tv_nsec - cpuVorher.tv_nsec) * 1e-9;
+    return 100.0 * cpu / sekunden;
+}
+
 // Reads one byte from `fd` within `grenzeMs`; 0 when none came.
 char Lesen(int fd, int grenzeMs) {
     pollfd p{fd, POLLIN, 0};
@@ -497,6 +520,9 @@ int main(int argc, char** argv) {
     const bool gut = LeerlaufDerSteuerung(basis + 2);
     std::fflush(nullptr);
     if (!gut) return 1;
+    std::printf("the floor: a bare thread woken every millisecond, %d s: %.2f %% of one core\n", LEERLAUF_SEKUNDEN,
+                BlankerTaktAnteil(LEERLAUF_SEKUNDEN));
+    std::fflush(nullptr);
 
     BenchVerdrahten();
     setenv("TVX_PORT_BASE", std::to_string(basis).c_str(), 1);

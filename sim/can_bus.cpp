@@ -316,12 +316,17 @@ void SimCanBus::Zustellen(const CanTelegramm& t, Sender sender, bool eingespeist
         if (!sender.controller && controllerAngeschlossen_) {
             if (Can82527Empfangen(t)) quittiert = true;
         }
-        std::vector<SimCanKnoten*> empfaenger = knoten_;
+        // A receiver may attach or detach nodes, or deliver a frame itself:
+        // the outermost delivery walks a kept copy, a nested one its own.
+        std::vector<SimCanKnoten*> eigene;
+        std::vector<SimCanKnoten*>& empfaenger = zustellTiefe_++ == 0 ? schrittEmpfaenger_ : eigene;
+        empfaenger.assign(knoten_.begin(), knoten_.end());
         for (SimCanKnoten* k : empfaenger) {
             if (k == sender.knoten || !k->angehaengt_ || k->stumm_) continue;
             k->Empfangen(t);
             quittiert = true;
         }
+        --zustellTiefe_;
     }
     if (eingespeist) return;
     if (quittiert) {
@@ -351,16 +356,19 @@ void SimCanBus::Schritt() {
     }
 
     // 1. The nodes' own millisecond.
-    std::vector<SimCanKnoten*> alle = knoten_;
+    std::vector<SimCanKnoten*>& alle = schrittKnoten_;
+    alle.assign(knoten_.begin(), knoten_.end());  // a node's step may attach or detach nodes
     for (SimCanKnoten* k : alle) {
         if (k->angehaengt_) k->Schritt(zeitMs_);
     }
 
     uint32_t telegrammeDiesesMs = 0;
-    std::vector<SimCanKnoten*> gesperrt;  // nodes whose frame went unacknowledged in this step
+    std::vector<SimCanKnoten*>& gesperrt = schrittGesperrt_;  // nodes whose frame went unacknowledged in this step
+    gesperrt.clear();
 
     // 2. Injected bursts.
-    std::vector<CanTelegramm> buendel;
+    std::vector<CanTelegramm>& buendel = schrittBuendel_;
+    buendel.clear();
     buendel.swap(einspeisung_);
     for (const CanTelegramm& t : buendel) {
         ++statistik_.telegramme;
@@ -371,8 +379,10 @@ void SimCanBus::Schritt() {
 
     // 3. Frames whose delay ran out.
     if (!imFlug_.empty()) {
-        std::vector<ImFlug> faellig;
-        std::vector<ImFlug> rest;
+        std::vector<ImFlug>& faellig = schrittFaellig_;
+        std::vector<ImFlug>& rest = schrittRest_;
+        faellig.clear();
+        rest.clear();
         for (const ImFlug& f : imFlug_) (f.faelligMs <= zeitMs_ ? faellig : rest).push_back(f);
         imFlug_.swap(rest);
         for (const ImFlug& f : faellig) Zustellen(f.telegramm, f.sender, false, gesperrt);

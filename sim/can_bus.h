@@ -168,6 +168,15 @@ private:
     std::vector<SimCanKnoten*> knoten_;
     std::vector<ImFlug> imFlug_;
     std::vector<CanTelegramm> einspeisung_;
+    // Work lists of one step, kept so that a step allocates nothing once
+    // they have grown (the step runs inside the control cycle's pass).
+    std::vector<SimCanKnoten*> schrittKnoten_;
+    std::vector<SimCanKnoten*> schrittGesperrt_;
+    std::vector<CanTelegramm> schrittBuendel_;
+    std::vector<ImFlug> schrittFaellig_;
+    std::vector<ImFlug> schrittRest_;
+    std::vector<SimCanKnoten*> schrittEmpfaenger_;
+    int zustellTiefe_ = 0;
     std::map<uint32_t, uint32_t> verwerfen_;
     std::map<uint32_t, uint32_t> duplizieren_;
     uint64_t zeitMs_ = 0;

@@ -13,9 +13,17 @@ constexpr uint32_t LOAD = 0x64616F6C;  // "load"
 
 using Sperre = std::lock_guard<std::recursive_mutex>;
 
-std::vector<uint8_t> LittleEndian(uint64_t wert, uint8_t groesse) {
-    std::vector<uint8_t> b(groesse);
+// Writes `wert` little-endian into `b` as `groesse` bytes, in place: an entry
+// that already holds as many bytes is rewritten without an allocation (the
+// devices' step runs inside the control cycle's pass).
+void LittleEndianSchreiben(std::vector<uint8_t>& b, uint64_t wert, uint8_t groesse) {
+    b.resize(groesse);
     for (uint8_t i = 0; i < groesse; ++i) b[i] = static_cast<uint8_t>(wert >> (8 * i));
+}
+
+std::vector<uint8_t> LittleEndian(uint64_t wert, uint8_t groesse) {
+    std::vector<uint8_t> b;
+    LittleEndianSchreiben(b, wert, groesse);
     return b;
 }
 
@@ -144,7 +152,7 @@ bool CanOpenSlave::WertSetzen(uint16_t index, uint8_t sub, uint64_t wert) {
     if (e == nullptr) return false;
     uint8_t groesse = e->groesse != 0 ? e->groesse : static_cast<uint8_t>(std::max<size_t>(e->wert.size(), 1));
     if (groesse > 8) groesse = 8;
-    e->wert = LittleEndian(wert, groesse);
+    LittleEndianSchreiben(e->wert, wert, groesse);
     ObjektGeaendert(index);
     return true;
 }
@@ -844,7 +852,7 @@ void CanOpenSlave::EmcySenden(uint16_t fehlerCode, uint8_t fehlerRegister, const
             Eintrag* alt = Suchen(0x1003, static_cast<uint8_t>(s - 1));
             if (neu != nullptr && alt != nullptr) neu->wert = alt->wert;
         }
-        if (Eintrag* e = Suchen(0x1003, 1)) e->wert = LittleEndian(fehlerCode, 4);
+        if (Eintrag* e = Suchen(0x1003, 1)) LittleEndianSchreiben(e->wert, fehlerCode, 4);
         if (Eintrag* e = Suchen(0x1003, 0)) e->wert = {static_cast<uint8_t>(std::min<uint64_t>(AusBytes(e->wert) + 1, 8))};
     }
     if (zustand_ == NmtZustand::Gestoppt || zustand_ == NmtZustand::Initialisierung) return;
