@@ -81,11 +81,15 @@ bool AntriebAntwortAbwarten(tMCSD& k, int32_t zeitZustand) {
     return false;
 }
 
+// Like every answer wait, the timer is tested first: a fault reset that
+// shows in the call in which the count has run out comes too late.
 void AntriebFehlerQuittungWarten(tMCSD& k, const AchsData& a, int32_t quittiert, int32_t nichtQuittiert) {
-    if ((a.sKVLStatus.load() & 0x024F) == 0x0240) {
-        k.lSDOSubStep = quittiert;
-    } else if (AntriebAntwortZeitUm(k)) {
+    if (AntriebAntwortZeitAbgelaufen(k)) {
         k.lSDOSubStep = nichtQuittiert;
+    } else if ((a.sKVLStatus.load() & 0x024F) == 0x0240) {
+        k.lSDOSubStep = quittiert;
+    } else {
+        AntriebAntwortZeitZaehlen(k);
     }
 }
 

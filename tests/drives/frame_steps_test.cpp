@@ -91,8 +91,16 @@ TEST_F(Rahmenschritte, TheFaultResetWaitGoesOnAtSwitchOnDisabledOrAtTheEndOfItsC
     EXPECT_EQ(k.lSDOSubStep.load(), 6);
     SetUp();
     a.sKVLStatus = 0x0250;  // switch-on disabled, voltage present
+    k.lSchrittTimeout = 1;
     AntriebFehlerQuittungWarten(k, a, 7, 6);
     EXPECT_EQ(k.lSDOSubStep.load(), 7);
+    // The timer is tested first: the acknowledge in the call in which the
+    // count has run out is too late.
+    SetUp();
+    a.sKVLStatus = 0x0250;
+    k.lSchrittTimeout = 0;
+    AntriebFehlerQuittungWarten(k, a, 7, 6);
+    EXPECT_EQ(k.lSDOSubStep.load(), 6);
 }
 
 // The controlwords a shared CiA 402 handshake sends; `frei` false: no
