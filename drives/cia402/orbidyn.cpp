@@ -666,10 +666,7 @@ int orbiDyn_SendeFahrauftrag(AchsData& a) {
 // ---- list builders -----------------------------------------------------------------------------------
 
 int32_t orbiDyn_InitSdoTabelle(tMCSD& k) {
-    k.pSDOListe = orbiDyn_InitTabelle;
-    k.lSDOListenAnzahl = ORBIDYN_ANZAHL_INIT;
-    k.lSDOListenPosition = 0;
-    k.lSDOSubStep = 0;
+    CanSdoListeSetzen(k, orbiDyn_InitTabelle, ORBIDYN_ANZAHL_INIT);
     return 0;
 }
 

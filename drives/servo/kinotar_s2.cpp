@@ -39,9 +39,6 @@ constexpr uint16_t COMMOBJ_SCHREIBEN = 0x2214;
 
 }  // namespace
 
-int32_t Zustand(const tMCSD& k) { return k.lAktionUndKommunikationStatus.load(); }
-int32_t Sub(const tMCSD& k) { return k.lSDOSubStep.load(); }
-void SubSetzen(tMCSD& k, int32_t s) { k.lSDOSubStep = s; }
 void Nach(tMCSD& k, int32_t zustand) { AntriebZustand(k, zustand); }
 void Sichern(tMCSD& k) { k.lAktionUndKommunikationStatusGespeichert = Zustand(k); }
 void SichernSub(tMCSD& k) { k.lSDOSubStepAlt = Sub(k); }
@@ -200,12 +197,7 @@ bool EigeneListeSenden(tMCSD& k, bool zweiRuheaufrufe) {
     }
 }
 
-void ListeStarten(tMCSD& k, int32_t anzahl) {
-    k.pSDOListe = k.atSDOListe;
-    k.lSDOListenAnzahl = anzahl;
-    k.lSDOListenPosition = 0;
-    k.lSDOSubStep = 0;
-}
+void ListeStarten(tMCSD& k, int32_t anzahl) { CanSdoListeSetzen(k, k.atSDOListe, anzahl); }
 
 void Eintrag(tMCSD& k, int& i, uint16_t index, uint8_t sub, uint32_t wert, uint8_t groesse) {
     k.atSDOListe[i++] = SdoListenEintrag(index, sub, wert, groesse);

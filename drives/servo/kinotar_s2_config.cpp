@@ -189,10 +189,7 @@ int kinoTARS2_LadePdoMapping(tMCSD& k) {
             anzahl = KINOTARS2_ANZAHL_MAPPING_LANG;
         }
     }
-    k.pSDOListe = liste;
-    k.lSDOListenAnzahl = anzahl;
-    k.lSDOListenPosition = 0;
-    k.lSDOSubStep = 0;
+    CanSdoListeSetzen(k, liste, anzahl);
     return 0;
 }
 

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstdint>
 
+#include "drives/cia402/module_fields.h"
 #include "drives/servo/kinotar_s2.h"
 #include "drives/servo/kinotar_s2_parameter.h"
 
@@ -25,9 +26,9 @@ constexpr uint32_t COMMOBJ_GEBER_SPEICHERN = 490;
 constexpr int32_t ANTW_IPO_LAEUFT = 81;
 
 // ---- the SDO and PDO handshakes and the motion supervision (kinotar_s2.cpp) ----
-int32_t Zustand(const tMCSD& k);
-int32_t Sub(const tMCSD& k);
-void SubSetzen(tMCSD& k, int32_t s);
+using antrieb::Sub;
+using antrieb::SubSetzen;
+using antrieb::Zustand;
 void Nach(tMCSD& k, int32_t zustand);
 void Sichern(tMCSD& k);
 void SichernSub(tMCSD& k);

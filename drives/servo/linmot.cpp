@@ -92,12 +92,7 @@ tSDOListenEintrag ListenEintrag(const tMCSD& k, int32_t i) {
     return SdoListenEintragLesen(reinterpret_cast<const uint8_t*>(k.pSDOListe) + SDO_LISTEN_EINTRAG_GROESSE * i);
 }
 
-void InlineListe(tMCSD& k, int anzahl) {
-    k.pSDOListe = k.atSDOListe;
-    k.lSDOListenAnzahl = anzahl;
-    k.lSDOListenPosition = 0;
-    k.lSDOSubStep = 0;
-}
+void InlineListe(tMCSD& k, int anzahl) { CanSdoListeSetzen(k, k.atSDOListe, anzahl); }
 
 void Eintrag(tMCSD& k, int i, uint16_t index, uint8_t sub, int32_t wert) {
     tSDOListenEintrag& e = k.atSDOListe[i];
@@ -961,18 +956,12 @@ void LinMotB1100_Zustandsmaschine(tMCSD& k, AchsData& a) { Zustandsmaschine(k, a
 // ---- list builders ---------------------------------------------------------------------------------------
 
 int32_t LinMotE1100_LadeAntriebsParameterListe(tMCSD& k) {
-    k.pSDOListe = LinMotE1100_AntriebsParameterListe;
-    k.lSDOListenAnzahl = LINMOT_E1100_ANZAHL_PARAMETER;
-    k.lSDOListenPosition = 0;
-    k.lSDOSubStep = 0;
+    CanSdoListeSetzen(k, LinMotE1100_AntriebsParameterListe, LINMOT_E1100_ANZAHL_PARAMETER);
     return 0;
 }
 
 int32_t LinMotB1100_LadeAntriebsParameterListe(tMCSD& k) {
-    k.pSDOListe = LinMotB1100_AntriebsParameterListe;
-    k.lSDOListenAnzahl = LINMOT_B1100_ANZAHL_PARAMETER;
-    k.lSDOListenPosition = 0;
-    k.lSDOSubStep = 0;
+    CanSdoListeSetzen(k, LinMotB1100_AntriebsParameterListe, LINMOT_B1100_ANZAHL_PARAMETER);
     return 0;
 }
 
