@@ -230,15 +230,19 @@ void AntriebFahrtCia402(tMCSD& k, AchsData& a, tAntriebControlword cw, bool (*fa
             AntriebGesendet(k, cw(k, a, 0x3F), 100, 6);
             break;
         case 6:
-            if ((sw & 0x1027) == 0x1027) {
-                a.lStatus = ANTW_LAEUFT;
-                k.lSDOSubStep = 7;
-            } else if (AntriebAntwortZeitUm(k)) {
-                // Not acknowledged: the set-point is sent again.
+            // The timer is tested first, as in every answer wait: an
+            // acknowledge in the call in which the count has run out comes
+            // too late, and the set-point is sent again.
+            if (AntriebAntwortZeitAbgelaufen(k)) {
                 if (cw(k, a, 0x0F)) {
                     ++k.lAnzahlWiederholungen;
                     k.lSDOSubStep = 2;
                 }
+            } else if ((sw & 0x1027) == 0x1027) {
+                a.lStatus = ANTW_LAEUFT;
+                k.lSDOSubStep = 7;
+            } else {
+                AntriebAntwortZeitZaehlen(k);
             }
             break;
         case 7:

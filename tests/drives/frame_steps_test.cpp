@@ -226,6 +226,36 @@ TEST_F(Rahmenschritte, TheMoveRepeatsAnUnacknowledgedSetPointAndSendsANewSpeed) 
     a.bKVLModesOfOperation = 0;
 }
 
+// The set-point acknowledge wait (sub-step 6) tests its timer first: the
+// acknowledge in the call in which the count has run out is too late, and
+// the set-point goes out again.
+TEST_F(Rahmenschritte, TheSetPointAcknowledgeWaitTestsItsTimerBeforeTheStatusword) {
+    struct Fall {
+        int32_t timer;
+        uint16_t status;
+        int32_t subStep;
+        int32_t antwort;
+        int32_t timerDanach;
+        int32_t wiederholungen;
+    };
+    for (const Fall& fall : {Fall{1, 0x1027, 7, ANTW_LAEUFT, 1, 0}, Fall{0, 0x1027, 2, 0, 0, 1},
+                             Fall{1, 0x0027, 6, 0, 0, 0}, Fall{0, 0x0027, 2, 0, 0, 1}}) {
+        SCOPED_TRACE(testing::Message() << "timer " << fall.timer << " status " << fall.status);
+        SetUp();
+        gesendet.clear();
+        k.lSDOSubStep = 6;
+        k.lSchrittTimeout = fall.timer;
+        k.lAnzahlWiederholungen = 0;
+        a.sKVLStatus = fall.status;
+        AntriebFahrtCia402(k, a, CwAufzeichnen, FahrauftragZaehlen, 1000, 41, T_ZEIT);
+        EXPECT_EQ(k.lSDOSubStep.load(), fall.subStep);
+        EXPECT_EQ(a.lStatus.load(), fall.antwort);
+        EXPECT_EQ(k.lSchrittTimeout, fall.timerDanach);
+        EXPECT_EQ(k.lAnzahlWiederholungen, fall.wiederholungen);
+        EXPECT_EQ(gesendet, fall.subStep == 2 ? std::vector<uint16_t>{0x0F} : std::vector<uint16_t>{});
+    }
+}
+
 TEST_F(Rahmenschritte, ThePowerStageResetSendsItsFirstControlwordAndGoesOnAtTheEndOfTheFaultCount) {
     gesendet.clear();
     k.lSDOSubStep = 0;
