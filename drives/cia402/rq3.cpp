@@ -314,9 +314,10 @@ void Stoppen(tMCSD& k, AchsData& a, uint8_t code) {
 
 // Power-stage reset: code 11 with its acknowledge and done, then code 8.
 // When the done of code 11 does not come in time, a drive that still
-// reports its fault is read out and reported again (it is not reported
-// reset); one whose fault bit is clear has left the command undone, which
-// is the communication time-out of every command.
+// reports its fault ends the reset as done (lStatus 78, initialised): the
+// next enable sends code 11 first anyway, since its fault bit is set. One
+// whose fault bit is clear has left the command undone, which is the
+// communication time-out of every command.
 void ResetLeistungsteil(tMCSD& k, AchsData& a) {
     switch (Sub(k)) {
         case 1:
@@ -324,8 +325,11 @@ void ResetLeistungsteil(tMCSD& k, AchsData& a) {
             break;
         case 2:
             if (k.lSchrittTimeout-- < 1) {
-                Gehe(k, (Status(a) & RQ3_ST_FEHLER) != 0 ? RQ3_FEHLER_LEISTUNGSTEIL_ERKANNT
-                                                          : RQ3_KOMMUNIKATIONS_TIME_OUT_ERROR_ERKANNT);
+                if ((Status(a) & RQ3_ST_FEHLER) != 0) {
+                    AntriebResetFertig(k, a, RQ3_IST_INITIALISIERT);
+                } else {
+                    Gehe(k, RQ3_KOMMUNIKATIONS_TIME_OUT_ERROR_ERKANNT);
+                }
             } else if (Fertig(a)) {
                 SubSetzen(k, 3);
             }

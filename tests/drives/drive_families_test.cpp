@@ -383,8 +383,10 @@ TEST_F(Rq3Antrieb, DriveFaultRaises377WithItsText) {
 }
 
 // A reset whose fault stays: code 11 is acknowledged but never done; at the
-// time-out the fault is read out and reported again instead of a success.
-TEST_F(Rq3Antrieb, ResetWithAPersistingFaultReportsTheFaultAgain) {
+// end of the count with the fault bit still set the reset ends as done
+// (78, initialised) without a new report. The next enable sees the fault
+// bit and sends code 11 first.
+TEST_F(Rq3Antrieb, ResetWithAPersistingFaultEndsInitialisedAndTheEnableResetsFirst) {
     const Familie f = Rq3();
     Starten(f);
     Einschalten(f);
@@ -394,17 +396,20 @@ TEST_F(Rq3Antrieb, ResetWithAPersistingFaultReportsTheFaultAgain) {
     FehlerZustandLoeschen();
     gSpur.clear();
     gesehen = 0;
-    atA[0].bKVLMacheResetLeistungsteil = 1;
-    ASSERT_TRUE(WarteAufAntwort(RQ3_FEHLER_LEISTUNGSTEIL, ANTW_STOERUNG, 3000)) << Spur();
-    EXPECT_FALSE(AntwortGesehen(ANTW_RESET_LEISTUNGSTEIL_OK)) << Spur();
-    EXPECT_EQ(Fehlernummer.load(), RQ3_FEHLERNUMMER);
-
-    // Once the fault clears, the reset ends with code 8 and 78.
-    Rq().FehlerBleibtSetzen(false);
     Rq().BefehleLoeschen();
     atA[0].bKVLMacheResetLeistungsteil = 1;
     ASSERT_TRUE(WarteAufAntwort(RQ3_IST_INITIALISIERT, ANTW_RESET_LEISTUNGSTEIL_OK, 3000)) << Spur();
-    EXPECT_EQ(Codes(), (std::vector<uint8_t>{RQ3_CODE_FEHLER_RESET, RQ3_CODE_SPERREN}));
+    for (const tSpur& s : gSpur) EXPECT_NE(s.zustand, RQ3_FEHLER_LEISTUNGSTEIL_ERKANNT) << Spur();
+    EXPECT_EQ(Fehlernummer.load(), 0);
+    EXPECT_NE(atA[0].sKVLStatus.load() & RQ3_ST_FEHLER, 0);
+    EXPECT_EQ(Codes(), (std::vector<uint8_t>{RQ3_CODE_FEHLER_RESET}));
+
+    // Once the fault clears, the enable resets it with code 11 and goes on.
+    Rq().FehlerBleibtSetzen(false);
+    Rq().BefehleLoeschen();
+    atA[0].bKVLMacheFreigabe = 1;
+    ASSERT_TRUE(WarteAufAntwort(RQ3_IST_EINGESCHALTET, ANTW_EINGESCHALTET, 3000)) << Spur();
+    EXPECT_EQ(Codes(), (std::vector<uint8_t>{RQ3_CODE_FEHLER_RESET, RQ3_CODE_FREIGABE}));
 }
 
 // A reset whose code 11 is acknowledged with the fault bit clear but never
