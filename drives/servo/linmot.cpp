@@ -40,7 +40,6 @@ constexpr uint16_t PARAMETER_OBJEKT_BASIS = 0x2000;
 constexpr uint8_t PARAMETER_AUSWAHL_SUB = 0xC0;
 // Sub-step that marks a configuration list that ran out of time, so that its
 // report raises the time-out and not an abort taken from an earlier answer.
-constexpr int32_t SUB_ZEITUEBERSCHREITUNG = 99;
 // Answer of a finished jog.
 constexpr int32_t ANTW_JOG_BEENDET = 26;
 
@@ -165,13 +164,9 @@ int ListeSchritt(tMCSD& k, const tFamilie& f, bool mitGroesse, bool datei) {
     }
 }
 
-// A configuration list failed: report in state 45; a time-out keeps its mark.
-void KonfigurationsFehler(tMCSD& k, int ergebnis) {
-    Gehe(k, LM_INIT_SDO_FEHLER_ERKANNT);
-    if (ergebnis == LISTE_ZEIT || (ergebnis == LISTE_AUSWAHL_FEHLER && k.acSDOAntwort[0] != 0x80)) {
-        SubSetzen(k, SUB_ZEITUEBERSCHREITUNG);
-    }
-}
+// A configuration list failed, by an abort or a time-out: reported in
+// state 45 from the bytes of the last answer received.
+void KonfigurationsFehler(tMCSD& k) { Gehe(k, LM_INIT_SDO_FEHLER_ERKANNT); }
 
 // Answer wait for a main state: 1 reached, 0 waiting, -1 time-out (-> 31),
 // -2 fault (-> 33).
@@ -201,7 +196,7 @@ void SdoFehler(tMCSD& k, int ergebnis) {
 // SdoFehler.
 void ListenFehler(tMCSD& k, int ergebnis) {
     if (ergebnis == LISTE_AUSWAHL_FEHLER)
-        KonfigurationsFehler(k, ergebnis);
+        KonfigurationsFehler(k);
     else
         SdoFehler(k, ergebnis);
 }
@@ -649,7 +644,7 @@ void Zustandsmaschine(tMCSD& k, AchsData& a, const tFamilie& f) {
                 }
                 // The store is being changed: the look-up is made again in the next call.
             } else if (r != LISTE_LAEUFT) {
-                KonfigurationsFehler(k, r);
+                KonfigurationsFehler(k);
             }
             break;
         }
@@ -677,7 +672,7 @@ void Zustandsmaschine(tMCSD& k, AchsData& a, const tFamilie& f) {
             if (r == LISTE_FERTIG) {
                 Gehe(k, LM_RESET_NODE);
             } else if (r != LISTE_LAEUFT) {
-                KonfigurationsFehler(k, r);
+                KonfigurationsFehler(k);
             }
             break;
         }
@@ -927,14 +922,7 @@ void Zustandsmaschine(tMCSD& k, AchsData& a, const tFamilie& f) {
             }
             break;
         case LM_INIT_SDO_FEHLER_ERKANNT:
-            if (Sub(k) == SUB_ZEITUEBERSCHREITUNG) {
-                // The list ran out of time: no answer bytes belong to it.
-                AntriebMeldeSdoTimeout(k, a);
-                a.bKVLPruefeObSlaveDa = 0;
-                a.bKVLStarteInitialisierung = 0;
-            } else {
-                AntriebMeldeSdoAbbruch(k, a);
-            }
+            AntriebMeldeSdoAbbruch(k, a);
             Gehe(k, LM_INIT_SDO_FEHLER);
             break;
         case LM_NODEGUARD_FEHLER_ERKANNT:

@@ -657,6 +657,39 @@ TEST_F(LinMotAchse, E1100DriveFileWaitsForTheStoreWithoutBlockingTheCycle) {
     EXPECT_EQ(Fehlernummer.load(), 0);
 }
 
+// A configuration-list entry without answer ends the list in state 45 like
+// an abort: the bytes of the last answer received (the confirmed download
+// before it: no abort code) give the error number, with node id, index and
+// sub-index; only the node is named, and the node waits in 46.
+TEST_F(LinMotAchse, AConfigurationListTimeOutIsReportedInState45) {
+    struct Fall {
+        bool b1100;
+        uint16_t index;  // the entry that gets no answer
+        uint8_t sub;
+    };
+    const Fall faelle[] = {{false, 0x409F, 2}, {true, 0x2000, 2}};
+    for (const Fall& f : faelle) {
+        SCOPED_TRACE(f.b1100 ? "B1100" : "E1100");
+        if (&f != &faelle[0]) TearDown();
+        Starten(f.b1100);
+        antrieb->SdoKeineAntwortSetzen(f.index, f.sub, true);
+        lFehlerAchse = 7;
+        ASSERT_TRUE(WarteAuf([] { return Knoten() == LM_INIT_SDO_FEHLER; }, 20000)) << Spur();
+        bool berichtet = false;
+        for (const tSpur& t : gSpur) berichtet |= t.zustand == LM_INIT_SDO_FEHLER_ERKANNT;
+        EXPECT_TRUE(berichtet) << Spur();
+        EXPECT_EQ(Fehlernummer.load(), 302);
+        EXPECT_EQ(lFehlerKnoten.load(), 1);
+        EXPECT_EQ(lFehlerAchse.load(), 7);
+        EXPECT_EQ(atMCSD[0].wSDOIndex, f.index);
+        EXPECT_EQ(atMCSD[0].cSDOSubIndex, f.sub);
+        char text[256];
+        HoleFehlermeldungstext(text, sizeof(text));
+        EXPECT_NE(std::string(text).find(f.b1100 ? "2000:02" : "409F:02"), std::string::npos) << text;
+        antrieb->SdoKeineAntwortSetzen(f.index, f.sub, false);
+    }
+}
+
 TEST_F(LinMotAchse, B1100HomingAbortsBySelectOrValueStep) {
     struct Fall {
         uint8_t sub;        // the refused step: 0xC0 select, 1 value
