@@ -21,7 +21,10 @@ constexpr uint8_t SDO_HOCHLADEN = 0x40;
 enum : int32_t {
     ID_1000_SENDEN = 0,
     ID_1000_WARTEN = 1,
-    ID_NAME = 2,
+    ID_NAME_SENDEN = 2,
+    ID_NAME_WARTEN = 3,
+    ID_SEGMENT_SENDEN = 4,
+    ID_SEGMENT_WARTEN = 5,
     ID_1018_SENDEN = 16,
     ID_1018_WARTEN = 17,
 };
@@ -43,6 +46,25 @@ bool ServoProfil(tMCSD& k) {
 void FehlerKnotenSetzen(const tMCSD& k, bool mitAchse) {
     lFehlerKnoten = KnotenId(k);
     if (mitAchse) lFehlerAchse = KnotenId(k) - 1;
+}
+
+void NameLeeren(tMCSD& k) { std::memset(k.acDeviceName, 0, sizeof(k.acDeviceName)); }
+
+// One segment of the device name: while fewer than 53 characters are
+// stored, its 7 - n data bytes are appended; from 53 on only the end is
+// marked. The name thus keeps at most 59 characters and its NUL.
+void NamensSegmentSpeichern(tMCSD& k) {
+    constexpr int32_t GRENZE = 53;
+    int32_t p = k.lSDOSegmentZaehler;
+    if (p < 0 || p > KNOTEN_TEXT_LAENGE - 1) p = KNOTEN_TEXT_LAENGE - 1;
+    if (p < GRENZE) {
+        const int n = SdoSegmentLaenge(k.acSDOAntwort);
+        for (int i = 1; i <= n && p < KNOTEN_TEXT_LAENGE - 1; ++i) {
+            k.acDeviceName[p++] = static_cast<char>(k.acSDOAntwort[i]);
+        }
+    }
+    k.acDeviceName[p] = 0;
+    k.lSDOSegmentZaehler = p;
 }
 
 void ProfilLoeschen(tMCSD& k) {
@@ -446,36 +468,64 @@ int AntriebIdentifizieren(tMCSD& k, AchsData& a) {
                     return ANTRIEB_SEQUENZ_LAEUFT;
                 case SDO_ERFOLG:
                     AntriebProfilSpeichern(k);
-                    CanSdoHochladenZuruecksetzen(k);
-                    k.lSDOSubStep = ID_NAME;
+                    k.lSDOSubStep = ID_NAME_SENDEN;
                     return ANTRIEB_SEQUENZ_LAEUFT;
                 default:
                     ProfilLoeschen(k);
                     IdentifikationBeenden(k, a);
                     return ANTRIEB_SEQUENZ_FERTIG;
             }
-        case ID_NAME: {
-            // The name: expedited or segmented; at most 59 characters are kept.
-            // A segmented upload fills its target over several calls, so the
-            // target is the record's own name field.
-            uint32_t laenge = 0;
-            const int r = CanSdoHochladen(k, 0x1008, 0, reinterpret_cast<uint8_t*>(k.acDeviceName),
-                                          KNOTEN_TEXT_LAENGE - 1, &laenge, ANTRIEB_SDO_ZEITLIMIT);
-            if (r == SDO_WARTEN) return ANTRIEB_SEQUENZ_LAEUFT;
-            if (r == SDO_ERFOLG) {
-                const uint32_t n = laenge < KNOTEN_TEXT_LAENGE - 1 ? laenge : KNOTEN_TEXT_LAENGE - 1;
-                std::memset(k.acDeviceName + n, 0, sizeof(k.acDeviceName) - n);
-                k.lSDOSubStep = ID_1018_SENDEN;
-            } else if (r == SDO_ZEITUEBERSCHREITUNG) {
-                std::memset(k.acDeviceName, 0, sizeof(k.acDeviceName));
-                k.lSDOSubStep = ID_1018_SENDEN;  // no name, but the vendor is still read
-            } else {
-                std::memset(k.acDeviceName, 0, sizeof(k.acDeviceName));
-                IdentifikationBeenden(k, a);
-                return ANTRIEB_SEQUENZ_FERTIG;
-            }
+        case ID_NAME_SENDEN:
+            if (AntriebSdoLesenSenden(k, 0x1008, 0) == 0) k.lSDOSubStep = ID_NAME_WARTEN;
             return ANTRIEB_SEQUENZ_LAEUFT;
-        }
+        case ID_NAME_WARTEN:
+            switch (CanSdoWarten(k)) {
+                case SDO_WARTEN:
+                    return ANTRIEB_SEQUENZ_LAEUFT;
+                case SDO_ERFOLG: {
+                    NameLeeren(k);
+                    // Every expedited answer carries the whole name, a short
+                    // name with its size in the command byte (0x4B: two
+                    // characters); only an answer without the e bit opens
+                    // the segmented transfer.
+                    if (const int n = SdoExpeditedLaenge(k.acSDOAntwort); n > 0) {
+                        std::memcpy(k.acDeviceName, k.acSDOAntwort + 4, static_cast<size_t>(n));
+                        k.lSDOSubStep = ID_1018_SENDEN;
+                        return ANTRIEB_SEQUENZ_LAEUFT;
+                    }
+                    k.cSDOToggle = 0;
+                    k.lSdoSegmentLaenge = k.acSDOAntwort[4];
+                    k.lSDOSegmentZaehler = 0;
+                    k.lSDOSubStep = ID_SEGMENT_SENDEN;
+                    return ANTRIEB_SEQUENZ_LAEUFT;
+                }
+                case SDO_ZEITUEBERSCHREITUNG:
+                    NameLeeren(k);
+                    k.lSDOSubStep = ID_1018_SENDEN;  // no name, but the vendor is still read
+                    return ANTRIEB_SEQUENZ_LAEUFT;
+                default:
+                    NameLeeren(k);
+                    IdentifikationBeenden(k, a);
+                    return ANTRIEB_SEQUENZ_FERTIG;
+            }
+        case ID_SEGMENT_SENDEN:
+            if (CanSendeSdoSegmentAnfrage(k, ANTRIEB_SDO_ZEITLIMIT) == 0) k.lSDOSubStep = ID_SEGMENT_WARTEN;
+            return ANTRIEB_SEQUENZ_LAEUFT;
+        case ID_SEGMENT_WARTEN:
+            switch (CanSdoWarten(k)) {
+                case SDO_WARTEN:
+                    return ANTRIEB_SEQUENZ_LAEUFT;
+                case SDO_ERFOLG:
+                    NamensSegmentSpeichern(k);
+                    k.lSDOSubStep = SdoLetztesSegment(k.acSDOAntwort) ? ID_1018_SENDEN : ID_SEGMENT_SENDEN;
+                    return ANTRIEB_SEQUENZ_LAEUFT;
+                default:
+                    // A time-out, or an abort (whose code is no text): no
+                    // name, and the identification ends without the vendor.
+                    NameLeeren(k);
+                    IdentifikationBeenden(k, a);
+                    return ANTRIEB_SEQUENZ_FERTIG;
+            }
         case ID_1018_SENDEN:
             if (AntriebSdoLesenSenden(k, 0x1018, 1) == 0) k.lSDOSubStep = ID_1018_WARTEN;
             return ANTRIEB_SEQUENZ_LAEUFT;

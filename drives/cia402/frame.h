@@ -226,9 +226,13 @@ enum : int {
     ANTRIEB_SEQUENZ_LAEUFT = 0,
     ANTRIEB_SEQUENZ_FERTIG = 1,
 };
-// Identification (node state entered by the identify request): 0x1000,
-// 0x1008 (expedited or segmented, at most 59 characters), 0x1018:1. At the
-// end the node returns to its saved state and the identify byte is cleared.
+// Identification (node state entered by the identify request) in sub-steps:
+// 0/1 0x1000; 2/3 the initiate of 0x1008 (an expedited answer is the whole
+// name; a time-out leaves the name empty and goes on to the vendor; an abort
+// ends); 4/5 the segments of the name (at most 59 characters; a time-out or
+// an abort empties the name and ends without the vendor); 16/17 0x1018:1.
+// At the end the node returns to its saved state and the identify byte is
+// cleared.
 int AntriebIdentifizieren(tMCSD& knoten, AchsData& achse);
 // Check: 0x1000 of profile 402 type 2 -> state `erkannt` with lStatus 4 and
 // the check byte cleared; another profile -> state 0, byte kept; no answer ->
