@@ -62,7 +62,7 @@ void Schreiben(uint32_t basis, uint32_t register_, uint8_t wert) { CanRegisterSc
 void ArbitrationSchreiben(uint32_t basis, int eintrag, bool schonBelegt, const tCanSendeRahmen& rahmen) {
     Schreiben(basis, ARBITRATION0, rahmen.acArbitration[0]);
     Schreiben(basis, ARBITRATION1, rahmen.acArbitration[1]);
-    if (!schonBelegt) {
+    if (!schonBelegt && !rahmen.ohneSchluessel) {
         CanSendeObjektBelegung[eintrag].cArbitration0 = rahmen.acSchluessel[0];
         CanSendeObjektBelegung[eintrag].cArbitration1 = rahmen.acSchluessel[1];
     }

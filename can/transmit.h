@@ -39,6 +39,10 @@ struct tCanSendeRahmen {
     uint8_t acDaten[8];
     uint8_t cDatenAnzahl;       // data registers written, 0..8 (from data 0 on)
     uint8_t cKonfiguration;     // message configuration (DLC * 16 + 8)
+    // A sender that leaves a fresh object's key as it was: the key is not
+    // remembered for the object, so the next frame with this key may take
+    // another free object instead of waiting for this one.
+    bool ohneSchluessel = false;
 };
 
 // Called under the send lock once the object is chosen and before the

@@ -289,7 +289,7 @@ void Freigabe(tMCSD& k, AchsData& a) {
     switch (k.lSDOSubStep.load()) {
         case 0:
             if ((sw & SW_FEHLER) == 0)
-                k.lSDOSubStep = 3;
+                k.lSDOSubStep = 4;
             else
                 CwMitZeit(k, 0x86, 100, 1);
             break;
@@ -640,16 +640,19 @@ void EPOS_LadeProfilBeschleunigung(tMCSD& k, const AchsData& a) {
 }
 
 // ---- RPDO senders ------------------------------------------------------------------------------
+// They do not remember the node's key for a fresh transmit object: a frame
+// that finds the node's earlier frame still pending takes another free one.
 
 int EPOS_SendeControlword(uint32_t knotenIndex, uint16_t controlword, uint8_t modus) {
     const uint8_t d[3] = {static_cast<uint8_t>(controlword & 0xFF), static_cast<uint8_t>(controlword >> 8), modus};
-    const int r = AntriebRpdoSenden(knotenIndex, 0x200, d, 3);
+    const int r = AntriebRpdoSenden(knotenIndex, 0x200, d, 3, false);
     if (r == 0 && knotenIndex < static_cast<uint32_t>(ANZAHL_ACHS_RECORDS)) atA[knotenIndex].lKVLControlwort = controlword;
     return r;
 }
 
 int EPOS_SendeFahrauftrag(const AchsData& a) {
-    return AntriebRpdoZweiWorteSenden(a.lKnotenIndex, 0x300, a.lKVLZielPosition.load(), a.lKVLAktuellFrequenz.load());
+    return AntriebRpdoZweiWorteSenden(a.lKnotenIndex, 0x300, a.lKVLZielPosition.load(), a.lKVLAktuellFrequenz.load(),
+                                      false);
 }
 
 int EPOS_SendeDigitaleAusgaenge(uint32_t achse) {
@@ -657,7 +660,7 @@ int EPOS_SendeDigitaleAusgaenge(uint32_t achse) {
     const uint16_t wort = Ausgaenge[256 + 4 * achse].load();
     // High byte first: byte 0 carries outputs 9..16 of the axis's group.
     const uint8_t d[2] = {static_cast<uint8_t>(wort >> 8), static_cast<uint8_t>(wort & 0xFF)};
-    return AntriebRpdoSenden(achse, 0x500, d, 2);
+    return AntriebRpdoSenden(achse, 0x500, d, 2, false);
 }
 
 // ---- parsers -------------------------------------------------------------------------------------

@@ -790,7 +790,8 @@ void AntriebEingangsbyteSetzen(uint32_t achse, uint8_t wert) {
 
 // ---- RPDO sender ---------------------------------------------------------------------------------
 
-int AntriebRpdoSenden(uint32_t knotenIndex, uint16_t basis, const uint8_t* daten, uint8_t laenge) {
+int AntriebRpdoSenden(uint32_t knotenIndex, uint16_t basis, const uint8_t* daten, uint8_t laenge,
+                      bool schluesselMerken) {
     if (knotenIndex >= static_cast<uint32_t>(ANZAHL_ACHS_RECORDS)) return 1;
     const tMCSD& k = atMCSD[knotenIndex];
     if (laenge > 8) laenge = 8;
@@ -804,10 +805,12 @@ int AntriebRpdoSenden(uint32_t knotenIndex, uint16_t basis, const uint8_t* daten
     std::memcpy(r.acDaten, daten, laenge);
     r.cDatenAnzahl = laenge;
     r.cKonfiguration = static_cast<uint8_t>(laenge << 4 | 8);
+    r.ohneSchluessel = !schluesselMerken;
     return CanRahmenSenden(r, CanSendeFolge::Allgemein);
 }
 
-int AntriebRpdoZweiWorteSenden(int32_t knotenIndex, uint16_t basis, int32_t erstes, int32_t zweites) {
+int AntriebRpdoZweiWorteSenden(int32_t knotenIndex, uint16_t basis, int32_t erstes, int32_t zweites,
+                               bool schluesselMerken) {
     if (knotenIndex < 0) return 1;
     const uint32_t w[2] = {static_cast<uint32_t>(erstes), static_cast<uint32_t>(zweites)};
     uint8_t d[8];
@@ -815,5 +818,5 @@ int AntriebRpdoZweiWorteSenden(int32_t knotenIndex, uint16_t basis, int32_t erst
         d[i] = static_cast<uint8_t>(w[0] >> (8 * i));
         d[4 + i] = static_cast<uint8_t>(w[1] >> (8 * i));
     }
-    return AntriebRpdoSenden(static_cast<uint32_t>(knotenIndex), basis, d, 8);
+    return AntriebRpdoSenden(static_cast<uint32_t>(knotenIndex), basis, d, 8, schluesselMerken);
 }

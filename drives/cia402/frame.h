@@ -346,9 +346,14 @@ void AntriebEingangsbyteSetzen(uint32_t achse, uint8_t wert);
 
 // ---- RPDO sender ---------------------------------------------------------------------------
 // One frame on COB-ID `basis` + node id of node record `knotenIndex` (0..15),
-// keyed by the node's arbitration bytes so that the node's frames leave in
-// order. 0 queued, 1 no transmit object free (an index out of range: 1).
-int AntriebRpdoSenden(uint32_t knotenIndex, uint16_t basis, const uint8_t* daten, uint8_t laenge);
+// keyed by the node's arbitration bytes. 0 queued, 1 no transmit object free
+// (an index out of range: 1). With `schluesselMerken` a fresh object
+// remembers the node's key, so that the node's next frame waits for it and
+// the node's frames leave in order; without it (the EPOS senders) the next
+// frame takes any free object while this one is still pending.
+int AntriebRpdoSenden(uint32_t knotenIndex, uint16_t basis, const uint8_t* daten, uint8_t laenge,
+                      bool schluesselMerken = true);
 // A frame of two 32-bit values, each little-endian (8 bytes), on COB-ID
 // `basis` + node id as AntriebRpdoSenden sends it; 1 for a negative index.
-int AntriebRpdoZweiWorteSenden(int32_t knotenIndex, uint16_t basis, int32_t erstes, int32_t zweites);
+int AntriebRpdoZweiWorteSenden(int32_t knotenIndex, uint16_t basis, int32_t erstes, int32_t zweites,
+                               bool schluesselMerken = true);

@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "axes/axis_record.h"
 #include "can/driver.h"
@@ -27,9 +28,11 @@
 #include "drives/cia402/frame.h"
 #include "drives/cia402/modules.h"
 #include "drives/cia402/parsers.h"
+#include "drives/cia402/skarnavel.h"
 #include "platform/can_chip.h"
 #include "platform/platform.h"
 #include "platform/shared.h"
+#include "sim/can_bus.h"
 #include "sim/cia402_drive.h"
 #include "support/sim_wait.h"
 #include "drive_module_fixture.h"
@@ -246,6 +249,53 @@ TEST_F(EposTest, FreigabeReferenzpunktUndFahrt) {
     Sleep(30);  // a few SYNC periods for the position PDO
     EXPECT_EQ(atA[0].lKVLIstPosition.load(), 10500);
     EXPECT_EQ(antrieb->Position(), 10500);
+}
+
+// With the fault bit clear the enable goes straight to the step that sends
+// controlword 6 and waits for ready to switch on: 6 goes out once, then 7
+// and 0x0F.
+TEST_F(EposTest, FreigabeOhneFehlerSendetControlwort6Einmal) {
+    Initialisieren();
+    Sleep(10);  // the initialisation's last controlword 6 leaves the bus
+    SimBus().MitschnittLeeren();
+    SimBus().MitschnittStarten(100000);
+    Einschalten();
+    std::vector<uint16_t> controlwoerter;
+    for (const SimBusEintrag& e : SimBus().Mitschnitt())
+        if (e.vomController && e.telegramm.id == 0x201)
+            controlwoerter.push_back(static_cast<uint16_t>(e.telegramm.daten[0] | e.telegramm.daten[1] << 8));
+    SimBus().MitschnittStarten(0);
+    EXPECT_EQ(controlwoerter, (std::vector<uint16_t>{0x06, 0x07, 0x0F}));
+}
+
+// A transmit object stays pending while nobody acknowledges its frame (no
+// drive on the bus). The EPOS senders do not remember the node's key for a
+// fresh object, so the node's next frame takes another free object; a
+// sender that remembers it (Skarnavel) is refused until the first has left.
+TEST_F(EposTest, RpdoSenderNehmenBeiBelegtemObjektEinFreies) {
+    antrieb.reset();
+    struct Fall {
+        const char* name;
+        int (*senden)();
+        int zweites;      // result of the second frame
+        bool gemerkt;     // the node's key remembered for an object
+    };
+    const Fall faelle[] = {
+        {"EPOS RPDO1", [] { return EPOS_SendeControlword(0, 6, 1); }, 0, false},
+        {"EPOS RPDO2", [] { return EPOS_SendeFahrauftrag(atA[0]); }, 0, false},
+        {"EPOS RPDO4", [] { return EPOS_SendeDigitaleAusgaenge(0); }, 0, false},
+        {"Skarnavel RPDO1", [] { return Skarnavel_SendeControlword(0, 0x8006, 1); }, 1, true},
+    };
+    const uint8_t* schluessel = atMCSD[0].acArbitration;
+    for (const Fall& f : faelle) {
+        SCOPED_TRACE(f.name);
+        SimBus().Zuruecksetzen();
+        Can82527Reset();
+        ASSERT_EQ(CanMasterStarten(), 0);
+        EXPECT_EQ(f.senden(), 0);
+        EXPECT_EQ(f.senden(), f.zweites);
+        EXPECT_EQ(CanSucheSendeObjekt(schluessel[0], schluessel[1]) >= 0, f.gemerkt);
+    }
 }
 
 TEST_F(EposTest, HaltStopptDieFahrt) {
