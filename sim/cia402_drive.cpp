@@ -46,6 +46,7 @@ Cia402Persoenlichkeit SkarnavelPersoenlichkeit(std::string name, uint32_t herste
     p.faktorNenner = 60.0;
     p.geberPulse = 4096;
     p.quickStopBleibt = true;
+    p.quickStopMuster0F = true;
     p.remoteImmer = false;
     p.remoteMitBit15 = true;
     p.herstellerStatus = true;
@@ -255,7 +256,11 @@ void SimCia402Antriebssim::Steuern(uint16_t cw) {
             zustand_ = Z::EinschaltenGesperrt;
         }
     } else if ((cw & 0x0087) == 0x0006) {  // shutdown
-        if (zustand_ != Z::SchnellhaltAktiv) zustand_ = Z::Bereit;
+        if (zustand_ != Z::SchnellhaltAktiv) {
+            zustand_ = Z::Bereit;
+        } else if (p_.quickStopMuster0F) {
+            zustand_ = Z::Bereit;  // released: the power stage stays off
+        }
     } else if ((cw & 0x008F) == 0x0007) {  // switch on / disable operation
         if (zustand_ == Z::Bereit || zustand_ == Z::Freigegeben) zustand_ = Z::Eingeschaltet;
     } else if ((cw & 0x008F) == 0x000F) {  // enable operation (from ready to switch on through switched on)
@@ -350,7 +355,11 @@ void SimCia402Antriebssim::StatusSchreiben() {
         case Z::FehlerReaktion: sw = 0x000F; break;
         case Z::Fehler: sw = 0x0008; break;
     }
-    if (spannung_) sw |= 0x0010;
+    if (zustand_ == Z::SchnellhaltAktiv && p_.quickStopMuster0F) {
+        sw = 0x000F;
+    } else if (spannung_) {
+        sw |= 0x0010;
+    }
     if (p_.remoteImmer || (p_.remoteMitBit15 && (cwAlt_ & 0x8000) != 0)) sw |= 0x0200;
     const uint8_t modus = static_cast<uint8_t>(Wert(0x6060, 0));
     if (zielErreicht_ && !bewegt_ && !fensterWartet_) sw |= 0x0400;

@@ -54,6 +54,12 @@ struct Cia402Persoenlichkeit {
     // After a quick stop the drive stays in "quick stop active" (until the
     // voltage is disabled); otherwise it goes to "switch on disabled".
     bool quickStopBleibt = true;
+    // Once stopped by a quick stop the drive shows the statusword pattern of
+    // the Skarnavel: bits 0..3 set, the voltage and quick-stop bits clear
+    // ((sw & 0x3F) = 0x0F, with the fault bit among them); a shutdown
+    // controlword then releases it to ready to switch on, power stage off.
+    // Otherwise it shows CiA 402's "quick stop active" (0x07 under 0x6F).
+    bool quickStopMuster0F = false;
     bool remoteImmer = true;     // statusword bit 9
     // Statusword bit 9 only while the last controlword had bit 15 (bus control).
     bool remoteMitBit15 = false;

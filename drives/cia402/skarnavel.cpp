@@ -46,7 +46,6 @@ using namespace antrieb;
 constexpr uint8_t MODUS_PP = 1;
 constexpr uint8_t MODUS_HOMING = 6;
 constexpr int8_t SYNC_GRENZE = 3;
-constexpr int32_t QUICKSTOPP_ZEITLIMIT = 1000;
 
 uint8_t Anzeige(const AchsData& a) { return a.bKVLModesOfOperation.load(); }
 bool Cw(const AchsData& a, uint16_t cw, uint8_t modus = MODUS_PP) {
@@ -415,21 +414,15 @@ void Anhalten(tMCSD& k, AchsData& a) {
     }
 }
 
-// Quick stop: waits until the drive shows quick stop active or switch on
-// disabled, then releases it with bus control off. A fault during the wait
-// is read out; a drive that never gets there ends with the communication
-// time-out.
+// Quick stop: waits without a time-out until the drive stands, which the
+// Skarnavel shows as (statusword AND 0x3F) = 0x0F (its fault bit is part of
+// the pattern, so it is no fault here; CiA 402's quick stop active, 0x07, is
+// not the end), then releases it with bus control off: the power stage is
+// off and the node initialised.
 void SchnellhaltWarten(tMCSD& k, AchsData& a) {
-    const uint16_t sw = Sw(a);
-    if ((sw & 0x0008) != 0 || Fehler(a)) {
-        Gehe(k, SK_FEHLER_ERKANNT);
-    } else if ((sw & 0x006F) == 0x0007 || (sw & 0x004F) == 0x0040) {
-        if (Cw(a, 0x0006)) {
-            Gehe(k, SK_INITIALISIERT);
-            a.lStatus = ANTW_GESTOPPT;
-        }
-    } else {
-        Warten(k);
+    if ((Sw(a) & 0x003F) == 0x000F && Cw(a, 0x0006)) {
+        Gehe(k, SK_INITIALISIERT);
+        a.lStatus = ANTW_GESTOPPT;
     }
 }
 
@@ -579,10 +572,7 @@ void Ausfuehren(tMCSD& k, AchsData& a) {
             }
             break;
         case SK_QUICKSTOPP:
-            if (Cw(a, 0x800B)) {
-                AntriebTimerSetzen(k, QUICKSTOPP_ZEITLIMIT);
-                Gehe(k, SK_QUICKSTOPP_WARTE);
-            }
+            if (Cw(a, 0x800B)) Gehe(k, SK_QUICKSTOPP_WARTE);
             break;
         case SK_QUICKSTOPP_WARTE:
             SchnellhaltWarten(k, a);

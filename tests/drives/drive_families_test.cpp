@@ -589,20 +589,45 @@ TEST_F(SkarnavelAntrieb, AHomingRunWithAnOffsetMovesToTheHomePosition) {
     EXPECT_NE(atA[0].bKVLReferenziert.load(), 0);
 }
 
-TEST_F(SkarnavelAntrieb, QuickStopCodesLeaveTheNodeInitialised) {
-    for (int8_t code : {int8_t{3}, int8_t{5}, int8_t{7}}) {
-        SCOPED_TRACE(std::to_string(code));
-        const Familie f = Skarnavel();
+// Stop codes 3, 5 and 7 quick-stop the drive. The module waits without a
+// time-out for (statusword AND 0x3F) = 0x0F, the pattern the Skarnavel shows
+// once it stands (fault bit included), then switches the power stage off
+// (controlword 6) and answers 22 in node state 13. CiA 402's quick stop
+// active (0x07) is not that pattern: the node keeps waiting, with no error.
+TEST_F(SkarnavelAntrieb, QuickStopWaitsForThePattern0FAndLeavesTheNodeInitialised) {
+    struct Fall {
+        int8_t code;
+        uint16_t muster;  // (sw & 0x3F) of the stopped drive
+        bool gestoppt;
+    };
+    for (const Fall& fall : {Fall{3, 0x0F, true}, Fall{5, 0x0F, true}, Fall{7, 0x0F, true}, Fall{5, 0x17, false}}) {
+        SCOPED_TRACE(testing::Message() << "code " << int(fall.code) << " pattern " << fall.muster);
+        Cia402Persoenlichkeit p = SkarnavelPersoenlichkeit();
+        p.quickStopMuster0F = fall.muster == 0x0F;
+        const Familie f = Skarnavel(p);
         Starten(f);
         Einschalten(f);
         atA[0].lKVLAktuellFrequenz = 30;  // rpm: 2048 increments per second
         Fahrauftrag(2000, 8000);
         ASSERT_TRUE(WarteAuf([] { return Knoten() == SK_MOVE && Sub() == 7; }, 2000)) << Spur();
-        atA[0].bKVLSollGestopptWerden = code;
-        ASSERT_TRUE(WarteAufAntwort(SK_INITIALISIERT, ANTW_GESTOPPT)) << Spur();
-        EXPECT_EQ(Sk().Zustand402(), SimCia402Antriebssim::Geraetezustand::SchnellhaltAktiv);
+        atA[0].bKVLSollGestopptWerden = fall.code;
+        ASSERT_TRUE(WarteAuf([] { return Knoten() == SK_QUICKSTOPP_WARTE; }, 100)) << Spur();
+        if (fall.gestoppt) {
+            ASSERT_TRUE(WarteAufAntwort(SK_INITIALISIERT, ANTW_GESTOPPT)) << Spur();
+            Sleep(5);  // controlword 6 reaches the drive
+            EXPECT_EQ(Sk().Zustand402(), SimCia402Antriebssim::Geraetezustand::Bereit);
+            EXPECT_EQ(atA[0].bKVLFehler.load(), 0);
+            EXPECT_EQ(Sk().Controlwoerter().back().controlword, 0x0006);
+        } else {
+            Sleep(1500);
+            EXPECT_EQ(Knoten(), SK_QUICKSTOPP_WARTE) << Spur();
+            EXPECT_EQ(Sk().Zustand402(), SimCia402Antriebssim::Geraetezustand::SchnellhaltAktiv);
+            EXPECT_EQ(Sk().Statuswort() & 0x3F, fall.muster);
+            EXPECT_FALSE(AntwortGesehen(ANTW_GESTOPPT)) << Spur();
+        }
         EXPECT_LT(Sk().Position(), 8000);
         EXPECT_EQ(Fehlernummer.load(), 0);
+        EXPECT_FALSE(AntwortGesehen(ANTW_STOERUNG)) << Spur();
         TearDown();
     }
 }

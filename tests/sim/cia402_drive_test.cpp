@@ -1,5 +1,6 @@
-// The simulated CiA-402 drive with the EPOS personality, driven through its
-// object dictionary on the simulated bus (no master).
+// The simulated CiA-402 drive with the EPOS personality (and the Skarnavel's
+// quick stop), driven through its object dictionary on the simulated bus (no
+// master).
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -72,6 +73,41 @@ TEST_F(Cia402Sim, GeraetesteuerungDurchlaeuftDieZustaende) {
         Cw(f.cw);
         EXPECT_EQ(d->Zustand402(), f.zustand) << std::hex << f.cw;
         EXPECT_EQ(d->Statuswort() & f.maske, f.muster) << std::hex << f.cw;
+    }
+}
+
+// The Skarnavel personality: once a quick stop has stopped it, the drive
+// shows bits 0..3 with the voltage and quick-stop bits clear, (sw & 0x3F) =
+// 0x0F; controlword 6 then releases it to ready to switch on (power stage
+// off, the fault bit clear). The EPOS stays in quick stop active.
+TEST_F(Cia402Sim, NachDemSchnellhaltZeigtDerSkarnavelDasMuster0F) {
+    struct Fall {
+        const char* name;
+        Cia402Persoenlichkeit p;
+        uint16_t schnellhalt;  // (sw & 0x3F) after the quick stop
+        Z nachCw6;
+    };
+    const Fall faelle[] = {
+        {"Skarnavel", SkarnavelPersoenlichkeit(), 0x0F, Z::Bereit},
+        {"EPOS", EposPersoenlichkeit(false), 0x17, Z::SchnellhaltAktiv},
+    };
+    for (const Fall& f : faelle) {
+        SCOPED_TRACE(f.name);
+        d.reset();
+        d = std::make_unique<SimCia402Antriebssim>(3, f.p);
+        Schritte(400);
+        Cw(0x8006);
+        Cw(0x8007);
+        Cw(0x800F);
+        ASSERT_EQ(d->Zustand402(), Z::Freigegeben);
+        Cw(0x800B);
+        EXPECT_EQ(d->Zustand402(), Z::SchnellhaltAktiv);
+        EXPECT_EQ(d->Statuswort() & 0x3F, f.schnellhalt);
+        Cw(0x0006);
+        EXPECT_EQ(d->Zustand402(), f.nachCw6);
+        if (f.nachCw6 == Z::Bereit) {
+            EXPECT_EQ(d->Statuswort() & 0x6F, 0x21);
+        }
     }
 }
 
