@@ -66,7 +66,7 @@ protected:
     }
 };
 
-TEST_F(SchnellhaltImGanzen, TheOffInputQuickStopsASkarnavelDriveWith22AndNoError) {
+TEST_F(SchnellhaltImGanzen, AStopOfCode5QuickStopsASkarnavelDriveWith22AndNoError) {
     const char* bus = "skarnavel:1";
     Einschalten(bus);
     BisZumEnde();
