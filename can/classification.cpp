@@ -7,6 +7,7 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "can/identification.h"
 #include "can/node_record.h"
 #include "can/routing.h"
 #include "core/config.h"
@@ -437,16 +438,24 @@ int CanIoBuskopplerErkennung() {
         tMCSD& k = atMCSD[r];
         if (k.lType.load() != KNOTEN_TYP_IDENTIFIZIEREN) continue;
         CanLoescheRouting(KnotenIdVonIndex(r));
-        // An unfinished identification counts as a node that did not answer
-        // (its profile stays cleared).
-        const bool beantwortet = k.bStarteHoleSlaveDeviceType.load() == 0;
-        const uint16_t profil = beantwortet ? k.wGeraeteProfilNummer : 0;
+        // An identification that has not finished in time has read what lies
+        // before its current step (the step is written after each object):
+        // the profile once it has gone on to the device name, the name once
+        // it has gone on past it. A node that has not answered the profile
+        // counts as another profile.
+        const bool fertig = k.bStarteHoleSlaveDeviceType.load() == 0;
+        const int32_t schritt = k.lSDOSubStep.load();
+        const bool profilGelesen = fertig || schritt >= IDENT_SCHRITT_1008_ANFRAGE;
+        const bool nameGelesen = fertig || schritt >= IDENT_SCHRITT_100A_ANFRAGE;
+        const uint16_t profil = profilGelesen ? k.wGeraeteProfilNummer : 0;
         if (profil != PROFIL_IO) {
             k.lType = KNOTEN_TYP_KEINER;
             Speichere(s.CanIoTypInKonfiguration[r], 0);
             continue;
         }
-        const int32_t typ = CanBuskopplerKlassifizieren(k);
+        // A coupler whose name matches none, or has not been read in time,
+        // keeps its stored type: the configuration takes the node from it.
+        const int32_t typ = nameGelesen ? CanBuskopplerKlassifizieren(k) : KNOTEN_TYP_KEINER;
         if (typ == KNOTEN_TYP_KEINER) {
             k.lType = KNOTEN_TYP_KEINER;
             continue;

@@ -153,9 +153,11 @@ void ListeStarten(tMCSD& k, int32_t subStepSichern) {
     AntriebListeBeginnen(k, EPOS_NEUE_ACHSWERTE);
 }
 
-void ParameterListeNehmen(tMCSD& k, AchsData& a, int32_t subStep) {
+// New axis parameters; `rampenBeimFahren`: they also drop a pending ramp
+// request for a move (the drive is enabled).
+void ParameterListeNehmen(tMCSD& k, AchsData& a, int32_t subStep, bool rampenBeimFahren = true) {
     a.bKVLNeueAchsparameter = 0;
-    a.bKVLNeueRampenBeimFahren = 0;
+    if (rampenBeimFahren) a.bKVLNeueRampenBeimFahren = 0;
     EPOS_LadeBeschleunigungen(k, a);
     ListeStarten(k, subStep);
 }
@@ -165,13 +167,14 @@ void RampenListeNehmen(tMCSD& k, AchsData& a, int32_t subStep) {
     ListeStarten(k, subStep);
 }
 
-// New ramps or axis parameters of a resting node.
-void RampenOderParameterNehmen(tMCSD& k, AchsData& a) {
+// New ramps or axis parameters of a resting node; `eingeschaltet`: the
+// parameters also drop a pending ramp request for a move.
+void RampenOderParameterNehmen(tMCSD& k, AchsData& a, bool eingeschaltet) {
     if (a.bKVLNeueRampen.load() != 0) {
         a.bKVLNeueRampen = 0;
         RampenListeNehmen(k, a, 0);
     } else if (a.bKVLNeueAchsparameter.load() != 0) {
-        ParameterListeNehmen(k, a, 0);
+        ParameterListeNehmen(k, a, 0, eingeschaltet);
     }
 }
 
@@ -232,7 +235,7 @@ void Annahme(tMCSD& k, AchsData& a) {
             AntriebAnnahmeErkannt(k, a, ANNAHME);
             break;
         case EPOS_INITIALISIERT:
-            if (!AntriebAnnahmeInitialisiert(k, a, ANNAHME)) RampenOderParameterNehmen(k, a);
+            if (!AntriebAnnahmeInitialisiert(k, a, ANNAHME)) RampenOderParameterNehmen(k, a, false);
             break;
         case EPOS_FREIGABE:
             AntriebAnnahmeFreigabe(k, a, ANNAHME);
@@ -246,7 +249,7 @@ void Annahme(tMCSD& k, AchsData& a) {
                 AntriebZustand(k, EPOS_MOVE);
             } else if (!AntriebNimmReferenzfahrt(k, a, ReferenzfahrtLaden, ReferenzpunktLaden,
                                                  EPOS_LADE_REFERENZFAHRT)) {
-                RampenOderParameterNehmen(k, a);
+                RampenOderParameterNehmen(k, a, true);
             }
             break;
         case EPOS_REFERENZFAHRT:
@@ -319,11 +322,7 @@ void ZuruecksetzenFreigabe(tMCSD& k, AchsData& a) {
                 k.lSDOSubStep = 2;
             break;
         case 2:
-            if (Cw(k, 6) == 0) {
-                a.lStatus = a.bKVLMacheZuruecksetzenFreigabe.load() == 2 ? ANTW_MESSMODE_AKTIVIERT : ANTW_DISABLED;
-                a.bKVLMacheZuruecksetzenFreigabe = 0;
-                AntriebZustand(k, EPOS_INITIALISIERT);
-            }
+            if (Cw(k, 6) == 0) AntriebAbschaltenFertig(k, a, EPOS_INITIALISIERT);
             break;
         default:
             k.lSDOSubStep = 0;
@@ -458,9 +457,10 @@ int32_t MappingLaden(tMCSD& k) {
 bool FehlerPruefenVorher(int32_t zustand) {
     return zustand == EPOS_EINGESCHALTET || zustand == EPOS_QUICKSTOPP_WARTE || zustand == EPOS_QUICKSTOPP_DISABLE;
 }
-bool FehlerPruefenNachher(int32_t zustand) {
-    return (zustand >= EPOS_REFERENZFAHRT && zustand <= EPOS_STOPPE_ACHSE) || zustand == EPOS_POSITION_ERREICHT;
-}
+// In the motion states a fault leads to state 29 while the sub-step of the
+// call still runs; a state the sub-step sets (its end, a time-out) holds.
+constexpr int32_t FAHRZUSTAENDE[] = {EPOS_REFERENZFAHRT, EPOS_STOPPE_REFERENZFAHRT, EPOS_MOVE, EPOS_STOPPE_ACHSE,
+                                     EPOS_POSITION_ERREICHT};
 
 constexpr tAntriebMeldungen MELDUNGEN = {
     EPOS_SDO_TIMEOUT_ERKANNT, EPOS_SDO_TIMEOUT,
@@ -604,7 +604,10 @@ void EPOS_LadeReferenzfahrtParameter(tMCSD& k, const AchsData& a) {
 }
 
 void EPOS_LadeReferenzpunktSetzen(tMCSD& k, const AchsData& a) {
-    const int32_t position = SaettigeZuInt32(static_cast<double>(a.fReferenzpunkt.load()) * a.fSkalierung.load());
+    // The home position in increments: the product in float, then converted
+    // (0.7 x 10.0 gives 7).
+    const float produkt = a.fReferenzpunkt.load() * a.fSkalierung.load();
+    const int32_t position = SaettigeZuInt32(produkt);
     k.atSDOListe[0] = SdoListenEintrag(0x6098, 0, 35, 1);
     k.atSDOListe[1] = SdoListenEintrag(0x2081, 0, static_cast<uint32_t>(position), 4);
     k.atSDOListe[2] = SdoListenEintrag(0x607C, 0, 0, 4);
@@ -697,6 +700,5 @@ void EPOS_Zustandsmaschine(tMCSD& k, AchsData& a) {
     if (fehler && FehlerPruefenVorher(zustand)) {
         ZuFehler(k);
     }
-    Ausfuehren(k, a);
-    if (fehler && FehlerPruefenNachher(zustand)) ZuFehler(k);
+    AntriebAusfuehrenMitFahrfehler(k, a, Ausfuehren, FAHRZUSTAENDE, 5, EPOS_FEHLER_ERKANNT);
 }

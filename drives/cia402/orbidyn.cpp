@@ -179,15 +179,6 @@ constexpr tAntriebAnnahme ANNAHME = {
     false,
 };
 
-// A disable request where the drive is not enabled: answered at once with 39
-// whatever its value.
-bool NimmAus(AchsData& a) {
-    if (a.bKVLMacheZuruecksetzenFreigabe.load() == 0) return false;
-    a.lStatus = ANTW_DISABLED;
-    a.bKVLMacheZuruecksetzenFreigabe = 0;
-    return true;
-}
-
 // The check request (tested): the current state saved, without a new list position.
 bool NimmPruefen(tMCSD& k, AchsData& a) {
     if (a.bKVLPruefeObSlaveDa.load() == 0) return false;
@@ -206,12 +197,7 @@ void Annahme(tMCSD& k, AchsData& a) {
             }
             break;
         case OD_INITIALISIERT:
-            if (a.bKVLMacheFreigabe.load() != 0) {
-                AntriebZustandMitSicherung(k, OD_FREIGABE);
-            } else if (NimmAus(a) || AntriebNimmReset(k, a, ANNAHME)) {
-            } else if (a.bKVLStarteInitialisierung.load() != 0 || a.bKVLPruefeObSlaveDa.load() != 0) {
-                a.bKVLStarteInitialisierung = 0;
-                a.bKVLPruefeObSlaveDa = 0;
+            if (AntriebAnnahmeInitialisiert(k, a, ANNAHME)) {
             } else if (a.bKVLLadeAntriebsDatei.load() != 0) {
                 const int32_t r = orbiDyn_LadeAntriebsDatei(k, a);
                 if (r == 0) {
@@ -225,7 +211,12 @@ void Annahme(tMCSD& k, AchsData& a) {
                 ParameterAnforderung(k, a);
             }
             break;
+        case OD_FREIGABE:
+            AntriebAnnahmeFreigabe(k, a, ANNAHME);
+            break;
         case OD_EINGESCHALTET:
+            // A stop request is not taken here: it stays pending for a state
+            // that takes it.
             if (a.bKVLMacheZuruecksetzenFreigabe.load() != 0) {
                 AntriebZustandMitSicherung(k, OD_FREIGABE_ZURUECK);
             } else if (AntriebNimmReset(k, a, ANNAHME)) {
@@ -241,8 +232,6 @@ void Annahme(tMCSD& k, AchsData& a) {
                     orbiDyn_LadeReferenzfahrtParameter(k, a);
                 }
                 Gehe(k, OD_REFERENZ_LADEN);
-            } else if (AntriebNimm(a.bKVLSollGestopptWerden)) {
-                a.lStatus = ANTW_GESTOPPT;
             } else {
                 ParameterAnforderung(k, a);
             }
@@ -264,7 +253,7 @@ void Annahme(tMCSD& k, AchsData& a) {
         case OD_ANTRIEBSFEHLER:
         case OD_CW_TIMEOUT:
         case OD_SYNC_TIMEOUT:
-            if (AntriebNimmReset(k, a, ANNAHME) || NimmAus(a)) {
+            if (AntriebNimmReset(k, a, ANNAHME) || AntriebNimmAusOhneFreigabe(a)) {
             } else if (AntriebNimm(a.bKVLMacheFreigabe)) {
                 Gehe(k, OD_ANTRIEBSFEHLER_ERKANNT);  // the fault is read again, no state saved
             } else {

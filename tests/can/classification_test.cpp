@@ -442,6 +442,51 @@ TEST_F(AutoErkennung, BusCouplerRedetectionOnRecords24To31) {
     EXPECT_EQ(Fehlernummer.load(), 0);
 }
 
+// A coupler whose profile 401 was read keeps its stored type when its name
+// has not come in time; the configuration then takes it from the stored type.
+// Only a node that answered no profile (or another one) clears it, and only
+// a name that matches replaces it, also while later objects are still due.
+TEST_F(AutoErkennung, BusCouplerRedetectionKeepsTheStoredTypeOfAProfile401) {
+    const struct {
+        const char* name;
+        uint8_t canId;
+        uint16_t verzoegertesObjekt;  // answered after the wait, 0: none
+        uint32_t gespeichert;
+        int32_t typ;
+        uint32_t gespeichertDanach;
+        int32_t konfiguriert;
+    } faelle[] = {
+        {"the name comes too late", 25, 0x1008, 1, 0, 1, 1},
+        {"the profile comes too late", 26, 0x1000, 4, 0, 0, 0},
+        {"the vendor comes too late", 27, 0x1018, 4, 1, 1, 1},
+        {"another coupler answers in time", 28, 0, 4, 1, 1, 1},
+    };
+    tSystemkonfiguration& s = Systemkonfiguration;
+    for (const auto& f : faelle) {
+        const int r = f.canId - 1;
+        Speichere(s.CanIoTypInKonfiguration[r], f.gespeichert);
+        SimBk5120& koppler = Neu<SimBk5120>(f.canId);
+        if (f.verzoegertesObjekt == 0x1018) {
+            koppler.SdoAntwortVerzoegerungSetzen(0x1018, 1, 3000);
+        } else if (f.verzoegertesObjekt != 0) {
+            koppler.SdoAntwortVerzoegerungSetzen(f.verzoegertesObjekt, 0, 3000);
+        }
+    }
+    Sleep(350);
+    ASSERT_EQ(CanIoBuskopplerErkennung(), 0);
+    for (const auto& f : faelle) {
+        SCOPED_TRACE(f.name);
+        const int r = f.canId - 1;
+        EXPECT_EQ(atMCSD[r].lType.load(), f.typ);
+        EXPECT_EQ(Lade(s.CanIoTypInKonfiguration[r]), f.gespeichertDanach);
+    }
+    CanKnotenKonfigurieren(1);
+    for (const auto& f : faelle) {
+        SCOPED_TRACE(f.name);
+        EXPECT_EQ(atMCSD[f.canId - 1].lType.load(), f.konfiguriert);
+    }
+}
+
 TEST_F(AutoErkennung, BusCouplerRedetectionLeavesConfiguredRecordsAlone) {
     atMCSD[24].lType = 1;
     Speichere(Systemkonfiguration.CanIoTypInKonfiguration[24], 1);

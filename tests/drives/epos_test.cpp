@@ -2,6 +2,7 @@
 // in simulation mode: the axis layer's command bytes in, lStatus answers out.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -397,23 +398,96 @@ TEST_F(EposTest, AbschaltenImZustandInitialisiertAntwortetSofort) {
 
 // A disable of the enabled drive goes through node state 16: controlword 6,
 // the wait for "ready to switch on", then the answer of the request's value
-// (1 disabled, 2 measuring mode activated) in node state 13.
+// (1 disabled, 2 measuring mode activated; any other value none) in node
+// state 13.
 TEST_F(EposTest, AbschaltenAusEingeschaltetUeberZustand16) {
     Initialisieren();
-    Einschalten();
-    atA[0].bKVLMacheZuruecksetzenFreigabe = 1;
-    ASSERT_TRUE(WarteAufStatus(ANTW_DISABLED)) << "node state " << Zustand();
-    EXPECT_EQ(Zustand(), EPOS_INITIALISIERT);
-    EXPECT_EQ(atA[0].bKVLMacheZuruecksetzenFreigabe.load(), 0);
-    EXPECT_EQ(atA[0].lKVLControlwort.load(), 6u);
-    Sleep(5);
-    EXPECT_EQ(antrieb->Zustand402(), SimCia402Antriebssim::Geraetezustand::Bereit);
+    const struct {
+        uint8_t wert;
+        int32_t antwort;
+    } faelle[] = {{1, ANTW_DISABLED}, {2, ANTW_MESSMODE_AKTIVIERT}, {3, ANTW_EINGESCHALTET}};
+    for (const auto& f : faelle) {
+        SCOPED_TRACE(int(f.wert));
+        Einschalten();
+        atA[0].bKVLMacheZuruecksetzenFreigabe = f.wert;
+        ASSERT_TRUE(WarteAuf([] { return Zustand() == EPOS_INITIALISIERT; }, 3000)) << "node state " << Zustand();
+        EXPECT_EQ(atA[0].lStatus.load(), f.antwort);
+        EXPECT_EQ(atA[0].bKVLMacheZuruecksetzenFreigabe.load(), 0);
+        EXPECT_EQ(atA[0].lKVLControlwort.load(), 6u);
+        Sleep(5);
+        EXPECT_EQ(antrieb->Zustand402(), SimCia402Antriebssim::Geraetezustand::Bereit);
+    }
+}
 
+// A fault seen in a motion state sends the node to state 29 at the start of
+// the call, while the sub-step of the call still runs: a state that the
+// sub-step sets (its end, a time-out) holds, and the fault is taken from
+// there on the next call.
+TEST_F(EposTest, EinFehlerImFahrzustandWeichtDemZustandDesTeilschritts) {
+    Initialisieren();
     Einschalten();
-    atA[0].bKVLMacheZuruecksetzenFreigabe = 2;
-    ASSERT_TRUE(WarteAufStatus(ANTW_MESSMODE_AKTIVIERT)) << "node state " << Zustand();
-    EXPECT_EQ(Zustand(), EPOS_INITIALISIERT);
-    EXPECT_EQ(atA[0].bKVLMacheZuruecksetzenFreigabe.load(), 0);
+    const struct {
+        const char* name;
+        int32_t zustand, subStep, zeit;
+        uint16_t statuswort;
+        uint8_t modus;
+        int32_t danach, antwort;
+    } faelle[] = {
+        {"homing done", EPOS_REFERENZFAHRT, 7, 50, 0x0008, 1, EPOS_EINGESCHALTET, ANTW_REFERENZFAHRT_BEENDET},
+        {"homing mode not confirmed", EPOS_REFERENZFAHRT, 1, 0, 0x0008, 1, EPOS_KOMM_TIMEOUT_ERKANNT,
+         ANTW_EINGESCHALTET},
+        {"homing waits", EPOS_REFERENZFAHRT, 3, 0, 0x0008, 6, EPOS_FEHLER_ERKANNT, ANTW_EINGESCHALTET},
+        {"homing stopped", EPOS_STOPPE_REFERENZFAHRT, 2, 0, 0x0008, 6, EPOS_EINGESCHALTET,
+         ANTW_REFERENZFAHRT_GESTOPPT},
+        {"target reached", EPOS_MOVE, 7, 0, 0x042F, 1, EPOS_POSITION_ERREICHT, ANTW_EINGESCHALTET},
+        {"mode not confirmed", EPOS_MOVE, 1, 0, 0x0008, 6, EPOS_KOMM_TIMEOUT_ERKANNT, ANTW_EINGESCHALTET},
+        {"move waits", EPOS_MOVE, 4, 0, 0x0008, 1, EPOS_FEHLER_ERKANNT, ANTW_EINGESCHALTET},
+        {"stop done", EPOS_STOPPE_ACHSE, 2, 0, 0x0008, 1, EPOS_EINGESCHALTET, ANTW_GESTOPPT},
+        {"stop waits", EPOS_STOPPE_ACHSE, 1, 0, 0x0008, 1, EPOS_FEHLER_ERKANNT, ANTW_EINGESCHALTET},
+        {"position reached ends", EPOS_POSITION_ERREICHT, 2, 0, 0x0008, 1, EPOS_EINGESCHALTET, ANTW_EINGESCHALTET},
+        {"position reached waits", EPOS_POSITION_ERREICHT, 1, 0, 0x1008, 1, EPOS_FEHLER_ERKANNT,
+         ANTW_EINGESCHALTET},
+    };
+    tMCSD& k = atMCSD[0];
+    AchsData& a = atA[0];
+    for (const auto& f : faelle) {
+        SCOPED_TRACE(f.name);
+        k.lAktionUndKommunikationStatus = f.zustand;
+        k.lSDOSubStep = f.subStep;
+        k.lSchrittTimeout = f.zeit;
+        a.sKVLStatus = f.statuswort;
+        a.bKVLModesOfOperation = f.modus;
+        a.bKVLFehler = 0x08;
+        a.lStatus = ANTW_EINGESCHALTET;
+        EPOS_Zustandsmaschine(k, a);
+        EXPECT_EQ(k.lAktionUndKommunikationStatus.load(), f.danach);
+        EXPECT_EQ(a.lStatus.load(), f.antwort);
+        // Back to the enabled drive at rest; the frames of the call leave.
+        k.lAktionUndKommunikationStatus = EPOS_EINGESCHALTET;
+        k.lSDOSubStep = 0;
+        a.bKVLFehler = 0;
+        a.sKVLStatus = 0;
+        Sleep(5);
+    }
+}
+
+// New axis parameters leave a pending ramp request for a move alone while
+// the drive is disabled and drop it while it is enabled.
+TEST_F(EposTest, NeueParameterLoeschenDieRampenBeimFahrenNurImEingeschaltetenZustand) {
+    Initialisieren();
+    AchsData& a = atA[0];
+    for (const bool eingeschaltet : {false, true}) {
+        SCOPED_TRACE(eingeschaltet ? "enabled" : "initialised");
+        if (eingeschaltet) Einschalten();
+        const int32_t ruhe = Zustand();
+        a.bKVLNeueRampenBeimFahren = 1;
+        a.bKVLNeueAchsparameter = 1;
+        Sleep(1);
+        EXPECT_EQ(a.bKVLNeueAchsparameter.load(), 0);
+        EXPECT_EQ(a.bKVLNeueRampenBeimFahren.load(), eingeschaltet ? 0 : 1);
+        ASSERT_TRUE(WarteAuf([ruhe] { return Zustand() == ruhe; }, 1000)) << "node state " << Zustand();
+    }
+    a.bKVLNeueRampenBeimFahren = 0;
 }
 
 // The statusword PDO: statusword, mode display, the flags of the axis record
@@ -493,6 +567,33 @@ TEST(EposAbschalten, AntwortWartenEndetMitDerZeitImKommunikationsTimeout) {
     k.lSchrittTimeout = 0;
     a.bKVLMacheZuruecksetzenFreigabe = 0;
     a.sKVLStatus = 0;
+}
+
+// The home position of the set-home list (0x2081) is the float product of
+// the home point and the scaling, converted to i32 (saturated).
+TEST(EposListen, ReferenzpunktIstDasFloatProdukt) {
+    tMCSD& k = atMCSD[3];
+    AchsData& a = atA[3];
+    const float punktVorher = a.fReferenzpunkt.load();
+    const float skalierungVorher = a.fSkalierung.load();
+    const struct {
+        float punkt, skalierung;
+        int32_t inkremente;
+    } faelle[] = {
+        {0.7f, 10.0f, 7}, {-0.7f, 10.0f, -7}, {5.0f, 100.0f, 500}, {0.1f, 3.0f, 0}, {3.0e9f, 1.0f, INT32_MAX},
+    };
+    for (const auto& f : faelle) {
+        SCOPED_TRACE(f.punkt);
+        a.fReferenzpunkt = f.punkt;
+        a.fSkalierung = f.skalierung;
+        EPOS_LadeReferenzpunktSetzen(k, a);
+        ASSERT_EQ(k.lSDOListenAnzahl, 3);
+        EXPECT_EQ(k.atSDOListe[1].wIndex, 0x2081);
+        EXPECT_EQ(static_cast<int32_t>(k.atSDOListe[1].lWert), f.inkremente);
+    }
+    a.fReferenzpunkt = punktVorher;
+    a.fSkalierung = skalierungVorher;
+    k.lSDOListenAnzahl = 0;
 }
 
 TEST(EposTabellen, ZustandsnamenUndFehlertexte) {

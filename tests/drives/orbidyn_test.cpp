@@ -41,6 +41,7 @@
 #include "sim/devices.h"
 #include "support/error_history_stand_in.h"
 #include "support/sim_wait.h"
+#include "drive_module_fixture.h"
 #include "recorded_module_fixture.h"
 
 namespace {
@@ -244,6 +245,82 @@ TEST_F(OrbiDynAchse, DriveFileGoesOutEntryByEntry) {
     ASSERT_TRUE(WarteAuf([] { return atA[0].bKVLLadeAntriebsDatei.load() == 0; }, 100));
     EXPECT_EQ(Fehlernummer.load(), 0);
     AntriebsDateiSucheRegistrieren(alt);
+}
+
+// The intake of the module, one call at a time on node 1 (no drive on the
+// bus): which request a state takes, what it answers and which bytes stay set.
+class OrbiDynAnnahme : public AntriebsModulTest {
+protected:
+    void SetUp() override {
+        AntriebsModulTest::SetUp();
+        if (HasFatalFailure()) return;
+        AchseAufKnoten1(ORBIDYN_ANTRIEBSTYP);
+    }
+    void TearDown() override {
+        BusBeenden();
+        AchsData& a = AchseZuruecksetzen();
+        a.bKVLMacheZuruecksetzenFreigabe = 0;
+        a.bKVLMacheResetLeistungsteil = 0;
+        a.bKVLMacheFreigabe = 0;
+        a.bKVLSollGestopptWerden = 0;
+        a.sKVLStatus = 0;
+        BereichZurueck();
+    }
+};
+
+TEST_F(OrbiDynAnnahme, EachStateTakesItsRequestsAndLeavesTheOthersPending) {
+    constexpr int32_t BLEIBT = -1;
+    struct Fall {
+        const char* name;
+        int32_t zustand;
+        uint8_t aus, reset, freigabe;
+        int8_t stopp;
+        int32_t danach, gesichert, status;
+        uint8_t ausDanach, resetDanach, freigabeDanach;
+        int8_t stoppDanach;
+    };
+    const Fall faelle[] = {
+        {"enabling takes a disable, the byte stays until done", OD_FREIGABE, 1, 0, 1, 0,
+         OD_FREIGABE_ZURUECK, OD_FREIGABE, 0, 1, 0, 1, 0},
+        {"enabling takes a disable before a reset", OD_FREIGABE, 2, 1, 1, 0, OD_FREIGABE_ZURUECK, OD_FREIGABE, 0, 2,
+         1, 1, 0},
+        {"enabling takes a reset", OD_FREIGABE, 0, 1, 1, 0, OD_RESET_LEISTUNGSTEIL, BLEIBT, 0, 0, 0, 1, 0},
+        {"enabling leaves a stop pending", OD_FREIGABE, 0, 0, 1, 1, OD_FREIGABE, BLEIBT, 0, 0, 0, 1, 1},
+        {"enabled leaves a stop pending", OD_EINGESCHALTET, 0, 0, 0, 1, OD_EINGESCHALTET, BLEIBT, 0, 0, 0, 0, 1},
+        {"initialised answers a disable of 1", OD_INITIALISIERT, 1, 0, 0, 0, OD_INITIALISIERT, BLEIBT, 39, 0, 0, 0,
+         0},
+        {"initialised answers a disable of 2", OD_INITIALISIERT, 2, 0, 0, 0, OD_INITIALISIERT, BLEIBT, 39, 0, 0, 0,
+         0},
+        {"initialised drops a disable of 3 unanswered", OD_INITIALISIERT, 3, 0, 0, 0, OD_INITIALISIERT, BLEIBT, 0, 0,
+         0, 0, 0},
+        {"the fault wait answers a disable of 1", OD_ANTRIEBSFEHLER, 1, 0, 0, 0, OD_ANTRIEBSFEHLER, BLEIBT, 39, 0, 0,
+         0, 0},
+        {"the SDO time-out wait drops a disable of 3 unanswered", OD_SDO_TIMEOUT, 3, 0, 0, 0, OD_SDO_TIMEOUT, BLEIBT,
+         0, 0, 0, 0, 0},
+    };
+    tMCSD& k = atMCSD[0];
+    AchsData& a = atA[0];
+    for (const Fall& f : faelle) {
+        SCOPED_TRACE(f.name);
+        k.lAktionUndKommunikationStatus = f.zustand;
+        k.lAktionUndKommunikationStatusGespeichert = BLEIBT;
+        k.lSDOSubStep = 0;
+        a.lStatus = 0;
+        a.sKVLStatus = 0;
+        a.bKVLFehler = 0;
+        a.bKVLMacheZuruecksetzenFreigabe = f.aus;
+        a.bKVLMacheResetLeistungsteil = f.reset;
+        a.bKVLMacheFreigabe = f.freigabe;
+        a.bKVLSollGestopptWerden = f.stopp;
+        orbiDyn_Zustandsmaschine(k, a);
+        EXPECT_EQ(k.lAktionUndKommunikationStatus.load(), f.danach);
+        EXPECT_EQ(k.lAktionUndKommunikationStatusGespeichert.load(), f.gesichert);
+        EXPECT_EQ(a.lStatus.load(), f.status);
+        EXPECT_EQ(a.bKVLMacheZuruecksetzenFreigabe.load(), f.ausDanach);
+        EXPECT_EQ(a.bKVLMacheResetLeistungsteil.load(), f.resetDanach);
+        EXPECT_EQ(a.bKVLMacheFreigabe.load(), f.freigabeDanach);
+        EXPECT_EQ(a.bKVLSollGestopptWerden.load(), f.stoppDanach);
+    }
 }
 
 // The parameter and ramp lists: the two ramp entries only where the encoder
