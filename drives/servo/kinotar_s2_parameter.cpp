@@ -288,7 +288,7 @@ int32_t kinoTARS2_LeseDateiZeile(char (&zeile)[KT_ZEILE_GROESSE], const char* po
         ++n;
     }
     zeile[kopiert] = 0;
-    zeile[kopiert + 1] = 0;
+    if (kopiert + 1 < KT_ZEILE_GROESSE) zeile[kopiert + 1] = 0;
     if (zuLang != nullptr) *zuLang = n > KT_ZEILE_MAX;
     return static_cast<int32_t>(n + 1);
 }

@@ -225,10 +225,18 @@ TEST(KinoTarS2Datei, ZeilenLesenUndZerlegen) {
     p += 3;
     EXPECT_EQ(kinoTARS2_LeseDateiZeile(zeile, p, ende, &lang), 2);
     p += 2;
-    // A line longer than the buffer is cut at 253 characters and flagged.
+    // A line longer than the buffer is cut at 255 characters and flagged.
     EXPECT_EQ(kinoTARS2_LeseDateiZeile(zeile, p, ende, &lang), 301);
-    EXPECT_EQ(std::strlen(zeile), KT_ZEILE_MAX);
+    EXPECT_EQ(std::strlen(zeile), 255u);
     EXPECT_TRUE(lang);
+    // 254 and 255 characters fit the buffer with their ending.
+    for (size_t laenge : {254u, 255u}) {
+        const std::string voll = std::string(laenge, 'y') + "\r";
+        EXPECT_EQ(kinoTARS2_LeseDateiZeile(zeile, voll.data(), voll.data() + voll.size(), &lang),
+                  static_cast<int32_t>(laenge + 1));
+        EXPECT_EQ(std::strlen(zeile), laenge);
+        EXPECT_FALSE(lang) << laenge;
+    }
     // The last line without CR ends at the text end.
     EXPECT_EQ(kinoTARS2_LeseDateiZeile(zeile, text.data(), text.data() + 1, &lang), 2);
     EXPECT_STREQ(zeile, "a");
@@ -241,6 +249,11 @@ bool TexteSuchen(const char* name, std::string& text) {
     if (it == gTexte.end()) return false;
     text = it->second;
     return true;
+}
+
+// A parameter line of `laenge` characters: `zeile` behind a text without an 'x'.
+std::string ZeileMitLaenge(size_t laenge, const std::string& zeile) {
+    return std::string(laenge - zeile.size(), '-') + zeile;
 }
 
 TEST_F(KinoTarS2Liste, MotorvariantenDatei) {
@@ -262,6 +275,12 @@ TEST_F(KinoTarS2Liste, MotorvariantenDatei) {
         {"bad line", "MOTYP02_ANPARA_A03", "[CommObj]\r0x0027 = 0xC8\r0xZZ = 0x1\r[Comment]\r", 157, 0, 0xC8, 0},
         {"too long a line", "MOTYP02_ANPARA_A03",
          "[CommObj]\r0x0027 = 0x" + std::string(260, '1') + "\r[Comment]\r", 157, 0, 0, 0},
+        {"lines of 254 and 255 characters", "MOTYP02_ANPARA_A03",
+         "[CommObj]\r" + ZeileMitLaenge(254, "0x0027 = 0x000000C8") + "\r" + ZeileMitLaenge(255, "0x001A = 0x5") +
+             "\r[Comment]\r",
+         0, 5, 0xC8, 0x5},
+        {"a line of 256 characters", "MOTYP02_ANPARA_A03",
+         "[CommObj]\r" + ZeileMitLaenge(256, "0x0027 = 0x000000C8") + "\r[Comment]\r", 157, 0, 0, 0},
         {"no comment", "MOTYP02_ANPARA_A03", "[CommObj]\r0x0027 = 0xC8\r", 0, 0, 0xC8, 0},
         {"no CommObj line", "MOTYP02_ANPARA_A03", "0x0027 = 0xC8\r[Comment]\r", 0, 0, 0, 0},
         {"missing file", "MOTYP03_ANPARA_A03", "[CommObj]\r[Comment]\r", 155, 0, 0, 0},
