@@ -683,6 +683,52 @@ TEST_F(KinoTarS2Test, EndschalterInFahrtrichtung) {
     });
 }
 
+// The motion supervision only sets the node state: the state's body still
+// runs in the same call and a state it sets there wins; the state reached
+// finds the condition in its own supervision in the next call.
+TEST_F(KinoTarS2Test, UeberwachungSetztNurDenZustand) {
+    struct Fall {
+        const char* name;
+        int32_t zustand, sub;
+        uint16_t sw;
+        void (*bedingung)(AchsData&);
+        int32_t nachEinemAufruf, nachZweiAufrufen;
+    };
+    const Fall faelle[] = {
+        {"drive fault in the call that sees the target", 23, 0, 0x427, [](AchsData& a) { a.bKVLFehler = 1; }, 25, 36},
+        {"limit switch in the call that ends the handshake", 22, 3, 0x027,
+         [](AchsData& a) {
+             a.cFahrtrichtung = 1;
+             a.bKVLEndschalterPositiv = 1;
+         },
+         23, 26},
+        {"interlock time-out in the call that ends the stop", 28, 6, 0x427,
+         [](AchsData& a) {
+             a.bKVLInterlock = 1;
+             a.lInterlockZaehler = 1000;
+         },
+         15, 46},
+    };
+    AchsData& a = atA[0];
+    tMCSD& k = atMCSD[0];
+    JeFall(faelle, Stufe::Eingeschaltet, [&](const Fall& f) {
+        k.lAktionUndKommunikationStatus = f.zustand;
+        k.lSDOSubStep = f.sub;
+        k.lSchrittTimeout = 1000;
+        a.sKVLStatus = f.sw;
+        f.bedingung(a);
+        kinoTARS2_Zustandsmaschine(k, a);
+        EXPECT_EQ(Zustand(), f.nachEinemAufruf);
+        kinoTARS2_Zustandsmaschine(k, a);
+        EXPECT_EQ(Zustand(), f.nachZweiAufrufen);
+        a.bKVLFehler = 0;
+        a.bKVLEndschalterPositiv = 0;
+        a.bKVLInterlock = 0;
+        a.lInterlockZaehler = 0;
+        FehlerZustandLoeschen();
+    });
+}
+
 // An interlock (input bit 3) held at rest: state 46 after more than 1,000 calls.
 TEST_F(KinoTarS2Test, InterlockImEingeschaltetenZustand) {
     Hochfahren(Stufe::Eingeschaltet);
