@@ -69,6 +69,14 @@ public:
     std::vector<std::pair<uint32_t, uint32_t>> CommObjSchreibungen() const;
     uint32_t CommObj(uint32_t id) const;
     void CommissioningSetzen(uint32_t wert);
+    // A drive out of the box, as it replaces another one: commissioning state
+    // 0 until a parameter set has been saved into it ("save"), 0xBD2F from
+    // then on, also after a reset.
+    void WerkszustandSetzen();
+    // Every CommObj id is known (a select of an id not set before creates it
+    // with the value 0), as on a drive whose firmware has the whole
+    // parameter set.
+    void AlleCommObjBekanntSetzen();
     // Number of encoder stores commanded through CommObj 490.
     uint32_t GeberGespeichert() const;
     // Digital inputs 0x60FD (bit 0 negative, bit 1 positive limit switch,
@@ -102,4 +110,6 @@ private:
     int16_t drehmoment_ = 0;
     uint32_t geberGespeichert_ = 0;
     bool referenziert_ = false;
+    bool werkszustand_ = false;
+    bool alleBekannt_ = false;
 };

@@ -780,7 +780,6 @@ void ParameterHolen(tMCSD& k, AchsData& a) {
             if (e != nullptr) {
                 Speichere(e->wert, wert);
                 if (Lade(e->id) == COMMOBJ_LETZTER) {
-                    a.abAntriebsparameterGesetzt = 1;
                     Speichere(Systemkonfiguration.bAntriebsParameterUebertragen[AchsNr(a)], 1);
                     Speichere(Systemkonfiguration.CanKnotenEintrag[k.lKnotenIndex].lSeriennummerAntrieb, k.lSeriennummer);
                     k.lSeriennummerParametersatz = k.lSeriennummer;

@@ -84,9 +84,10 @@ protected:
         tMCSD& k = atMCSD[0];
         a.bCommObjListeAngelegt = 0;
         a.lAnzahlCommObj = 0;
-        for (auto* b : {&a.bKVLMacheResetLeistungsteil, &a.abAntriebsparameterGesetzt, &k.bUebertrageAntriebsparameter,
-                        &k.bHoleAntriebsparameter, &k.bLeseParametersatzName, &k.bLeseAntriebsName})
+        for (auto* b : {&a.bKVLMacheResetLeistungsteil, &k.bUebertrageAntriebsparameter, &k.bHoleAntriebsparameter,
+                        &k.bLeseParametersatzName, &k.bLeseAntriebsName})
             *b = 0;
+        Speichere(Systemkonfiguration.bAntriebsParameterUebertragen[0], 0);
         std::memset(Konfiguration.AchsDaten, 0, sizeof Konfiguration.AchsDaten);
         std::memset(Konfiguration.ParametersatzNamen, 0, sizeof Konfiguration.ParametersatzNamen);
         std::memset(Konfiguration.AntriebsNamen, 0, sizeof Konfiguration.AntriebsNamen);

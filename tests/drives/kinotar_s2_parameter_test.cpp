@@ -612,7 +612,7 @@ TEST_F(KinoTarS2Parameter, EinzelwertUndNamen) {
     EXPECT_EQ(e[letzter].wert, 0xABCD1234u);
     EXPECT_EQ(gPc.werte, (std::vector<uint32_t>{0xABCD1234u}));
     // Reading 720 arms the automatic transfer after a drive exchange.
-    EXPECT_EQ(a.abAntriebsparameterGesetzt.load(), 1);
+    EXPECT_EQ(Lade(Systemkonfiguration.bAntriebsParameterUebertragen[0]), 1);
     EXPECT_EQ(k.lSeriennummerParametersatz, 4711u);
 
     antrieb->NamenSetzen("Satz fuer Achse 1 mit 32 Zeichen", "Kurz");
