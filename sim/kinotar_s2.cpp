@@ -33,7 +33,7 @@ Cia402Persoenlichkeit KinoTarS2Persoenlichkeit(uint32_t produkt, uint32_t serien
     p.softwareVersion = "S2 FW 3.06";
     p.heartbeatMs = HEARTBEAT_KINOTAR_MS;
     p.geberObjekt = false;
-    p.geberPulse = 1;  // profile velocity in increments per second
+    p.faktorGruppe = true;  // velocities through 0x6094 and 0x6093
     p.homePositionAus2081 = false;
     p.quickStopBleibt = false;
     p.remoteImmer = true;
@@ -66,9 +66,12 @@ SimKinoTarS2Antrieb::SimKinoTarS2Antrieb(uint8_t knotenId, uint32_t produkt, uin
     ObjektAnlegen(0x60FD, 0, Zugriff::NurLesen, 4, 0, true);
     ObjektAnlegen(0x6077, 0, Zugriff::NurLesen, 2, 0, true);
     // Objects the axis-parameter list and the disable sequence write or read.
+    // The factor group until the module sends its own: the position unit is
+    // the drive's 1/65,536 revolution, the velocity unit that per second.
+    ObjektAnlegen(0x6094, 1, Zugriff::LesenSchreiben, 4, 0x3C000);
+    ObjektAnlegen(0x6094, 2, Zugriff::LesenSchreiben, 4, 0x10000);
     for (uint8_t sub = 1; sub <= 2; ++sub) {
         ObjektAnlegen(0x6093, sub, Zugriff::LesenSchreiben, 4, 1);
-        ObjektAnlegen(0x6094, sub, Zugriff::LesenSchreiben, 4, 1);
         ObjektAnlegen(0x6097, sub, Zugriff::LesenSchreiben, 4, 1);
         ObjektAnlegen(0x607B, sub, Zugriff::LesenSchreiben, 4, 0);
         ObjektAnlegen(0x2415, sub, Zugriff::LesenSchreiben, sub == 1 ? 1 : 4, 0);

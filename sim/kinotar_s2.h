@@ -16,9 +16,11 @@
 // channel with its busy bit and value limits, "load" and "save", the drive
 // status bits (homed, power stage enabled, enable possible), and the objects
 // the module's lists write. What it leaves out: the meaning of the CommObj
-// values beyond those named above (they are kept, not acted on), the factor
-// group 0x6093/0x6094/0x6097 (kept; positions and speeds stay increments
-// and increments per second), the drive's own motor and encoder (the
+// values beyond those named above (they are kept, not acted on), the
+// position factor 0x6093 and the acceleration factor 0x6097 for positions
+// and ramps (positions stay the module's increments; the velocity factor
+// 0x6094 with 0x6093 turns the velocities into increments per second, as
+// on the drive), the drive's own motor and encoder (the
 // encoder store is only counted, the measured position and temperature are
 // what a test sets), and everything the CiA-402 model leaves out.
 #pragma once
