@@ -368,7 +368,6 @@ void Zuruecksetzen(AchsData& a, int index) {
     Null(a.bKVLEndstufeFreigegeben);
     Null(a.bKVLSchleppfehler);
     Null(a.bKVLG123Quickstopp);
-    Null(a.abAntriebsparameterGesetzt);
     Null(a.fBeschleunigungParameter);
     Null(a.lQuickStopVerzoegerung);
     Null(a.lStromwertAchsparameter);

@@ -538,7 +538,6 @@ struct AchsData {
     std::atomic<uint8_t> bKVLEndstufeFreigegeben;
     std::atomic<uint8_t> bKVLSchleppfehler;       // statusword bit 13
     std::atomic<int8_t> bKVLG123Quickstopp;       // quick stop of the running move by G123
-    std::atomic<uint8_t> abAntriebsparameterGesetzt;  // the controller holds a parameter set for the drive
     std::atomic<float> fBeschleunigungParameter;  // ramps of the axis-parameter list in float mode
     std::atomic<int32_t> lQuickStopVerzoegerung;  // quick-stop deceleration in float mode
     std::atomic<uint32_t> lStromwertAchsparameter;  // current value of the axis parameters (0x2415:2)

@@ -579,15 +579,15 @@ void MacheAktiviereAntriebsparameterDerMotorvariante() {
     }
     if (Fehlernummer.load() != 0) return;
 
-    // A deadline of its own on the running 10-ms counter, so that another
-    // thread's wait on the shared countdown cannot cut this one short.
-    const uint32_t start = ZyklusZaehler.lZaehler10ms.load();
+    // The wait runs on the shared 10-ms countdown, which a running transfer
+    // reloads: it ends when the transfers are done, not at a fixed time.
+    ZyklusZaehler.WarteZaehler10ms = MOTORVARIANTE_GRENZE_10MS;
     for (;;) {
         int wartend = -1;
         for (int i = 0; i < ANZAHL_ACHS_RECORDS && wartend < 0; ++i)
             if (atA[i].lMotorVariante.load() != 0 && atMCSD[i].bUebertrageAntriebsparameter.load() != 0) wartend = i;
         if (wartend < 0) return;
-        if (static_cast<int32_t>(ZyklusZaehler.lZaehler10ms.load() - start) >= MOTORVARIANTE_GRENZE_10MS) {
+        if (ZyklusZaehler.WarteZaehler10ms.load() <= 0) {
             FehlerMitWertNummer(FEHLER_MOTORVARIANTE_TIMEOUT, wartend + 1);
             return;
         }

@@ -22,15 +22,7 @@
 namespace {
 
 // The wait in which the freshly configured nodes start: 100 x 10 ms.
-constexpr uint32_t ANLAUF_WARTEZEIT_10MS = 100;
-
-// Waits n 10-ms ticks of the control cycle, one Sleep(1) per round. The
-// deadline is kept here rather than in the shared wait counter, which other
-// waiters reload.
-void Warte10ms(uint32_t ticks) {
-    const uint32_t ende = ZyklusZaehler.lZaehler10ms.load() + ticks;
-    while (static_cast<int32_t>(ZyklusZaehler.lZaehler10ms.load() - ende) < 0) Sleep(1);
-}
+constexpr int32_t ANLAUF_WARTEZEIT_10MS = 100;
 
 }  // namespace
 
@@ -69,8 +61,11 @@ int NeuinitialisiereLaufzeit(uint8_t bNachPowerOn, uint8_t bStandardDaten) {
     // An error of the detection stays pending and keeps the axes as they are.
     if (Fehlernummer.load() == 0) AchseSetzeResetAnforderung(-1);
 
-    // One second in which the control cycle runs the node and axis machines.
-    Warte10ms(ANLAUF_WARTEZEIT_10MS);
+    // One second in which the control cycle runs the node and axis machines,
+    // on the shared countdown: a drive-parameter transfer that runs meanwhile
+    // reloads it, so the parameters are applied and saved after it.
+    ZyklusZaehler.WarteZaehler10ms = ANLAUF_WARTEZEIT_10MS;
+    while (ZyklusZaehler.WarteZaehler10ms.load() > 0) Sleep(1);
 
     // A failure has set its message and error numbers; the save goes on.
     if (bNachPowerOn == 0) UebernehmeAlleAchsParameter();

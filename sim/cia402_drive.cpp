@@ -216,6 +216,17 @@ void SimCia402Antriebssim::BeimReset(bool nurKommunikation) {
 
 double SimCia402Antriebssim::InkrementeProSekunde(uint32_t wert) const {
     const double v = static_cast<double>(static_cast<int32_t>(wert));
+    if (p_.faktorGruppe) {
+        constexpr double EINHEITEN_PRO_UMDREHUNG = 65536.0;
+        constexpr double DREHZAHL_EINHEITEN_PRO_UMDREHUNG_UND_SEKUNDE = 60.0 * 4096.0;
+        const double vZaehler = static_cast<double>(Wert(0x6094, 1));
+        const double vNenner = static_cast<double>(Wert(0x6094, 2));
+        const double pZaehler = static_cast<double>(Wert(0x6093, 1));
+        const double pNenner = static_cast<double>(Wert(0x6093, 2));
+        if (vNenner == 0.0 || pZaehler == 0.0) return 0.0;
+        const double umdrehungenProSekunde = v * vZaehler / vNenner / DREHZAHL_EINHEITEN_PRO_UMDREHUNG_UND_SEKUNDE;
+        return std::fabs(umdrehungenProSekunde * EINHEITEN_PRO_UMDREHUNG * pNenner / pZaehler);
+    }
     if (p_.faktorNenner == 0.0) return 0.0;
     return std::fabs(v * p_.faktorZaehler * p_.geberPulse / p_.faktorNenner);
 }

@@ -48,6 +48,11 @@ struct Cia402Persoenlichkeit {
     double faktorZaehler = 1.0;
     double faktorNenner = 1.0;
     uint32_t geberPulse = 500;   // encoder pulse number (0x2210:1 on EPOS)
+    // Velocities through the factor group instead (kinoTAR S2): the value
+    // times the velocity factor 0x6094:1/2 is the drive's speed in 1/4096
+    // rpm; the position factor 0x6093:1/2 gives the drive's 65,536 units of
+    // a revolution per position unit, so the increments of a revolution.
+    bool faktorGruppe = false;
     bool geberObjekt = false;    // the drive offers 0x2210:1
     // Home position at the home point: the value of 0x2081 (EPOS), else -0x607C.
     bool homePositionAus2081 = false;

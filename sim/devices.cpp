@@ -325,6 +325,31 @@ bool ZahlLesen(std::string_view text, uint32_t* wert) {
     return fehler == std::errc() && ende == text.data() + text.size();
 }
 
+// "kinotar[/product[/serial[/fresh]]]": the product code (default 8197), the
+// serial number (default 100000) and "fresh" for a drive out of the box. The
+// drive of a whole machine knows every CommObj id of its parameter set.
+std::unique_ptr<CanOpenSlave> KinoTarErzeugen(std::string_view variante, uint8_t id) {
+    uint32_t werte[2] = {8197, 100000};
+    bool frisch = false;
+    for (int i = 0; !variante.empty(); ++i) {
+        const size_t strich = variante.find('/');
+        const std::string_view teil = variante.substr(0, strich);
+        variante = strich == std::string_view::npos ? std::string_view() : variante.substr(strich + 1);
+        uint32_t zahl = 0;
+        if (i < 2 && ZahlLesen(teil, &zahl)) {
+            werte[i] = zahl;
+        } else if (Klein(teil) == "fresh") {
+            frisch = true;
+        } else {
+            return nullptr;
+        }
+    }
+    auto antrieb = std::make_unique<SimKinoTarS2Antrieb>(id, werte[0], werte[1]);
+    antrieb->AlleCommObjBekanntSetzen();
+    if (frisch) antrieb->WerkszustandSetzen();
+    return antrieb;
+}
+
 std::unique_ptr<CanOpenSlave> GeraetErzeugen(const std::string& familie, std::string_view variante, uint8_t id) {
     uint32_t zahl = 0;
     const bool mitZahl = ZahlLesen(variante, &zahl);
@@ -346,7 +371,7 @@ std::unique_ptr<CanOpenSlave> GeraetErzeugen(const std::string& familie, std::st
     }
     if (familie == "orbidyn") return std::make_unique<SimOrbiDyn>(id, mitZahl ? zahl : 313);
     if (familie == "vennaflux") return std::make_unique<SimCia402Antriebssim>(id, VennaFluxPersoenlichkeit());
-    if (familie == "kinotar") return std::make_unique<SimKinoTarS2Antrieb>(id, mitZahl ? zahl : 8197);
+    if (familie == "kinotar") return KinoTarErzeugen(variante, id);
     if (familie == "linmot-e1100") {
         return std::make_unique<SimLinMotE1100>(id, variante.empty() ? std::string_view("2861") : variante);
     }

@@ -574,7 +574,8 @@ private:
 // Creates and powers on the devices of a description: entries
 // "family[/variant]:id" separated by blanks, commas or semicolons. Families:
 // epos, epos2, skarnavel[/name] or the name itself (sk4080c1, sk4090c1/24),
-// orbidyn[/vendor], vennaflux, kinotar[/product],
+// orbidyn[/vendor], vennaflux, kinotar[/product[/serial[/fresh]]] ("fresh":
+// a drive out of the box, not commissioned until a parameter set is saved),
 // linmot-e1100[/name], linmot-b1100, rq3[/name], rq8, qjrt, bk5120, lc5100,
 // bk5150, il2301, ip1001, cpv[/CO2|CO3], fb14, cteu, mbm, ksvario, pnoz
 // (id defaults to 53), dtm425. Entries that cannot be read are reported in

@@ -33,7 +33,7 @@ Cia402Persoenlichkeit KinoTarS2Persoenlichkeit(uint32_t produkt, uint32_t serien
     p.softwareVersion = "S2 FW 3.06";
     p.heartbeatMs = HEARTBEAT_KINOTAR_MS;
     p.geberObjekt = false;
-    p.geberPulse = 1;  // profile velocity in increments per second
+    p.faktorGruppe = true;  // velocities through 0x6094 and 0x6093
     p.homePositionAus2081 = false;
     p.quickStopBleibt = false;
     p.remoteImmer = true;
@@ -66,9 +66,12 @@ SimKinoTarS2Antrieb::SimKinoTarS2Antrieb(uint8_t knotenId, uint32_t produkt, uin
     ObjektAnlegen(0x60FD, 0, Zugriff::NurLesen, 4, 0, true);
     ObjektAnlegen(0x6077, 0, Zugriff::NurLesen, 2, 0, true);
     // Objects the axis-parameter list and the disable sequence write or read.
+    // The factor group until the module sends its own: the position unit is
+    // the drive's 1/65,536 revolution, the velocity unit that per second.
+    ObjektAnlegen(0x6094, 1, Zugriff::LesenSchreiben, 4, 0x3C000);
+    ObjektAnlegen(0x6094, 2, Zugriff::LesenSchreiben, 4, 0x10000);
     for (uint8_t sub = 1; sub <= 2; ++sub) {
         ObjektAnlegen(0x6093, sub, Zugriff::LesenSchreiben, 4, 1);
-        ObjektAnlegen(0x6094, sub, Zugriff::LesenSchreiben, 4, 1);
         ObjektAnlegen(0x6097, sub, Zugriff::LesenSchreiben, 4, 1);
         ObjektAnlegen(0x607B, sub, Zugriff::LesenSchreiben, 4, 0);
         ObjektAnlegen(0x2415, sub, Zugriff::LesenSchreiben, sub == 1 ? 1 : 4, 0);
@@ -166,6 +169,7 @@ void SimKinoTarS2Antrieb::BeimReset(bool nurKommunikation) {
     commObj_ = gespeichert_;
     std::memcpy(namen_, namenGespeichert_, sizeof namen_);
     beschaeftigt_ = 0;
+    if (werkszustand_) WertSetzen(0x6510, 0xC0, 0);
 }
 
 uint32_t SimKinoTarS2Antrieb::CommObj(uint32_t id) const {
@@ -180,6 +184,17 @@ uint32_t SimKinoTarS2Antrieb::GeberGespeichert() const {
 }
 
 void SimKinoTarS2Antrieb::CommissioningSetzen(uint32_t wert) { WertSetzen(0x6510, 0xC0, wert); }
+
+void SimKinoTarS2Antrieb::WerkszustandSetzen() {
+    Sperre lock(SimBus().Mutex());
+    werkszustand_ = true;
+    WertSetzen(0x6510, 0xC0, 0);
+}
+
+void SimKinoTarS2Antrieb::AlleCommObjBekanntSetzen() {
+    Sperre lock(SimBus().Mutex());
+    alleBekannt_ = true;
+}
 void SimKinoTarS2Antrieb::KinoEingaengeSetzen(uint32_t eingaenge) { WertSetzen(0x60FD, 0, eingaenge); }
 void SimKinoTarS2Antrieb::MeldungSetzen(uint16_t meldung) { WertSetzen(0x200F, 0, meldung); }
 void SimKinoTarS2Antrieb::DrehmomentSetzen(int16_t wert) {
@@ -212,6 +227,11 @@ uint32_t SimKinoTarS2Antrieb::BeimSdoLesen(uint16_t index, uint8_t sub) {
 uint32_t SimKinoTarS2Antrieb::BeimSdoSchreiben(uint16_t index, uint8_t sub, const std::vector<uint8_t>& daten) {
     if (index == 0x2200 && sub == 0) {
         const uint32_t id = Wert32(daten);
+        if (alleBekannt_ && id <= 0xFFFF && commObj_.find(id) == commObj_.end()) {
+            commObj_[id] = 0;
+            standard_[id] = 0;
+            gespeichert_[id] = 0;
+        }
         if (commObj_.find(id) == commObj_.end()) return SdoAbort::WERTEBEREICH;
         auswahl_ = id;
     } else if (index == 0x2214 && sub == 0) {
@@ -246,6 +266,11 @@ uint32_t SimKinoTarS2Antrieb::BeimSdoSchreiben(uint16_t index, uint8_t sub, cons
         gespeichert_ = commObj_;
         std::memcpy(namenGespeichert_, namen_, sizeof namen_);
         ++sichern_;
+        // A saved parameter set commissions a drive out of the box.
+        if (werkszustand_) {
+            werkszustand_ = false;
+            WertSetzen(0x6510, 0xC0, 0xBD2F);
+        }
     }
     return SimCia402Antriebssim::BeimSdoSchreiben(index, sub, daten);
 }

@@ -16,9 +16,11 @@
 // channel with its busy bit and value limits, "load" and "save", the drive
 // status bits (homed, power stage enabled, enable possible), and the objects
 // the module's lists write. What it leaves out: the meaning of the CommObj
-// values beyond those named above (they are kept, not acted on), the factor
-// group 0x6093/0x6094/0x6097 (kept; positions and speeds stay increments
-// and increments per second), the drive's own motor and encoder (the
+// values beyond those named above (they are kept, not acted on), the
+// position factor 0x6093 and the acceleration factor 0x6097 for positions
+// and ramps (positions stay the module's increments; the velocity factor
+// 0x6094 with 0x6093 turns the velocities into increments per second, as
+// on the drive), the drive's own motor and encoder (the
 // encoder store is only counted, the measured position and temperature are
 // what a test sets), and everything the CiA-402 model leaves out.
 #pragma once
@@ -69,6 +71,14 @@ public:
     std::vector<std::pair<uint32_t, uint32_t>> CommObjSchreibungen() const;
     uint32_t CommObj(uint32_t id) const;
     void CommissioningSetzen(uint32_t wert);
+    // A drive out of the box, as it replaces another one: commissioning state
+    // 0 until a parameter set has been saved into it ("save"), 0xBD2F from
+    // then on, also after a reset.
+    void WerkszustandSetzen();
+    // Every CommObj id is known (a select of an id not set before creates it
+    // with the value 0), as on a drive whose firmware has the whole
+    // parameter set.
+    void AlleCommObjBekanntSetzen();
     // Number of encoder stores commanded through CommObj 490.
     uint32_t GeberGespeichert() const;
     // Digital inputs 0x60FD (bit 0 negative, bit 1 positive limit switch,
@@ -102,4 +112,6 @@ private:
     int16_t drehmoment_ = 0;
     uint32_t geberGespeichert_ = 0;
     bool referenziert_ = false;
+    bool werkszustand_ = false;
+    bool alleBekannt_ = false;
 };

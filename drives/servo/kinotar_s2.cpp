@@ -81,11 +81,11 @@ void FehlerKnotenSetzen(const tMCSD& k) {
 
 // ---- motion supervision ----
 
-// The supervision of the motion states. The node state it sets ends the
-// body of this call's sub-steps only where they would overwrite it: true
-// when it left the state, and the body then returns.
-bool AufsichtGreift(tMCSD& k, AchsData& a, unsigned art) {
-    const int32_t zustand = Zustand(k);
+// The supervision at the top of the motion states' bodies. It only sets the
+// node state (the sub-step stays): the rest of the body still runs in the
+// same call, and a state the body sets there wins; the state reached then
+// finds the condition again where it supervises it.
+void Ueberwachen(tMCSD& k, AchsData& a, unsigned art) {
     if (a.bKVLInterlock.load() != 0) {
         if (a.lInterlockZaehler.fetch_add(1) + 1 > 1000) k.lAktionUndKommunikationStatus = KT_FREIGABE_FEHLT;
     } else if ((art & MIT_EINSCHALTSPERRE) != 0 && (a.sKVLStatus.load() & 0x4F) == 0x40) {
@@ -107,7 +107,6 @@ bool AufsichtGreift(tMCSD& k, AchsData& a, unsigned art) {
             if (!positiv && a.bSperreCode688.load() != 0) k.lAktionUndKommunikationStatus = KT_RICHTUNG_NEGATIV_GESPERRT;
         }
     }
-    return Zustand(k) != zustand;
 }
 
 void KommunikationTimeout(tMCSD& k) {

@@ -518,7 +518,10 @@ void PruefeOperational(tMCSD& k, AchsData& a) {
     if ((k.cHeartbeatAntwortData.load() & 0x7F) == NMT_OPERATIONAL) {
         if (k.bErsterStartNachEinschalten.load() != 0) {
             k.bErsterStartNachEinschalten = 0;
-            if (a.abAntriebsparameterGesetzt.load() != 0 && k.lSeriennummerParametersatz != k.lSeriennummer &&
+            // The saved configuration tells whether the axis's drive got the
+            // controller's parameter set; a new drive in its place gets it now.
+            if (Lade(Systemkonfiguration.bAntriebsParameterUebertragen[AchsNr(a)]) != 0 &&
+                k.lSeriennummerParametersatz != k.lSeriennummer &&
                 k.lCommissioningState == 0) {
                 // A drive was exchanged: it gets the controller's parameter set.
                 k.lAktionUndKommunikationStatusGespeichert = KT_PRUEFE_OPERATIONAL;

@@ -344,7 +344,7 @@ void Abschalten(tMCSD& k, AchsData& a) {
 // ---- moves (states 22, 23, 24, 25) ----
 
 void BewegungStarten(tMCSD& k, AchsData& a) {
-    if (AufsichtGreift(k, a, MIT_ENDSCHALTER | MIT_EINSCHALTSPERRE | MIT_RICHTUNGSSPERRE)) return;
+    Ueberwachen(k, a, MIT_ENDSCHALTER | MIT_EINSCHALTSPERRE | MIT_RICHTUNGSSPERRE);
     const uint16_t sw = a.sKVLStatus.load();
     switch (Sub(k)) {
         case 0:
@@ -387,7 +387,7 @@ void BewegungStarten(tMCSD& k, AchsData& a) {
 }
 
 void Bewegung(tMCSD& k, AchsData& a) {
-    if (AufsichtGreift(k, a, MIT_ENDSCHALTER | MIT_EINSCHALTSPERRE)) return;
+    Ueberwachen(k, a, MIT_ENDSCHALTER | MIT_EINSCHALTSPERRE);
     if ((a.sKVLStatus.load() & 0x427) == 0x427) Nach(k, KT_POSITION_ERREICHT);
 }
 
@@ -418,7 +418,7 @@ void NeueGeschwindigkeitImLauf(tMCSD& k, AchsData& a) {
 }
 
 void PositionErreicht(tMCSD& k, AchsData& a) {
-    if (AufsichtGreift(k, a, MIT_ENDSCHALTER)) return;
+    Ueberwachen(k, a, MIT_ENDSCHALTER);
     switch (Sub(k)) {
         case 0:
             if (Rpdo(a, 0x0F)) SubSetzen(k, 1);
@@ -450,7 +450,7 @@ void PositionErreicht(tMCSD& k, AchsData& a) {
 // ---- stops (states 28, 59, 60, 98, 99, 62) ----
 
 void Stoppen(tMCSD& k, AchsData& a) {
-    if (AufsichtGreift(k, a, MIT_ENDSCHALTER)) return;
+    Ueberwachen(k, a, MIT_ENDSCHALTER);
     const uint16_t sw = a.sKVLStatus.load();
     switch (Sub(k)) {
         case 0:
@@ -543,7 +543,7 @@ void Schnellhalt(tMCSD& k, AchsData& a) {
 }
 
 void G123Stopp(tMCSD& k, AchsData& a) {
-    if (AufsichtGreift(k, a, 0)) return;
+    Ueberwachen(k, a, 0);
     const uint16_t sw = a.sKVLStatus.load();
     switch (Sub(k)) {
         case 0:

@@ -87,7 +87,7 @@ void ReferenzListe(tMCSD& k) {
 }
 
 void Referenzfahrt(tMCSD& k, AchsData& a) {
-    if (AufsichtGreift(k, a, 0)) return;
+    Ueberwachen(k, a, 0);
     const uint16_t sw = a.sKVLStatus.load();
     switch (Sub(k)) {
         case 0:
@@ -181,7 +181,7 @@ bool GeberSpeichernNochmal(tMCSD& k, int32_t sub) {
 }
 
 void ReferenzAbsolut(tMCSD& k, AchsData& a) {
-    if (AufsichtGreift(k, a, 0)) return;
+    Ueberwachen(k, a, 0);
     const uint16_t sw = a.sKVLStatus.load();
     const int32_t s = Sub(k);
     switch (s) {
@@ -287,7 +287,7 @@ void ReferenzAbsolut(tMCSD& k, AchsData& a) {
 }
 
 void ReferenzStopp(tMCSD& k, AchsData& a) {
-    if (AufsichtGreift(k, a, 0)) return;
+    Ueberwachen(k, a, 0);
     const uint16_t sw = a.sKVLStatus.load();
     switch (Sub(k)) {
         case 0:

@@ -50,7 +50,7 @@ void ListeStarten(tMCSD& k, int32_t anzahl);
 void Eintrag(tMCSD& k, int& i, uint16_t index, uint8_t sub, uint32_t wert, uint8_t groesse);
 int32_t FloatWert(float f);
 uint32_t U(int32_t w);
-bool AufsichtGreift(tMCSD& k, AchsData& a, unsigned art);
+void Ueberwachen(tMCSD& k, AchsData& a, unsigned art);
 void KommunikationTimeout(tMCSD& k);
 bool WiederholungUebrig(tMCSD& k);
 void WiederholenOderTimeout(tMCSD& k, int32_t sub);

@@ -288,7 +288,7 @@ int32_t kinoTARS2_LeseDateiZeile(char (&zeile)[KT_ZEILE_GROESSE], const char* po
         ++n;
     }
     zeile[kopiert] = 0;
-    zeile[kopiert + 1] = 0;
+    if (kopiert + 1 < KT_ZEILE_GROESSE) zeile[kopiert + 1] = 0;
     if (zuLang != nullptr) *zuLang = n > KT_ZEILE_MAX;
     return static_cast<int32_t>(n + 1);
 }
@@ -708,24 +708,30 @@ void ParameterUebertragen(tMCSD& k, AchsData& a) {
             if (Lesen(k, 0x1000, 0)) SubSetzen(k, 40);
             return;
         case 40: {
-            const int r = CanSdoWarten(k);
-            if (r == SDO_ERFOLG) {
-                if (ParameterVomPc(k)) kinoTARS2_PcAntwortWert(0);
-                k.bUebertrageAntriebsparameter = 0;
-                // Only a drive that saved the set is recorded as holding it.
-                if (k.bParameterGesichert != 0) {
-                    k.lSeriennummerParametersatz = k.lSeriennummer;
-                    Speichere(Systemkonfiguration.CanKnotenEintrag[k.lKnotenIndex].lSeriennummerAntrieb, k.lSeriennummer);
-                }
-                a.bKVLMacheResetLeistungsteil = 1;
-                k.lSchrittTimeout = 10;
-                SubSetzen(k, 43);
-            } else if (r == SDO_ZEITUEBERSCHREITUNG) {
-                if (--k.lSDOListenAnzahl >= 0)
-                    SubSetzen(k, 39);
-                else
-                    SubSetzen(k, 42);
+            // The timer runs on every call: an abort (a drive still starting)
+            // is ignored and the read is tried again once the time is up.
+            if (k.lSchrittTimeout-- <= 0) {
+                SubSetzen(k, --k.lSDOListenAnzahl >= 0 ? 39 : 42);
+                return;
             }
+            if (k.cSDOAntwortEmpfangen.load() == 0) return;
+            if (CanSdoAntwortPruefen(k, k.acSDOAntwort) != SdoAntwortPassung::Passt) {
+                // A late answer to an earlier request: dropped.
+                k.cSDOAntwortEmpfangen = 0;
+                k.lAnzahlSdoAntwortenVerworfen.fetch_add(1);
+                return;
+            }
+            if ((k.acSDOAntwort[0] & 0x80) != 0) return;
+            if (ParameterVomPc(k)) kinoTARS2_PcAntwortWert(0);
+            k.bUebertrageAntriebsparameter = 0;
+            // Only a drive that saved the set is recorded as holding it.
+            if (k.bParameterGesichert != 0) {
+                k.lSeriennummerParametersatz = k.lSeriennummer;
+                Speichere(Systemkonfiguration.CanKnotenEintrag[k.lKnotenIndex].lSeriennummerAntrieb, k.lSeriennummer);
+            }
+            a.bKVLMacheResetLeistungsteil = 1;
+            k.lSchrittTimeout = 10;
+            SubSetzen(k, 43);
             return;
         }
         case 41:
@@ -774,7 +780,6 @@ void ParameterHolen(tMCSD& k, AchsData& a) {
             if (e != nullptr) {
                 Speichere(e->wert, wert);
                 if (Lade(e->id) == COMMOBJ_LETZTER) {
-                    a.abAntriebsparameterGesetzt = 1;
                     Speichere(Systemkonfiguration.bAntriebsParameterUebertragen[AchsNr(a)], 1);
                     Speichere(Systemkonfiguration.CanKnotenEintrag[k.lKnotenIndex].lSeriennummerAntrieb, k.lSeriennummer);
                     k.lSeriennummerParametersatz = k.lSeriennummer;

@@ -63,10 +63,11 @@ int kinoTARS2_SetzeCommObjWert(AchsData& achse, uint32_t id, uint32_t wert);
 
 // Line reader of the parameter texts: copies the characters from `pos` up to
 // the next CR or `ende` into `zeile` (256 bytes) and ends it with two NUL
-// bytes; returns the step to the next line (line length + 1). A line longer
-// than 253 characters is cut there and flagged with *zuLang.
+// bytes (one after a line of 255 characters, which fills the buffer);
+// returns the step to the next line (line length + 1). A line longer than
+// 255 characters is cut there and flagged with *zuLang.
 constexpr size_t KT_ZEILE_GROESSE = 256;
-constexpr size_t KT_ZEILE_MAX = KT_ZEILE_GROESSE - 3;
+constexpr size_t KT_ZEILE_MAX = KT_ZEILE_GROESSE - 1;
 int32_t kinoTARS2_LeseDateiZeile(char (&zeile)[KT_ZEILE_GROESSE], const char* pos, const char* ende,
                                  bool* zuLang = nullptr);
 // -1 for an empty line or one that begins with a blank; otherwise the number

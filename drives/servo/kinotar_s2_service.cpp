@@ -109,7 +109,6 @@ int32_t kinoTARS2_StarteParameterUebertragung(uint32_t achse) {
     AchsData& a = atA[achse - 1];
     k.lCommObjZaehler = 0;
     k.pCommObjEintrag = kinoTARS2_CommObjListe(a);
-    a.abAntriebsparameterGesetzt = 1;
     Speichere(Systemkonfiguration.bAntriebsParameterUebertragen[achse - 1], 1);
     // The drive is recorded as holding the set once it has saved it (end of
     // the transfer), not here: a failed transfer leaves the automatic

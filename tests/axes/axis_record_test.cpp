@@ -151,7 +151,7 @@ const std::vector<Bereich> GENULLT = {
     FELD(sKVLStatusKopie), FELD(bKVLInterlockKopie), FELD(bKVLReglerfreigabeMoeglichKopie),
     FELD(bTPDO4Empfangen), FELD(AnalogInput0), FELD(TorqueActualValue),
     FELD(cGeberKlasse), FELD(lGeberTyp), FELD(lGeberTypMaske), FELD(lInterlockZaehler), FELD(bKVLReglerfreigabeMoeglich), FELD(bKVLEndstufeFreigegeben), FELD(bKVLSchleppfehler),
-    FELD(bKVLG123Quickstopp), FELD(abAntriebsparameterGesetzt), FELD(fBeschleunigungParameter), FELD(lQuickStopVerzoegerung), FELD(lStromwertAchsparameter), FELD(lBetriebsartCodeAutomatik), FELD(lBetriebsartCodeSonst), FELD(bAbsolutDatenGespeichert),
+    FELD(bKVLG123Quickstopp), FELD(fBeschleunigungParameter), FELD(lQuickStopVerzoegerung), FELD(lStromwertAchsparameter), FELD(lBetriebsartCodeAutomatik), FELD(lBetriebsartCodeSonst), FELD(bAbsolutDatenGespeichert),
     FELD(fReferenzfahrtGeschwindigkeit1), FELD(fReferenzfahrtGeschwindigkeit2),
 };
 #undef FELD

@@ -76,6 +76,7 @@ void TestTakt() {
     AchsenBearbeiteAntriebe();
     if (ZyklusZaehler.lZyklusTick.load() % 10 != 0) return;
     ZyklusZaehler.lZaehler10ms += 1;
+    ZyklusZaehler.WarteZaehler10ms -= 1;
     AchsenBearbeiteZustandsmaschine();
     if (TaktMitEingaengen.load()) AchsenPruefeSteuerEingaenge();
     if (TaktLoeschtUebertragung.load() && --TaktUebertragungNach <= 0)

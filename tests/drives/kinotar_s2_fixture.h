@@ -46,6 +46,7 @@ protected:
     void Aufbauen(int32_t typ = 24, uint32_t produkt = 8261) {
         AchsData& a = AchseAufKnoten1(typ);
         a.fSkalierung = 1.0f;  // as the axis layer sets it: one increment per user unit
+        a.lInkrementeProUmdrehung = 2000;  // the axis record's start value: the factor group's divisor
         atMCSD[0].bErsterStartNachEinschalten = 1;
         CanSetzeRoutingKINOTARS2(1);
         CanSetzeRoutingSdo(1);
@@ -61,6 +62,7 @@ protected:
         for (auto* b : {&a.bKVLNeueRS232Units, &a.bKVLRS232UnitsStandard, &a.bKVLNeueGeschwindigkeit}) *b = 0;
         a.cGeberKlasse = 0;
         a.bAbsolutGeber = 0;
+        a.lInkrementeProUmdrehung = 0;
         BereichZurueck();
     }
 
@@ -84,9 +86,10 @@ protected:
         tMCSD& k = atMCSD[0];
         a.bCommObjListeAngelegt = 0;
         a.lAnzahlCommObj = 0;
-        for (auto* b : {&a.bKVLMacheResetLeistungsteil, &a.abAntriebsparameterGesetzt, &k.bUebertrageAntriebsparameter,
-                        &k.bHoleAntriebsparameter, &k.bLeseParametersatzName, &k.bLeseAntriebsName})
+        for (auto* b : {&a.bKVLMacheResetLeistungsteil, &k.bUebertrageAntriebsparameter, &k.bHoleAntriebsparameter,
+                        &k.bLeseParametersatzName, &k.bLeseAntriebsName})
             *b = 0;
+        Speichere(Systemkonfiguration.bAntriebsParameterUebertragen[0], 0);
         std::memset(Konfiguration.AchsDaten, 0, sizeof Konfiguration.AchsDaten);
         std::memset(Konfiguration.ParametersatzNamen, 0, sizeof Konfiguration.ParametersatzNamen);
         std::memset(Konfiguration.AntriebsNamen, 0, sizeof Konfiguration.AntriebsNamen);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <cstring>
 #include <map>
 #include <set>
@@ -225,10 +226,18 @@ TEST(KinoTarS2Datei, ZeilenLesenUndZerlegen) {
     p += 3;
     EXPECT_EQ(kinoTARS2_LeseDateiZeile(zeile, p, ende, &lang), 2);
     p += 2;
-    // A line longer than the buffer is cut at 253 characters and flagged.
+    // A line longer than the buffer is cut at 255 characters and flagged.
     EXPECT_EQ(kinoTARS2_LeseDateiZeile(zeile, p, ende, &lang), 301);
-    EXPECT_EQ(std::strlen(zeile), KT_ZEILE_MAX);
+    EXPECT_EQ(std::strlen(zeile), 255u);
     EXPECT_TRUE(lang);
+    // 254 and 255 characters fit the buffer with their ending.
+    for (size_t laenge : {254u, 255u}) {
+        const std::string voll = std::string(laenge, 'y') + "\r";
+        EXPECT_EQ(kinoTARS2_LeseDateiZeile(zeile, voll.data(), voll.data() + voll.size(), &lang),
+                  static_cast<int32_t>(laenge + 1));
+        EXPECT_EQ(std::strlen(zeile), laenge);
+        EXPECT_FALSE(lang) << laenge;
+    }
     // The last line without CR ends at the text end.
     EXPECT_EQ(kinoTARS2_LeseDateiZeile(zeile, text.data(), text.data() + 1, &lang), 2);
     EXPECT_STREQ(zeile, "a");
@@ -241,6 +250,11 @@ bool TexteSuchen(const char* name, std::string& text) {
     if (it == gTexte.end()) return false;
     text = it->second;
     return true;
+}
+
+// A parameter line of `laenge` characters: `zeile` behind a text without an 'x'.
+std::string ZeileMitLaenge(size_t laenge, const std::string& zeile) {
+    return std::string(laenge - zeile.size(), '-') + zeile;
 }
 
 TEST_F(KinoTarS2Liste, MotorvariantenDatei) {
@@ -262,6 +276,12 @@ TEST_F(KinoTarS2Liste, MotorvariantenDatei) {
         {"bad line", "MOTYP02_ANPARA_A03", "[CommObj]\r0x0027 = 0xC8\r0xZZ = 0x1\r[Comment]\r", 157, 0, 0xC8, 0},
         {"too long a line", "MOTYP02_ANPARA_A03",
          "[CommObj]\r0x0027 = 0x" + std::string(260, '1') + "\r[Comment]\r", 157, 0, 0, 0},
+        {"lines of 254 and 255 characters", "MOTYP02_ANPARA_A03",
+         "[CommObj]\r" + ZeileMitLaenge(254, "0x0027 = 0x000000C8") + "\r" + ZeileMitLaenge(255, "0x001A = 0x5") +
+             "\r[Comment]\r",
+         0, 5, 0xC8, 0x5},
+        {"a line of 256 characters", "MOTYP02_ANPARA_A03",
+         "[CommObj]\r" + ZeileMitLaenge(256, "0x0027 = 0x000000C8") + "\r[Comment]\r", 157, 0, 0, 0},
         {"no comment", "MOTYP02_ANPARA_A03", "[CommObj]\r0x0027 = 0xC8\r", 0, 0, 0xC8, 0},
         {"no CommObj line", "MOTYP02_ANPARA_A03", "0x0027 = 0xC8\r[Comment]\r", 0, 0, 0, 0},
         {"missing file", "MOTYP03_ANPARA_A03", "[CommObj]\r[Comment]\r", 155, 0, 0, 0},
@@ -428,6 +448,105 @@ TEST_F(KinoTarS2Parameter, BeschaeftigtBleibtEndetAlsZeitueberschreitung) {
     EXPECT_NE(std::find(weg.begin(), weg.end(), 88), weg.end());
 }
 
+// After its reset the drive refuses the device-type read while it starts:
+// the refusal is waited out like a missing answer, and the read is tried
+// again every 1,001 calls, 21 times, before the pass counts as timed out.
+TEST_F(KinoTarS2Parameter, AbbruchNachDemResetWirdAbgewartet) {
+    Bereit();
+    tMCSD& k = atMCSD[0];
+    // The calls (from the request) at which the node sent a read of 0x1000
+    // after the reset; the drive refuses the first `abbrueche` of them.
+    auto geraetetypLesungen = [&](uint8_t anforderung, int abbrueche, const std::function<bool()>& ende) {
+        std::vector<int> lesungen;
+        antrieb->SdoAbortSetzen(0x1000, 0, SdoAbort::ALLGEMEIN, true, false);
+        k.bUebertrageAntriebsparameter = anforderung;
+        int32_t vorher = -1;
+        for (int t = 1; t <= 200000 && !ende(); ++t) {
+            Sleep(1);
+            const int32_t sub = Zustand() == 51 ? k.lSDOSubStep.load() : -1;
+            if (sub == 40 && vorher != 40) lesungen.push_back(t);
+            vorher = sub;
+            // The refusal of the last refused read has gone out: the next one is answered.
+            if (static_cast<int>(lesungen.size()) == abbrueche && t == lesungen.back() + 100)
+                antrieb->SdoAbortSetzen(0x1000, 0, 0, true, false);
+        }
+        antrieb->SdoAbortSetzen(0x1000, 0, 0, true, false);
+        return lesungen;
+    };
+    auto abstaende = [](const std::vector<int>& t) {
+        std::vector<int> d;
+        for (size_t i = 1; i < t.size(); ++i) d.push_back(t[i] - t[i - 1]);
+        return d;
+    };
+
+    // Two refusals, then the answer: the transfer ends as usual.
+    auto lesungen = geraetetypLesungen(1, 2, [&] {
+        return k.bUebertrageAntriebsparameter.load() == 0 && Zustand() == 13 &&
+               atA[0].bKVLMacheResetLeistungsteil.load() == 0;
+    });
+    ASSERT_EQ(lesungen.size(), 3u);
+    // The re-read follows the refusal after the wait (1,001 calls and the one that sends).
+    EXPECT_EQ(abstaende(lesungen), (std::vector<int>{1002, 1002}));
+    EXPECT_EQ(Zustand(), 13);
+    EXPECT_EQ(gPc.werte, (std::vector<uint32_t>{0}));
+    EXPECT_TRUE(gPc.codes.empty());
+    EXPECT_EQ(Fehlernummer.load(), 0);
+    EXPECT_EQ(antrieb->AnzahlSichern(), 1u);
+
+    // A drive that refuses every read: 21 reads per pass, then the pass ends
+    // as timed out (reset and again); after the last pass the node gives up
+    // in 61 with 310.
+    gPc = {};
+    lesungen = geraetetypLesungen(5, 1000000, [&] { return Zustand() == 61; });
+    EXPECT_EQ(Zustand(), 61);
+    EXPECT_EQ(Fehlernummer.load(), 310);
+    EXPECT_EQ(atA[0].lStatus.load(), 47);
+    EXPECT_EQ(k.bUebertrageAntriebsparameter.load(), 0);
+    EXPECT_EQ(lesungen.size(), 4u * 21u);
+    int neueLesungen = 0;
+    for (int d : abstaende(lesungen)) {
+        if (d != 1002) {
+            ++neueLesungen;
+            EXPECT_GT(d, 1002);  // the reset and the delay before the first read of a pass
+        }
+    }
+    EXPECT_EQ(neueLesungen, 3);
+}
+
+// The module's cycle with the 10-ms counters counted as the control cycle
+// counts them.
+void TaktMitWartezaehler() {
+    AntriebsModulTest::Takt();
+    if (AntriebsModulTest::gTakte % 10 != 0) return;
+    ZyklusZaehler.WarteZaehler10ms.fetch_sub(1);
+    ZyklusZaehler.lZaehler10ms.fetch_add(1);
+}
+
+// The start-up's wait for the transfer of a motor-variant file runs on the
+// shared 10-ms countdown, which the transfer reloads: a transfer that takes
+// longer than the wait's 30 s (slow answers of the drive) ends without 158.
+TEST_F(KinoTarS2Parameter, MotorvarianteWartetAufDieLangeUebertragung) {
+    Bereit();
+    kinoTARS2_TextSucheRegistrieren(TexteSuchen);
+    gTexte.clear();
+    gTexte["MOTYP02_ANPARA_A01"] = "[CommObj]\r0x0027 = 0x000000C8\r[Comment]\r";
+    atA[0].lMotorVariante = 2;
+    antrieb->SdoAntwortVerzoegerungSetzen(40);
+    SimulationStarten(TaktMitWartezaehler);
+    const uint64_t start = SimulationsZeitMs();
+    MacheAktiviereAntriebsparameterDerMotorvariante();
+    const uint64_t dauer = SimulationsZeitMs() - start;
+    SimulationStarten(AntriebsModulTest::Takt);
+    antrieb->SdoAntwortVerzoegerungSetzen(0);
+    atA[0].lMotorVariante = 0;
+    EXPECT_EQ(Fehlernummer.load(), 0);
+    EXPECT_EQ(atMCSD[0].bUebertrageAntriebsparameter.load(), 0);
+    EXPECT_GT(dauer, 30000u);
+    EXPECT_EQ(antrieb->CommObj(0x27), 0xC8u);
+    EXPECT_EQ(antrieb->AnzahlSichern(), 1u);
+    ASSERT_TRUE(WarteAuf([] { return Zustand() == 13; }, 30000)) << Zustand();
+}
+
 TEST_F(KinoTarS2Parameter, ZuGrosserWertOhnePc) {
     Bereit();
     antrieb->CommObjGrenzenSetzen(47, 0, 100);
@@ -493,7 +612,7 @@ TEST_F(KinoTarS2Parameter, EinzelwertUndNamen) {
     EXPECT_EQ(e[letzter].wert, 0xABCD1234u);
     EXPECT_EQ(gPc.werte, (std::vector<uint32_t>{0xABCD1234u}));
     // Reading 720 arms the automatic transfer after a drive exchange.
-    EXPECT_EQ(a.abAntriebsparameterGesetzt.load(), 1);
+    EXPECT_EQ(Lade(Systemkonfiguration.bAntriebsParameterUebertragen[0]), 1);
     EXPECT_EQ(k.lSeriennummerParametersatz, 4711u);
 
     antrieb->NamenSetzen("Satz fuer Achse 1 mit 32 Zeichen", "Kurz");

@@ -146,7 +146,7 @@ TEST_F(KinoTarS2Service, GanzeListeUeberDenPc) {
     for (uint32_t i = 0; i < a.lAnzahlCommObj; ++i) antrieb->CommObjSetzen(e[i].id, 0);
     EXPECT_EQ(Fragen(Klasse8(true, 252, 0, 1), 60000).roh, Wert(0));
     EXPECT_EQ(antrieb->AnzahlSichern(), 1u);
-    EXPECT_EQ(a.abAntriebsparameterGesetzt.load(), 1);
+    EXPECT_EQ(Lade(Systemkonfiguration.bAntriebsParameterUebertragen[0]), 1);
     // A second request while one is open is refused.
     atMCSD[0].bHoleAntriebsparameter = 2;
     EXPECT_EQ(Fragen(Klasse8(false, 16, 1, 0, e[0].id)).roh, Code(21));

@@ -516,6 +516,39 @@ TEST_F(KinoTarS2Test, FreigabeFahrtUndAbschalten) {
     EXPECT_EQ(Fehlernummer.load(), 0);
 }
 
+// The drive turns the profile velocity into its speed through the velocity
+// factor the module sent with the axis parameters (0x6094, with the position
+// factor 0x6093): with the module's factors 0x6081 is increments per second,
+// so 10,000 increments at 20,000 per second take 500 ms; the same value with
+// another factor is another speed.
+TEST_F(KinoTarS2Test, GeschwindigkeitUeberDenFaktor) {
+    struct Fall {
+        const char* name;
+        uint32_t faktorMal;  // velocity numerator times this
+        uint64_t dauerMs;
+    };
+    const Fall faelle[] = {{"the module's factors", 1, 500}, {"twice the velocity factor", 2, 250}};
+    JeFall(faelle, Stufe::Eingeschaltet, [&](const Fall& f) {
+        EXPECT_EQ(antrieb->Wert(0x6094, 1), 0x3C000u);
+        EXPECT_EQ(antrieb->Wert(0x6094, 2), static_cast<uint64_t>(atA[0].lInkrementeProUmdrehung.load()));
+        antrieb->WertSetzen(0x6094, 1, 0x3C000u * f.faktorMal);
+        const int32_t start = antrieb->Position();
+        int32_t letzte = start;
+        uint64_t beginn = 0, ende = 0;
+        Fahren(start + 10000, 20000, [&] {
+            const int32_t p = antrieb->Position();
+            if (beginn == 0 && p != start) beginn = SimulationsZeitMs();
+            if (ende == 0 && p == start + 10000) ende = SimulationsZeitMs();
+            letzte = p;
+            return Zustand() == 15 && atA[0].lStatus.load() == 19;
+        });
+        EXPECT_EQ(letzte, start + 10000);
+        ASSERT_NE(beginn, 0u);
+        ASSERT_NE(ende, 0u);
+        EXPECT_NEAR(static_cast<double>(ende - beginn + 1), static_cast<double>(f.dauerMs), 2.0);
+    });
+}
+
 TEST_F(KinoTarS2Test, Stopps) {
     struct Fall {
         const char* name;
@@ -679,6 +712,52 @@ TEST_F(KinoTarS2Test, EndschalterInFahrtrichtung) {
         EXPECT_EQ(weg, (std::vector<int32_t>{23, f.zustand, 87, 15}));
         EXPECT_EQ(Fehlernummer.load(), f.fehler);
         EXPECT_EQ(a.lStatus.load(), 47);
+        FehlerZustandLoeschen();
+    });
+}
+
+// The motion supervision only sets the node state: the state's body still
+// runs in the same call and a state it sets there wins; the state reached
+// finds the condition in its own supervision in the next call.
+TEST_F(KinoTarS2Test, UeberwachungSetztNurDenZustand) {
+    struct Fall {
+        const char* name;
+        int32_t zustand, sub;
+        uint16_t sw;
+        void (*bedingung)(AchsData&);
+        int32_t nachEinemAufruf, nachZweiAufrufen;
+    };
+    const Fall faelle[] = {
+        {"drive fault in the call that sees the target", 23, 0, 0x427, [](AchsData& a) { a.bKVLFehler = 1; }, 25, 36},
+        {"limit switch in the call that ends the handshake", 22, 3, 0x027,
+         [](AchsData& a) {
+             a.cFahrtrichtung = 1;
+             a.bKVLEndschalterPositiv = 1;
+         },
+         23, 26},
+        {"interlock time-out in the call that ends the stop", 28, 6, 0x427,
+         [](AchsData& a) {
+             a.bKVLInterlock = 1;
+             a.lInterlockZaehler = 1000;
+         },
+         15, 46},
+    };
+    AchsData& a = atA[0];
+    tMCSD& k = atMCSD[0];
+    JeFall(faelle, Stufe::Eingeschaltet, [&](const Fall& f) {
+        k.lAktionUndKommunikationStatus = f.zustand;
+        k.lSDOSubStep = f.sub;
+        k.lSchrittTimeout = 1000;
+        a.sKVLStatus = f.sw;
+        f.bedingung(a);
+        kinoTARS2_Zustandsmaschine(k, a);
+        EXPECT_EQ(Zustand(), f.nachEinemAufruf);
+        kinoTARS2_Zustandsmaschine(k, a);
+        EXPECT_EQ(Zustand(), f.nachZweiAufrufen);
+        a.bKVLFehler = 0;
+        a.bKVLEndschalterPositiv = 0;
+        a.bKVLInterlock = 0;
+        a.lInterlockZaehler = 0;
         FehlerZustandLoeschen();
     });
 }

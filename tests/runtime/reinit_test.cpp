@@ -11,6 +11,7 @@
 #include "axes/axis_record.h"
 #include "core/battery_area.h"
 #include "core/config.h"
+#include "core/cycle_counters.h"
 #include "core/main_window.h"
 #include "interpreter/slots.h"
 #include "runtime/reinit.h"
@@ -91,6 +92,38 @@ TEST_F(NeuinitialisierungLaufzeit, EmptyBusGivesAFreshInstallationWithSixteenVir
     EXPECT_EQ(LadeKonfiguration(), 0);
     EXPECT_EQ(Lade(Systemkonfiguration.lAnzahlAchsen), 16u);
     EXPECT_EQ(Lade(Systemkonfiguration.AntriebsTypInKonfiguration[15]), 15u);
+}
+
+// A drive-parameter transfer that runs during the re-initialisation's one
+// second: it keeps the shared 10-ms countdown up (reloaded to 1,000 whenever
+// it is below 100), as the kinoTAR S2 module does, until the cycle counter
+// reaches its end.
+uint32_t gUebertragungBis10ms = 0;
+void ZyklusMitUebertragung() {
+    ZyklusDurchlauf();
+    if (static_cast<int32_t>(ZyklusZaehler.lZaehler10ms.load() - gUebertragungBis10ms) < 0 &&
+        ZyklusZaehler.WarteZaehler10ms.load() < 100)
+        ZyklusZaehler.WarteZaehler10ms = 1000;
+}
+
+class NeuinitialisierungMitUebertragung : public NeuinitialisierungLaufzeit {
+protected:
+    void SetUp() override { Aufsetzen(ZyklusMitUebertragung); }
+};
+
+// The parameters are applied and the configuration saved only after the
+// transfer: its reloads stretch the one-second wait, which then runs out.
+TEST_F(NeuinitialisierungMitUebertragung, ATransferStretchesTheOneSecondWait) {
+    Vorbereiten("");
+    const uint32_t start = ZyklusZaehler.lZaehler10ms.load();
+    gUebertragungBis10ms = start + 1500;
+    EXPECT_EQ(NeuinitialisiereLaufzeit(0, 1), 0);
+    const uint32_t dauer = ZyklusZaehler.lZaehler10ms.load() - start;
+    // 15 s of transfer, then what is left of its last reload: at least 100
+    // ticks (it never lets the countdown fall below 100), at most 1,000.
+    EXPECT_GE(dauer, 1500u + 100u);
+    EXPECT_LT(dauer, 1500u + 1000u + 500u);
+    gUebertragungBis10ms = 0;
 }
 
 TEST_F(NeuinitialisierungLaufzeit, ANodeOnTheBusIsDetectedAndPreventsVirtualAxes) {
