@@ -347,19 +347,16 @@ float ModbusAnfrageFloat(const ModbusRahmen& r, int32_t offset) {
 }
 
 bool ModbusAnzahlGueltig(ModbusRahmen& r, int32_t anzahl, int32_t grenze) {
-    if (anzahl <= 0 || anzahl > grenze) {
+    if (anzahl > grenze) {
         ModbusAusnahme(r, MODBUS_AUSNAHME_ANZAHL);
         return false;
     }
     return true;
 }
 
-bool ModbusSchreibDatenGueltig(ModbusRahmen& r, int32_t& byteAnzahl) {
+int32_t ModbusSchreibDatenBytes(const ModbusRahmen& r) {
     const int32_t bytes = ModbusAnfrageByte(r, 12);
-    if (13 + bytes > r.lEmpfangen || bytes != 2 * static_cast<int32_t>(r.sAnzahl)) {
-        ModbusAusnahme(r, MODBUS_AUSNAHME_ANZAHL);
-        return false;
-    }
-    byteAnzahl = bytes;
-    return true;
+    const int32_t angekommen = r.lEmpfangen - 13;
+    if (angekommen <= 0) return 0;
+    return bytes < angekommen ? bytes : angekommen;
 }

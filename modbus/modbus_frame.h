@@ -175,12 +175,14 @@ uint16_t ModbusAnfrageWort(const ModbusRahmen& r, int32_t offset);   // high byt
 uint32_t ModbusAnfrageLang(const ModbusRahmen& r, int32_t offset);   // low word first
 float ModbusAnfrageFloat(const ModbusRahmen& r, int32_t offset);
 
-// Count check of a read: anzahl <= 0 or > grenze sets exception 3 and gives false.
+// Count check of a read: a count above `grenze` sets exception 3 and gives
+// false. A count of 0 or below passes: the unit then serves no register.
 bool ModbusAnzahlGueltig(ModbusRahmen& r, int32_t anzahl, int32_t grenze);
-// FC16 data check: the byte count (request byte 12) must be covered by the
-// bytes received (13 + byte count <= received) and equal 2 x count; else
-// exception 3 and false. On true `byteAnzahl` holds the byte count.
-bool ModbusSchreibDatenGueltig(ModbusRahmen& r, int32_t& byteAnzahl);
+// The data bytes of an FC16 request: its byte count (request byte 12), but no
+// more than arrived behind byte 13, so that no value is taken from bytes that
+// never came. The count field plays no part; a unit takes its values from
+// these bytes (a trailing byte that does not fill a value is ignored).
+int32_t ModbusSchreibDatenBytes(const ModbusRahmen& r);
 
 // The global frame of the system-console thread (its receive and transmit
 // areas and request fields; one system console at a time).

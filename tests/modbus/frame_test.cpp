@@ -190,12 +190,12 @@ TEST(ModbusFrame, RequestFieldsAndReadersTakeTheWireOrder) {
 
 // ---- count and FC16 checks ---------------------------------------------------------------
 
-TEST(ModbusFrame, CountsOfZeroNegativeOrAboveTheLimitGetException3) {
+TEST(ModbusFrame, CountsAboveTheLimitGetException3AndCountsOfZeroOrBelowPass) {
     ModbusRahmen& r = *new ModbusRahmen{};
     const struct {
         int32_t anzahl;
         bool gueltig;
-    } faelle[] = {{0, false}, {-1, false}, {-32768, false}, {1, true}, {125, true}, {126, false}};
+    } faelle[] = {{0, true}, {-1, true}, {-32768, true}, {1, true}, {125, true}, {126, false}, {32767, false}};
     for (const auto& f : faelle) {
         ModbusAnfrageZerlegen(r, 0);
         EXPECT_EQ(ModbusAnzahlGueltig(r, f.anzahl, 125), f.gueltig) << f.anzahl;
@@ -207,38 +207,34 @@ TEST(ModbusFrame, CountsOfZeroNegativeOrAboveTheLimitGetException3) {
     delete &r;
 }
 
-TEST(ModbusFrame, Fc16ByteCountMustBeCoveredByTheRequestAndMatchTheCount) {
+TEST(ModbusFrame, Fc16DataBytesAreTheByteCountAsFarAsTheyArrived) {
     ModbusRahmen& r = *new ModbusRahmen{};
     const Bytes gut = Fc16(100, 0, {1, 2});
     Bytes gross = gut;
     gross[12] = 40;  // announces more than arrived
     Bytes ungleich = gut;
     ungleich[11] = 3;  // count 3 with byte count 4
-    Bytes negativ = gut;
-    negativ[10] = 0xFF;
-    negativ[11] = 0xFE;
+    Bytes ungerade = gut;
+    ungerade[12] = 3;
     const struct {
         const char* name;
         Bytes anfrage;
         int32_t empfangen;
-        bool gueltig;
+        int32_t bytes;
     } faelle[] = {
-        {"consistent", gut, 17, true},
-        {"byte count beyond the bytes received", gross, 17, false},
-        {"data cut short", gut, 15, false},
-        {"byte count is not twice the count", ungleich, 17, false},
-        {"negative count", negativ, 17, false},
+        {"consistent", gut, 17, 4},
+        {"byte count beyond the bytes received", gross, 17, 4},
+        {"data cut short", gut, 15, 2},
+        {"count field disagrees", ungleich, 17, 4},
+        {"odd byte count", ungerade, 17, 3},
+        {"no data byte", gut, 13, 0},
+        {"not even the byte count", gut, 12, 0},
     };
     for (const auto& f : faelle) {
         std::memcpy(r.acEmpfang, f.anfrage.data(), f.anfrage.size());
         ModbusAnfrageZerlegen(r, f.empfangen);
-        int32_t bytes = -1;
-        EXPECT_EQ(ModbusSchreibDatenGueltig(r, bytes), f.gueltig) << f.name;
-        if (f.gueltig) {
-            EXPECT_EQ(bytes, 4) << f.name;
-        } else {
-            EXPECT_EQ(r.cFehlerCode, MODBUS_AUSNAHME_ANZAHL) << f.name;
-        }
+        EXPECT_EQ(ModbusSchreibDatenBytes(r), f.bytes) << f.name;
+        EXPECT_EQ(r.bFehler, 0) << f.name;
     }
     delete &r;
 }

@@ -216,10 +216,11 @@ TEST_F(ModbusServer, SplitCoalescedAndOddRequestsAreServedRequestByRequest) {
     falsch[3] = 0x34;
     falsch[5] = 0;
     EXPECT_EQ(Hex(c.Frage(falsch)), "03 01 12 34 00 05 63 04 02 36 2E");
-    // An FC16 that announces more data than it carries: exception 3.
+    // An FC16 that announces more data than it carries is served at once
+    // with what came (a byte count of 128 or more writes nothing on unit 99).
     Bytes luege = Fc16(99, 3, {1});
     luege[12] = 200;
-    EXPECT_EQ(Hex(c.Frage(luege)), "01 02 00 00 00 03 63 90 03");
+    EXPECT_EQ(Hex(c.Frage(luege)), "01 02 00 00 00 06 63 10 00 03 00 01");
     EXPECT_EQ(cAutomatikStartAnforderung.load(), 0);
     // Still the same connection.
     EXPECT_EQ(c.Frage(Anfrage(99, 3, 0, 1)).size(), 11u);
