@@ -239,6 +239,37 @@ TEST_F(ProgrammListe, ACopyToAnExistingNameReportsItsResult) {
     EXPECT_EQ(s.Lies(3000, 11), Zeile("NEU", 22));
 }
 
+// A rebuild of the list clears the row marks and the typed letters while the
+// list is kept (general parameter 28), also when it finds no ZNX program;
+// without the list it only empties the page.
+TEST_F(ProgrammListe, ARebuildWithoutZnxProgramsStillClearsMarksAndLetters) {
+    for (const int32_t parameter : {1, 0}) {
+        SCOPED_TRACE(parameter);
+        AllgParameter[28] = 1;
+        Programme({"AXIS"});
+        {
+            Sitzung s;
+            s.Zeilen();
+            s.Text(11000, "AX");
+        }
+        ASSERT_EQ(Lade(VaduvProgrammListe.abZeileGelesen[9]), 1);
+        ASSERT_STREQ(VaduvProgrammListe.acSuchBuchstaben, "AX");
+        AllgParameter[28] = parameter;
+        ASSERT_EQ(LoescheProgramm("AXIS"), 0);
+        InitZNXProgrammListe();
+        Sitzung s;
+        EXPECT_EQ(s.Wort(1), 0);
+        EXPECT_EQ(s.Wort(2), 0);
+        if (parameter != 0) {
+            for (int k = 0; k < 10; ++k) EXPECT_EQ(Lade(VaduvProgrammListe.abZeileGelesen[k]), 0) << k;
+            EXPECT_EQ(s.Lies(11000, 11), Zeile("", 22));
+        } else {
+            EXPECT_EQ(Lade(VaduvProgrammListe.abZeileGelesen[9]), 1);
+            EXPECT_EQ(s.Lies(11000, 11), Zeile("AX", 22));
+        }
+    }
+}
+
 TEST_F(ProgrammListe, HostileTextsAndReadsStayInsideTheFields) {
     Programme({"AXIS"});
     Sitzung s;
