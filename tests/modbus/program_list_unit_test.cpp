@@ -239,6 +239,22 @@ TEST_F(ProgrammListe, ACopyToAnExistingNameReportsItsResult) {
     EXPECT_EQ(s.Lies(3000, 11), Zeile("NEU", 22));
 }
 
+TEST_F(ProgrammListe, NameTextsKeepAll80Characters) {
+    Programme({"AXIS"});
+    Sitzung s;
+    std::string neu;
+    for (int i = 0; i < 80; ++i) neu += static_cast<char>('A' + i % 26);
+    s.Text(13000, neu);
+    EXPECT_EQ(s.Lies(13000, 40), neu);
+    EXPECT_EQ(std::string(VaduvProgrammBefehle.acNeuerProgrammName), neu);
+    std::memcpy(VaduvProgrammBefehle.acGewaehltesProgramm, neu.data(), neu.size());
+    EXPECT_EQ(s.Lies(12000, 40), neu);
+    // Choosing a row overwrites the whole field with the shorter name.
+    s.Setze(2, 0);
+    s.Setze(7, 2);
+    EXPECT_EQ(s.Lies(12000, 40), Zeile("AXIS", 80));
+}
+
 // A rebuild of the list clears the row marks and the typed letters while the
 // list is kept (general parameter 28), also when it finds no ZNX program;
 // without the list it only empties the page.
@@ -273,10 +289,10 @@ TEST_F(ProgrammListe, ARebuildWithoutZnxProgramsStillClearsMarksAndLetters) {
 TEST_F(ProgrammListe, HostileTextsAndReadsStayInsideTheFields) {
     Programme({"AXIS"});
     Sitzung s;
-    // An 80-byte new name keeps 79 characters and its NUL.
-    s.Text(13000, std::string(80, 'N'));
-    EXPECT_EQ(VaduvProgrammBefehle.acNeuerProgrammName[79], 0);
-    EXPECT_EQ(s.Lies(13000, 40), std::string(79, 'N') + " ");
+    // A new name longer than 80 characters keeps 80 and its NUL.
+    s.Text(13000, std::string(90, 'N'));
+    EXPECT_EQ(VaduvProgrammBefehle.acNeuerProgrammName[80], 0);
+    EXPECT_EQ(s.Lies(13000, 40), std::string(80, 'N'));
     // A byte count above what arrived takes only what arrived.
     s.Text(13000, "AB", 200);
     EXPECT_EQ(std::string(VaduvProgrammBefehle.acNeuerProgrammName), "AB");
