@@ -104,18 +104,20 @@ ModbusErgebnis ModbusAnfrageBearbeiten(ModbusRahmen& r);
 int32_t ModbusAntwortAbschliessen(ModbusRahmen& r);
 
 // The length of one whole request at the start of `daten` (n bytes received so
-// far), from the MBAP length field: > 0 the request's length (<= n), 0 more
-// bytes are needed, < 0 the header is implausible (take what arrived as the
-// request, as a single receive). `grenze` is the receive limit.
+// far): > 0 the request's length (<= n), 0 more bytes are needed, < 0 take what
+// arrived as the request (as a single receive). A request of the standard
+// layout (FC3, FC4, FC6: 12 bytes; FC16: 13 and its byte count) is framed by
+// its own fields where the MBAP length field disagrees with them; the program
+// units' own layout by the length field. `grenze` is the receive limit.
 int32_t ModbusAnfrageLaenge(const uint8_t* daten, int32_t n, int32_t grenze);
 
 // ---- receiving requests on a connection ----------------------------------------------
-// Requests are taken from the byte stream by their MBAP length, so a request
+// Requests are taken from the byte stream by ModbusAnfrageLaenge, so a request
 // split over several TCP segments is served whole and requests that arrive
-// together are served one after the other. A header whose length field cannot
-// be right is not used: the request is then what arrived. When part of a
-// request has arrived and the rest stays away for MODBUS_REST_WARTEZEIT_MS, the
-// part is served as the request (fields it lacks read 0).
+// together are served one after the other. A header whose length cannot be
+// right is not used: the request is then what arrived. When part of a request
+// has arrived and the rest stays away for MODBUS_REST_WARTEZEIT_MS, the part is
+// served as the request (fields it lacks read 0).
 constexpr int32_t MODBUS_REST_WARTEZEIT_MS = 1000;
 struct ModbusEmpfangsStrom {
     uint8_t acDaten[2 * MODBUS_PUFFER_GROESSE];

@@ -33,6 +33,12 @@ TEST(ModbusFrame, RequestLengthComesFromTheMbapHeaderWhereItCanBeRight) {
     std::memcpy(programm.data(), fc3.data(), 8);
     programm = Laenge(programm, 26);
     const Bytes fc16 = Fc16(99, 3, {1, 1});
+    Bytes fc16UndFc3 = Laenge(fc16, 7);  // the length field ends before the data
+    fc16UndFc3.insert(fc16UndFc3.end(), fc3.begin(), fc3.end());
+    Bytes text92 = Laenge(programm, 26);  // unit 92: its own layout, framed by the length field
+    text92[6] = 92;
+    text92[7] = 16;
+    text92[12] = 'Z';  // a name character where FC16 has its byte count
     const LaengenFall faelle[] = {
         {"whole FC3", fc3, 12},
         {"header only", Bytes(fc3.begin(), fc3.begin() + 5), 0},
@@ -41,17 +47,25 @@ TEST(ModbusFrame, RequestLengthComesFromTheMbapHeaderWhereItCanBeRight) {
         {"FC16 with its data", fc16, 17},
         {"FC16 data still missing", Bytes(fc16.begin(), fc16.begin() + 14), 0},
         {"program text layout", programm, 32},
-        {"length 0", Laenge(fc3, 0), -1},
-        {"length too short for FC3", Laenge(fc3, 3), -1},
-        {"length beyond the receive limit", Laenge(fc3, 0xFFFF), -1},
-        {"length larger than sent: wait", Laenge(fc3, 100), 0},
+        {"unit 92 FC16 by its length field", text92, 32},
+        {"unit 92 FC16 still arriving", Laenge(text92, 100), 0},
+        {"length 0: the request's own fields", Laenge(fc3, 0), 12},
+        {"length too short for FC3", Laenge(fc3, 3), 12},
+        {"length beyond the receive limit", Laenge(fc3, 0xFFFF), 12},
+        {"length larger than sent: no wait", Laenge(fc3, 100), 12},
+        {"FC16 length ending before its data", Laenge(fc16, 7), 17},
+        {"FC16 length ending before its data, next request behind", fc16UndFc3, 17},
+        {"FC16 length larger than sent", Laenge(fc16, 40), 17},
+        {"FC16 byte count beyond what arrived, length as sent", Laenge(Bytes(fc16.begin(), fc16.begin() + 15), 9), -1},
+        {"FC3 split, length right", Bytes(fc3.begin(), fc3.begin() + 9), 0},
+        {"FC3 split, length too short", Laenge(Bytes(fc3.begin(), fc3.begin() + 9), 2), -1},
     };
     for (const LaengenFall& f : faelle) {
         EXPECT_EQ(ModbusAnfrageLaenge(f.daten.data(), static_cast<int32_t>(f.daten.size()), MODBUS_DATEN_EMPFANG_MAX),
                   f.erwartet)
             << f.name;
     }
-    EXPECT_EQ(ModbusAnfrageLaenge(programm.data(), 32, 20), -1) << "longer than the console's limit";
+    EXPECT_EQ(ModbusAnfrageLaenge(programm.data(), 32, 20), 20) << "longer than the console's limit";
 }
 
 // ---- the reply forms through the server's request handling -----------------------------
