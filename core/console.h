@@ -49,14 +49,15 @@ int WechsleVaduvSeite(uint16_t seite);
 // the wait for the page; on time-out error 100 is raised (once). Returns 0.
 int WechsleVaduvSeiteMitTimeout(uint16_t seite);
 
+// Characters of a name text the console reads and writes (texts 12000, 13000).
 constexpr int VADUV_NAME_GROESSE = 80;
 // The program commands of the console's program-list page: written by the
 // console server, served on every pass of the operating-mode thread. The
 // names are written before the request byte that asks for them is set, and
 // read after it.
 struct tVaduvProgrammBefehle {
-    char acGewaehltesProgramm[VADUV_NAME_GROESSE];  // program chosen on the page
-    char acNeuerProgrammName[VADUV_NAME_GROESSE];   // new name typed at the console
+    char acGewaehltesProgramm[84];  // program chosen on the page
+    char acNeuerProgrammName[82];   // new name typed at the console (80 characters and a NUL)
     // Result text of the last program command; written under a lock by
     // SetzeProgrammKopierMeldung, read through HoleProgrammOperationText.
     char acProgrammBefehlMeldung[256];

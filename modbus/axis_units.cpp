@@ -145,10 +145,11 @@ void HistorieBlock(ModbusRahmen& r, AchsData& a) {
 
 // Registers 0..39 of the data server's map (0..19 on the console): the bytes
 // of register `reg` appended; returns the registers it covers (2 for a 32-bit
-// entry, 1 otherwise, also for a register without an entry).
+// entry, 1 otherwise), 0 for a register without an entry (the second half of
+// a 32-bit entry, a number beyond the map), which appends nothing.
 int32_t WertRegister(ModbusRahmen& r, int32_t achse, int32_t reg, bool konsole) {
     AchsData& a = atA[achse];
-    if (konsole && reg > REG_KONSOLE_ENDE) return 1;
+    if (konsole && reg > REG_KONSOLE_ENDE) return 0;
     switch (reg) {
         case REG_TYP: ModbusWort(r, static_cast<uint16_t>(a.lAntriebstyp.load())); return 1;
         case REG_OHNE_STOERUNG: ModbusWort(r, static_cast<uint16_t>(AchseOhneStoerung(achse))); return 1;
@@ -181,8 +182,9 @@ int32_t WertRegister(ModbusRahmen& r, int32_t achse, int32_t reg, bool konsole) 
         default:
             if (reg >= REG_EIGENSCHAFTEN && reg < REG_EIGENSCHAFTEN + 8) {
                 ModbusWort(r, AchseEigenschaft(a, EIGENSCHAFTS_BYTES[reg - REG_EIGENSCHAFTEN]));
+                return 1;
             }
-            return 1;
+            return 0;
     }
 }
 
@@ -194,8 +196,15 @@ void AchseLesen(ModbusRahmen& r, int32_t achse, bool konsole) {
         if (reg == REG_KOMMENTAR) return SymbolText(r, achse, true);
         if (reg == REG_SYMBOL) return SymbolText(r, achse, false);
         if (!konsole && reg == REG_HISTORIE) return HistorieBlock(r, atA[achse]);
-        if (konsole && reg > REG_KONSOLE_ENDE) return SymbolText(r, achse, false);
         const int32_t schritt = WertRegister(r, achse, reg, konsole);
+        if (schritt == 0) {
+            // A register the map lacks: the data server steps over it without
+            // bytes, the console serves the symbol text for it.
+            if (konsole) return SymbolText(r, achse, false);
+            ++reg;
+            --n;
+            continue;
+        }
         reg += schritt;
         n -= schritt;
     }
@@ -204,10 +213,9 @@ void AchseLesen(ModbusRahmen& r, int32_t achse, bool konsole) {
 // ---- writing the slave-mode command block ---------------------------------------------------------
 
 void AchseSchreiben(ModbusRahmen& r, int32_t achse) {
-    int32_t bytes = 0;
-    if (!ModbusSchreibDatenGueltig(r, bytes)) return;
-    // Take the values first, check them, then store: the values before the
-    // command word, so the slave step never sees a new command with old values.
+    const int32_t bytes = ModbusSchreibDatenBytes(r);
+    // Take the values first, then store: the values before the command word,
+    // so the slave step never sees a new command with old values.
     struct {
         bool gesetzt = false;
         uint32_t wert = 0;
@@ -220,17 +228,11 @@ void AchseSchreiben(ModbusRahmen& r, int32_t achse) {
             case SCHREIB_KOMMANDO:
                 kommando = {true, ModbusAnfrageWort(r, pos)};
                 break;
-            case SCHREIB_EINGANG: {
-                // Written 1-based; 0 names no input. Any other number outside
-                // the 8192 inputs is refused before anything is stored.
-                const uint16_t nummer = ModbusAnfrageWort(r, pos);
-                if (nummer > ANZAHL_EA_BITS) {
-                    ModbusAusnahme(r, MODBUS_AUSNAHME_ANZAHL);
-                    return;
-                }
-                eingang = {true, nummer == 0 ? SLAVE_KEIN_EINGANG : static_cast<uint32_t>(nummer - 1)};
+            case SCHREIB_EINGANG:
+                // Written 1-based, stored 0-based (0 becomes SLAVE_KEIN_EINGANG);
+                // the slave step refuses and reports a number outside the inputs.
+                eingang = {true, static_cast<uint16_t>(ModbusAnfrageWort(r, pos) - 1u)};
                 break;
-            }
             case SCHREIB_ZIEL:
             case SCHREIB_GESCHWINDIGKEIT:
             case SCHREIB_RAMPE:

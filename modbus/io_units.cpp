@@ -70,11 +70,8 @@ void TCPModbusCanModul(ModbusRahmen& r, int32_t ersterEingang, int32_t ersterAna
             }
             return;
         case 16: {
-            // Twenty registers from byte 13 on, whatever count the request
-            // gives; registers it did not carry read as 0. The request itself
-            // must be whole (its byte count covered and matching its count).
-            int32_t bytes = 0;
-            if (!ModbusSchreibDatenGueltig(r, bytes)) return;
+            // Twenty registers from byte 13 on, whatever count and byte count
+            // the request gives; registers it did not carry read as 0.
             for (int32_t i = 0; i < MODUL_WORTE; ++i) Ausgaenge[ersterEingang + i].store(ModbusAnfrageWort(r, 13 + 2 * i));
             for (int32_t i = 0; i < MODUL_ANALOG; ++i) {
                 AnalogAusgaenge[ersterAnalogKanal + i].store(ModbusAnfrageWort(r, 13 + 2 * (MODUL_WORTE + i)));

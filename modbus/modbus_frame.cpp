@@ -31,6 +31,24 @@ int32_t MindestLaenge(const uint8_t* daten, int32_t n) {
     }
 }
 
+// The length a request gives by its own fields: FC3, FC4 and FC6 12 bytes,
+// FC16 13 and its byte count. 0 when its function code gives none, or its
+// unit carries a layout of its own (the program units 92 and 93, whose end
+// only the length field tells); -1 while an FC16's byte count has not arrived.
+int32_t EigeneLaenge(const uint8_t* daten, int32_t n) {
+    if (daten[6] == 92 || daten[6] == 93) return 0;
+    switch (daten[7]) {
+        case 3:
+        case 4:
+        case 6:
+            return 12;
+        case 16:
+            return n >= 13 ? 13 + daten[12] : -1;
+        default:
+            return 0;
+    }
+}
+
 }  // namespace
 
 // ---- the server side -------------------------------------------------------------
@@ -38,6 +56,24 @@ int32_t MindestLaenge(const uint8_t* daten, int32_t n) {
 int32_t ModbusAnfrageLaenge(const uint8_t* daten, int32_t n, int32_t grenze) {
     if (n < 6) return 0;
     const int32_t gesamt = 6 + ((static_cast<int32_t>(daten[4]) << 8) | daten[5]);
+    const int32_t eigen = n >= MODBUS_KOPF_LAENGE ? EigeneLaenge(daten, n) : 0;
+    if (eigen > 0) {
+        // A request whose own fields give its length is not held back or cut
+        // by a length field that disagrees: a length field that covers those
+        // fields and has arrived frames the request (bytes behind the fields
+        // belong to it); one that reaches beyond the bytes that arrived does
+        // not make it wait once its fields are there; one shorter than its
+        // fields (an FC16 whose data run past it) gives way to them.
+        const int32_t da = n < grenze ? n : grenze;
+        if (da < eigen) {
+            // Fields still missing: wait for them while the length field
+            // announces them; under a length field that ends before them
+            // (or at the receive limit) what arrived is the request.
+            return (gesamt >= eigen && n < grenze) ? 0 : -1;
+        }
+        if (gesamt < eigen) return eigen;
+        return gesamt <= da ? gesamt : da;
+    }
     // A length field that cannot describe a request of this function code (too
     // short to hold its fields, or longer than the server takes) is not used:
     // the request is then what arrived, as the controller always took it.
@@ -347,19 +383,16 @@ float ModbusAnfrageFloat(const ModbusRahmen& r, int32_t offset) {
 }
 
 bool ModbusAnzahlGueltig(ModbusRahmen& r, int32_t anzahl, int32_t grenze) {
-    if (anzahl <= 0 || anzahl > grenze) {
+    if (anzahl > grenze) {
         ModbusAusnahme(r, MODBUS_AUSNAHME_ANZAHL);
         return false;
     }
     return true;
 }
 
-bool ModbusSchreibDatenGueltig(ModbusRahmen& r, int32_t& byteAnzahl) {
+int32_t ModbusSchreibDatenBytes(const ModbusRahmen& r) {
     const int32_t bytes = ModbusAnfrageByte(r, 12);
-    if (13 + bytes > r.lEmpfangen || bytes != 2 * static_cast<int32_t>(r.sAnzahl)) {
-        ModbusAusnahme(r, MODBUS_AUSNAHME_ANZAHL);
-        return false;
-    }
-    byteAnzahl = bytes;
-    return true;
+    const int32_t angekommen = r.lEmpfangen - 13;
+    if (angekommen <= 0) return 0;
+    return bytes < angekommen ? bytes : angekommen;
 }

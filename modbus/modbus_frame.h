@@ -104,18 +104,20 @@ ModbusErgebnis ModbusAnfrageBearbeiten(ModbusRahmen& r);
 int32_t ModbusAntwortAbschliessen(ModbusRahmen& r);
 
 // The length of one whole request at the start of `daten` (n bytes received so
-// far), from the MBAP length field: > 0 the request's length (<= n), 0 more
-// bytes are needed, < 0 the header is implausible (take what arrived as the
-// request, as a single receive). `grenze` is the receive limit.
+// far): > 0 the request's length (<= n), 0 more bytes are needed, < 0 take what
+// arrived as the request (as a single receive). A request of the standard
+// layout (FC3, FC4, FC6: 12 bytes; FC16: 13 and its byte count) is framed by
+// its own fields where the MBAP length field disagrees with them; the program
+// units' own layout by the length field. `grenze` is the receive limit.
 int32_t ModbusAnfrageLaenge(const uint8_t* daten, int32_t n, int32_t grenze);
 
 // ---- receiving requests on a connection ----------------------------------------------
-// Requests are taken from the byte stream by their MBAP length, so a request
+// Requests are taken from the byte stream by ModbusAnfrageLaenge, so a request
 // split over several TCP segments is served whole and requests that arrive
-// together are served one after the other. A header whose length field cannot
-// be right is not used: the request is then what arrived. When part of a
-// request has arrived and the rest stays away for MODBUS_REST_WARTEZEIT_MS, the
-// part is served as the request (fields it lacks read 0).
+// together are served one after the other. A header whose length cannot be
+// right is not used: the request is then what arrived. When part of a request
+// has arrived and the rest stays away for MODBUS_REST_WARTEZEIT_MS, the part is
+// served as the request (fields it lacks read 0).
 constexpr int32_t MODBUS_REST_WARTEZEIT_MS = 1000;
 struct ModbusEmpfangsStrom {
     uint8_t acDaten[2 * MODBUS_PUFFER_GROESSE];
@@ -175,12 +177,14 @@ uint16_t ModbusAnfrageWort(const ModbusRahmen& r, int32_t offset);   // high byt
 uint32_t ModbusAnfrageLang(const ModbusRahmen& r, int32_t offset);   // low word first
 float ModbusAnfrageFloat(const ModbusRahmen& r, int32_t offset);
 
-// Count check of a read: anzahl <= 0 or > grenze sets exception 3 and gives false.
+// Count check of a read: a count above `grenze` sets exception 3 and gives
+// false. A count of 0 or below passes: the unit then serves no register.
 bool ModbusAnzahlGueltig(ModbusRahmen& r, int32_t anzahl, int32_t grenze);
-// FC16 data check: the byte count (request byte 12) must be covered by the
-// bytes received (13 + byte count <= received) and equal 2 x count; else
-// exception 3 and false. On true `byteAnzahl` holds the byte count.
-bool ModbusSchreibDatenGueltig(ModbusRahmen& r, int32_t& byteAnzahl);
+// The data bytes of an FC16 request: its byte count (request byte 12), but no
+// more than arrived behind byte 13, so that no value is taken from bytes that
+// never came. The count field plays no part; a unit takes its values from
+// these bytes (a trailing byte that does not fill a value is ignored).
+int32_t ModbusSchreibDatenBytes(const ModbusRahmen& r);
 
 // The global frame of the system-console thread (its receive and transmit
 // areas and request fields; one system console at a time).

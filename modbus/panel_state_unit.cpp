@@ -145,9 +145,7 @@ void Fc6(ModbusRahmen& r) {
 // first); a register without an entry (register 0 too) is skipped. Values
 // the request does not carry are not taken.
 void Fc16(ModbusRahmen& r) {
-    const int32_t byteAnzahl = r.acEmpfang[12];
-    int32_t ende = 13 + byteAnzahl;
-    if (ende > r.lEmpfangen) ende = r.lEmpfangen;
+    const int32_t ende = 13 + ModbusSchreibDatenBytes(r);
     int32_t pos = 13;
     int32_t reg = r.wStartAdresse;
     while (pos + 2 <= ende) {

@@ -27,7 +27,8 @@ constexpr int32_t ZEILE_BREITE = 22;   // a row or the search letters, filled wi
 constexpr int32_t TEXT_BREITE = 80;    // texts 12000 to 14000
 constexpr int32_t SUCH_ZEICHEN = static_cast<int32_t>(sizeof VaduvProgrammListe.acSuchBuchstaben) - 1;
 constexpr int32_t SUCH_BUCHSTABEN = 18;  // letters that take part in the search
-constexpr int32_t NAME_ZEICHEN = VADUV_NAME_GROESSE - 1;
+constexpr int32_t NAME_ZEICHEN = VADUV_NAME_GROESSE;  // text 13000 keeps all 80 characters
+static_assert(sizeof VaduvProgrammBefehle.acNeuerProgrammName > NAME_ZEICHEN);
 
 // The rows' text when there is no list: German for languages 0 and 1, English for 2.
 constexpr const char* KEINE_LISTE_DE = "Keine ZNX-Programm-Liste";
@@ -109,21 +110,25 @@ void TextAnhaengen(ModbusRahmen& r, const char* text, int32_t breite, int32_t an
     ModbusBytes(r, gefuellt, 2 * anzahl < breite ? 2 * anzahl : breite);
 }
 
-void FeldLesen(const char* feld, char* ziel) { TextFeldLaden(ziel, feld, VADUV_NAME_GROESSE); }
+// A name field as text, at most its 80 characters (`ziel` holds 81 bytes).
+template <size_t N>
+void FeldLesen(const char (&feld)[N], char* ziel) {
+    TextFeldLaden(ziel, feld, N < VADUV_NAME_GROESSE + 1 ? N : VADUV_NAME_GROESSE + 1);
+}
 
 // `feld` := the request's text from byte 13 on (its byte count, at most
 // what arrived and at most `max` characters) and a NUL.
 void TextSchreiben(const ModbusRahmen& r, char* feld, int32_t max) {
-    int32_t n = ModbusAnfrageByte(r, 12);
-    if (n > r.lEmpfangen - 13) n = r.lEmpfangen - 13 > 0 ? r.lEmpfangen - 13 : 0;
+    int32_t n = ModbusSchreibDatenBytes(r);
     if (n > max) n = max;
     for (int32_t i = 0; i < n; ++i) Speichere(feld[i], static_cast<char>(ModbusAnfrageByte(r, 13 + i)));
     Speichere(feld[n], '\0');
 }
 
-void NameSchreiben(char* feld, const char* name) {
+template <size_t N>
+void NameSchreiben(char (&feld)[N], const char* name) {
     const size_t n = std::strlen(name);
-    for (size_t i = 0; i < VADUV_NAME_GROESSE; ++i) Speichere(feld[i], i < n ? name[i] : '\0');
+    for (size_t i = 0; i < N; ++i) Speichere(feld[i], i < n ? name[i] : '\0');
 }
 
 void Lesen(ModbusRahmen& r) {
@@ -149,7 +154,11 @@ void Lesen(ModbusRahmen& r) {
                 TextFeldLaden(text, VaduvProgrammListe.acSuchBuchstaben, sizeof VaduvProgrammListe.acSuchBuchstaben);
                 TextAnhaengen(r, text, ZEILE_BREITE, anzahl);
             } else if (nummer == 12 || nummer == 13) {
-                FeldLesen(nummer == 12 ? VaduvProgrammBefehle.acGewaehltesProgramm : VaduvProgrammBefehle.acNeuerProgrammName, text);
+                if (nummer == 12) {
+                    FeldLesen(VaduvProgrammBefehle.acGewaehltesProgramm, text);
+                } else {
+                    FeldLesen(VaduvProgrammBefehle.acNeuerProgrammName, text);
+                }
                 TextAnhaengen(r, text, TEXT_BREITE, anzahl);
             } else if (nummer == 14) {
                 HoleProgrammOperationText(text, TEXT_BREITE + 1);

@@ -6,9 +6,11 @@
 // string number) the frame's bSystemkonsole chooses.
 //
 // Each unit checks its limits before it touches any data: a request outside
-// them gets exception 2 (address) or 3 (count) and changes nothing. A write
-// with function code 16 takes its values from the bytes the request really
-// carried (ModbusSchreibDatenGueltig), never from stale bytes of the buffer.
+// them gets exception 2 (address) or 3 (count) and changes nothing. A read
+// with a count of 0 or below serves no register. A write with function code
+// 16 takes its values from its byte count, not its count field, and only from
+// the bytes that arrived (ModbusSchreibDatenBytes), never from stale bytes of
+// the buffer; a trailing byte that does not fill a value is ignored.
 #include <bit>
 #include <cstring>
 
@@ -32,30 +34,29 @@ constexpr int32_t STRING_ADRESSEN_SCHRITT = 1000;
 
 enum class RegisterArt { N, R };
 
-// Index and value count of an FC3 read (start / 2, count / 2); false with the
-// exception set when they lie outside the 8192 registers.
-bool RegisterLeseBereich(ModbusRahmen& r, int32_t& index, int32_t& werte) {
-    if (!ModbusAnzahlGueltig(r, r.sAnzahl, 2 * REGISTER_WERTE_MAX + 1)) return false;
-    index = r.wStartAdresse / 2;
-    werte = r.sAnzahl / 2;
-    if (index + werte > ANZAHL_N_REGISTER) {
+// Index and value count must lie inside the 8192 registers (a count of 0 or
+// below reads nothing); false with exception 2 set.
+bool RegisterBereich(ModbusRahmen& r, int32_t index, int32_t werte) {
+    if (index > ANZAHL_N_REGISTER || index + werte > ANZAHL_N_REGISTER) {
         ModbusAusnahme(r, MODBUS_AUSNAHME_ADRESSE);
         return false;
     }
     return true;
 }
 
+// Index and value count of an FC3 read (start / 2, count / 2).
+bool RegisterLeseBereich(ModbusRahmen& r, int32_t& index, int32_t& werte) {
+    if (!ModbusAnzahlGueltig(r, r.sAnzahl, 2 * REGISTER_WERTE_MAX + 1)) return false;
+    index = r.wStartAdresse / 2;
+    werte = r.sAnzahl / 2;
+    return RegisterBereich(r, index, werte);
+}
+
 // Index and value count of an FC16 write (start / 2, byte count / 4).
 bool RegisterSchreibBereich(ModbusRahmen& r, int32_t& index, int32_t& werte) {
-    int32_t bytes = 0;
-    if (!ModbusSchreibDatenGueltig(r, bytes)) return false;
     index = r.wStartAdresse / 2;
-    werte = bytes / 4;
-    if (index + werte > ANZAHL_N_REGISTER) {
-        ModbusAusnahme(r, MODBUS_AUSNAHME_ADRESSE);
-        return false;
-    }
-    return true;
+    werte = ModbusSchreibDatenBytes(r) / 4;
+    return RegisterBereich(r, index, werte);
 }
 
 bool BereichDa(ModbusRahmen& r, const void* bereich) {
@@ -188,7 +189,6 @@ void Strings(ModbusRahmen& r) {
         return;
     }
     if (r.cFunctionCode == 3) {
-        if (!ModbusAnzahlGueltig(r, r.sAnzahl, INT16_MAX)) return;
         if (gueltig) {
             StringLesen(r, [n](int32_t p) { return StringZeichen(n, p); });
         } else {
@@ -197,8 +197,7 @@ void Strings(ModbusRahmen& r) {
         }
         return;
     }
-    int32_t bytes = 0;
-    if (!ModbusSchreibDatenGueltig(r, bytes)) return;
+    int32_t bytes = ModbusSchreibDatenBytes(r);
     if (bytes > STRING_ZEICHEN_MAX) bytes = STRING_ZEICHEN_MAX;
     if (gueltig) {
         for (int32_t i = 0; i < bytes; ++i) StringZeichenSetzen(n, i, static_cast<char>(ModbusAnfrageByte(r, 13 + i)));
@@ -222,7 +221,6 @@ void StringsGetauscht(ModbusRahmen& r) {
         return;
     }
     if (r.cFunctionCode == 3) {
-        if (!ModbusAnzahlGueltig(r, r.sAnzahl, INT16_MAX)) return;
         int32_t grenze = 2 * static_cast<int32_t>(r.sAnzahl);
         if (grenze > STRING_ZEICHEN_MAX) grenze = STRING_ZEICHEN_MAX;
         ModbusLeseAntwort(r);
@@ -232,8 +230,7 @@ void StringsGetauscht(ModbusRahmen& r) {
         }
         return;
     }
-    int32_t bytes = 0;
-    if (!ModbusSchreibDatenGueltig(r, bytes)) return;
+    int32_t bytes = ModbusSchreibDatenBytes(r);
     if (bytes > STRING_ZEICHEN_MAX) bytes = STRING_ZEICHEN_MAX;
     int32_t ende = 0;
     for (int32_t i = 0; 2 * i < bytes; ++i) {
@@ -289,11 +286,9 @@ void BitSchreiben(ModbusRahmen& r, BitArt art) {
 }
 
 // FC16: value k (its low byte) sets or clears bit start + k; every value the
-// request carries must land inside the 8192 bits.
+// request carries must land inside the 8192 bits. No value: the write reply.
 void BitsSchreiben(ModbusRahmen& r, BitArt art) {
-    int32_t bytes = 0;
-    if (!ModbusSchreibDatenGueltig(r, bytes)) return;
-    const int32_t werte = bytes / 2;
+    const int32_t werte = ModbusSchreibDatenBytes(r) / 2;
     if (!ModbusAnzahlGueltig(r, werte, BITS_MAX)) return;
     const int32_t start = r.wStartAdresse;
     if (start + werte > static_cast<int32_t>(ANZAHL_EA_BITS)) {

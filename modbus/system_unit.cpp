@@ -77,11 +77,11 @@ void ZeitKurz(ModbusRahmen& r) {
     ModbusBytes(r, b, 8);
 }
 
-// System time, 8 bytes: year (four digits in two bytes), month, day, hour,
-// minute, second, day of week.
+// System time (UTC), 8 bytes: year (four digits in two bytes), month, day,
+// hour, minute, second, day of week.
 void ZeitLang(ModbusRahmen& r) {
     SYSTEMTIME t{};
-    GetLocalTime(&t);
+    GetSystemTime(&t);
     const uint8_t b[8] = {Bcd(t.wYear / 100),  Bcd(t.wYear % 100), Bcd(t.wMonth),  Bcd(t.wDay),
                           Bcd(t.wHour),        Bcd(t.wMinute),     Bcd(t.wSecond),
                           static_cast<uint8_t>(t.wDayOfWeek & 0x0F)};
@@ -368,13 +368,12 @@ void KonsoleFc6(ModbusRahmen& r, tBedienkonsole& k) {
 }
 
 // FC16: the values of the byte count (a signed byte: 128 or more writes
-// nothing), each to register start + k.
+// nothing), each to register start + k; only values whose bytes arrived are
+// taken. Always the write reply.
 void Fc16(ModbusRahmen& r, tBedienkonsole& k, bool systemkonsole) {
-    int32_t bytes = 0;
-    if (!ModbusSchreibDatenGueltig(r, bytes)) return;
     ModbusSchreibAntwort(r);
-    if (static_cast<int8_t>(bytes) < 0) return;
-    const int32_t werte = bytes / 2;
+    if (static_cast<int8_t>(ModbusAnfrageByte(r, 12)) < 0) return;
+    const int32_t werte = ModbusSchreibDatenBytes(r) / 2;
     for (int32_t i = 0; i < werte; ++i) {
         const int32_t reg = r.wStartAdresse + i;
         const int16_t wert = static_cast<int16_t>(ModbusAnfrageWort(r, 13 + 2 * i));

@@ -145,6 +145,17 @@ void GetLocalTime(SYSTEMTIME* zeit) {
     zeit->wMilliseconds = static_cast<uint16_t>(t.tv_nsec / 1000000);
 }
 
+void GetSystemTime(SYSTEMTIME* zeit) {
+    timespec t{};
+    clock_gettime(CLOCK_REALTIME, &t);
+    std::tm tm{};
+    gmtime_r(&t.tv_sec, &tm);
+    *zeit = SYSTEMTIME{static_cast<uint16_t>(tm.tm_year + 1900), static_cast<uint16_t>(tm.tm_mon + 1),
+                       static_cast<uint16_t>(tm.tm_wday),        static_cast<uint16_t>(tm.tm_mday),
+                       static_cast<uint16_t>(tm.tm_hour),        static_cast<uint16_t>(tm.tm_min),
+                       static_cast<uint16_t>(tm.tm_sec),         static_cast<uint16_t>(t.tv_nsec / 1000000)};
+}
+
 // ---- waking a thread that waits for work ------------------------------------------
 
 namespace {

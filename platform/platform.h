@@ -57,6 +57,8 @@ struct SYSTEMTIME {
 };
 static_assert(sizeof(SYSTEMTIME) == 16);
 void GetLocalTime(SYSTEMTIME* zeit);
+// The system time (UTC) in the same form; always the real clock.
+void GetSystemTime(SYSTEMTIME* zeit);
 // Tests fix the local time; null returns to the real clock.
 void LokaleZeitFestlegen(const SYSTEMTIME* zeit);
 

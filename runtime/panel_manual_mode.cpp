@@ -44,14 +44,20 @@ bool Weiter() {
 
 bool IstLinearTyp(int32_t typ) { return typ == 11 || typ == 23; }
 
-// While the key stays held: the position refreshed each millisecond; on its
-// release a stop of the axes.
-void BisLosgelassen(std::atomic<uint16_t>& taste, int achse) {
+// While the key stays held: the position refreshed each millisecond.
+void WartenBisLosgelassen(std::atomic<uint16_t>& taste, int achse) {
     while (taste.load() != 0) {
         AchseHoleIstPosition(achse);
         Sleep(1);
     }
-    AchsenStoppeNachKopplung(ANZAHL_ACHS_RECORDS, GRUND_MANUELL);
+}
+
+void AchsenStoppen() { AchsenStoppeNachKopplung(ANZAHL_ACHS_RECORDS, GRUND_MANUELL); }
+
+// The key's release ends its action with a stop of the axes.
+void BisLosgelassen(std::atomic<uint16_t>& taste, int achse) {
+    WartenBisLosgelassen(taste, achse);
+    AchsenStoppen();
 }
 
 void GeschwindigkeitSetzen(int achse) {
@@ -77,8 +83,11 @@ void Fahren(int achse, bool positiv) {
         GeschwindigkeitSetzen(achse);
         AchseSetzeZielPosition(achse, 1, 0, ziel);
     }
-    BisLosgelassen(positiv ? VaduvHandbetrieb.wVaduvFahrPlusTaste : VaduvHandbetrieb.wVaduvFahrMinusTaste, achse);
+    // On release the jog request goes before the stop, so that the stop
+    // does not meet a jog still asked for.
+    WartenBisLosgelassen(positiv ? VaduvHandbetrieb.wVaduvFahrPlusTaste : VaduvHandbetrieb.wVaduvFahrMinusTaste, achse);
     jog = 0;
+    AchsenStoppen();
 }
 
 void Inkrement(int achse, bool positiv) {

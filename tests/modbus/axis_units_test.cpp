@@ -142,7 +142,9 @@ TEST_F(AchsEinheiten, TheConsoleServesRegisters0To19OfItsOwnAxisAndTheSymbolElse
     EXPECT_EQ(LeseDaten(Konsole(Anfrage(UNIT, 3, 0, 20))).size(), 40u);
 
     SymbolTextSchreiben(SYMBOL_ACHSEN, ACHSE, SYMBOL_FELD_SYMBOL, "HUB");
-    for (uint16_t start : {20, 31, 1100, 10000}) {
+    // Every register the map lacks: beyond it, and the second halves of its
+    // 32-bit entries when a read starts there.
+    for (uint16_t start : {7, 9, 11, 13, 15, 17, 19, 20, 31, 1100, 10000}) {
         const Bytes d = LeseDaten(Konsole(Anfrage(UNIT, 3, start, 2)));
         EXPECT_EQ(Hex(d), "48 55 42 00") << start;
     }
@@ -235,7 +237,8 @@ TEST_F(AchsEinheiten, AMasterWritesTheSlaveCommandBlockWithTheInputOneBased) {
     EXPECT_EQ(a.fSlaveGeschwindigkeit.load(), 200.0f);
     EXPECT_EQ(a.fSlaveRampe.load(), 50.0f);
 
-    // Input 0 names no input; an input beyond the image refuses the whole block.
+    // Input 0 names no input; any input is stored as written minus 1 with
+    // the rest of the block (the slave step refuses one beyond the image).
     const Bytes ohne = Fc16(UNIT, 1, {0});
     EXPECT_TRUE(SchreibAntwort(Daten(ohne), ohne));
     EXPECT_EQ(a.wSlaveEingang.load(), SLAVE_KEIN_EINGANG);
@@ -243,16 +246,18 @@ TEST_F(AchsEinheiten, AMasterWritesTheSlaveCommandBlockWithTheInputOneBased) {
     EXPECT_TRUE(SchreibAntwort(Daten(letzter), letzter));
     EXPECT_EQ(a.wSlaveEingang.load(), 8191);
     for (uint16_t eingang : {8193, 65535}) {
-        const Bytes falsch = Fc16(UNIT, 0, {9, eingang, Tief(1.0f), Hoch(1.0f)});
-        EXPECT_EQ(Ausnahme(Daten(falsch)), 3) << eingang;
-        EXPECT_EQ(a.wSlaveKommando.load(), 8);
-        EXPECT_EQ(a.wSlaveEingang.load(), 8191);
-        EXPECT_EQ(a.fSlaveZielPosition.load(), 10.5f);
+        const Bytes ausserhalb = Fc16(UNIT, 0, {9, eingang, Tief(1.0f), Hoch(1.0f)});
+        EXPECT_TRUE(SchreibAntwort(Daten(ausserhalb), ausserhalb)) << eingang;
+        EXPECT_EQ(a.wSlaveKommando.load(), 9);
+        EXPECT_EQ(a.wSlaveEingang.load(), static_cast<uint16_t>(eingang - 1));
+        EXPECT_EQ(a.fSlaveZielPosition.load(), 1.0f);
     }
     Bytes kurz = Fc16(UNIT, 0, {4, 1});
     kurz[12] = 16;  // announces the whole block, carries two registers
-    EXPECT_EQ(Ausnahme(Daten(kurz)), 3);
-    EXPECT_EQ(a.wSlaveKommando.load(), 8);
+    EXPECT_TRUE(SchreibAntwort(Daten(kurz), kurz));
+    EXPECT_EQ(a.wSlaveKommando.load(), 4);
+    EXPECT_EQ(a.wSlaveEingang.load(), 0);
+    EXPECT_EQ(a.fSlaveZielPosition.load(), 1.0f) << "values that did not arrive are not stored";
 
     // FC6 on the data server and every write on the console store nothing.
     const Bytes fc6 = Anfrage(UNIT, 6, 0, 5);

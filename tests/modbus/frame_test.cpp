@@ -33,6 +33,12 @@ TEST(ModbusFrame, RequestLengthComesFromTheMbapHeaderWhereItCanBeRight) {
     std::memcpy(programm.data(), fc3.data(), 8);
     programm = Laenge(programm, 26);
     const Bytes fc16 = Fc16(99, 3, {1, 1});
+    Bytes fc16UndFc3 = Laenge(fc16, 7);  // the length field ends before the data
+    fc16UndFc3.insert(fc16UndFc3.end(), fc3.begin(), fc3.end());
+    Bytes text92 = Laenge(programm, 26);  // unit 92: its own layout, framed by the length field
+    text92[6] = 92;
+    text92[7] = 16;
+    text92[12] = 'Z';  // a name character where FC16 has its byte count
     const LaengenFall faelle[] = {
         {"whole FC3", fc3, 12},
         {"header only", Bytes(fc3.begin(), fc3.begin() + 5), 0},
@@ -41,17 +47,25 @@ TEST(ModbusFrame, RequestLengthComesFromTheMbapHeaderWhereItCanBeRight) {
         {"FC16 with its data", fc16, 17},
         {"FC16 data still missing", Bytes(fc16.begin(), fc16.begin() + 14), 0},
         {"program text layout", programm, 32},
-        {"length 0", Laenge(fc3, 0), -1},
-        {"length too short for FC3", Laenge(fc3, 3), -1},
-        {"length beyond the receive limit", Laenge(fc3, 0xFFFF), -1},
-        {"length larger than sent: wait", Laenge(fc3, 100), 0},
+        {"unit 92 FC16 by its length field", text92, 32},
+        {"unit 92 FC16 still arriving", Laenge(text92, 100), 0},
+        {"length 0: the request's own fields", Laenge(fc3, 0), 12},
+        {"length too short for FC3", Laenge(fc3, 3), 12},
+        {"length beyond the receive limit", Laenge(fc3, 0xFFFF), 12},
+        {"length larger than sent: no wait", Laenge(fc3, 100), 12},
+        {"FC16 length ending before its data", Laenge(fc16, 7), 17},
+        {"FC16 length ending before its data, next request behind", fc16UndFc3, 17},
+        {"FC16 length larger than sent", Laenge(fc16, 40), 17},
+        {"FC16 byte count beyond what arrived, length as sent", Laenge(Bytes(fc16.begin(), fc16.begin() + 15), 9), -1},
+        {"FC3 split, length right", Bytes(fc3.begin(), fc3.begin() + 9), 0},
+        {"FC3 split, length too short", Laenge(Bytes(fc3.begin(), fc3.begin() + 9), 2), -1},
     };
     for (const LaengenFall& f : faelle) {
         EXPECT_EQ(ModbusAnfrageLaenge(f.daten.data(), static_cast<int32_t>(f.daten.size()), MODBUS_DATEN_EMPFANG_MAX),
                   f.erwartet)
             << f.name;
     }
-    EXPECT_EQ(ModbusAnfrageLaenge(programm.data(), 32, 20), -1) << "longer than the console's limit";
+    EXPECT_EQ(ModbusAnfrageLaenge(programm.data(), 32, 20), 20) << "longer than the console's limit";
 }
 
 // ---- the reply forms through the server's request handling -----------------------------
@@ -190,12 +204,12 @@ TEST(ModbusFrame, RequestFieldsAndReadersTakeTheWireOrder) {
 
 // ---- count and FC16 checks ---------------------------------------------------------------
 
-TEST(ModbusFrame, CountsOfZeroNegativeOrAboveTheLimitGetException3) {
+TEST(ModbusFrame, CountsAboveTheLimitGetException3AndCountsOfZeroOrBelowPass) {
     ModbusRahmen& r = *new ModbusRahmen{};
     const struct {
         int32_t anzahl;
         bool gueltig;
-    } faelle[] = {{0, false}, {-1, false}, {-32768, false}, {1, true}, {125, true}, {126, false}};
+    } faelle[] = {{0, true}, {-1, true}, {-32768, true}, {1, true}, {125, true}, {126, false}, {32767, false}};
     for (const auto& f : faelle) {
         ModbusAnfrageZerlegen(r, 0);
         EXPECT_EQ(ModbusAnzahlGueltig(r, f.anzahl, 125), f.gueltig) << f.anzahl;
@@ -207,38 +221,34 @@ TEST(ModbusFrame, CountsOfZeroNegativeOrAboveTheLimitGetException3) {
     delete &r;
 }
 
-TEST(ModbusFrame, Fc16ByteCountMustBeCoveredByTheRequestAndMatchTheCount) {
+TEST(ModbusFrame, Fc16DataBytesAreTheByteCountAsFarAsTheyArrived) {
     ModbusRahmen& r = *new ModbusRahmen{};
     const Bytes gut = Fc16(100, 0, {1, 2});
     Bytes gross = gut;
     gross[12] = 40;  // announces more than arrived
     Bytes ungleich = gut;
     ungleich[11] = 3;  // count 3 with byte count 4
-    Bytes negativ = gut;
-    negativ[10] = 0xFF;
-    negativ[11] = 0xFE;
+    Bytes ungerade = gut;
+    ungerade[12] = 3;
     const struct {
         const char* name;
         Bytes anfrage;
         int32_t empfangen;
-        bool gueltig;
+        int32_t bytes;
     } faelle[] = {
-        {"consistent", gut, 17, true},
-        {"byte count beyond the bytes received", gross, 17, false},
-        {"data cut short", gut, 15, false},
-        {"byte count is not twice the count", ungleich, 17, false},
-        {"negative count", negativ, 17, false},
+        {"consistent", gut, 17, 4},
+        {"byte count beyond the bytes received", gross, 17, 4},
+        {"data cut short", gut, 15, 2},
+        {"count field disagrees", ungleich, 17, 4},
+        {"odd byte count", ungerade, 17, 3},
+        {"no data byte", gut, 13, 0},
+        {"not even the byte count", gut, 12, 0},
     };
     for (const auto& f : faelle) {
         std::memcpy(r.acEmpfang, f.anfrage.data(), f.anfrage.size());
         ModbusAnfrageZerlegen(r, f.empfangen);
-        int32_t bytes = -1;
-        EXPECT_EQ(ModbusSchreibDatenGueltig(r, bytes), f.gueltig) << f.name;
-        if (f.gueltig) {
-            EXPECT_EQ(bytes, 4) << f.name;
-        } else {
-            EXPECT_EQ(r.cFehlerCode, MODBUS_AUSNAHME_ANZAHL) << f.name;
-        }
+        EXPECT_EQ(ModbusSchreibDatenBytes(r), f.bytes) << f.name;
+        EXPECT_EQ(r.bFehler, 0) << f.name;
     }
     delete &r;
 }

@@ -239,13 +239,60 @@ TEST_F(ProgrammListe, ACopyToAnExistingNameReportsItsResult) {
     EXPECT_EQ(s.Lies(3000, 11), Zeile("NEU", 22));
 }
 
+TEST_F(ProgrammListe, NameTextsKeepAll80Characters) {
+    Programme({"AXIS"});
+    Sitzung s;
+    std::string neu;
+    for (int i = 0; i < 80; ++i) neu += static_cast<char>('A' + i % 26);
+    s.Text(13000, neu);
+    EXPECT_EQ(s.Lies(13000, 40), neu);
+    EXPECT_EQ(std::string(VaduvProgrammBefehle.acNeuerProgrammName), neu);
+    std::memcpy(VaduvProgrammBefehle.acGewaehltesProgramm, neu.data(), neu.size());
+    EXPECT_EQ(s.Lies(12000, 40), neu);
+    // Choosing a row overwrites the whole field with the shorter name.
+    s.Setze(2, 0);
+    s.Setze(7, 2);
+    EXPECT_EQ(s.Lies(12000, 40), Zeile("AXIS", 80));
+}
+
+// A rebuild of the list clears the row marks and the typed letters while the
+// list is kept (general parameter 28), also when it finds no ZNX program;
+// without the list it only empties the page.
+TEST_F(ProgrammListe, ARebuildWithoutZnxProgramsStillClearsMarksAndLetters) {
+    for (const int32_t parameter : {1, 0}) {
+        SCOPED_TRACE(parameter);
+        AllgParameter[28] = 1;
+        Programme({"AXIS"});
+        {
+            Sitzung s;
+            s.Zeilen();
+            s.Text(11000, "AX");
+        }
+        ASSERT_EQ(Lade(VaduvProgrammListe.abZeileGelesen[9]), 1);
+        ASSERT_STREQ(VaduvProgrammListe.acSuchBuchstaben, "AX");
+        AllgParameter[28] = parameter;
+        ASSERT_EQ(LoescheProgramm("AXIS"), 0);
+        InitZNXProgrammListe();
+        Sitzung s;
+        EXPECT_EQ(s.Wort(1), 0);
+        EXPECT_EQ(s.Wort(2), 0);
+        if (parameter != 0) {
+            for (int k = 0; k < 10; ++k) EXPECT_EQ(Lade(VaduvProgrammListe.abZeileGelesen[k]), 0) << k;
+            EXPECT_EQ(s.Lies(11000, 11), Zeile("", 22));
+        } else {
+            EXPECT_EQ(Lade(VaduvProgrammListe.abZeileGelesen[9]), 1);
+            EXPECT_EQ(s.Lies(11000, 11), Zeile("AX", 22));
+        }
+    }
+}
+
 TEST_F(ProgrammListe, HostileTextsAndReadsStayInsideTheFields) {
     Programme({"AXIS"});
     Sitzung s;
-    // An 80-byte new name keeps 79 characters and its NUL.
-    s.Text(13000, std::string(80, 'N'));
-    EXPECT_EQ(VaduvProgrammBefehle.acNeuerProgrammName[79], 0);
-    EXPECT_EQ(s.Lies(13000, 40), std::string(79, 'N') + " ");
+    // A new name longer than 80 characters keeps 80 and its NUL.
+    s.Text(13000, std::string(90, 'N'));
+    EXPECT_EQ(VaduvProgrammBefehle.acNeuerProgrammName[80], 0);
+    EXPECT_EQ(s.Lies(13000, 40), std::string(80, 'N'));
     // A byte count above what arrived takes only what arrived.
     s.Text(13000, "AB", 200);
     EXPECT_EQ(std::string(VaduvProgrammBefehle.acNeuerProgrammName), "AB");

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "core/console.h"
@@ -216,13 +217,47 @@ TEST_F(ModbusServer, SplitCoalescedAndOddRequestsAreServedRequestByRequest) {
     falsch[3] = 0x34;
     falsch[5] = 0;
     EXPECT_EQ(Hex(c.Frage(falsch)), "03 01 12 34 00 05 63 04 02 36 2E");
-    // An FC16 that announces more data than it carries: exception 3.
+    // An FC16 that announces more data than it carries is served at once
+    // with what came (a byte count of 128 or more writes nothing on unit 99).
     Bytes luege = Fc16(99, 3, {1});
     luege[12] = 200;
-    EXPECT_EQ(Hex(c.Frage(luege)), "01 02 00 00 00 03 63 90 03");
+    EXPECT_EQ(Hex(c.Frage(luege)), "01 02 00 00 00 06 63 10 00 03 00 01");
     EXPECT_EQ(cAutomatikStartAnforderung.load(), 0);
     // Still the same connection.
     EXPECT_EQ(c.Frage(Anfrage(99, 3, 0, 1)).size(), 11u);
+}
+
+// A request of the standard layout is framed by its own fields where its
+// length field disagrees: an FC16 whose length field ends before its data is
+// answered whole (no tail left over as a further request), and a length
+// field beyond the bytes sent does not hold the reply back. On both servers.
+TEST_F(ModbusServer, LengthFieldsThatDisagreeWithTheRequestNeitherCutNorHoldIt) {
+    for (const bool konsole : {false, true}) {
+        SCOPED_TRACE(konsole);
+        Client c(konsole ? KonsolenPort() : DatenPort(), konsole ? LOOPBACK : LOOPBACK_3);
+        ASSERT_TRUE(c.Verbunden());
+        Bytes klein = Fc16(99, 3, {0, 0}, 0x0A01);
+        klein[5] = 7;  // header, start and count only
+        EXPECT_EQ(Hex(c.Frage(klein)), "0A 01 00 00 00 06 63 10 00 03 00 02");
+        EXPECT_EQ(Hex(c.Frage(Anfrage(99, 4, 4000, 2, 0x0A02))), "0A 02 00 00 00 07 63 04 04 36 2E 32 35");
+
+        const auto dauer = [&c](const Bytes& anfrage, std::string& antwort) {
+            const int64_t start = MonotonNs();
+            antwort = Hex(c.Frage(anfrage));
+            return (MonotonNs() - start) / 1000000;
+        };
+        std::string antwort;
+        Bytes gross = Anfrage(99, 4, 4000, 2, 0x0A03);
+        gross[5] = 60;
+        EXPECT_LT(dauer(gross, antwort), MODBUS_REST_WARTEZEIT_MS / 2);
+        EXPECT_EQ(antwort, "0A 03 00 00 00 07 63 04 04 36 2E 32 35");
+        Bytes grossFc16 = Fc16(99, 3, {0}, 0x0A04);
+        grossFc16[4] = 1;
+        EXPECT_LT(dauer(grossFc16, antwort), MODBUS_REST_WARTEZEIT_MS / 2);
+        EXPECT_EQ(antwort, "0A 04 00 00 00 06 63 10 00 03 00 01");
+    }
+    EXPECT_EQ(cAutomatikStartAnforderung.load(), 0);
+    EXPECT_TRUE(Warten([] { return bVaduvSystemkonsoleVerbunden.load() == 0; }));
 }
 
 TEST_F(ModbusServer, FunctionCodeZeroAnswersException1AndClosesFunctionCodeOneStaysSilent) {

@@ -2,7 +2,10 @@
 // registers, the requests it writes and the console handshake.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <ctime>
+#include <string>
 
 #include "core/battery_area.h"
 #include "core/config.h"
@@ -151,7 +154,6 @@ TEST_F(SystemUnit, Fc4TextsTimeAndSystemBlock) {
     EXPECT_EQ(Hex(Daten(Bearbeiten(Anfrage(99, 4, 2000, 4)))), "41 62 6C 61 75 66 00 00");
     EXPECT_EQ(Hex(Daten(Bearbeiten(Anfrage(99, 4, 4000, 2)))), "36 2E 32 35");
     EXPECT_EQ(Daten(Bearbeiten(Anfrage(99, 4, 3000, 40))).size(), 64u) << "serial number capped at 64";
-    EXPECT_EQ(Hex(Daten(Bearbeiten(Anfrage(99, 4, 200, 4)))), "20 26 12 08 18 22 09 02");
     EXPECT_EQ(Hex(Daten(Bearbeiten(Anfrage(99, 4, 0, 3)))), "00 01 00 64 00 00");
     EXPECT_EQ(Hex(Daten(Bearbeiten(Anfrage(99, 4, 100, 1)))), "00 02");
 
@@ -294,16 +296,15 @@ TEST_F(SystemUnit, Fc16WritesEachValueToItsRegister) {
     EXPECT_EQ(BedienkonsoleData[1].cAbbildRegister8.load(), 0) << "register 8 is not served by FC16";
 }
 
-TEST_F(SystemUnit, Fc16WithAByteCountThatDisagreesWritesNothing) {
+TEST_F(SystemUnit, Fc16NeverAnswersAnExceptionAndAByteCountOf128WritesNothing) {
     Betriebsart = 1;
-    Bytes kurz = Fc16(99, 3, {1, 1});
-    kurz[12] = 40;  // announces 40 bytes, 4 arrived
-    EXPECT_EQ(Hex(Bearbeiten(kurz, false, 1)), "01 02 00 00 00 03 63 90 03");
-    Bytes ungleich = Fc16(99, 3, {1, 1});
-    ungleich[11] = 1;  // count 1, byte count 4
-    EXPECT_EQ(Hex(Bearbeiten(ungleich, false, 1)), "01 02 00 00 00 03 63 90 03");
+    Bytes kurz = Fc16(99, 4, {1, 1});
+    kurz[12] = 40;  // announces 40 bytes, 4 arrived: the two values are taken
+    kurz[11] = 7;   // the count field plays no part
+    EXPECT_EQ(Hex(Bearbeiten(kurz, false, 1)), "01 02 00 00 00 06 63 10 00 04 00 07");
+    EXPECT_EQ(MaschinenSteuerblock.abStopUrsache[0].load(), 1);
+    EXPECT_EQ(MaschinenSteuerblock.abStopUrsache[11].load(), 1);
     EXPECT_EQ(cAutomatikStartAnforderung.load(), 0);
-    EXPECT_EQ(MaschinenSteuerblock.abStopUrsache[0].load(), 0);
 
     // 64 values (byte count 128, a negative signed byte): answered, nothing written.
     Bytes lang = Anfrage(99, 16, 3, 64);
@@ -315,6 +316,51 @@ TEST_F(SystemUnit, Fc16WithAByteCountThatDisagreesWritesNothing) {
     lang[5] = static_cast<uint8_t>(lang.size() - 6);
     EXPECT_EQ(Bearbeiten(lang, false, 1).size(), 12u);
     EXPECT_EQ(cAutomatikStartAnforderung.load(), 0);
+}
+
+// BCD of the 8 time bytes as the unit sends them.
+std::string ZeitBcd(const SYSTEMTIME& t, bool system) {
+    auto bcd = [](int v) { return static_cast<uint8_t>(((v / 10) % 10) << 4 | (v % 10)); };
+    const Bytes b = system ? Bytes{bcd(t.wYear / 100), bcd(t.wYear % 100), bcd(t.wMonth), bcd(t.wDay), bcd(t.wHour),
+                                   bcd(t.wMinute), bcd(t.wSecond), static_cast<uint8_t>(t.wDayOfWeek)}
+                           : Bytes{bcd(t.wYear % 100), bcd(t.wMonth), bcd(t.wDay), bcd(t.wHour), bcd(t.wMinute),
+                                   bcd(t.wSecond), static_cast<uint8_t>(t.wDayOfWeek), 0};
+    return Hex(b);
+}
+
+// FC4 register 200 gives the system time (UTC), FC3 register 200 the local
+// time, on a controller whose time zone lies five hours east of UTC.
+TEST_F(SystemUnit, Fc4Register200GivesTheSystemTimeAndFc3TheLocalTime) {
+    LokaleZeitFestlegen(nullptr);
+    const char* tzVorher = std::getenv("TZ");
+    const std::string tzAlt = tzVorher != nullptr ? tzVorher : "";
+    setenv("TZ", "TVX-5", 1);
+    tzset();
+    bool gleich = false;
+    for (int versuch = 0; versuch < 5 && !gleich; ++versuch) {
+        SYSTEMTIME utc{};
+        SYSTEMTIME lokal{};
+        GetSystemTime(&utc);
+        GetLocalTime(&lokal);
+        const std::string daten = Hex(Daten(Bearbeiten(Anfrage(99, 4, 200, 4))));
+        const std::string konsole = Hex(Daten(Bearbeiten(Anfrage(99, 4, 200, 4), true)));
+        const std::string lokalGelesen = Hex(Daten(Bearbeiten(Anfrage(99, 3, 200, 4))));
+        SYSTEMTIME nachher{};
+        GetSystemTime(&nachher);
+        if (nachher.wSecond != utc.wSecond) continue;  // a second passed: again
+        gleich = true;
+        EXPECT_EQ((lokal.wHour + 24 - utc.wHour) % 24, 5);
+        EXPECT_EQ(daten, ZeitBcd(utc, true));
+        EXPECT_EQ(konsole, ZeitBcd(utc, true));
+        EXPECT_EQ(lokalGelesen, ZeitBcd(lokal, false));
+    }
+    EXPECT_TRUE(gleich);
+    if (tzVorher != nullptr) {
+        setenv("TZ", tzAlt.c_str(), 1);
+    } else {
+        unsetenv("TZ");
+    }
+    tzset();
 }
 
 TEST_F(SystemUnit, TheSystemConsoleCopyServesItsOwnRegisterSet) {
@@ -329,7 +375,6 @@ TEST_F(SystemUnit, TheSystemConsoleCopyServesItsOwnRegisterSet) {
     EXPECT_EQ(Hex(Bearbeiten(Anfrage(99, 3, 0, 3), true)), "01 02 00 00 00 03 63 03 00") << "a read without data";
     EXPECT_EQ(Hex(Daten(Bearbeiten(Anfrage(99, 4, 14, 4), true))), "00 01 00 00 00 00 00 01");
     EXPECT_EQ(Hex(Daten(Bearbeiten(Anfrage(99, 4, 10000, 2), true))), "00 00 00 00") << "no system block";
-    EXPECT_EQ(Hex(Daten(Bearbeiten(Anfrage(99, 4, 200, 4), true))), "20 26 12 08 18 22 09 02");
 
     FehlerHistorieErsatz historie;
     Bearbeiten(Anfrage(99, 6, 7, 30), true);

@@ -70,25 +70,17 @@ TEST_F(RegisterEinheiten, RRegistersCarryTheirIeeeBitsLowWordFirst) {
 TEST_F(RegisterEinheiten, RegisterRequestsOutsideTheLimitsChangeNothing) {
     NRegister[8191] = 42;
     RRegister[8191] = 4.0f;
-    Bytes kurz = Fc16(100, 16380, {1, 0, 2, 0});
-    kurz[12] = 40;  // announces more bytes than the request carries
-    Bytes ungleich = Fc16(100, 16380, {1, 0, 2, 0});
-    ungleich[11] = 3;  // count 3 against byte count 8
     const struct {
         const char* fall;
         Bytes anfrage;
         int ausnahme;
     } faelle[] = {
         {"64 values", Anfrage(100, 3, 0, 128), 3},
-        {"count 0", Anfrage(100, 3, 0, 0), 3},
-        {"negative count", Anfrage(100, 3, 0, 0xFFFE), 3},
         {"index 8192", Anfrage(100, 3, 16384, 2), 2},
         {"last value past the end", Anfrage(100, 3, 16382, 4), 2},
         {"R start past the end", Anfrage(101, 3, 0xFFFE, 2), 2},
         {"FC16 past the end", Fc16(100, 16382, {1, 0, 2, 0}), 2},
         {"FC16 R past the end", Fc16(101, 16382, {1, 0, 2, 0}), 2},
-        {"FC16 byte count beyond the request", kurz, 3},
-        {"FC16 byte count against count", ungleich, 3},
         {"unit 104 past the end", Anfrage(104, 3, 8191, 1), 2},
         {"unit 104 64 registers", Anfrage(104, 3, 0, 64), 3},
         {"unit 104 FC16 past the end", Fc16(104, 16382, {1, 0, 2, 0}), 2},
@@ -254,8 +246,6 @@ TEST_F(RegisterEinheiten, BitRequestsOutsideTheImageAreRefusedAndWriteNothing) {
         {"FC6 output 65535", Anfrage(120, 6, 65535, 1), 2},
         {"read past the end", Anfrage(130, 3, 8190, 3), 2},
         {"read 127 bits", Anfrage(120, 3, 0, 127), 3},
-        {"read count 0", Anfrage(130, 3, 0, 0), 3},
-        {"read negative count", Anfrage(110, 3, 0, 0x8000), 3},
         // The values of an FC16 must all land inside the image, whatever
         // its count field says.
         {"FC16 three markers from 8190", Fc16(130, 8190, {1, 1, 1}), 2},

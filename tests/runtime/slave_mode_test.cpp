@@ -187,21 +187,21 @@ TEST_F(SlaveBetrieb, MoveUntilAnInputThatReadsOneAnswers70WithoutAMove) {
     EXPECT_EQ(AchseHoleIstPosition(1), vorher);
 }
 
-// The master writes input numbers 1-based; 0 names no input and numbers past
-// 8192 are refused by the server: neither reaches the process image.
+// The master writes input numbers 1-based; 0 names no input and a number past
+// 8192 is stored as written minus 1: the slave step refuses both, neither
+// reaches the process image.
 TEST_F(SlaveBetrieb, InputNumbersOutside1To8192AreRefused) {
     SlaveStarten();
     EinUndReferenziert(VIRTUELL);
-    const Bytes zuGross = Fc16(VIRTUELL, 0, {8, 8193});
-    EXPECT_EQ(Ausnahme(Daten(zuGross)), 3);
-    EXPECT_EQ(atA[1].wSlaveKommando.load(), 0);
-    for (uint16_t kommando : {8, 9}) {
-        Kommando(VIRTUELL, kommando, 0, 30.0f, 10.0f, 100.0f);
-        ASSERT_TRUE(BisQuittung(VIRTUELL, 80)) << kommando;
-        EXPECT_EQ(Ergebnis(VIRTUELL), 41);
-        EXPECT_FALSE(AchsStatusFaehrt(atA[1].lStatus.load()));
-        NurKommando(VIRTUELL, 0);
-        ASSERT_TRUE(SimuliertBis([] { return Zustand(VIRTUELL) == 3; }, 50));
+    for (const uint16_t eingang : {0, 8193}) {
+        for (const uint16_t kommando : {8, 9}) {
+            Kommando(VIRTUELL, kommando, eingang, 30.0f, 10.0f, 100.0f);
+            ASSERT_TRUE(BisQuittung(VIRTUELL, 80)) << kommando << " " << eingang;
+            EXPECT_EQ(Ergebnis(VIRTUELL), 41);
+            EXPECT_FALSE(AchsStatusFaehrt(atA[1].lStatus.load()));
+            NurKommando(VIRTUELL, 0);
+            ASSERT_TRUE(SimuliertBis([] { return Zustand(VIRTUELL) == 3; }, 50));
+        }
     }
 }
 

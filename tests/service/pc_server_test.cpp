@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -702,6 +703,12 @@ TEST_F(PcServer, NameSlotsTextsAndFiguresReadBackAsWritten) {
     EXPECT_EQ(c.Frage(Anfrage(false, 1, 9, DateiText("P.ZNC"))).roh, TextAntwort("Beschreibung von P"));
     EXPECT_EQ(c.Frage(Anfrage(false, 1, 9, DateiText("NEU.ZNC"))).roh, TextAntwort(""));
     EXPECT_EQ(c.Frage(Anfrage(true, 1, 9, DateiText("..\\x.ZNC boese"))).roh, CodeAntwort(87));
+    // A metadata file that cannot be written answers 21, not an acknowledge,
+    // and the old text stays.
+    DateiSchreibFehlerSetzen("FlashDrv\\TORVEX\\PROGRAMMEMETADATEN\\P.txt", ENOSPC);
+    EXPECT_EQ(c.Frage(Anfrage(true, 1, 9, DateiText("P.ZNC Neu"))).roh, CodeAntwort(21));
+    DateiSchreibFehlerSetzen("", 0);
+    EXPECT_EQ(c.Frage(Anfrage(false, 1, 9, DateiText("P.ZNC"))).roh, TextAntwort("Beschreibung von P"));
 
     // Memory figures, streamed as eight nibble characters.
     EXPECT_EQ(c.Frage(Anfrage(false, 1, 5, DateiText(""))).roh, TextAntwort(Nibbles(FreierProgrammSpeicher() / 2, 8)));
