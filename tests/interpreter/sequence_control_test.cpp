@@ -540,4 +540,40 @@ TEST_F(AblaufSteuerung, ConsoleTextsOfSlotZero) {
     EXPECT_STREQ(ziel, "0002 :   ?");
 }
 
+// After a call or a return into a program whose text is not found, the
+// console shows "?" for slot 0's line, not a line of the program it left.
+TEST_F(AblaufSteuerung, TheConsoleShowsAQuestionMarkAfterACallOrReturnWithoutText) {
+    const struct {
+        const char* was;
+        const char* haupt;
+        const char* ohneText;  // the program whose text is not found, when
+        int schritteVorher;    // ... this many steps have run
+        int schritte;          // steps in all
+    } faelle[] = {
+        {"SUB", "; h1\rSUB UP\rEND\r", "UP", 0, 1},
+        {"G22", "; h1\rG22 M3.1 UP\rEND\r", "UP", 0, 1},
+        {"END back to the caller", "; h1\rSUB UP\rEND\r", "HAUPT", 1, 2},
+    };
+    Merker[0] = 1u << 2;  // marker 3
+    for (const auto& f : faelle) {
+        SCOPED_TRACE(f.was);
+        VerzeichnisLeeren();
+        ASSERT_EQ(Anmelden("HAUPT", "ZNC", f.haupt), 0) << acKompilerFehlerText;
+        ASSERT_EQ(Anmelden("UP", "ZNC", "; u1\r; u2\rEND\r"), 0) << acKompilerFehlerText;
+        Name(PN_AUTOMATIK, "HAUPT");
+        AutomatikStarten();
+        for (int i = 0; i < f.schritte; ++i) {
+            if (i == f.schritteVorher) TVXProgramme[SucheProgrammIndex(f.ohneText)].cStatus = 2;
+            AblaufInterpreterSchritt();
+        }
+        EXPECT_GT(Lade(atAblaufKontext[0].sZeile), 0);
+        EXPECT_EQ(atAblauf[0].bZeilenTextGefunden.load(), 0);
+        char ziel[200];
+        AktuelleZeileText(ziel, sizeof ziel);
+        EXPECT_EQ(std::string(ziel).substr(4), " :   ?") << ziel;
+        AutomatikAktiv = 0;
+        Betriebsart = 1;
+    }
+}
+
 }  // namespace
