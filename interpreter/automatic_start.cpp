@@ -169,12 +169,15 @@ int32_t AbfrageSteuerModus() { return M().lStartModus.load() == 1 ? 1 : 0; }
 int32_t PruefeAntriebsParameter() {
     tMaschinenSteuerblock& m = M();
     const int n = std::min<int>(static_cast<int>(Lade(Systemkonfiguration.lAnzahlAchsen)), ANZAHL_ACHS_RECORDS);
-    bool alleOk = true;
+    // Every axis gets its take-over, also after an earlier one failed; each
+    // failure is reported with its axis, so a later one names the later axis.
+    bool letzteOk = true;
     for (int a = 0; a < n; ++a) {
         if (atA[a].lAntriebstyp.load() == 0) continue;
         PruefeAntriebsDateiDatum(a);
         const int32_t ergebnis = UebernehmeAchsParameter(a);
-        if (ergebnis == 0) {
+        letzteOk = ergebnis == 0;
+        if (letzteOk) {
             AchseUebernehmeIstPosition(a);
             continue;
         }
@@ -182,21 +185,18 @@ int32_t PruefeAntriebsParameter() {
         // (108, the axis type is not defined) becomes the message, so the
         // interpreter is halted with a reason the operator can read.
         int32_t meldung = lAblaufFehlernummer.load();
-        if (meldung == 0) {
+        if (ergebnis == UEBERNAHME_TYP_UNBEKANNT || meldung == 0) {
             meldung = ergebnis;
             lAblaufFehlernummer = meldung;
         }
-        // The first failing axis is reported; the later ones are not checked,
-        // so its message is not overwritten.
         lFehlerAblauf = -1;
         lFehlerAchse = a;
         FehlerMitWertNummer(meldung, a + 1);
         m.bAblaufAngehalten = 1;
         bStartPruefungFehler = 1;
-        alleOk = false;
-        break;
     }
-    if (alleOk && PruefeAchsKopplung() != 0) {
+    // The gantry pairs are checked when the last axis passed.
+    if (letzteOk && PruefeAchsKopplung() != 0) {
         const int32_t meldung = lAblaufFehlernummer.load();
         FehlerAntriebNummer(meldung, lFehlerAchse.load() + 1, static_cast<uint32_t>(lAblaufFehlerWert.load() + 1));
         m.bAblaufAngehalten = 1;

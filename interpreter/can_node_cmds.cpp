@@ -227,16 +227,17 @@ const CanTelegrammVorlage ZAEHLER_MODUS[2][6] = {
 };
 #undef TVX_ZF
 
-// The configured counter channel: its node and counter (1 A, 2 B), or false after 589.
-bool ZaehlerKanal(uint16_t kanal, tMCSD** knoten, int* zaehler) {
+// The configured counter channel (present in the counter channel table), or
+// false after 589. The statements that read the channel's counter record take
+// any counter number; those that post to the node get the node (a node index
+// outside the records raises 589) and the counter number of the entry.
+bool ZaehlerKanal(uint16_t kanal, tMCSD** knoten = nullptr, int* zaehler = nullptr) {
     if (kanal < ANZAHL_ZAEHLER_KANAELE) {
         const tZaehlerKanal& z = Systemkonfiguration.ZaehlerKanal[kanal];
-        const uint32_t benutzt = Lade(z.lBenutzt);
         const uint16_t n = Lade(z.wKnoten);
-        const uint8_t c = Lade(z.cKlemme);
-        if (benutzt == 1 && n < ANZAHL_KNOTEN && (c == 1 || c == 2)) {
+        if (Lade(z.lBenutzt) == 1 && (knoten == nullptr || n < ANZAHL_KNOTEN)) {
             if (knoten != nullptr) *knoten = &atMCSD[n];
-            if (zaehler != nullptr) *zaehler = c;
+            if (zaehler != nullptr) *zaehler = Lade(z.cKlemme);
             return true;
         }
     }
@@ -244,6 +245,7 @@ bool ZaehlerKanal(uint16_t kanal, tMCSD** knoten, int* zaehler) {
     return false;
 }
 
+// The mode alone refuses a counter number other than 1 (A) or 2 (B).
 int32_t Exec483_CNT_Modus(const uint16_t* b) {
     tMCSD* k = nullptr;
     int z = 0;
@@ -253,21 +255,27 @@ int32_t Exec483_CNT_Modus(const uint16_t* b) {
         k->lZaehler1AbfrageAnzahl = 6;
         k->pZaehler1Abfrage = folge;
         k->cZaehler1AbfrageAnfordern = 1;
-    } else {
+    } else if (z == 2) {
         k->lZaehler2AbfrageAnzahl = 6;
         k->pZaehler2Abfrage = folge;
         k->cZaehler2AbfrageAnfordern = 1;
+    } else {
+        SetzeAblaufFehler(FEHLER_KEIN_ZAEHLER, -1);
+        return 0;
     }
     return Laenge(b);
 }
 
 int32_t Exec484_N_CntWert(const uint16_t* b) {
     int32_t* ziel = HoleNRegister(Operand(b, 3));
-    if (ziel == nullptr || !ZaehlerKanal(b[4], nullptr, nullptr)) return 0;
+    if (ziel == nullptr || !ZaehlerKanal(b[4])) return 0;
     *ziel = atCntDaten[b[4]].lZaehlerstand.load();
     return Laenge(b);
 }
 
+// The preset goes to counter A or B of the node; an entry naming neither
+// posts nothing (writing another counter of the node would change a channel
+// the statement does not name), and its preset-done flag stays clear.
 int32_t Vorwahl(const uint16_t* b, uint32_t wert) {
     tMCSD* k = nullptr;
     int z = 0;
@@ -277,7 +285,7 @@ int32_t Vorwahl(const uint16_t* b, uint32_t wert) {
         k->lZaehler1Kanal = b[3];
         k->lZaehler1Vorgabe = wert;
         k->bZaehler1Rohdaten = 1;
-    } else {
+    } else if (z == 2) {
         k->lZaehler2Kanal = b[3];
         k->lZaehler2Vorgabe = wert;
         k->bZaehler2Rohdaten = 1;
@@ -293,7 +301,7 @@ int32_t Exec486_CNT_VorwahlN(const uint16_t* b) {
 }
 
 int32_t Exec491_CNT_WarteFlag(const uint16_t* b) {
-    if (!ZaehlerKanal(b[3], nullptr, nullptr)) return 0;
+    if (!ZaehlerKanal(b[3])) return 0;
     return atCntDaten[b[3]].cAnforderung.load() != 0 ? Laenge(b) : 0;
 }
 
@@ -304,7 +312,7 @@ int32_t ZaehlerVergleich(const uint16_t* b, bool groesser, bool mitN) {
         if (q == nullptr) return 0;
         wert = *q;
     }
-    if (!ZaehlerKanal(b[3], nullptr, nullptr)) return 0;
+    if (!ZaehlerKanal(b[3])) return 0;
     if (!mitN) wert = static_cast<int32_t>(Langwort(b, 4));
     const int32_t stand = atCntDaten[b[3]].lZaehlerstand.load();
     return (groesser ? stand > wert : stand < wert) ? Laenge(b) : 0;

@@ -174,15 +174,13 @@ int32_t Exec656_FILEUSB_Schliessen(const uint16_t* b) {
     return Laenge(b);
 }
 
-// The waits: go on once the worker has finished the request, jump on its
-// error or after the time-out.
+// The waits: the time-out first (also when the worker has just finished),
+// then go on once the worker has finished the request, or jump on its error.
 int32_t Warten(const uint16_t* b, std::atomic<uint8_t> tAutomatikFile::*anforderung) {
     tAutomatikFile& d = Block();
-    if ((d.*anforderung).load() == 0 && d.bAktionInBearbeitung.load() == 0) {
-        return d.lFehler.Nr.load() == 0 ? Laenge(b) : Sprungweite(b);
-    }
     if (Abgelaufen()) return FehlerSprung(b, DATEI_FEHLER_TIMEOUT);
-    return 0;
+    if ((d.*anforderung).load() != 0 || d.bAktionInBearbeitung.load() != 0) return 0;
+    return d.lFehler.Nr.load() == 0 ? Laenge(b) : Sprungweite(b);
 }
 
 int32_t Exec653_FILEUSB_WarteErstellt(const uint16_t* b) { return Warten(b, &tAutomatikFile::bErstellen); }

@@ -304,6 +304,7 @@ bool RufeUnterprogrammBedingt() {
     if (s.bZeilenAnzeige.load() != 0) {
         const char* text = SucheProgrammText(name.text);
         if (text == nullptr) {
+            s.pZeilenText = KEINE_ADRESSE;
             s.bZeilenTextGefunden = 0;
         } else {
             s.pZeilenText = ProgrammSpeicherOffset(text);

@@ -136,7 +136,8 @@ void VerbindungBeenden(tClientModbusTcp& r) {
     r.bTransferGemacht = 1;
     r.bMacheTransfer = 0;
     r.bIstConnected = 0;
-    ModbusClientFehlerSetzen(r, 0);
+    // The code only: G300.ERROR. with TEXT. still gives the last error's text.
+    r.lFehlerCode = 0;
     r.bAbbrechen = 0;
     r.lStatus = MB_STATUS_NICHT_VERBUNDEN;
     ModbusClientWecken(static_cast<int32_t>(r.lClientNummer.load()));

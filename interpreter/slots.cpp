@@ -74,7 +74,9 @@ void KontextNachEntfernung(tAblaufKontext& k, int32_t zeile, uint32_t anfang, ui
 }
 
 // Slot 0's source text follows the program of its context (with the follow
-// flag on): found or not; `zeileNull` also resets the context's line.
+// flag on): found or not; `zeileNull` also resets the context's line. Without
+// a text the pointer is cleared as well, so the console shows "?" and not a
+// line of the program the slot left.
 void QuelltextFolgen(int32_t ablauf, bool zeileNull) {
     tAblauf& s = atAblauf[ablauf];
     if (s.bZeilenAnzeige.load() == 0) return;
@@ -84,6 +86,7 @@ void QuelltextFolgen(int32_t ablauf, bool zeileNull) {
     name[ABLAUF_NAME_GROESSE - 1] = 0;
     const char* text = SucheProgrammText(name);
     if (text == nullptr) {
+        s.pZeilenText = KEINE_ADRESSE;
         s.bZeilenTextGefunden = 0;
         return;
     }

@@ -43,6 +43,14 @@ int32_t Bereichsfehler() {
     return 0;
 }
 
+// A sequence error raised since `vorher` was read: one of this statement's
+// own. An error another slot raised before stays pending during the error
+// reaction and must not hold this slot's statement.
+bool NeuerFehler(int32_t vorher) {
+    const int32_t jetzt = lAblaufFehlernummer.load();
+    return jetzt != 0 && jetzt != vorher;
+}
+
 // ---- connect, server start, close -------------------------------------------------------------
 
 int32_t Verbinden(const uint16_t* b, bool server) {
@@ -292,8 +300,9 @@ int32_t Exec632_TCPL_BitsEintragen(const uint16_t* b) {
     int32_t p = 0;
     if (!Position(b, p)) return 0;
     if (p < 1 || p > TCPL_PUFFER) return Bereichsfehler();
+    const int32_t vorher = lAblaufFehlernummer.load();
     const uint8_t bit = BitLesenIndirekt(b[5]);
-    if (lAblaufFehlernummer.load() != 0) return 0;
+    if (NeuerFehler(vorher)) return 0;
     Speichere(t->acSendeDaten[p - 1], static_cast<uint8_t>(bit != 0 ? 1 : 0));
     return b[1];
 }
@@ -345,9 +354,10 @@ int32_t Exec681_TCPL_BitsEintragen2(const uint16_t* b) {
     if (erstes < ERWEITERTES_BIT_INDIREKT && erstes + static_cast<uint32_t>(anzahl) > ERWEITERTES_BIT_INDIREKT) {
         return Bereichsfehler();
     }
+    const int32_t vorher = lAblaufFehlernummer.load();
     for (int32_t k = 0; k < anzahl; ++k) {
         const uint8_t bit = BitLesenIndirekt(erstes + static_cast<uint32_t>(k));
-        if (lAblaufFehlernummer.load() != 0) return 0;
+        if (NeuerFehler(vorher)) return 0;
         Speichere(t->acSendeDaten[p - 1 + k], static_cast<uint8_t>(bit != 0 ? 1 : 0));
     }
     return b[1];
@@ -432,8 +442,9 @@ int32_t Exec640_M_TcplByte(const uint16_t* b) {
     if (t == nullptr) return 0;
     int32_t i = 0;
     if (!EmpfangsBereich(b, 1, i)) return 0;
+    const int32_t vorher = lAblaufFehlernummer.load();
     BitSetzenIndirekt(b[7], Lade(t->acEmpfangsDaten[i]) != 0 ? 1 : 0);
-    return lAblaufFehlernummer.load() != 0 ? 0 : b[1];
+    return NeuerFehler(vorher) ? 0 : b[1];
 }
 
 int32_t Exec641_S_TcplLesen(const uint16_t* b) {

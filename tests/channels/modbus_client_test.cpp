@@ -151,6 +151,38 @@ TEST_F(ModbusClient, G390AllEndsEveryConnection) {
     EXPECT_EQ(fremd.lStatus.load(), MB_STATUS_NICHT_VERBUNDEN);
 }
 
+// The forced close of G390 and G390.0, on a record that still counts as
+// connected when its slot's countdown has run out, clears the record's error
+// code only: the program still reads the text of the last error.
+TEST_F(ModbusClient, AForcedCloseClearsTheCodeAndKeepsTheLastErrorText) {
+    const struct {
+        const char* statement;
+        int32_t slot;
+    } faelle[] = {{"G390", 41}, {"G390.0", 42}};
+    for (const auto& f : faelle) {
+        SCOPED_TRACE(f.statement);
+        tClientModbusTcp& r = ClientModbusTcpData[f.slot];
+        r.bIstConnected = 1;
+        ModbusClientFehlerSetzen(r, MB_FEHLER_TIMEOUT_KOMMUNIKATION);
+        NRegister[98] = 0;
+        NRegister[19] = -1;
+        std::memset(StringVariablen[2], 0, 81);
+        const std::string name = std::string("P") + std::to_string(f.slot);
+        Laden(name.c_str(),
+              std::string(f.statement) + "\rG300.ERROR.CODE.N20\rG300.ERROR.TEXT.S3\rN99:=1\rEND\r", f.slot);
+        AblaufInterpreterSchritt();
+        EXPECT_EQ(r.bIstConnected.load(), 1);
+        atAblauf[f.slot].lZaehler10ms = 0;
+        ASSERT_TRUE(SchrittBis([] { return NRegister[98] != 0; }));
+        EXPECT_EQ(r.bIstConnected.load(), 0);
+        EXPECT_EQ(r.lFehlerCode.load(), 0);
+        EXPECT_EQ(NRegister[19], 0);
+        EXPECT_STREQ(StringVariablen[2], "G300-Befehl : Time-Out bei der Kommunikation");
+        EXPECT_EQ(lAblaufFehlernummer.load(), 0);
+        AlleAblaeufeLeeren();
+    }
+}
+
 #ifdef TVX_MIT_LIBMODBUS
 
 // A small Modbus TCP server on a port of the system's choice: it answers as

@@ -312,6 +312,69 @@ TEST_F(TcpLinks, PutsOutsideTheAreaRaise700) {
     FehlerLoeschen();
 }
 
+// The marker puts and the marker take stop their slot only on a marker error
+// of their own (an indirect marker outside the markers); a sequence error of
+// another slot, pending while the error reaction runs, does not hold them, and
+// each writes its byte or marker once and goes on.
+TEST_F(TcpLinks, MarkerPutsAndTakesStopOnlyOnTheirOwnError) {
+    const struct {
+        const char* text;
+        int32_t fehler;         // 0: the statement goes on
+        uint8_t bytes[3];       // send bytes 2..4 afterwards
+        uint8_t m7;             // M7 afterwards
+    } faelle[] = {
+        {"TCPL9.SEND.DATA.2:=M5", 0, {1, 0, 0}, 0},
+        {"TCPL9.SEND.DATA.3.MULTI.2:=M5", 0, {0, 1, 0}, 0},
+        {"M7:=TCPL9.RECEIVE.DATA.1", 0, {0, 0, 0}, 1},
+        {"TCPL9.SEND.DATA.2:=M!4", 519, {0, 0, 0}, 0},
+        {"TCPL9.SEND.DATA.3.MULTI.2:=M!4", 519, {0, 0, 0}, 0},
+        {"M!4:=TCPL9.RECEIVE.DATA.1", 519, {0, 0, 0}, 0},
+    };
+    int nummer = 0;
+    for (const auto& f : faelle) {
+        SCOPED_TRACE(f.text);
+        FehlerLoeschen();
+        for (int i = 0; i < 8; ++i) Speichere(TCPL[8].acSendeDaten[i], uint8_t{0});
+        Speichere(TCPL[8].acEmpfangsDaten[0], uint8_t{0x41});
+        MerkerSetzen(4, 1);
+        MerkerSetzen(5, 0);
+        MerkerSetzen(6, 0);
+        NRegister[3] = 0;
+        NRegister[98] = 0;
+        const std::string name = "Q" + std::to_string(++nummer);
+        Laden(name.c_str(), std::string(f.text) + "\rN99:=1\rEND\r", 39);
+        // Another slot's error, waiting for the error reaction.
+        lAblaufFehlernummer = 513;
+        lFehlerAblauf = 5;
+        // An own error ends the slot's turn on the statement (the error
+        // reaction stops the slot); without one the program runs on.
+        AblaufInterpreterSchritt();
+        if (f.fehler == 0) {
+            for (int i = 0; i < 4; ++i) AblaufInterpreterSchritt();
+        }
+        EXPECT_EQ(NRegister[98], f.fehler == 0 ? 1 : 0);
+        EXPECT_EQ(lAblaufFehlernummer.load(), f.fehler == 0 ? 513 : f.fehler);
+        for (int i = 0; i < 3; ++i) EXPECT_EQ(Lade(TCPL[8].acSendeDaten[1 + i]), f.bytes[i]) << i;
+        EXPECT_EQ(MerkerLesen(6), f.m7);
+        AlleAblaeufeLeeren();
+    }
+    FehlerLoeschen();
+}
+
+// The marker take writes its marker once: with another slot's error pending,
+// a marker the program changes after the take keeps its new value.
+TEST_F(TcpLinks, TheMarkerTakeDoesNotRewriteItsMarkerWhileAnErrorIsPending) {
+    Speichere(TCPL[9].acEmpfangsDaten[0], uint8_t{1});
+    MerkerSetzen(7, 0);
+    Laden("MAIN", "M8:=TCPL10.RECEIVE.DATA.1\rM8:=0\rN99:=1\rEND\r", 40);
+    lAblaufFehlernummer = 513;
+    lFehlerAblauf = 5;
+    for (int i = 0; i < 5; ++i) AblaufInterpreterSchritt();
+    EXPECT_EQ(NRegister[98], 1);
+    EXPECT_EQ(MerkerLesen(7), 0);
+    FehlerLoeschen();
+}
+
 }  // namespace
 
 namespace {

@@ -254,6 +254,47 @@ TEST_F(CanKnotenBefehle, ACounterChannelNotConfiguredRaises589) {
     EXPECT_EQ(lAblaufFehlernummer.load(), 589);
 }
 
+// A channel whose table entry names a counter number other than 1 or 2: only
+// the mode refuses it with 589; the value, the compare waits and the preset's
+// wait serve the channel's counter record, and the preset goes on without a
+// request to either counter of the node.
+TEST_F(CanKnotenBefehle, OnlyTheModeRefusesACounterNumberOtherThanOneOrTwo) {
+    const struct {
+        const char* name;
+        Worte code;
+        int64_t stelle;
+        int32_t fehler;
+    } faelle[] = {
+        {"mode", Satz(OP_CNT_MODUS, 6, {3, 0}), 0, 589},
+        {"N := value", Satz(OP_N_CNT_WERT, 6, {N(1), 3}), 6, 0},
+        {"> 499", Satz(OP_CNT_WARTE_GROESSER_KONST, 6, {3, Lo(499), Hi(499)}), 6, 0},
+        {"> N2", Satz(OP_CNT_WARTE_GROESSER_N, 6, {3, N(2), 0}), 6, 0},
+        {"< 501", Satz(OP_CNT_WARTE_KLEINER_KONST, 6, {3, Lo(501), Hi(501)}), 6, 0},
+        {"< N2", Satz(OP_CNT_WARTE_KLEINER_N, 6, {3, N(2), 0}), 0, 0},
+        {"preset done", Satz(OP_CNT_WARTE_FLAG, 4, {3}), 4, 0},
+        {"preset", Satz(OP_CNT_VORWAHL_KONST, 6, {3, Lo(7), Hi(7)}), 6, 0},
+    };
+    ZaehlerKanal(3, 17, 3);
+    NRegister[0] = 0;
+    NRegister[1] = 499;
+    for (const auto& f : faelle) {
+        SCOPED_TRACE(f.name);
+        atCntDaten[3].lZaehlerstand = 500;
+        atCntDaten[3].cAnforderung = 1;
+        Laden(f.code);
+        Schritte(1);
+        EXPECT_EQ(Stelle(), f.stelle);
+        EXPECT_EQ(lAblaufFehlernummer.load(), f.fehler);
+    }
+    EXPECT_EQ(NRegister[0], 500);  // from "N := value"
+    const tMCSD& k = atMCSD[17];
+    EXPECT_EQ(k.bZaehler1Rohdaten.load(), 0);
+    EXPECT_EQ(k.bZaehler2Rohdaten.load(), 0);
+    EXPECT_EQ(k.cZaehler1AbfrageAnfordern.load(), 0);
+    EXPECT_EQ(k.cZaehler2AbfrageAnfordern.load(), 0);
+    EXPECT_EQ(atCntDaten[3].cAnforderung.load(), 0);  // cleared by the preset
+}
+
 // Mode and preset post into the coupler's record; the preset's wait goes on
 // only when the counter record's done byte is set.
 TEST_F(CanKnotenBefehle, CounterModeAndPresetPostTheirRequests) {

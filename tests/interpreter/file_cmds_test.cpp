@@ -13,6 +13,7 @@
 #include "file_thread_start.h"
 #include "interpreter/file_cmds.h"
 #include "interpreter_fixture.h"
+#include "programs/opcodes.h"
 #include "programs/program_files.h"
 #include "tests/support/thread_wakeups.h"
 
@@ -165,6 +166,63 @@ TEST_F(DateiBefehle, ASecondCreateWithoutCloseTimesOut) {
     EXPECT_EQ(NRegister[0], 2);
     EXPECT_EQ(NRegister[1], DATEI_FEHLER_TIMEOUT);
     EXPECT_STREQ(HoleStringVariable(9), "File.Fehler: Time Out bei Zugriff");
+}
+
+// Every file wait looks at the countdown first: run out, it times out with
+// 100000 and jumps even when the worker has just finished the request; then it
+// waits while the request or the worker's action is pending, and goes on when
+// both are clear.
+TEST_F(DateiBefehle, EveryWaitTestsTheCountdownBeforeTheDoneFlag) {
+    const struct {
+        uint16_t opcode;
+        std::atomic<uint8_t> tAutomatikFile::*anforderung;
+    } waits[] = {
+        {OP_FILEUSB_WARTE_ERSTELLT, &tAutomatikFile::bErstellen},
+        {OP_FILEUSB_WARTE_ANHAENGEN, &tAutomatikFile::bAnhaengen},
+        {OP_FILEUSB_WARTE_GEOEFFNET, &tAutomatikFile::bLesen},
+        {OP_FILEUSB_WARTE_GESCHRIEBEN, &tAutomatikFile::bSchreibeString},
+        {OP_FILEUSB_WARTE_ZEILE_GESCHRIEBEN, &tAutomatikFile::bSchreibeZeile},
+        {OP_FILEUSB_WARTE_KOPIERT, &tAutomatikFile::bKopieren},
+        {OP_FILEUSB_WARTE_GESCHLOSSEN, &tAutomatikFile::bSchliessen},
+    };
+    const struct {
+        const char* was;
+        int32_t countdown;
+        bool anforderung;
+        bool inBearbeitung;
+        int64_t ip;  // words from the code start after one step: 0 waits, 8 goes on, 12 jumps
+        int32_t fehler;
+    } faelle[] = {
+        {"done, countdown run out", 0, false, false, 12, DATEI_FEHLER_TIMEOUT},
+        {"done, countdown below 0", -3, false, false, 12, DATEI_FEHLER_TIMEOUT},
+        {"pending, countdown run out", 0, true, false, 12, DATEI_FEHLER_TIMEOUT},
+        {"worker busy", 1, false, true, 0, 0},
+        {"request pending", 1, true, false, 0, 0},
+        {"done", 1, false, false, 8, 0},
+    };
+    // A slot whose file worker no test starts: nothing serves the flags set here.
+    constexpr int32_t SLOT = 60;
+    int nummer = 0;
+    for (const auto& w : waits) {
+        for (const auto& f : faelle) {
+            SCOPED_TRACE(std::to_string(w.opcode) + ": " + f.was);
+            const std::string name = "W" + std::to_string(++nummer);
+            RohProgramm(name.c_str(), {w.opcode, 8, 1, 0, 12, 0, 0, 0, 13, 4, 2, 0, 13, 4, 3, 0});
+            AlleAblaeufeLeeren();
+            Starten(SLOT, name.c_str());
+            tAutomatikFile& d = atAblauf[SLOT].Datei;
+            AutomatikFileFehlerSetzen(d, 0);
+            d.*w.anforderung = f.anforderung ? 1 : 0;
+            d.bAktionInBearbeitung = f.inBearbeitung ? 1 : 0;
+            atAblauf[SLOT].lZaehler10ms = f.countdown;
+            AblaufInterpreterSchritt();
+            EXPECT_EQ(Ip(SLOT, name.c_str()), f.ip);
+            EXPECT_EQ(d.lFehler.Nr.load(), f.fehler);
+            d.*w.anforderung = 0;
+            d.bAktionInBearbeitung = 0;
+        }
+    }
+    AlleAblaeufeLeeren();
 }
 
 TEST_F(DateiBefehle, AnEmptyWriteFailsAtOnce) {

@@ -8,6 +8,7 @@
 #include "runtime/cycle.h"
 #include "runtime/operating_mode.h"
 #include "axes/axis_record.h"
+#include "axes/parameter_sets.h"
 #include "axes/state_machine.h"
 #include "can/configuration.h"
 #include "can/node_record.h"
@@ -382,6 +383,67 @@ TEST_F(AblaufSteuerung, ADriveTypeWithoutFamilyRecordHaltsTheStartWith108) {
     bStartPruefungFehler = 0;
 }
 
+// Every configured axis gets its parameter and position take-over, also after
+// an earlier axis failed; each failure names its axis, so the last failing
+// one stands. The gantry pairs are checked when the last axis passed.
+TEST_F(AblaufSteuerung, TheDriveParameterCheckTakesOverEveryAxisAfterAFailure) {
+    constexpr uint32_t OHNE_FAMILIE = 13;
+    constexpr uint32_t SCHRITT = 15;
+    struct tAchse {
+        uint32_t typ;
+        bool schleichZuHoch;  // creep speed above the family's limit: 541
+    };
+    const struct {
+        const char* was;
+        std::vector<tAchse> achsen;
+        int32_t fehler;
+        int32_t achse;     // error axis, 0-based
+        const char* text;  // start of the system error text
+    } faelle[] = {
+        {"first and last fail", {{SCHRITT, true}, {SCHRITT, false}, {SCHRITT, true}}, 541, 2, "A3P-"},
+        {"first fails, the last passes: gantry check", {{OHNE_FAMILIE, false}, {SCHRITT, false}}, 592, 0, nullptr},
+    };
+    AntriebsFamilienGrenzenInitialisieren();
+    for (const auto& f : faelle) {
+        SCOPED_TRACE(f.was);
+        FehlerZustandLoeschen();
+        MaschinenSteuerblockInit(0);
+        bStartPruefungFehler = 0;
+        const auto n = static_cast<int>(f.achsen.size());
+        Speichere(Systemkonfiguration.lAnzahlAchsen, static_cast<uint32_t>(n));
+        for (int a = 0; a < n; ++a) {
+            Speichere(Systemkonfiguration.AntriebsTypInKonfiguration[a], f.achsen[a].typ);
+            AchsParameterSatz(a);
+            if (f.achsen[a].schleichZuHoch) HoleAntriebsParameterBlock(a)->fP[3] = 2000.0f;
+            atA[a].lAntriebstyp = static_cast<int32_t>(f.achsen[a].typ);
+            atA[a].bKVLNeueAchsparameter = 0;
+            atA[a].lZielPosition = -1;
+        }
+        // The passing axis is the master of pair 1 without a slave: the
+        // gantry check, when it runs, refuses it.
+        HoleAntriebsParameterBlock(1)->fP[66] = 11.0f;
+        EXPECT_EQ(PruefeAntriebsParameter(), 0);
+        EXPECT_EQ(atA[1].bKVLNeueAchsparameter.load(), 1);
+        EXPECT_NE(atA[1].lZielPosition.load(), -1);
+        EXPECT_EQ(atA[1].lZielPosition.load(), atA[1].lIstPosition.load());
+        EXPECT_EQ(Fehlernummer.load(), f.fehler);
+        EXPECT_EQ(lFehlerAchse.load(), f.achse);
+        if (f.text != nullptr) {
+            EXPECT_EQ(std::string(Fehlermeldungstext).rfind(f.text, 0), 0u) << Fehlermeldungstext;
+        }
+        EXPECT_EQ(MaschinenSteuerblock.bAblaufAngehalten.load(), 1);
+        EXPECT_EQ(bStartPruefungFehler.load(), 1);
+        for (int a = 0; a < n; ++a) {
+            atA[a].lAntriebstyp = 0;
+            atA[a].cGantryRolle = 0;
+            HoleAntriebsParameterBlock(a)->fP[66] = 0.0f;
+            Speichere(Systemkonfiguration.AntriebsTypInKonfiguration[a], 0u);
+        }
+    }
+    Speichere(Systemkonfiguration.lAnzahlAchsen, 0u);
+    bStartPruefungFehler = 0;
+}
+
 // ---- basic-position runner -------------------------------------------------------------------------------
 
 TEST_F(AblaufSteuerung, BasicPositionProgramRestartsAfterItsDelayOnceForcedToItsEndState) {
@@ -476,6 +538,42 @@ TEST_F(AblaufSteuerung, ConsoleTextsOfSlotZero) {
     atAblauf[0].pZeilenText = KEINE_ADRESSE;
     AktuelleZeileText(ziel, sizeof ziel);
     EXPECT_STREQ(ziel, "0002 :   ?");
+}
+
+// After a call or a return into a program whose text is not found, the
+// console shows "?" for slot 0's line, not a line of the program it left.
+TEST_F(AblaufSteuerung, TheConsoleShowsAQuestionMarkAfterACallOrReturnWithoutText) {
+    const struct {
+        const char* was;
+        const char* haupt;
+        const char* ohneText;  // the program whose text is not found, when
+        int schritteVorher;    // ... this many steps have run
+        int schritte;          // steps in all
+    } faelle[] = {
+        {"SUB", "; h1\rSUB UP\rEND\r", "UP", 0, 1},
+        {"G22", "; h1\rG22 M3.1 UP\rEND\r", "UP", 0, 1},
+        {"END back to the caller", "; h1\rSUB UP\rEND\r", "HAUPT", 1, 2},
+    };
+    Merker[0] = 1u << 2;  // marker 3
+    for (const auto& f : faelle) {
+        SCOPED_TRACE(f.was);
+        VerzeichnisLeeren();
+        ASSERT_EQ(Anmelden("HAUPT", "ZNC", f.haupt), 0) << acKompilerFehlerText;
+        ASSERT_EQ(Anmelden("UP", "ZNC", "; u1\r; u2\rEND\r"), 0) << acKompilerFehlerText;
+        Name(PN_AUTOMATIK, "HAUPT");
+        AutomatikStarten();
+        for (int i = 0; i < f.schritte; ++i) {
+            if (i == f.schritteVorher) TVXProgramme[SucheProgrammIndex(f.ohneText)].cStatus = 2;
+            AblaufInterpreterSchritt();
+        }
+        EXPECT_GT(Lade(atAblaufKontext[0].sZeile), 0);
+        EXPECT_EQ(atAblauf[0].bZeilenTextGefunden.load(), 0);
+        char ziel[200];
+        AktuelleZeileText(ziel, sizeof ziel);
+        EXPECT_EQ(std::string(ziel).substr(4), " :   ?") << ziel;
+        AutomatikAktiv = 0;
+        Betriebsart = 1;
+    }
 }
 
 }  // namespace
