@@ -25,6 +25,12 @@ const char* const TYP_NAMEN[] = {
     " 4 TCPL_TYPE_SEVER_AKTIV",
 };
 
+// The texts of the link's own codes that have no row in the text tables: the
+// look-up would give its per-thread fallback buffer, which the next look-up of
+// that thread rewrites while the record still points to it.
+const char* const TEXT_FALSCHER_TYP = "System-Fehler 100007: Kein Fehlertext definiert";
+const char* const TEXT_FALSCHER_PORT = "System-Fehler 100008: Kein Fehlertext definiert";
+
 const char* const STATUS_NAMEN[] = {
     " 0 TCPL_STAT_INAKTIV",
     " 1 TCPL_STAT_THREAD_GESTARTET",
@@ -235,7 +241,12 @@ void Empfangen(tTcpl& t) {
 
 void TcplFehlerSetzen(std::atomic<int32_t>& code, std::atomic<const char*>& text, int32_t wert) {
     code = wert;
-    text = wert != 0 ? HoleSystemFehlertext(wert) : "";
+    switch (wert) {
+        case 0: text = ""; break;
+        case TCPL_FEHLER_FALSCHER_TYP: text = TEXT_FALSCHER_TYP; break;
+        case TCPL_FEHLER_FALSCHER_PORT: text = TEXT_FALSCHER_PORT; break;
+        default: text = HoleSystemFehlertext(wert); break;
+    }
 }
 
 const char* TcplTypName(uint32_t typ) { return typ < std::size(TYP_NAMEN) ? TYP_NAMEN[typ] : ""; }

@@ -271,8 +271,9 @@ void WertR() {
         int32_t adresse = 0;
         int32_t laenge = 0;
         if (!PruefeRfidDatenBereich(&adresse, &laenge)) return;
-        // Up to four bytes, all within the 513 bytes of the tag.
-        if (laenge > 4 || adresse + laenge > RFID_DATEN_ENDE) {
+        // One to four bytes (a missing length reads as 0), all within the
+        // 513 bytes of the tag.
+        if (laenge < 1 || laenge > 4 || adresse + laenge > RFID_DATEN_ENDE) {
             lKompilerFehler = KF_RFID_BEREICH;
             return;
         }

@@ -70,7 +70,9 @@ void PruefeEintragen() {
             break;
         }
         default:
-            if (!PruefeGanzzahlBereich(0, 255, nullptr)) return;
+            // A byte as plain decimal digits: a sign or a 16# form stops at
+            // the separator test.
+            if (!PruefeDezimalBereich(0, 0, 255)) return;
             break;
     }
     PruefeTrennzeichen();

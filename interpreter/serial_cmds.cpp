@@ -209,11 +209,9 @@ int32_t Exec245_G515_ProgrammZeileSenden(const uint16_t* b) {
     }
     int32_t zeile = 0;
     if (!HoleOperandWert(b[3], &zeile)) return 0;
-    if (zeile < 1) {
-        SetzeAblaufFehlerInline(FEHLER_WERT_AUSSERHALB_BEREICH);
-        return 0;
-    }
-    const char* p = SucheTextZeile(text, zeile - 1);
+    // The line search gives the first line for a number below 1 and the last
+    // line for one beyond the text.
+    const char* p = SucheTextZeile(text, zeile > 0 ? zeile - 1 : 0);
     char* puffer = Slot().acZeilenPuffer;
     int n = 0;
     while (n < 80 && p[n] != 0 && p[n] != '\r') {

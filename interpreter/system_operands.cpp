@@ -236,6 +236,8 @@ bool SystemRRegisterWert(uint32_t n, float& wert) {
     if ((k = AchsIndex(n, 90)) >= 0) {
         const int64_t d = int64_t{atA[k].lPositionDemandValue.load()} - int64_t{SysOpManuellDemandPosition(k)};
         wert = InBenutzerEinheiten(SaettigeZuInt32(static_cast<double>(d)), atA[k].fSkalierung.load());
+        // Reading the demand position also raises the axis's G143 request byte.
+        atA[k].bG143Anforderung = 1;
         return true;
     }
     if ((k = AchsIndex(n, 110)) >= 0) { wert = AchseHoleIstPosition(k) - SysOpManuellIstPosition(k); return true; }

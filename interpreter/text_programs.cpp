@@ -31,6 +31,7 @@ bool Ende(const char* p) { return *p == 0; }
 bool ZeilenEnde(const char* p) { return *p == 0 || *p == '\r'; }
 
 // The start of line `zeile` (from 1), or null when the text ends before it.
+// The empty line after the last CR is a line too: its start is the text's end.
 template <typename Z>
 Z* ZeileSuchen(Z* p, int32_t zeile) {
     for (int32_t i = 1; i < zeile; ++i) {
@@ -38,7 +39,7 @@ Z* ZeileSuchen(Z* p, int32_t zeile) {
         if (Ende(p)) return nullptr;
         ++p;
     }
-    return Ende(p) ? nullptr : p;
+    return p;
 }
 
 // The character at line and column (from 1), or null when the text or the line ends first.

@@ -1,6 +1,7 @@
 // Compile handlers of the envelope-curve statements. The band's point list is
 // turned into straight segments with the slope and intercept of both limit
 // lines, so the monitor evaluates each limit as slope x X + intercept.
+#include <algorithm>
 #include <cstring>
 
 #include "checker/checker.h"
@@ -47,21 +48,25 @@ bool LiesHuellkurvenPunkt(tPunkt* p) {
 }
 
 // Segment from p to q: the start and end X, then slope and intercept of the
-// upper and of the lower line. False (error 76) for two points at the same X,
-// whose segment has no slope.
-bool SchreibeSegment(const tPunkt& p, const tPunkt& q) {
+// upper and of the lower line. Two points at the same X are a vertical step of
+// the band: its segment has no width and no slope, so both lines are level
+// (slope 0) and the band at that X spans both points, from the lower of their
+// lower limits to the higher of their upper limits.
+void SchreibeSegment(const tPunkt& p, const tPunkt& q) {
     const float dx = q.x - p.x;
-    if (dx == 0.0f) {
-        lKompilerFehler = KF_ENVELOPE_ZEILE;
-        return false;
-    }
     SchreibeReal(p.x);
     SchreibeReal(q.x);
+    if (dx == 0.0f) {
+        SchreibeReal(0.0f);
+        SchreibeReal(std::max(p.ymax, q.ymax));
+        SchreibeReal(0.0f);
+        SchreibeReal(std::min(p.ymin, q.ymin));
+        return;
+    }
     SchreibeReal((q.ymax - p.ymax) / dx);
     SchreibeReal((p.ymax * q.x - q.ymax * p.x) / dx);
     SchreibeReal((q.ymin - p.ymin) / dx);
     SchreibeReal((p.ymin * q.x - q.ymin * p.x) / dx);
-    return true;
 }
 
 bool EndZeile() { return VergleicheText("ENVELOPE1.INIT.END") || VergleicheText("ENVELOPE2.INIT.END"); }
@@ -77,8 +82,14 @@ void Kompiliere_ENVELOPE_INIT(uint16_t e) {
     UeberspringeZeile();
     tPunkt p{}, q{};
     if (!LiesHuellkurvenPunkt(&p) || !LiesHuellkurvenPunkt(&q)) return;
-    kopf[5] = q.x > p.x ? 1 : 0;
+    // The direction of X along the band: a step at the start has none, so
+    // the first two points with different X decide.
+    bool richtungOffen = true;
     for (;;) {
+        if (richtungOffen) {
+            kopf[5] = q.x > p.x ? 1 : 0;
+            richtungOffen = q.x == p.x;
+        }
         if (kopf[4] >= MAX_SEGMENTE) {
             lKompilerFehler = KF_ENVELOPE_ZEILE;
             return;
@@ -88,7 +99,7 @@ void Kompiliere_ENVELOPE_INIT(uint16_t e) {
             lKompilerFehler = KF_ZU_WENIG_SPEICHER;
             return;
         }
-        if (!SchreibeSegment(p, q)) return;
+        SchreibeSegment(p, q);
         ++kopf[4];
         p = q;
         if (EndZeile()) {

@@ -611,7 +611,9 @@ void Eintritt() {
         // request gets exactly one.
         Code(antwort);
     }
-    M.lErgebnis = 0;
+    // The entry's result is the mode's last result: a position read right
+    // after a failed entry answers its code.
+    M.lErgebnis = antwort;
 }
 
 void Beenden() {

@@ -795,9 +795,13 @@ void PcDiagnoseBefehl() {
         case 103: return MotorVariantenText();
         case 101: return PcSdoZugriff();
         case 105: return DateiSuchen();
-        case 107: return TcplSendeDatenDump();
-        case 108: return TcplEmpfangsDatenDump();
-        case 109: return TcplFehlerDump();
+        case 107:
+        case 108:
+        case 109:
+            if (Schreiben()) return Code(PC_CODE_NICHT_ERLAUBT);
+            if (sub == 107) return TcplSendeDatenDump();
+            if (sub == 108) return TcplEmpfangsDatenDump();
+            return TcplFehlerDump();
         case 110:
             if (Schreiben()) return Code(PC_CODE_NICHT_ERLAUBT);
             return SendeDtmStatus();

@@ -5,10 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "axes/axis_record.h"
 #include "file_thread_start.h"
@@ -151,6 +153,72 @@ TEST_F(Huellkurven, XFromTheActualPositionOfAnAxis) {
     a.lAntriebstyp = typ;
     a.fSkalierung = skalierung;
     a.fPositionsOffset = offset;
+}
+
+// A band with vertical steps (two points at the same X) is compiled and
+// monitored: the step's segment has no width, its lines are level and span
+// both points, and every limit the capture evaluates is a finite number.
+TEST_F(Huellkurven, AVerticalStepInTheBandIsCompiledAndMonitored) {
+    struct Punkt {
+        float x, y;
+        int32_t anzahl;  // points stored after this cycle
+        float ymax, ymin;
+        uint8_t ok;
+    };
+    const struct {
+        const char* band;
+        uint8_t richtung;
+        std::vector<Punkt> zyklen;
+    } faelle[] = {
+        // Up to X = 20 the band is 0..20, from there 30..40.
+        {"(10 , 20 , 0)\r(20 , 20 , 0)\r(20 , 40 , 30)\r(30 , 40 , 30)\r",
+         1,
+         {{10.5f, 10.0f, 1, 20.0f, 0.0f, 1},
+          {20.0f, 15.0f, 2, 20.0f, 0.0f, 1},  // on the step's X: still the first segment
+          {21.0f, 35.0f, 2, 0, 0, 0},         // into the step's segment: nothing stored
+          {21.5f, 35.0f, 3, 40.0f, 30.0f, 1},
+          {22.5f, 15.0f, 4, 40.0f, 30.0f, 0}}},
+        // A step at the start: the band rises from 0..5 to 10..20 at X = 10;
+        // X increases along it although the first two points share their X.
+        {"(10 , 5 , 0)\r(10 , 20 , 10)\r(30 , 20 , 10)\r",
+         1,
+         {{9.0f, 15.0f, 0, 0, 0, 0},
+          {10.5f, 15.0f, 1, 20.0f, 0.0f, 1},  // stored in the step's segment: both levels
+          {11.5f, 5.0f, 2, 20.0f, 10.0f, 0}}},
+        // Falling X with a step in the middle.
+        {"(30 , 20 , 10)\r(20 , 20 , 10)\r(20 , 10 , 0)\r(10 , 10 , 0)\r",
+         0,
+         {{29.5f, 15.0f, 1, 20.0f, 10.0f, 1},
+          {19.0f, 15.0f, 1, 0, 0, 0},
+          {18.0f, 5.0f, 2, 10.0f, 0.0f, 1}}},
+    };
+    int fall = 0;
+    for (const auto& f : faelle) {
+        SCOPED_TRACE(f.band);
+        InitHuellkurven();
+        RRegister[1] = 1.0f;
+        RRegister[3] = 1.0f;
+        const std::string name = "STUFE" + std::to_string(++fall);
+        Ausfuehren(name.c_str(), std::string("ENVELOPE1.INIT\r") + f.band +
+                                "ENVELOPE1.INIT.END\rENVELOPE1.EVENT:=VALUE.R1.R2\rENVELOPE1.VALUE:=VALUE.R3.R4\r"
+                                "ENVELOPE1.CURVE.CLEAR\rENVELOPE1.START\rN10:=1\rEND\r");
+        EXPECT_EQ(h.bPositiveEventRichtung.load(), f.richtung);
+        for (int32_t i = 0; i < h.lAnzahlHuellkurvenSegmente.load(); ++i) {
+            const tHuellkurvenSegment& s = h.atSegment[i];
+            for (float v : {s.Max.fSteigung, s.Max.fVerschiebung, s.Min.fSteigung, s.Min.fVerschiebung})
+                EXPECT_TRUE(std::isfinite(v)) << "segment " << i;
+        }
+        for (const Punkt& z : f.zyklen) {
+            Zyklus(z.x, z.y);
+            ASSERT_EQ(h.lAnzahlMesswertpunkte.load(), z.anzahl) << "X " << z.x;
+            if (z.ymax == 0 && z.ymin == 0) continue;  // nothing stored in this cycle
+            const tMesswert& m = h.Messwert[z.anzahl - 1];
+            EXPECT_EQ(m.X.load(), z.x);
+            EXPECT_EQ(m.Ymax.load(), z.ymax) << "X " << z.x;
+            EXPECT_EQ(m.Ymin.load(), z.ymin) << "X " << z.x;
+            EXPECT_EQ(m.OK.load(), z.ok) << "X " << z.x;
+        }
+    }
 }
 
 TEST_F(Huellkurven, TenThousandPointsFinishTheCapture) {

@@ -285,11 +285,13 @@ TEST_F(SerielleBefehle, ProgramLinesAreSentWithoutLineEnd) {
     } faelle[] = {
         {"G515.2.TXT", 0, "N7:=5", 0},
         {"G515.N3.TXT", 1, "N1:=1", 0},
-        {"G515.N3.TXT", 0, "", 532},
+        {"G515.N3.TXT", 0, "N1:=1", 0},  // below 1: the line search's first line
+        {"G515.N3.TXT", -2147483647 - 1, "N1:=1", 0},
+        {"G515.N3.TXT", 9, "END", 0},  // beyond the text: its last line
         {"G515.1.NIX", 0, "", 513},
     };
     for (const auto& f : faelle) {
-        SCOPED_TRACE(f.zeile);
+        SCOPED_TRACE(std::string(f.zeile) + " N3=" + std::to_string(f.n3));
         AlleAblaeufeLeeren();
         FehlerLoeschen();
         NRegister[1] = 0;

@@ -37,6 +37,7 @@ void AchsenLeeren() {
         a.fZielPosition = 0.0f;
         a.lPositionDemandValue = 0;
         a.fSkalierung = 1.0f;
+        a.bG143Anforderung = 0;
     }
     for (auto& s : AchsGruppenSperre) s = 0;
 }
@@ -326,6 +327,27 @@ TEST_F(SystemOperanden, RRegistersReadTheirRecords) {
         {619, 2.5f},  {600, -1.0f},  {639, 77.0f}, {620, 0.0f},  {641, 0.0f}, {652, 0.0f},
     };
     for (const auto& f : faelle) EXPECT_FLOAT_EQ(RReg(f.nummer), f.wert) << "R " << f.nummer;
+}
+
+// A read of the demand position (R 90..105) raises the G143 request byte of
+// its axis, and of no other; no other R register touches it.
+TEST_F(SystemOperanden, DemandPositionReadRaisesTheAxissG143Request) {
+    auto gesetzt = [] {
+        std::vector<int> achsen;
+        for (int k = 0; k < ANZAHL_ACHS_RECORDS; ++k)
+            if (atA[k].bG143Anforderung.load() != 0) achsen.push_back(k);
+        return achsen;
+    };
+    for (uint32_t n : {0u, 50u, 70u, 89u, 106u, 110u, 125u, 130u, 150u, 600u, 641u}) {
+        float w = 0.0f;
+        LeseSystemRRegister(n, &w);
+        EXPECT_EQ(gesetzt(), std::vector<int>{}) << "R " << n;
+    }
+    for (int k = 0; k < ANZAHL_ACHS_RECORDS; ++k) {
+        AchsenLeeren();
+        RReg(90 + static_cast<uint32_t>(k));
+        EXPECT_EQ(gesetzt(), std::vector<int>{k}) << "R " << 90 + k;
+    }
 }
 
 TEST_F(SystemOperanden, LogicReadGivesTheAccumulatorForZeroAndClearsOtherwise) {

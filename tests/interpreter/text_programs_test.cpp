@@ -63,8 +63,9 @@ TEST_F(TextProgramme, ReadALineNamedInAStringInUpperCase) {
         std::string text;
         bool fehler;
     };
+    // Line 4 is the empty line after the last CR; line 5 lies beyond the text.
     for (const Fall& f : {Fall{1, std::string(80, 'x'), true}, Fall{2, "", false}, Fall{3, "KURZ", false},
-                          Fall{4, "?", true}}) {
+                          Fall{4, "", false}, Fall{5, "?", true}}) {
         S(2, "?");
         NRegister[0] = f.zeile;
         Lauf();
@@ -125,6 +126,36 @@ TEST_F(TextProgramme, LineEndsAndLongStrings) {
     EXPECT_EQ(lAblaufFehlernummer.load(), 569);
     EXPECT_EQ(lAblaufFehlerWert.load(), 1);
     EXPECT_EQ(Text("TEXT"), "WX\rCD\r");  // the line's length written, the rest of the text kept
+}
+
+// The empty line after the last CR is a line: an empty STRING writes it (and
+// the program waits for the save), anything longer does not fit; the line
+// after it lies beyond the text.
+TEST_F(TextProgramme, TheEmptyLineAfterTheLastCrIsWritten) {
+    ASSERT_EQ(Anmelden("TEXT", "ZTX", "AB\rCD\r"), 0);
+    Laden("G173.N1.S1.TEXT\rM1:=SM6\rN10:=1\rEND\r");
+    struct Fall {
+        int32_t zeile;
+        std::string string;
+        int32_t fehler;
+    };
+    for (const Fall& f : {Fall{3, "", 0}, Fall{3, "X", 569}, Fall{4, "", 569}}) {
+        AlleAblaeufeLeeren();
+        FehlerLoeschen();
+        S(1, f.string);
+        NRegister[0] = f.zeile;
+        Lauf();
+        EXPECT_EQ(lAblaufFehlernummer.load(), f.fehler) << f.zeile << " " << f.string;
+        if (f.fehler == 0) {
+            EXPECT_EQ(NRegister[9], 0) << "no wait for the save";
+            EXPECT_EQ(atAblauf[0].bProgrammSpeichern.load(), 1);
+            ProgrammSpeicherAnforderungenBearbeiten();
+            for (int i = 0; i < 5 && NRegister[9] == 0; ++i) AblaufInterpreterSchritt();
+            EXPECT_EQ(NRegister[9], 1);
+            EXPECT_FALSE(Merker1());
+        }
+        EXPECT_EQ(Text("TEXT"), "AB\rCD\r");
+    }
 }
 
 TEST_F(TextProgramme, MissingProgramAndWrongType) {

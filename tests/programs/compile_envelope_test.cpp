@@ -1,6 +1,8 @@
 // The compile handlers of the envelope statements: the segments of a point
 // list with their slopes and intercepts, the sources, and the refused lists.
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "compile_fixture.h"
 
@@ -40,6 +42,37 @@ TEST_F(HuellkurvenKompiler, PointsBecomeSegments) {
     }
 }
 
+// Two points at the same X are a vertical step: a segment of no width whose
+// lines are level and span both points. A step at the start leaves the
+// direction to the first two points with different X.
+TEST_F(HuellkurvenKompiler, PointsWithTheSameXAreAVerticalStep) {
+    const struct {
+        const char* punkte;
+        uint16_t richtung;
+        std::vector<W> segmente;
+    } faelle[] = {
+        {"(0 , 10 , 5)\r(10 , 10 , 5)\r(10 , 20 , 0)\r(20 , 20 , 0)\r", 1,
+         {F(0) + F(10) + F(0) + F(10) + F(0) + F(5), F(10) + F(10) + F(0) + F(20) + F(0) + F(0),
+          F(10) + F(20) + F(0) + F(20) + F(0) + F(0)}},
+        {"(10 , 20 , 5)\r(10 , 30 , 15)\r(20 , 30 , 15)\r", 1,
+         {F(10) + F(10) + F(0) + F(30) + F(0) + F(5), F(10) + F(20) + F(0) + F(30) + F(0) + F(15)}},
+        {"(20 , 30 , 15)\r(20 , 20 , 5)\r(10 , 20 , 5)\r", 0,
+         {F(20) + F(20) + F(0) + F(30) + F(0) + F(5), F(20) + F(10) + F(-0.0f) + F(20) + F(-0.0f) + F(5)}},
+        {"(5 , 1 , 0)\r(5 , 2 , 0)\r", 0, {F(5) + F(5) + F(0) + F(2) + F(0) + F(0)}},
+    };
+    for (const auto& f : faelle) {
+        SCOPED_TRACE(f.punkte);
+        const W code = Kompilieren(std::string("ENVELOPE1.INIT\r") + f.punkte + "ENVELOPE1.INIT.END\r");
+        const auto n = static_cast<uint16_t>(f.segmente.size());
+        ASSERT_EQ(code.size(), 8u + 12 * n) << acKompilerFehlerText;
+        EXPECT_EQ(W(code.begin(), code.begin() + 6), (W{682, static_cast<uint16_t>(8 + 12 * n), 1, 0, n, f.richtung}));
+        for (size_t i = 0; i < f.segmente.size(); ++i)
+            EXPECT_EQ(W(code.begin() + 8 + 12 * static_cast<long>(i), code.begin() + 20 + 12 * static_cast<long>(i)),
+                      f.segmente[i])
+                << "segment " << i;
+    }
+}
+
 TEST_F(HuellkurvenKompiler, OtherStatements) {
     EXPECT_EQ(Kompilieren("ENVELOPE1.EVENT:=VALUE.R2.R3\r"), (W{683, 8, 1, 0, 4, 1, 2, 0}));
     EXPECT_EQ(Kompilieren("ENVELOPE2.EVENT:=TIME.N5\r"), (W{683, 8, 1, 1, 3, 4, 4, 0}));
@@ -57,9 +90,7 @@ TEST_F(HuellkurvenKompiler, RefusedPointLists) {
     std::string lang = "ENVELOPE1.INIT\r";
     for (int i = 0; i < 102; ++i) lang += "(" + std::to_string(i) + " , 1 , 0)\r";
     lang += "ENVELOPE1.INIT.END\r";
-    for (const std::string& text : {std::string("ENVELOPE1.INIT\r(0 , 1 , 0)\rENVELOPE1.INIT.END\r"),
-                                    std::string("ENVELOPE1.INIT\r(0 , 1 , 0)\r(5 , 1 , 0)\r(5 , 2 , 0)\rENVELOPE1.INIT.END\r"),
-                                    lang}) {
+    for (const std::string& text : {std::string("ENVELOPE1.INIT\r(0 , 1 , 0)\rENVELOPE1.INIT.END\r"), lang}) {
         EXPECT_EQ(Kompilieren(text), W{});
         EXPECT_EQ(lKompilerFehler, KF_ENVELOPE_ZEILE) << acKompilerFehlerText;
     }

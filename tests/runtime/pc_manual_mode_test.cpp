@@ -237,6 +237,26 @@ TEST_F(PcManuell, SystemErrorInTheEntryWaitGivesOneAnswer) {
     EXPECT_EQ(Betriebsart.load(), 1u);
 }
 
+// The entry's result is the mode's last result: with an axis that never
+// becomes ready the entry answers 49, and a position read right after it
+// answers 49 as well, not the position.
+TEST_F(PcManuell, PositionReadAfterAFailedEntryAnswersItsCode) {
+    // Axis 5: a virtual axis whose node runs no module, so it never settles.
+    constexpr int FUENFTE = 4;
+    Speichere(Systemkonfiguration.lAnzahlAchsen, 5u);
+    Speichere(Systemkonfiguration.AntriebsTypInKonfiguration[FUENFTE], 15u);
+    atA[FUENFTE].lAntriebstyp = 15;
+    AchsParameterSatz(FUENFTE);
+    Speichere(HoleAntriebsParameterBlock(FUENFTE)->fP[49], 1.0f);
+    MitWerkzeug([](Werkzeug& w) {
+        EXPECT_EQ(w.Eintreten().roh, Code(49));
+        EXPECT_EQ(Betriebsart.load(), 20u);
+        EXPECT_EQ(w.Kommando(8, VIRTUELL).roh, Code(49));
+        EXPECT_EQ(w.Kommando(1, 0).roh, Quittung());
+    });
+    EXPECT_EQ(Betriebsart.load(), 1u);
+}
+
 TEST_F(PcManuell, HomingSetsSystemMarker291AndTheSnapshotGivesRRegister110) {
     MitWerkzeug([](Werkzeug& w) {
         Eintreten(w);

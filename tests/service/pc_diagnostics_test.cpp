@@ -631,6 +631,10 @@ TEST_F(PcDiagnoseTest, TcpLinkDumps) {
         EXPECT_EQ(Senden(Lesen(sub, 0)), CodeAntwort(20)) << sub;
         EXPECT_EQ(Senden(Lesen(sub, 17)), CodeAntwort(20)) << sub;
     }
+    // The dumps only read: a written request is refused.
+    for (uint32_t sub : {107u, 108u, 109u}) {
+        for (uint32_t link : {0u, 3u}) EXPECT_EQ(Senden(Schreiben(sub, link, 1)), CodeAntwort(20)) << sub << " " << link;
+    }
     EXPECT_EQ(Senden(Lesen(109, 1)), TextAntwort(".;.;."));
     tTcpl& t = TCPL[2];
     t.lFehlerZeile = 7;
@@ -638,6 +642,15 @@ TEST_F(PcDiagnoseTest, TcpLinkDumps) {
     EXPECT_EQ(Senden(Lesen(109, 3)), TextAntwort("RE: 100005;7;RE: TCPL.Fehler: keine Verbindung vorhanden"));
     TcplFehlerSetzen(t.lFehlerSend, t.acFehlerTextSend, 100004);
     EXPECT_EQ(Senden(Lesen(109, 3)), TextAntwort("SE: 100004;7;SE: TCPL.RECEIVE.Fehler: Time Out beim Empfang"));
+    // The link's codes without a text row keep their text while this thread
+    // looks up other codes without one.
+    for (int32_t code : {100007, 100008}) {
+        TcplFehlerSetzen(t.lFehlerSend, t.acFehlerTextSend, code);
+        const std::string text = "System-Fehler " + std::to_string(code) + ": Kein Fehlertext definiert";
+        EXPECT_EQ(text, HoleSystemFehlertext(code));
+        EXPECT_STREQ(HoleSystemFehlertext(123456), "System-Fehler 123456: Kein Fehlertext definiert");
+        EXPECT_EQ(Senden(Lesen(109, 3)), TextAntwort("SE: " + std::to_string(code) + ";7;SE: " + text)) << code;
+    }
     TcplFehlerSetzen(t.lFehler, t.acFehlerText, 10061);
     EXPECT_EQ(Senden(Lesen(109, 3)), TextAntwort(std::string("10061;7;") + HoleSystemFehlertext(10061)));
     t.acSendeDaten[0] = 0x12;
