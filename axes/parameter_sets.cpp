@@ -467,13 +467,14 @@ struct tGrenzen {
     float fMax;
 };
 
+// The status output and control input numbers (53-55, 57-60) of a type that
+// checks them end at the last bit of the 8192-bit images.
+bool HatEaHoechstwert(int index) { return (index >= 53 && index <= 55) || (index >= 57 && index <= 60); }
+
 tGrenzen Grenzen(int achse, int index) {
     const int32_t typ = KonfigurierterTyp(achse);
     const tAchsParameterZeile& zeile = AchsParameterGrenzen(typ)[index];
     const tGrenzen tabelle{zeile.fMinimum, zeile.fMaximum};
-
-    // Input and output numbers index the 8192-bit images, whatever the type.
-    if (IstEaNummerParameter(index)) return {0.0f, static_cast<float>(ANZAHL_EA_WORTE * 16)};
 
     const bool geprueft = AchsParameterGeprueft(typ, index);
     // The start-stop speed has no check of its own, but its range is always
@@ -482,7 +483,12 @@ tGrenzen Grenzen(int achse, int index) {
 
     const AchsData& a = atA[achse];
     const int32_t* g = AntriebsFamilienGrenzen(typ);
-    auto wort = [typ](int w) { return static_cast<float>(AntriebsFamilienGrenzWort(typ, w)); };
+    // A vennaFLUX axis is limited by what its drive reported (the working
+    // copy its module fills), every other family by its constant record.
+    auto wort = [typ](int w) {
+        return static_cast<float>(typ == 32 ? AntriebsFamilienGrenzenKopie32[w].load()
+                                            : AntriebsFamilienGrenzWort(typ, w));
+    };
     const float s = Parameter(achse, 6);
     const float r = Parameter(achse, 25);
 
@@ -509,6 +515,7 @@ tGrenzen Grenzen(int achse, int index) {
         return {static_cast<float>(a.lKvlVerfahrBereichMin.load()) / skalierung,
                 static_cast<float>(a.lKvlVerfahrBereichMax.load()) / skalierung};
     }
+    if (HatEaHoechstwert(index)) return {tabelle.fMin, static_cast<float>(ANZAHL_EA_WORTE * 16)};
     return tabelle;
 }
 
@@ -563,9 +570,9 @@ int32_t AchsParameterZugriff(bool schreiben, uint32_t achse, uint32_t parameter,
     if (schreiben) {
         const int32_t typ = KonfigurierterTyp(a);
         const bool geprueft = AchsParameterGeprueft(typ, index);
-        // Input and output numbers are range-checked for every type: they
-        // become indexes into the process image.
-        if (IstEaNummerParameter(index) && !EaNummerGueltig(wert)) return PARAMETER_WERT_FALSCH;
+        // An input or output number that the type does not check is stored as
+        // it is too: parameter application refuses a set whose numbers lie
+        // outside the images.
         if (geprueft) {
             const tGrenzen g = Grenzen(a, index);
             if (!(g.fMin <= wert && wert <= g.fMax)) return PARAMETER_WERT_FALSCH;

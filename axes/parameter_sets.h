@@ -26,8 +26,9 @@ int32_t AntriebsFamilienGrenzWort(int32_t typ, int wort, bool* hatFamilie = null
 // application reads these, never the working copy.
 const int32_t* AntriebsFamilienGrenzen(int32_t typ);
 // The working copy of the type-32 record (the drive's own limits): its drive
-// module updates words 0 and 4 from the drive at every initialisation; only
-// the ramp services read it (words 4 and 5).
+// module updates words 0 and 4 from the drive at every initialisation; the
+// ramp services (words 4 and 5) and the limits of a type-32 axis's parameters
+// (AchsParameterMax, AchsParameterMin) read it.
 extern std::atomic<int32_t> AntriebsFamilienGrenzenKopie32[7];
 // The LinMot E1100 and B1100 records (the same values).
 extern const int32_t LinMotE1100_Grenzen[7];
@@ -68,8 +69,8 @@ const tAchsParameterZeile* AchsParameterGrenzen(int32_t typ);
 // True when parameter `index` is checked against its limits for type `typ`.
 bool AchsParameterGeprueft(int32_t typ, int index);
 // True for the axis parameters that hold an input or output number (53-55,
-// 57-60, 68, 69, 78-80): they index the 8192-bit images and are accepted only
-// in 0..8192 for every drive type.
+// 57-60, 68, 69, 78-80): they index the 8192-bit images, so parameter
+// application accepts them only in 0..8192 (EaNummerGueltig).
 bool IstEaNummerParameter(int index);
 bool EaNummerGueltig(float wert);
 
@@ -92,7 +93,8 @@ void AblaufStringLoeschungRegistrieren(tStandardDatenLoeschung loeschung);
 // Float limits of parameter `index` (0..109) of axis `achse` (0..15): the
 // table's, or computed from the drive family and the axis's scale (P6) and
 // encoder increments (P25) for speeds, start-stop speed and ramps, or from
-// the drive's reported values for type 34. Not checked: -8000000..8000000.
+// the drive's reported values for types 32 and 34; a checked input or
+// output number 53-55, 57-60 ends at 8192. Not checked: -8000000..8000000.
 float AchsParameterMax(int achse, int index);
 float AchsParameterMin(int achse, int index);
 // The drive type's highest and lowest speed in increments per second.

@@ -76,7 +76,6 @@ constexpr uint32_t DATEN = 7;
 constexpr uint32_t Objekt(uint32_t n) { return 0x10 * n; }
 
 constexpr int32_t FEHLER_BUS_OFF = 300;
-constexpr int32_t FEHLER_TELEGRAMM_VERLOREN = 351;
 
 constexpr uint32_t SYSTEM_INTERRUPT_STANDARD = 33;
 constexpr int PRIORITAET_INTERRUPT_THREAD = 50;
@@ -151,7 +150,7 @@ bool VerlustMelden() {
 
 void TelegrammVerloren() {
     lAnzahlCanLostMessage.fetch_add(1);
-    if (Fehlernummer.load() != FEHLER_TELEGRAMM_VERLOREN) FehlerMeldenNummer(FEHLER_TELEGRAMM_VERLOREN);
+    CanTelegrammVerlorenMelden();
 }
 
 // Object 15: up to three frames into the receive ring.

@@ -426,11 +426,24 @@ bool CanEmpfangsRingWeiter() {
         // Full: the newest frame is given up, the unread ones stay.
         CanEmpfangsRing[schreiben] = tCanEmpfangsTelegramm{};
         lAnzahlCanEmpfangsRingVoll.fetch_add(1);
-        if (Fehlernummer.load() != FEHLER_TELEGRAMM_VERLOREN) FehlerMeldenNummer(FEHLER_TELEGRAMM_VERLOREN);
+        CanTelegrammVerlorenMelden();
         return false;
     }
     CanEmpfangSchreibIndex.store(naechster, std::memory_order_release);
     return true;
+}
+
+void CanTelegrammVerlorenMelden() {
+    if (Fehlernummer.load() == FEHLER_TELEGRAMM_VERLOREN) return;
+    // An error whose text is made already is overwritten as by any raise: its
+    // text must not stand for 351, and a sequence error that has its text
+    // must not be entered in the history again for every lost frame.
+    if (Lade(Fehlermeldungstext[0]) != 0) {
+        FehlerMeldenNummer(FEHLER_TELEGRAMM_VERLOREN);
+        return;
+    }
+    Fehlernummer = FEHLER_TELEGRAMM_VERLOREN;
+    AblaufFehlertextBearbeiten();
 }
 
 uint32_t CanEmpfangsRingBelegt() {

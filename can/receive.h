@@ -68,6 +68,11 @@ tCanEmpfangsTelegramm* CanEmpfangsRingSchreibPlatz();
 // instead: counted in lAnzahlCanEmpfangsRingVoll, reported as error 351
 // (unless 351 is already the current error); returns false then.
 bool CanEmpfangsRingWeiter();
+// Error 351 for a frame lost on the way in, unless 351 is the current error
+// already: through the sequence error text routine, so a sequence error
+// still pending without its text becomes the current error instead; over an
+// error whose text is made already 351 is raised with its own text.
+void CanTelegrammVerlorenMelden();
 // Frames waiting in the ring.
 uint32_t CanEmpfangsRingBelegt();
 

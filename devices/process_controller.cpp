@@ -6,7 +6,9 @@
 // the running state. Its process data run like those of a bus coupler.
 #include "devices/process_controller.h"
 
+#include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 
@@ -19,6 +21,7 @@
 #include "core/history.h"
 #include "devices/devices.h"
 #include "devices/node_steps.h"
+#include "platform/shared.h"
 
 tPmaAuftraege atPmaAuftraege[ANZAHL_KNOTEN];
 
@@ -35,6 +38,7 @@ constexpr int32_t START_WARTEZEIT = 50;
 constexpr int32_t FEHLER_EMERGENCY = 323;
 constexpr int32_t FEHLER_WERTEBEREICH = 532;
 constexpr uint8_t SDO_SCHREIBEN = 0x23;
+constexpr int32_t NAME_SEGMENTE_BIS = 53;  // name segments are taken while fewer characters are stored
 
 std::atomic<PmaFertigMelder> gMelder{nullptr};
 
@@ -67,26 +71,12 @@ bool IstKsVario(const tMCSD& k) {
     return k.wGeraeteProfilNummer == PROFIL_KSVARIO && std::strncmp(k.acDeviceName, NAME_KSVARIO, KNOTEN_TEXT_LAENGE) == 0;
 }
 
-// The value of a read answer: an expedited answer with its size bits set
-// gives that many bytes, sign-extended from 8 or 16 bits; otherwise all four.
-uint32_t IntegerAusAntwort(const uint8_t* a) {
-    const uint32_t roh = static_cast<uint32_t>(a[4]) | static_cast<uint32_t>(a[5]) << 8 |
-                         static_cast<uint32_t>(a[6]) << 16 | static_cast<uint32_t>(a[7]) << 24;
-    if ((a[0] & 0x03) != 0x03) return roh;
-    switch (SdoExpeditedLaenge(a)) {
-        case 1:
-            return static_cast<uint32_t>(static_cast<int32_t>(static_cast<int8_t>(a[4])));
-        case 2:
-            return static_cast<uint32_t>(static_cast<int32_t>(static_cast<int16_t>(roh & 0xFFFF)));
-        case 3:
-            return (roh & 0x00800000u) != 0 ? (roh | 0xFF000000u) : (roh & 0x00FFFFFFu);
-        default:
-            return roh;
-    }
-}
-
-// The common answer step of an access: the outcome ends the request.
-void ZugriffWarten(tMCSD& k, std::atomic<uint8_t>& anforderung, uint32_t ablauf, int art) {
+// The common answer step of an access: the outcome ends the request. A read
+// takes answer bytes 4..7 as they stand, whatever size the controller
+// announced, and stores them into the request's register before the slot is
+// told.
+void ZugriffWarten(tMCSD& k, std::atomic<uint8_t>& anforderung, uint32_t ablauf, int art,
+                   tPmaLeseAuftrag* lesen = nullptr) {
     const int ergebnis = CanSdoWarten(k);
     if (ergebnis == SDO_WARTEN) return;
     if (ergebnis != SDO_ERFOLG) {
@@ -95,10 +85,13 @@ void ZugriffWarten(tMCSD& k, std::atomic<uint8_t>& anforderung, uint32_t ablauf,
         return;
     }
     uint32_t wert = 0;
-    if (art == PMA_LESE_INTEGER) wert = IntegerAusAntwort(k.acSDOAntwort);
-    if (art == PMA_LESE_FLOAT) {
-        wert = static_cast<uint32_t>(k.acSDOAntwort[4]) | static_cast<uint32_t>(k.acSDOAntwort[5]) << 8 |
-               static_cast<uint32_t>(k.acSDOAntwort[6]) << 16 | static_cast<uint32_t>(k.acSDOAntwort[7]) << 24;
+    if (lesen != nullptr) {
+        const uint8_t* a = k.acSDOAntwort;
+        wert = static_cast<uint32_t>(a[4]) | static_cast<uint32_t>(a[5]) << 8 | static_cast<uint32_t>(a[6]) << 16 |
+               static_cast<uint32_t>(a[7]) << 24;
+        if (art == PMA_LESE_INTEGER && lesen->plZiel != nullptr)
+            Speichere(*lesen->plZiel, static_cast<int32_t>(wert));
+        if (art == PMA_LESE_FLOAT && lesen->pfZiel != nullptr) Speichere(*lesen->pfZiel, std::bit_cast<float>(wert));
     }
     PmaFertigMelden(ablauf, art, wert);
     anforderung = 0;
@@ -110,7 +103,49 @@ void Lesen(tMCSD& k, tPmaLeseAuftrag& a, int art) {
         if (SdoLesen(k, a.wIndex, a.cSubIndex)) SchrittSetzen(k, 1);
         return;
     }
-    ZugriffWarten(k, a.cAnforderung, a.lAblauf, art);
+    ZugriffWarten(k, a.cAnforderung, a.lAblauf, art, &a);
+}
+
+// The identification ends: back to the state it came from.
+void IdentifikationBeenden(tMCSD& k) {
+    Zurueck(k);
+    k.bStarteHoleSlaveDeviceType = 0;
+}
+
+// The answer to a segment of the controller's device name (identification,
+// sub-step 5). While fewer than 53 characters are stored, a segment adds all
+// seven data bytes of its frame, without looking at the segment's own count
+// or the announced size; the NUL follows the last byte stored when the last
+// segment has come. Otherwise as the other I/O modules: an abort ends the
+// name where it stands, a time-out empties it.
+void NamensSegmentWarten(tMCSD& k) {
+    switch (CanSdoWarten(k)) {
+        case SDO_ERFOLG: {
+            const uint8_t* a = k.acSDOAntwort;
+            int32_t p = std::clamp<int32_t>(k.lSDOSegmentZaehler, 0, KNOTEN_TEXT_LAENGE - 1);
+            if (p < NAME_SEGMENTE_BIS) {
+                for (int i = 1; i <= 7; ++i) k.acDeviceName[p++] = static_cast<char>(a[i]);
+            }
+            k.lSDOSegmentZaehler = p;
+            if (SdoLetztesSegment(a)) {
+                k.acDeviceName[p] = 0;
+                IdentifikationBeenden(k);
+            } else {
+                SchrittSetzen(k, 4);
+            }
+            break;
+        }
+        case SDO_ABBRUCH:
+            k.acDeviceName[std::clamp<int32_t>(k.lSDOSegmentZaehler, 0, KNOTEN_TEXT_LAENGE - 1)] = 0;
+            IdentifikationBeenden(k);
+            break;
+        case SDO_ZEITUEBERSCHREITUNG:
+            std::memset(k.acDeviceName, 0, sizeof k.acDeviceName);
+            IdentifikationBeenden(k);
+            break;
+        default:
+            break;
+    }
 }
 
 // Integer writes go out as 16-bit downloads; a value that does not fit in
@@ -163,6 +198,8 @@ void PmaAuftraegeLoeschen() {
     for (tPmaAuftraege& a : atPmaAuftraege) {
         a.PmaLeseIntegerAuftrag.cAnforderung = 0;
         a.PmaLeseFloatAuftrag.cAnforderung = 0;
+        a.PmaLeseIntegerAuftrag.plZiel = nullptr;
+        a.PmaLeseFloatAuftrag.pfZiel = nullptr;
         a.PmaSchreibeIntegerAuftrag.cAnforderung = 0;
         a.PmaSchreibeFloatAuftrag.cAnforderung = 0;
     }
@@ -181,7 +218,10 @@ void KsVarioKnoten(tMCSD& k) {
     tPmaAuftraege& a = Auftraege(k);
     switch (Zustand(k)) {
         case CANIO_HOLE_VOM_SLAVE_DEVICE_TYPE:
-            Identifizieren(k, false);
+            if (Schritt(k) == 5)
+                NamensSegmentWarten(k);
+            else
+                Identifizieren(k, false);
             break;
         case CANIO_PRUEFE_OB_DEVICE_TYPE_DA:
             AnwesenheitPruefen(k, IstIoProfil);

@@ -8,6 +8,8 @@
 // read, real read), clears the request byte when the access ends and, on
 // success, reports the slot, the kind and the value read through the
 // registered done reporter, which sets the slot's done byte of that kind.
+// A read first stores the four answer bytes unchanged into the register the
+// request names (the N value's integer, the R value's float bits).
 // After a time-out or an abort nothing is reported: the waiting statement
 // stays waiting and the system error's reaction ends it.
 #pragma once
@@ -23,6 +25,8 @@ struct tPmaLeseAuftrag {
     uint16_t wIndex;
     uint8_t cSubIndex;
     uint32_t lAblauf;  // the requesting slot
+    int32_t* plZiel;   // integer read: the N value that receives the value (null: none)
+    float* pfZiel;     // real read: the R value that receives the value (null: none)
 };
 
 struct tPmaSchreibAuftrag {

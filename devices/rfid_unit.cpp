@@ -187,8 +187,8 @@ void SchreibZeitUm(tMCSD& k, tRFIDGeraet& g) {
 }
 
 // The write to the tag: data bytes 0..15, then the command; the unit shows
-// busy while it writes. Any EMCY received during the write fails it, also one
-// that arrives in the call in which busy clears.
+// busy while it writes. An EMCY fails the write unless the same call sees
+// busy clear without error bytes: the unit has finished the write then.
 void Schreiben(tMCSD& k, tRFIDGeraet& g) {
     const uint32_t index = k.lKnotenIndex;
     switch (Schritt(k)) {
@@ -221,9 +221,8 @@ void Schreiben(tMCSD& k, tRFIDGeraet& g) {
                 SchreibZeitUm(k, g);
                 break;
             }
-            if (g.bEmergencyEmpfangen.load() != 0) {
-                SchrittSetzen(k, 8);
-            } else if (g.bStatusReadOrWriteBusy.load() == 0) {
+            if (g.bEmergencyEmpfangen.load() != 0) SchrittSetzen(k, 8);
+            if (g.bStatusReadOrWriteBusy.load() == 0) {
                 const bool fehler = g.ucWriteError.load() != 0 || g.ucTagError.load() != 0 || g.ucReadError.load() != 0;
                 SchrittSetzen(k, fehler ? 8 : 7);
             }

@@ -43,20 +43,13 @@ uint32_t FloatBits(float f) {
     std::memcpy(&bits, &f, sizeof bits);
     return bits;
 }
-float BitsFloat(uint32_t bits) {
-    float f = 0;
-    std::memcpy(&f, &bits, sizeof f);
-    return f;
-}
 
 // ---- process controller parameters --------------------------------------------------------------
 
-// The value read for a slot and kind, kept until the slot's wait stores it.
-std::atomic<uint32_t> gTcErgebnis[ANZAHL_ABLAEUFE][2];
-
-void TcFertig(uint32_t ablauf, int art, uint32_t wert) {
+// The device module has stored a read value into the request's register
+// already; here only the slot's done byte of the kind is set.
+void TcFertig(uint32_t ablauf, int art, uint32_t /*wert*/) {
     if (ablauf >= static_cast<uint32_t>(ANZAHL_ABLAEUFE) || art < 0 || art > PMA_SCHREIBE_FLOAT) return;
-    if (art == PMA_LESE_INTEGER || art == PMA_LESE_FLOAT) gTcErgebnis[ablauf][art] = wert;
     atAblauf[ablauf].abSdoFertig[art] = 1;
 }
 
@@ -105,13 +98,22 @@ int32_t TcLesen(const uint16_t* b, bool reell) {
     if (r == nullptr) return 0;
     tPmaLeseAuftrag& a = reell ? r->PmaLeseFloatAuftrag : r->PmaLeseIntegerAuftrag;
     if (a.cAnforderung.load() != 0) return 0;
-    const bool ziel = reell ? HoleRRegister(Operand(b, 6)) != nullptr : HoleNRegister(Operand(b, 6)) != nullptr;
-    if (!ziel) return 0;
+    // The register is resolved here, once: the device module stores the
+    // value read into it.
+    float* rZiel = nullptr;
+    int32_t* nZiel = nullptr;
+    if (reell)
+        rZiel = HoleRRegister(Operand(b, 6));
+    else
+        nZiel = HoleNRegister(Operand(b, 6));
+    if (rZiel == nullptr && nZiel == nullptr) return 0;
     const uint32_t ablauf = Ablauf();
     if (!AblaufGueltig(static_cast<int32_t>(ablauf))) return 0;
     a.wIndex = b[4];
     a.cSubIndex = static_cast<uint8_t>(b[5] & 0xFF);
     a.lAblauf = ablauf;
+    a.plZiel = nZiel;
+    a.pfZiel = rZiel;
     atAblauf[ablauf].abSdoFertig[reell ? PMA_LESE_FLOAT : PMA_LESE_INTEGER] = 0;
     a.cAnforderung = 1;
     return Laenge(b);
@@ -131,22 +133,9 @@ int32_t Exec300_TC_WarteSchreibenR(const uint16_t* b) { return TcFertigGemeldet(
 int32_t Exec473_N_TcSdoLesen(const uint16_t* b) { return TcLesen(b, false); }
 int32_t Exec475_R_TcSdoLesen(const uint16_t* b) { return TcLesen(b, true); }
 
-// The waits of the reads store the value read into the target once it is there.
-int32_t Exec474_TC_WarteLesenN(const uint16_t* b) {
-    if (!TcFertigGemeldet(PMA_LESE_INTEGER)) return 0;
-    int32_t* z = HoleNRegister(Operand(b, 6));
-    if (z == nullptr) return 0;
-    *z = static_cast<int32_t>(gTcErgebnis[lAktuellerAblauf.load()][PMA_LESE_INTEGER].load());
-    return Laenge(b);
-}
-
-int32_t Exec476_TC_WarteLesenR(const uint16_t* b) {
-    if (!TcFertigGemeldet(PMA_LESE_FLOAT)) return 0;
-    float* z = HoleRRegister(Operand(b, 6));
-    if (z == nullptr) return 0;
-    *z = BitsFloat(gTcErgebnis[lAktuellerAblauf.load()][PMA_LESE_FLOAT].load());
-    return Laenge(b);
-}
+// The waits of the reads: the value is in the register once the done byte is set.
+int32_t Exec474_TC_WarteLesenN(const uint16_t* b) { return TcFertigGemeldet(PMA_LESE_INTEGER) ? Laenge(b) : 0; }
+int32_t Exec476_TC_WarteLesenR(const uint16_t* b) { return TcFertigGemeldet(PMA_LESE_FLOAT) ? Laenge(b) : 0; }
 
 // ---- bus terminals ---------------------------------------------------------------------------------
 

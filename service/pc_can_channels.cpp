@@ -233,8 +233,9 @@ int32_t CanKanalSdoSchreibenService() {
 }
 
 // RPDO send: the text holds as nibble pairs the PDO number 1..4, the length
-// 1..8 and that many data bytes. A number, a length or a text outside these
-// is refused with code 21: the RPDO buffers hold 8 bytes.
+// 0..8 and that many data bytes; length 0 sends an empty frame (DLC 0). A
+// number, a length or a text outside these is refused with code 21: the RPDO
+// buffers hold 8 bytes.
 int32_t CanKanalPdoSendenService() {
     tCanKanal* kanal = KanalDerAnfrage();
     if (kanal == nullptr) return 1;
@@ -245,7 +246,7 @@ int32_t CanKanalPdoSendenService() {
     }
     const int32_t nummer = TextByte(text, 0);
     const int32_t laenge = TextByte(text, 1);
-    if (nummer < 1 || nummer > 4 || laenge < 1 || laenge > 8) {
+    if (nummer < 1 || nummer > 4 || laenge < 0 || laenge > 8) {
         PcAntwortFehler(0, PC_CODE_NICHT_MOEGLICH);
         return 1;
     }

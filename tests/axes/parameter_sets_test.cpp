@@ -214,11 +214,6 @@ TEST_F(ParameterSaetze, ComputedSpeedAndRampLimits) {
     EXPECT_FLOAT_EQ(AchsParameterMin(0, 3), 0.001f);  // 1 / 1000
     EXPECT_FLOAT_EQ(AchsParameterMax(0, 5), 100.0f);  // 100 x 1000 / 1000
     EXPECT_FLOAT_EQ(AchsParameterMax(0, 65), 100.0f);
-    // The type-32 working copy, updated from the drive, is for the ramp
-    // services only: the parameter limits stay on the constant record.
-    AntriebsFamilienGrenzenKopie32[0] = 20000;
-    EXPECT_FLOAT_EQ(AchsParameterMax(0, 0), 10.0f);
-    AntriebsFamilienGrenzenInitialisieren();
 
     Achse(1, 17);
     P(1, 25) = 10000.0f;
@@ -231,6 +226,40 @@ TEST_F(ParameterSaetze, ComputedSpeedAndRampLimits) {
     EXPECT_EQ(AchsParameterMin(0, 40), -8000000.0f);
     // A table limit.
     EXPECT_EQ(AchsParameterMax(1, 49), 4.0f);
+}
+
+// A vennaFLUX axis's limits at the PC tool follow what the drive reported
+// into the type-32 working copy (highest speed 20000, highest ramp 300), in
+// the answers and in the write checks; another family keeps its record.
+TEST_F(ParameterSaetze, VennaFluxLimitsComeFromTheDrivesCopy) {
+    Achse(0, 32);
+    P(0, 6) = 1000.0f;
+    Achse(1, 17);
+    P(1, 6) = 1000.0f;
+    AntriebsFamilienGrenzenKopie32[0] = 20000;
+    AntriebsFamilienGrenzenKopie32[4] = 300;
+    const struct {
+        uint32_t achse, parameter;
+        float maximum, minimum;
+        float zuGross, erlaubt;
+    } faelle[] = {
+        {1, 1, 20.0f, 0.001f, 20.5f, 15.0f},     // traverse speed: 20000 / 1000
+        {1, 4, 20.0f, 0.001f, 21.0f, 20.0f},     // creep speed
+        {1, 6, 300.0f, 1.0f, 301.0f, 250.0f},    // ramp: 300 x 1000 / 1000
+        {1, 66, 300.0f, 1.0f, 300.5f, 300.0f},   // second ramp
+        {2, 1, 8388.607f, 0.001f, 8400.0f, 8000.0f},  // kinoTAR S2: its own record
+    };
+    for (const auto& f : faelle) {
+        SCOPED_TRACE(testing::Message() << "axis " << f.achse << " parameter " << f.parameter);
+        float antwort = 0;
+        ASSERT_EQ(AchsParameterMaxZugriff(false, f.achse, f.parameter, &antwort), 0);
+        EXPECT_FLOAT_EQ(antwort, f.maximum);
+        ASSERT_EQ(AchsParameterMinZugriff(false, f.achse, f.parameter, &antwort), 0);
+        EXPECT_FLOAT_EQ(antwort, f.minimum);
+        EXPECT_EQ(AchsParameterZugriff(true, f.achse, f.parameter, f.zuGross, &antwort), 41);
+        EXPECT_EQ(AchsParameterZugriff(true, f.achse, f.parameter, f.erlaubt, &antwort), 0);
+        EXPECT_EQ(antwort, f.erlaubt);
+    }
 }
 
 TEST_F(ParameterSaetze, QjrtLimitsComeFromTheDrive) {
@@ -360,33 +389,43 @@ TEST_F(ParameterSaetze, ReadOfAbsoluteEncoderParameterRefreshesIt) {
     EXPECT_EQ(antwort, 0.0f);
 }
 
-TEST_F(ParameterSaetze, InputAndOutputNumbersAreLimitedForEveryType) {
-    // Index 55 is not checked for type 11, 68 not for type 22: the image
-    // bounds hold all the same.
+// Input and output numbers: a type that checks 53-55 or 57-60 limits them to
+// 0..8192, one that checks 68, 69 or 78-80 to its table; a type that does not
+// check the parameter reports +-8000000 and stores any value (parameter
+// application refuses a set whose numbers lie outside the images).
+TEST_F(ParameterSaetze, InputAndOutputNumbersAreLimitedWhereTheTypeChecksThem) {
     const struct {
         uint32_t typ;
         uint32_t parameter;
+        float maximum, minimum;
         float wert;
         int32_t ergebnis;
     } faelle[] = {
-        {11, 56, 9000.0f, 41}, {11, 56, -1.0f, 41}, {11, 56, 8192.0f, 0}, {22, 69, 8193.0f, 41},
-        {22, 70, 0.0f, 0},     {12, 79, 65536.0f, 41}, {23, 81, NAN, 41},  {17, 58, 8192.5f, 41},
-        {17, 58, 17.0f, 0},    {11, 54, 100000.0f, 41},
+        {11, 54, 8192.0f, 0.0f, 100000.0f, 41},  // index 53, checked for every type
+        {11, 54, 8192.0f, 0.0f, 8192.0f, 0},
+        {17, 58, 8192.0f, 0.0f, 8192.5f, 41},
+        {17, 58, 8192.0f, 0.0f, -1.0f, 41},
+        {17, 58, 8192.0f, 0.0f, 17.0f, 0},
+        {32, 56, 8192.0f, 0.0f, 9000.0f, 41},    // index 55, checked for type 32
+        {17, 69, 8192.0f, 0.0f, 8193.0f, 41},    // index 68: the kinoTAR S2 table
+        {11, 56, 8000000.0f, -8000000.0f, 9000.0f, 0},   // index 55, not checked for type 11
+        {11, 56, 8000000.0f, -8000000.0f, -1.0f, 0},
+        {22, 69, 8000000.0f, -8000000.0f, 8193.0f, 0},   // index 68, not checked for type 22
+        {12, 79, 8000000.0f, -8000000.0f, 65536.0f, 0},  // index 78, not checked for type 12
     };
     for (const auto& f : faelle) {
+        SCOPED_TRACE(testing::Message() << "type " << f.typ << " parameter " << f.parameter << " value " << f.wert);
         Achse(0, f.typ);
-        const float vorher = P(0, static_cast<int>(f.parameter) - 1);
+        const int index = static_cast<int>(f.parameter) - 1;
+        const float vorher = P(0, index);
         float antwort = 0;
-        EXPECT_EQ(AchsParameterZugriff(true, 1, f.parameter, f.wert, &antwort), f.ergebnis)
-            << "type " << f.typ << " parameter " << f.parameter << " value " << f.wert;
-        if (f.ergebnis != 0) {
-            EXPECT_EQ(P(0, static_cast<int>(f.parameter) - 1), vorher);
-        }
+        ASSERT_EQ(AchsParameterMaxZugriff(false, 1, f.parameter, &antwort), 0);
+        EXPECT_EQ(antwort, f.maximum);
+        ASSERT_EQ(AchsParameterMinZugriff(false, 1, f.parameter, &antwort), 0);
+        EXPECT_EQ(antwort, f.minimum);
+        EXPECT_EQ(AchsParameterZugriff(true, 1, f.parameter, f.wert, &antwort), f.ergebnis);
+        EXPECT_EQ(P(0, index), f.ergebnis == 0 ? f.wert : vorher);
     }
-    float maximum = 0;
-    Achse(0, 11);
-    ASSERT_EQ(AchsParameterMaxZugriff(false, 1, 56, &maximum), 0);
-    EXPECT_EQ(maximum, 8192.0f);
 }
 
 TEST_F(ParameterSaetze, GeneralParameterWrites) {

@@ -554,6 +554,48 @@ TEST_F(CanTreiber, LostFrameIsReportedOnlyWhile351IsNotCurrent) {
     EXPECT_EQ(Meldungen(351), 1);
 }
 
+// The loss goes through the sequence error text routine: a sequence error
+// still waiting for its text becomes the current error with its text and
+// entry; an error that has its text is overwritten by 351 as by any raise.
+TEST_F(CanTreiber, LostFrameMakesAPendingSequenceErrorCurrent) {
+    const struct {
+        const char* name;
+        void (*vorher)();
+        int32_t aktuell;
+        int meldungen351, meldungen587;
+        const char* text;
+    } faelle[] = {
+        {"no error", [] {}, 351, 1, 0, nullptr},
+        {"sequence error without text", [] { SetzeAblaufFehler(587, -1); }, 587, 0, 1, " "},
+        {"sequence error with text",
+         [] {
+             SetzeAblaufFehler(587, -1);
+             AblaufFehlertextBearbeiten();
+         },
+         351, 1, 1, nullptr},
+        {"system error with text", [] { FehlerMeldenNummer(300); }, 351, 1, 0, nullptr},
+    };
+    CanSetzeRoutingIoModul(17);
+    for (const auto& f : faelle) {
+        SCOPED_TRACE(f.name);
+        Can82527Reset();
+        CanStarteMitBaudrate();
+        FehlerZustandLoeschen();
+        for (auto& e : historie) e = FehlerHistorieEintrag{};
+        historieIndex = 0;
+        f.vorher();
+        Can82527EmpfangsRueckrufSetzen(nullptr);  // the interrupt held off for the millisecond
+        SimBus().BuendelEinspeisen({Telegramm(0x191, {1}), Telegramm(0x291, {2}), Telegramm(0x391, {3})});
+        Sleep(1);
+        EXPECT_EQ(Fehlernummer.load(), f.aktuell);
+        EXPECT_EQ(Meldungen(351), f.meldungen351);
+        EXPECT_EQ(Meldungen(587), f.meldungen587);
+        if (f.text != nullptr) {
+            EXPECT_STREQ(Fehlermeldungstext, f.text);
+        }
+    }
+}
+
 TEST_F(CanTreiber, UnexpectedInterruptCodeIsCountedAndReceptionGoesOn) {
     CanSetzeRoutingIoModul(17);
     CanStarteMitBaudrate();

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -223,10 +224,13 @@ protected:
         a.lAblauf = ablauf;
         a.cAnforderung = 1;
     }
-    static void Lesen(tPmaLeseAuftrag& a, uint16_t index, uint8_t sub, uint32_t ablauf) {
+    static void Lesen(tPmaLeseAuftrag& a, uint16_t index, uint8_t sub, uint32_t ablauf, int32_t* n = nullptr,
+                      float* r = nullptr) {
         a.wIndex = index;
         a.cSubIndex = sub;
         a.lAblauf = ablauf;
+        a.plZiel = n;
+        a.pfZiel = r;
         a.cAnforderung = 1;
     }
 };
@@ -368,22 +372,81 @@ TEST_F(Prozessregler, AListTimeOutEndsIn29AndANewInitialisationResets) {
     ASSERT_TRUE(BisZustand(ID, CANIO_IST_INITIALISIERT, 6000));
 }
 
-// Reads of a 2-byte object answered with filled unused bytes: the integer
-// read takes the announced two bytes with their sign, the real read takes
-// all four answer bytes as the float's bits.
-TEST_F(Prozessregler, ATwoByteAnswerGivesTheIntegerItsSizeAndTheRealAllFourBytes) {
+// Reads take answer bytes 4..7 as they stand, whatever size the controller
+// announces (no sign from the size, filled unused bytes included), and store
+// them into the register the request names before the slot is told: the
+// integer into the N value, the bits unchanged into the R value.
+TEST_F(Prozessregler, ReadsStoreAllFourAnswerBytesIntoTheRequestsRegister) {
     SimKsVario& regler = Geraet<SimKsVario>(ID);
-    regler.ObjektAnlegen(0x2442, 3, Zugriff::LesenSchreiben, 2, 0xFFFE);
-    regler.FuellbyteSetzen(0xAA);
+    const struct {
+        const char* name;
+        uint8_t groesse;
+        uint32_t wert;
+        uint8_t fuellbyte;
+        uint32_t erwartet;
+    } faelle[] = {
+        {"16 bits with the top bit set", 2, 0x8000, 0, 0x00008000u},
+        {"8 bits with the top bit set", 1, 0x80, 0, 0x00000080u},
+        {"16 bits, unused bytes filled", 2, 0xFFFE, 0xAA, 0xAAAAFFFEu},
+        {"32 bits", 4, 0x80000001u, 0, 0x80000001u},
+    };
+    for (uint8_t i = 0; i < 4; ++i) {
+        regler.ObjektAnlegen(0x2442, static_cast<uint8_t>(i + 1), Zugriff::LesenSchreiben, faelle[i].groesse,
+                             faelle[i].wert);
+    }
     Hoch();
-    Lesen(A().PmaLeseIntegerAuftrag, 0x2442, 3, 1);
-    Lesen(A().PmaLeseFloatAuftrag, 0x2442, 3, 2);
-    ASSERT_TRUE(Bis([] { return gFertig.size() == 2; }, 200));
-    EXPECT_EQ(gFertig[0].art, PMA_LESE_INTEGER);
-    EXPECT_EQ(gFertig[0].wert, static_cast<uint32_t>(-2));
-    EXPECT_EQ(gFertig[1].art, PMA_LESE_FLOAT);
-    EXPECT_EQ(gFertig[1].wert, 0xAAAAFFFEu);
-    EXPECT_EQ(ZustandVon(K(ID)), CANIO_IST_INITIALISIERT);
+    for (uint8_t i = 0; i < 4; ++i) {
+        const auto& f = faelle[i];
+        SCOPED_TRACE(f.name);
+        regler.FuellbyteSetzen(f.fuellbyte);
+        gFertig.clear();
+        NRegister[7] = -1;
+        RRegister[3] = -1.0f;
+        Lesen(A().PmaLeseIntegerAuftrag, 0x2442, static_cast<uint8_t>(i + 1), 1, &NRegister[7]);
+        ASSERT_TRUE(Bis([] { return gFertig.size() == 1; }, 200));
+        Lesen(A().PmaLeseFloatAuftrag, 0x2442, static_cast<uint8_t>(i + 1), 2, nullptr, &RRegister[3]);
+        ASSERT_TRUE(Bis([] { return gFertig.size() == 2; }, 200));
+        EXPECT_EQ(gFertig[0].art, PMA_LESE_INTEGER);
+        EXPECT_EQ(gFertig[0].wert, f.erwartet);
+        EXPECT_EQ(NRegister[7], static_cast<int32_t>(f.erwartet));
+        EXPECT_EQ(gFertig[1].art, PMA_LESE_FLOAT);
+        EXPECT_EQ(gFertig[1].wert, f.erwartet);
+        EXPECT_EQ(std::bit_cast<uint32_t>(RRegister[3]), f.erwartet);
+        EXPECT_EQ(ZustandVon(K(ID)), CANIO_IST_INITIALISIERT);
+    }
+}
+
+// The controller's device name: while fewer than 53 characters are stored
+// each segment adds all seven bytes of its frame, so a long name keeps 56
+// characters and a short last segment brings its unused bytes along.
+TEST_F(Prozessregler, NameSegmentsAddAllSevenBytesWhileFewerThan53AreStored) {
+    const std::string lang(70, 'x');
+    const struct {
+        const char* fall;
+        std::string name;
+        uint8_t fuellbyte;
+        std::string erwartet;
+    } faelle[] = {
+        {"one whole segment", "KSvario", 0, "KSvario"},
+        {"a long name", "KSvario" + lang, 0, ("KSvario" + lang).substr(0, 56)},
+        {"a short last segment", "KSvario2", 0x5F, "KSvario2______"},
+    };
+    for (const auto& f : faelle) {
+        SCOPED_TRACE(f.fall);
+        TearDown();
+        SetUp();
+        SimKsVario& regler = Geraet<SimKsVario>(ID);
+        regler.IdentitaetSetzen(SIM_GERAETETYP_IO, f.name, 0x0000029C, 0x00005600);
+        regler.FuellbyteSetzen(f.fuellbyte);
+        Sleep(400);
+        tMCSD& k = K(ID);
+        k.lType = IO_TYP_KSVARIO;
+        CanSetzeRoutingIoModul(ID);
+        k.bStarteHoleSlaveDeviceType = 1;
+        ASSERT_TRUE(Bis([&] { return k.bStarteHoleSlaveDeviceType.load() == 0; }, 2000));
+        EXPECT_EQ(std::string(k.acDeviceName), f.erwartet);
+        EXPECT_EQ(ZustandVon(k), CANIO_IST_IN_GRUNDSTELLUNG);
+    }
 }
 
 // A node with profile 401 and another device name passes the presence check;

@@ -276,8 +276,13 @@ TEST_F(Rfid, WriteOutcomeByBusyErrorBytesAndEmcy) {
              g.bStatusReadOrWriteBusy = z < 5;
              if (z == 2) Emcy33();
          }, true},
-        {"EMCY in the cycle busy clears", [](int z, tRFIDGeraet& g) {
+        {"EMCY in the cycle busy clears without error bytes", [](int z, tRFIDGeraet& g) {
              g.bStatusReadOrWriteBusy = z < 3;
+             if (z == 3) Emcy33();
+         }, false},
+        {"EMCY in the cycle busy clears with an error byte", [](int z, tRFIDGeraet& g) {
+             g.bStatusReadOrWriteBusy = z < 3;
+             g.ucReadError = z >= 3;
              if (z == 3) Emcy33();
          }, true},
         {"EMCY before busy was seen", [](int z, tRFIDGeraet& g) {
@@ -304,6 +309,7 @@ TEST_F(Rfid, WriteOutcomeByBusyErrorBytesAndEmcy) {
         g.bStatusReadOrWriteBusy = 0;
         g.ucWriteError = 0;
         g.ucTagError = 0;
+        g.ucReadError = 0;
     }
 }
 
@@ -344,12 +350,18 @@ TEST_F(Rfid, TwoWritesToTheUnitSendCommands3Then0AndTheDataReachTheTag) {
     ASSERT_EQ(pruefer->Mit(0x321).size(), 2u);
     EXPECT_EQ(pruefer->Mit(0x421).back().t.daten[0], 0xA8);
 
-    // The unit's own failures: an EMCY in the millisecond busy clears.
+    // An EMCY in the millisecond busy clears without error bytes: the write
+    // has finished, it succeeds; the EMCY's code is kept for the program.
     einheit.SchreibVerhaltenSetzen(SimDtm425::SchreibVerhalten::EmcyBeimEnde);
     G(33).bSchreibAuftrag = 1;
     ASSERT_TRUE(Bis([] { return G(33).bSchreibAuftrag.load() == 0; }, 100));
-    EXPECT_EQ(G(33).bSchreibFehler.load(), 1);
+    EXPECT_EQ(G(33).bSchreibFehler.load(), 0);
     EXPECT_EQ(G(33).sEmergencyErrorCode.load(), 0xFF10);
+    // An EMCY while busy still shows fails it.
+    einheit.SchreibVerhaltenSetzen(SimDtm425::SchreibVerhalten::EmcyWaehrendBusy);
+    G(33).bSchreibAuftrag = 1;
+    ASSERT_TRUE(Bis([] { return G(33).bSchreibAuftrag.load() == 0; }, 100));
+    EXPECT_EQ(G(33).bSchreibFehler.load(), 1);
 }
 
 // After the reset an abort answer to the device-type read counts as a failed

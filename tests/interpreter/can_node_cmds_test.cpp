@@ -346,24 +346,47 @@ TEST_F(CanKnotenBefehle, BusTerminalRequestsPostAndWaitForTheirDoneFlags) {
 
 // ---- process controller ----------------------------------------------------------------------------
 
-// A read posts into the controller's block with the slot; the wait stores
-// the reported value into the target once the slot's done byte is set.
-TEST_F(CanKnotenBefehle, ControllerReadPostsAndStoresTheReportedValue) {
+// A read posts into the controller's block with the slot and the register
+// its statement names; the device module stores the value there and reports
+// the slot done, and the wait then ends without writing any register itself.
+TEST_F(CanKnotenBefehle, ControllerReadPostsItsRegisterAndTheWaitEndsOnTheDoneByte) {
     Systemkonfiguration.lCanIdProzessregler = 20;
-    ASSERT_EQ(Anmelden("REGLER", "ZNC", "N5:=TC1.SP\rEND\r"), 0) << acKompilerFehlerText;
-    Starten(SLOT, "REGLER");
-    for (int i = 0; i < 5; ++i) AblaufInterpreterSchritt();
-    tPmaLeseAuftrag& a = atPmaAuftraege[19].PmaLeseIntegerAuftrag;
-    ASSERT_EQ(a.cAnforderung.load(), 1);
-    EXPECT_EQ(a.wIndex, 0x2476);
-    EXPECT_EQ(a.cSubIndex, 1);
-    EXPECT_EQ(a.lAblauf, static_cast<uint32_t>(SLOT));
-    EXPECT_EQ(atAblauf[SLOT].bBelegt.load(), 1);  // waiting
-    a.cAnforderung = 0;
-    PmaFertigMelden(SLOT, PMA_LESE_INTEGER, 4464);
-    for (int i = 0; i < 5 && atAblauf[SLOT].bBelegt.load() != 0; ++i) AblaufInterpreterSchritt();
-    EXPECT_EQ(atAblauf[SLOT].bBelegt.load(), 0);
-    EXPECT_EQ(NRegister[4], 4464);
+    const struct {
+        const char* programm;
+        const char* text;
+        bool reell;
+        int32_t* n;
+        float* r;
+    } faelle[] = {
+        {"REGLERN", "N5:=TC1.SP\rEND\r", false, &NRegister[4], nullptr},
+        {"REGLERR", "R3:=TC1.SP\rEND\r", true, nullptr, &RRegister[2]},
+    };
+    for (const auto& f : faelle) {
+        SCOPED_TRACE(f.text);
+        PmaAuftraegeLoeschen();
+        NRegister[4] = 7;
+        RRegister[2] = 7.0f;
+        ASSERT_EQ(Anmelden(f.programm, "ZNC", f.text), 0) << acKompilerFehlerText;
+        Starten(SLOT, f.programm);
+        for (int i = 0; i < 5; ++i) AblaufInterpreterSchritt();
+        tPmaLeseAuftrag& a = f.reell ? atPmaAuftraege[19].PmaLeseFloatAuftrag : atPmaAuftraege[19].PmaLeseIntegerAuftrag;
+        ASSERT_EQ(a.cAnforderung.load(), 1);
+        EXPECT_EQ(a.wIndex, f.reell ? 0x3476 : 0x2476);
+        EXPECT_EQ(a.cSubIndex, 1);
+        EXPECT_EQ(a.lAblauf, static_cast<uint32_t>(SLOT));
+        EXPECT_EQ(a.plZiel, f.n);
+        EXPECT_EQ(a.pfZiel, f.r);
+        EXPECT_EQ(atAblauf[SLOT].bBelegt.load(), 1);  // waiting
+        // The device module's part: the value into the register, then done.
+        if (f.n != nullptr) *f.n = 32768;
+        if (f.r != nullptr) *f.r = 2.5f;
+        a.cAnforderung = 0;
+        PmaFertigMelden(SLOT, f.reell ? PMA_LESE_FLOAT : PMA_LESE_INTEGER, 0);
+        for (int i = 0; i < 5 && atAblauf[SLOT].bBelegt.load() != 0; ++i) AblaufInterpreterSchritt();
+        EXPECT_EQ(atAblauf[SLOT].bBelegt.load(), 0);
+        EXPECT_EQ(NRegister[4], f.reell ? 7 : 32768);
+        EXPECT_EQ(RRegister[2], f.reell ? 2.5f : 7.0f);
+    }
 }
 
 struct tTcSchreibFall {

@@ -230,10 +230,33 @@ TEST_F(PcKanalDienste, RpdoSendAndThePdoDisplay) {
               TextAntwort("(00)(00)(00)(00)(00)(00)(00)(00)\n(00)(00)(00)(00)(00)(00)(00)(00)"));
 }
 
+// The frame carries exactly the bytes the request gives, none of them too:
+// length 0 is an empty frame (DLC 0).
+TEST_F(PcKanalDienste, RpdoSendGoesOutWithTheRequestsLength) {
+    const struct {
+        std::string text;
+        uint32_t cobId;
+        std::vector<uint8_t> daten;
+    } faelle[] = {
+        {Paare({1, 0}), 0x232, {}},
+        {Paare({4, 1, 0x5A}), 0x532, {0x5A}},
+        {Paare({3, 8, 1, 2, 3, 4, 5, 6, 7, 8}), 0x432, {1, 2, 3, 4, 5, 6, 7, 8}},
+    };
+    for (const auto& f : faelle) {
+        SCOPED_TRACE(f.text);
+        pruefer->empfangen.clear();
+        EXPECT_EQ(FrageUndLaufen(true, 66, IndexText(50, f.text)).roh, Quittung());
+        const auto rpdo = pruefer->Mit(f.cobId);
+        ASSERT_EQ(rpdo.size(), 1u);
+        EXPECT_EQ(rpdo[0].t.laenge, f.daten.size());
+        EXPECT_EQ(Daten(rpdo[0].t), f.daten);
+    }
+}
+
 // PDO number, length or text outside their ranges: code 21, nothing sent.
 TEST_F(PcKanalDienste, RpdoSendRefusals) {
     const std::string faelle[] = {
-        Paare({0, 1, 1}), Paare({5, 1, 1}), Paare({1, 0}), Paare({1, 9, 1, 2, 3, 4, 5, 6, 7, 8, 9}),
+        Paare({0, 1, 1}), Paare({5, 1, 1}), Paare({1, 9, 1, 2, 3, 4, 5, 6, 7, 8, 9}),
         Paare({1, 3, 1, 2}), Paare({1}), "",
     };
     for (const std::string& text : faelle) {
