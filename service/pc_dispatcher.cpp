@@ -487,7 +487,7 @@ void PcBefehlAuswerten() {
     PcAuftrag.lIndex2 = 0;
     PcAuftrag.lIndex = 0;
     PcAuftrag.lWert = 0;
-    PcAuftrag.lErgebnis = 0;
+    // lErgebnis stays as the last read left it: a write's value reply carries it.
     PcAuftrag.pDaten = nullptr;
     PcAuftrag.bErledigt = 1;
 
