@@ -504,10 +504,9 @@ void PcBefehlAuswerten() {
             if (imGrundZustand(0)) PcSystemBefehl();
             break;
         case 1:
-            if (imGrundZustand(0)) {
-                GrundstellungAnhalten();
-                PcDateiBefehl();
-            }
+            // The runner stops also for a request the state check refuses.
+            GrundstellungAnhalten();
+            if (imGrundZustand(0)) PcDateiBefehl();
             break;
         case 6:
             GrundstellungAnhalten();
