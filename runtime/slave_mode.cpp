@@ -57,10 +57,6 @@ constexpr uint32_t MINDEST_LAUFZEIT_MS = 10;
 // Set by a start whose checks failed: the end keeps the error it raised.
 std::atomic<uint8_t> bSlaveStartFehlgeschlagen{0};
 
-int KonfigurierteAchsen() {
-    return std::min<int>(static_cast<int>(Lade(Systemkonfiguration.lAnzahlAchsen)), ANZAHL_ACHS_RECORDS);
-}
-
 // ---- the fields of the automaton -------------------------------------------------------------
 
 int16_t Wort(const std::atomic<int16_t>& wort) { return wort.load(std::memory_order_relaxed); }
@@ -559,13 +555,16 @@ void SlaveBetriebsartZyklus() {
             Ausgabe();
             break;
         case 32:
-            AchsenSetzeStopAnforderung(KonfigurierteAchsen(), 1);
+            // The stop and the stand-still check take the first 16 axis
+            // records, whatever the configured axis count: an axis record
+            // with a drive type is stopped and waited for even above it.
+            AchsenSetzeStopAnforderung(ANZAHL_ACHS_RECORDS, 1);
             Ausgabe();
             Betriebsart = 33;
             break;
         case 33:
             Ausgabe();
-            if (AchsenAlleStehen(KonfigurierteAchsen()) != 0) {
+            if (AchsenAlleStehen(ANZAHL_ACHS_RECORDS) != 0) {
                 Betriebsart = 35;
                 SlaveAktiv = 0;
             }

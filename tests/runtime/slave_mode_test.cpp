@@ -279,6 +279,28 @@ TEST_F(SlaveBetrieb, StopRequestWalks32_33_35ToBasicModeWithOutputsOff) {
     ASSERT_TRUE(SimuliertBis([] { return !AchsStatusIstEin(atA[1].lStatus.load()); }, 2000));
 }
 
+// The stop of states 32 and 33 takes the first 16 axis records, not the
+// configured count: an axis record with a drive type above the count is sent
+// the stop and waited for until it stands.
+TEST_F(SlaveBetrieb, TheStopTakesTheFirstSixteenAxisRecordsWhateverTheAxisCount) {
+    SlaveStarten();
+    EinUndReferenziert(VIRTUELL);
+    Kommando(VIRTUELL, 6, 0, 45.0f, 5.0f, 100.0f);
+    ASSERT_TRUE(SimuliertBis([] { return Zustand(VIRTUELL) == 12; }, 1000));
+    // The count now stops short of the moving axis.
+    Speichere(Systemkonfiguration.lAnzahlAchsen, 1u);
+    atA[VIRTUELL - 1].bStoppeAchse = 0;
+    ASSERT_TRUE(DatenFc6(99, 19, 1));
+    ASSERT_TRUE(SimuliertBis([] { return Betriebsart.load() == 33; }, 100));
+    EXPECT_EQ(atA[VIRTUELL - 1].bStoppeAchse.load(), 1);
+    Sleep(50);
+    EXPECT_EQ(Betriebsart.load(), 33u) << "the moving axis above the count was not waited for";
+    // With the count back its state machine runs again and brings it to a stand.
+    Speichere(Systemkonfiguration.lAnzahlAchsen, static_cast<uint32_t>(ANZAHL));
+    ASSERT_TRUE(SimuliertBis([] { return Betriebsart.load() == 35; }, 5000));
+    EXPECT_FALSE(AchsStatusFaehrt(atA[VIRTUELL - 1].lStatus.load()));
+}
+
 TEST_F(SlaveBetrieb, DriveFaultStaysInTheAxisAndCommand1EndsOff) {
     SlaveStarten();
     antrieb->ReferenzSchalterSetzen(300);
