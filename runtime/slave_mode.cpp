@@ -623,11 +623,18 @@ void SlaveEndeBearbeiten() {
     AchsenLoescheOffset();
     AchsenSchalteAus();
     // A failed start keeps its error, so basic mode shows it; otherwise the
-    // end acknowledges as the automatic's end does.
-    if (!startFehler) QuittiereFehler();
+    // end acknowledges as the automatic's end does. A check that failed with
+    // a sequence error (the I/O modules' wait) has raised no system error
+    // yet: it is raised here with its text, as a failed automatic start
+    // raises it, and its number and text stay.
+    if (startFehler) {
+        if (Fehlernummer.load() == 0 && lAblaufFehlernummer.load() != 0) AblaufFehlertextBearbeiten();
+    } else {
+        QuittiereFehler();
+    }
     AchsenInitAnforderungen();
     for (tCanKanal& kanal : CanKanalData) CanKanalNodeGuardAbbrechen(kanal);
-    {
+    if (!startFehler) {
         auto sperre = FehlerSperreHolen();
         lAblaufFehlernummer = 0;
         acAblaufFehlerText[0] = 0;
