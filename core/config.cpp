@@ -202,6 +202,15 @@ void KonfigSpeicherFehlerMelden() {
     }
 }
 
+int KonfigurationAmEndeSpeichern() {
+    if (bKonfigSpeicherFehler.load() == 0) return 0;
+    if (SpeichereKonfiguration() == 0) {
+        bKonfigSpeicherFehler.store(0);
+        return 0;
+    }
+    return lKonfigSpeicherFehlerCode.load();
+}
+
 uint32_t ThreadKonfigurationSpeichern(void*) {
     for (;;) {
         KonfigurationSpeichernSchritt();

@@ -148,7 +148,12 @@ struct tKonfigurationsBlock {
     int32_t AllgParameter[80];                         // 0x1998
     int32_t AllgParameterMax[80];                      // 0x1AD8
     tProgrammNamensSlot ProgrammNamen[7];              // 0x1C18
-    uint8_t reserviert1CCE[234];                       // 0x1CCE
+    // 1 from the start of a re-initialisation until the detected I/O block
+    // counts are stored: a file that holds 1 was saved by a first start that
+    // did not finish, and the next start finishes it (re-initialises again).
+    // Files of earlier versions hold 0 in this reserved byte.
+    uint8_t bErststartOffen;                           // 0x1CCE
+    uint8_t reserviert1CCF[233];                       // 0x1CCF
     tProgrammNamensSlot PcProgrammNamen[7];            // 0x1DB8
     uint8_t reserviert1E6E[2];                         // 0x1E6E
     AntriebsParameterBlock AntriebsParameter[ANZAHL_ACHSEN];  // 0x1E70
@@ -162,6 +167,7 @@ static_assert(offsetof(tKonfigurationsBlock, AllgParameterMin) == 0x1858);
 static_assert(offsetof(tKonfigurationsBlock, AllgParameter) == 0x1998);
 static_assert(offsetof(tKonfigurationsBlock, AllgParameterMax) == 0x1AD8);
 static_assert(offsetof(tKonfigurationsBlock, ProgrammNamen) == 0x1C18);
+static_assert(offsetof(tKonfigurationsBlock, bErststartOffen) == 0x1CCE);
 static_assert(offsetof(tKonfigurationsBlock, PcProgrammNamen) == 0x1DB8);
 static_assert(offsetof(tKonfigurationsBlock, AntriebsParameter) == 0x1E70);
 static_assert(offsetof(tKonfigurationsBlock, ParametersatzNamen) == 0x39F0);
@@ -213,6 +219,10 @@ void KonfigurationSpeichernSchritt();
 // raised since the last save that landed (a failed save made outside the
 // deferred save, e.g. by the re-initialisation, reports itself with it).
 void KonfigSpeicherFehlerMelden();
+// At the program's end, while a save is failing (9003 raised and no save has
+// landed since): one more try. Returns 0 when nothing was failing or the try
+// landed, else the system's error code of the failed try.
+int KonfigurationAmEndeSpeichern();
 void BerechneIpAdressen();
 uint32_t BildeIpAdresse(int32_t a, int32_t b, int32_t c, int32_t d);
 long RegLeseWert(const char* schluessel, const char* name, char* puffer, unsigned groesse);

@@ -57,10 +57,6 @@ constexpr uint32_t MINDEST_LAUFZEIT_MS = 10;
 // Set by a start whose checks failed: the end keeps the error it raised.
 std::atomic<uint8_t> bSlaveStartFehlgeschlagen{0};
 
-int KonfigurierteAchsen() {
-    return std::min<int>(static_cast<int>(Lade(Systemkonfiguration.lAnzahlAchsen)), ANZAHL_ACHS_RECORDS);
-}
-
 // ---- the fields of the automaton -------------------------------------------------------------
 
 int16_t Wort(const std::atomic<int16_t>& wort) { return wort.load(std::memory_order_relaxed); }
@@ -559,13 +555,16 @@ void SlaveBetriebsartZyklus() {
             Ausgabe();
             break;
         case 32:
-            AchsenSetzeStopAnforderung(KonfigurierteAchsen(), 1);
+            // The stop and the stand-still check take the first 16 axis
+            // records, whatever the configured axis count: an axis record
+            // with a drive type is stopped and waited for even above it.
+            AchsenSetzeStopAnforderung(ANZAHL_ACHS_RECORDS, 1);
             Ausgabe();
             Betriebsart = 33;
             break;
         case 33:
             Ausgabe();
-            if (AchsenAlleStehen(KonfigurierteAchsen()) != 0) {
+            if (AchsenAlleStehen(ANZAHL_ACHS_RECORDS) != 0) {
                 Betriebsart = 35;
                 SlaveAktiv = 0;
             }
@@ -624,11 +623,18 @@ void SlaveEndeBearbeiten() {
     AchsenLoescheOffset();
     AchsenSchalteAus();
     // A failed start keeps its error, so basic mode shows it; otherwise the
-    // end acknowledges as the automatic's end does.
-    if (!startFehler) QuittiereFehler();
+    // end acknowledges as the automatic's end does. A check that failed with
+    // a sequence error (the I/O modules' wait) has raised no system error
+    // yet: it is raised here with its text, as a failed automatic start
+    // raises it, and its number and text stay.
+    if (startFehler) {
+        if (Fehlernummer.load() == 0 && lAblaufFehlernummer.load() != 0) AblaufFehlertextBearbeiten();
+    } else {
+        QuittiereFehler();
+    }
     AchsenInitAnforderungen();
     for (tCanKanal& kanal : CanKanalData) CanKanalNodeGuardAbbrechen(kanal);
-    {
+    if (!startFehler) {
         auto sperre = FehlerSperreHolen();
         lAblaufFehlernummer = 0;
         acAblaufFehlerText[0] = 0;

@@ -87,6 +87,11 @@ void MacheNeuinitialisierung() {
     ZeigeBetriebsart();
     ZeigeStatuszeile1(" ");
     ZeigeStatuszeile2(" ");
+    // Every file saved from here until the detected I/O block counts are
+    // stored says that this start has not finished, so that a start after a
+    // power loss in between re-initialises again instead of comparing the
+    // nodes with counts that were never stored.
+    Speichere(Konfiguration.bErststartOffen, uint8_t{1});
     // A configuration file that cannot be written (a full disk, a folder or
     // a read-only entry in its place) is reported in this start, not only
     // when the deferred save next tries; the deferred save keeps trying.
@@ -102,14 +107,13 @@ void MacheNeuinitialisierung() {
     WarteBisCanIoModuleBereit();
     CanIoKonfigurationPruefen(1);
     CanIoKonfigurationUebernehmen(1);
-    // The file the re-initialisation wrote holds no block counts yet, and the
-    // stored version already points the next start at it: a kill or power
-    // loss before the deferred save would have that start compare the nodes
-    // with zero counts and refuse it. The detected configuration and the
-    // automatic-program slot are written now, before the start goes on. The
-    // countdown is taken back first: a change made before this point is in
-    // the block that is written, a later one arms its own save, and a failed
-    // write arms the retry.
+    // The file the re-initialisation wrote holds no block counts yet and is
+    // marked as a start not finished. The detected configuration and the
+    // automatic-program slot are written now, unmarked, before the start goes
+    // on. The countdown is taken back first: a change made before this point
+    // is in the block that is written, a later one arms its own save, and a
+    // failed write arms the retry (which writes the unmarked block).
+    Speichere(Konfiguration.bErststartOffen, uint8_t{0});
     KonfigSpeicherZaehler.store(0);
     SpeichereKonfiguration();
     Weiter(11);

@@ -52,7 +52,14 @@ void PruefeVersionUndLadeKonfiguration() {
     const long ergebnis = RegLeseWert(REGISTRY_SCHLUESSEL, "Version", version, sizeof version);
     if (ergebnis == REG_OK && std::strcmp(version, SOFTWARE_VERSION) == 0) {
         const int code = LadeKonfiguration();
-        if (code == 0) {
+        if (code == 0 && Lade(Konfiguration.bErststartOffen) != 0) {
+            // Saved by a re-initialisation whose start ended (a power loss)
+            // before the detected I/O block counts were stored: nothing of it
+            // is taken, and this start re-initialises again to finish it.
+            // That is no fault of the file: no error, no backup.
+            LoescheSystemkonfiguration();
+            Neuinitialisierung.store(1);
+        } else if (code == 0) {
             UebernehmeAchsCanEinstellungen();
             Neuinitialisierung.store(0);
         } else {

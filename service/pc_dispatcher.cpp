@@ -487,7 +487,7 @@ void PcBefehlAuswerten() {
     PcAuftrag.lIndex2 = 0;
     PcAuftrag.lIndex = 0;
     PcAuftrag.lWert = 0;
-    PcAuftrag.lErgebnis = 0;
+    // lErgebnis stays as the last read left it: a write's value reply carries it.
     PcAuftrag.pDaten = nullptr;
     PcAuftrag.bErledigt = 1;
 
@@ -504,10 +504,9 @@ void PcBefehlAuswerten() {
             if (imGrundZustand(0)) PcSystemBefehl();
             break;
         case 1:
-            if (imGrundZustand(0)) {
-                GrundstellungAnhalten();
-                PcDateiBefehl();
-            }
+            // The runner stops also for a request the state check refuses.
+            GrundstellungAnhalten();
+            if (imGrundZustand(0)) PcDateiBefehl();
             break;
         case 6:
             GrundstellungAnhalten();

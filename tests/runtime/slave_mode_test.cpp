@@ -279,6 +279,28 @@ TEST_F(SlaveBetrieb, StopRequestWalks32_33_35ToBasicModeWithOutputsOff) {
     ASSERT_TRUE(SimuliertBis([] { return !AchsStatusIstEin(atA[1].lStatus.load()); }, 2000));
 }
 
+// The stop of states 32 and 33 takes the first 16 axis records, not the
+// configured count: an axis record with a drive type above the count is sent
+// the stop and waited for until it stands.
+TEST_F(SlaveBetrieb, TheStopTakesTheFirstSixteenAxisRecordsWhateverTheAxisCount) {
+    SlaveStarten();
+    EinUndReferenziert(VIRTUELL);
+    Kommando(VIRTUELL, 6, 0, 45.0f, 5.0f, 100.0f);
+    ASSERT_TRUE(SimuliertBis([] { return Zustand(VIRTUELL) == 12; }, 1000));
+    // The count now stops short of the moving axis.
+    Speichere(Systemkonfiguration.lAnzahlAchsen, 1u);
+    atA[VIRTUELL - 1].bStoppeAchse = 0;
+    ASSERT_TRUE(DatenFc6(99, 19, 1));
+    ASSERT_TRUE(SimuliertBis([] { return Betriebsart.load() == 33; }, 100));
+    EXPECT_EQ(atA[VIRTUELL - 1].bStoppeAchse.load(), 1);
+    Sleep(50);
+    EXPECT_EQ(Betriebsart.load(), 33u) << "the moving axis above the count was not waited for";
+    // With the count back its state machine runs again and brings it to a stand.
+    Speichere(Systemkonfiguration.lAnzahlAchsen, static_cast<uint32_t>(ANZAHL));
+    ASSERT_TRUE(SimuliertBis([] { return Betriebsart.load() == 35; }, 5000));
+    EXPECT_FALSE(AchsStatusFaehrt(atA[VIRTUELL - 1].lStatus.load()));
+}
+
 TEST_F(SlaveBetrieb, DriveFaultStaysInTheAxisAndCommand1EndsOff) {
     SlaveStarten();
     antrieb->ReferenzSchalterSetzen(300);
@@ -327,6 +349,30 @@ TEST_F(SlaveBetrieb, FailedStartLeavesForBasicModeWithTheErrorShown) {
     char erwartet[16];
     std::snprintf(erwartet, sizeof erwartet, "E%03d : ", fehler);
     EXPECT_EQ(std::string(zeile).rfind(erwartet, 0), 0u) << zeile;
+}
+
+// A start whose I/O check fails (a bus coupler that never gets ready) ends
+// in basic mode with that check's error shown, number and text, as the
+// automatic's failed start shows it; the way out does not clear it.
+TEST_F(SlaveBetrieb, AFailedIoCheckOfTheStartStaysShownInBasicMode) {
+    atMCSD[16].lType = 1;  // CAN-ID 17: a bus coupler that is not there
+    ASSERT_TRUE(DatenFc6(99, 18, 1));
+    BetriebsartDurchlauf();
+    ASSERT_EQ(Betriebsart.load(), 30u);
+    BetriebsartDurchlauf();
+    ASSERT_EQ(Betriebsart.load(), 35u);
+    BetriebsartDurchlauf();
+    EXPECT_EQ(Betriebsart.load(), 1u);
+    EXPECT_EQ(Fehlernummer.load(), 510);
+    EXPECT_EQ(lAblaufFehlernummer.load(), 510);
+    char text[256];
+    HoleAblaufFehlerText(text, sizeof text);
+    EXPECT_STREQ(text, "nicht alle CAN-IO-Module initialisiert");
+    BetriebsartDurchlauf();
+    EXPECT_EQ(Betriebsart.load(), 9u);
+    char zeile[256];
+    AnzeigeTextHolen(FELD_STATUS2, zeile, sizeof zeile);
+    EXPECT_EQ(std::string(zeile).rfind("E510 : ", 0), 0u) << zeile;
 }
 
 }  // namespace

@@ -327,6 +327,71 @@ TEST_F(Startsequenz, FirstPowerOnOnARealBusStoresTheDetectedNodes) {
     EXPECT_EQ(atA[0].bParameterUebernommen.load(), 1);
 }
 
+// The configuration file as the disk holds it now.
+std::vector<uint8_t> GespeicherteKonfiguration() {
+    std::vector<uint8_t> block(KONFIGURATIONS_GROESSE);
+    const long gelesen = DateiLesen(std::string(wcProduktPfad) + KONFIGURATIONS_DATEINAME, block.data(), block.size());
+    if (gelesen != static_cast<long>(KONFIGURATIONS_GROESSE)) block.clear();
+    return block;
+}
+
+bool FehlerDerIoKonfigurationInHistorie() {
+    for (int32_t nummer = 160; nummer <= 169; ++nummer)
+        if (InHistorie(nummer)) return true;
+    return false;
+}
+
+// Once the first start's re-initialisation has written the configuration
+// file, every later write of it fails: the power goes before the detected
+// I/O block counts reach the disk.
+const char* gNachErsterSicherungGesperrt = nullptr;
+void StromWegNachErsterSicherung() {
+    SchrittNotieren();
+    if (gNachErsterSicherungGesperrt != nullptr || Betriebsart.load() != 0 || Startsequenzschritt.load() != 8) return;
+    static const std::string datei = std::string("FlashDrv\\TORVEX\\") + KONFIGURATIONS_DATEINAME;
+    if (!DateiVorhanden(datei)) return;
+    DateiSchreibFehlerSetzen(datei, EIO);
+    gNachErsterSicherungGesperrt = datei.c_str();
+}
+
+// A power loss in the first start between the re-initialisation's save of
+// the configuration and the save of the I/O block counts it detected: the
+// next start finishes the first one, and neither it nor the start after it
+// reports a changed I/O configuration (E160..E169) on a bus where nothing
+// changed; both reach basic mode with no error pending.
+TEST_F(Startsequenz, APowerLossBetweenTheFirstStartsTwoSavesLeavesNoFalseAlarm) {
+    constexpr const char* BUS = "epos:1 bk5120:17";
+    gNachErsterSicherungGesperrt = nullptr;
+    Einschalten(BUS);
+    ASSERT_NE(Neuinitialisierung.load(), 0);
+    simTaktZusatz = StromWegNachErsterSicherung;
+    BisZumEnde();
+    simTaktZusatz = SchrittNotieren;
+    DateiSchreibFehlerSetzen("", 0);
+    ASSERT_NE(gNachErsterSicherungGesperrt, nullptr) << "the re-initialisation wrote no file";
+    const std::vector<uint8_t> datei = GespeicherteKonfiguration();
+    ASSERT_EQ(datei.size(), static_cast<size_t>(KONFIGURATIONS_GROESSE));
+    tKonfigurationsBlock gespeichert;
+    std::memcpy(&gespeichert, datei.data(), sizeof gespeichert);
+    ASSERT_NE(gespeichert.System.CanIoTypInKonfiguration[16], 0u);
+    uint32_t bloecke = 0;
+    for (uint16_t n : gespeichert.System.CanKnotenEintrag[16].wBlockAnzahl) bloecke += n;
+    ASSERT_EQ(bloecke, 0u) << "the block counts reached the disk: the window was missed";
+
+    for (int start = 1; start <= 2; ++start) {
+        SCOPED_TRACE("start " + std::to_string(start) + " after the power loss");
+        bKonfigSpeicherFehler = 0;  // a new process
+        Einschalten(BUS);
+        BisZumEnde();
+        EXPECT_EQ(Betriebsart.load(), 1u) << "error " << Fehlernummer.load() << " step " << Startsequenzschritt.load();
+        EXPECT_EQ(Fehlernummer.load(), 0);
+        EXPECT_FALSE(FehlerDerIoKonfigurationInHistorie());
+        // The first of them re-initialises again, the second loads the file.
+        EXPECT_NE(std::find(gSchritte.begin(), gSchritte.end(), start == 1 ? 8u : 9u), gSchritte.end());
+        EXPECT_EQ(GespeicherteKonfiguration().at(offsetof(tKonfigurationsBlock, bErststartOffen)), 0);
+    }
+}
+
 // A gantry pair that does not match, found at power-on: its message is raised
 // with the axes concerned, no axis stays coupled, and the axes are not waited
 // for as after any other error.

@@ -888,7 +888,11 @@ struct KleinesDateisystem {
 
 // A clean stop (SIGINT) while the disk is full: the copies of the
 // battery-backed area fail, 9005 is raised, the live copy stays, and after
-// room is made the next start has every register written meanwhile.
+// room is made the next start has every register written meanwhile. A
+// general parameter written meanwhile cannot be saved (9003): the stop tries
+// once more, says on stderr that the configuration changes are lost, and
+// still ends with 0. A start while the disk is still full is refused with 1
+// and leaves the live copy for the next.
 TEST(TorvexProgramm, ACleanStopOnAFullDiskLosesNothingWrittenMeanwhile) {
     const std::string ordner = KindOrdner("programm_voll");
     const std::string shm = KindOrdner("programm_voll_shm");
@@ -919,11 +923,30 @@ TEST(TorvexProgramm, ACleanStopOnAFullDiskLosesNothingWrittenMeanwhile) {
         EXPECT_TRUE(kind.LesenBis([&kind] { return kind.ausText.find("E9005") != std::string::npos; }, 10))
             << "stdout: " << kind.ausText;
         EXPECT_NE(kind.errText.find("No space left on device"), std::string::npos) << kind.errText;
+        // A configuration change cannot be saved either.
+        pcclient::Client werkzeug(static_cast<uint16_t>(PortBasisWert() + 11000));
+        ASSERT_TRUE(werkzeug.Verbunden());
+        ASSERT_TRUE(werkzeug.Frage(pcclient::Anfrage(true, 7, 0, pcclient::IndexWert(31, 500))).Ok());
+        EXPECT_TRUE(kind.LesenBis([&kind] { return kind.ausText.find("E9003") != std::string::npos; }, 10))
+            << "stdout: " << kind.ausText;
+        EXPECT_EQ(kind.errText.find("configuration changes"), std::string::npos) << kind.errText;
         ASSERT_EQ(kill(kind.pid, SIGINT), 0);
         const int status = kind.Warten(30);
         ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+        kind.LesenBis([] { return false; }, 5);  // the rest of its output
+        EXPECT_NE(kind.errText.find("TvxKonfiguration.cfg cannot be written: No space left on device; the "
+                                    "configuration changes since the last save are lost"),
+                  std::string::npos)
+            << kind.errText;
     }
     EXPECT_FALSE(std::filesystem::is_empty(shm)) << "the live copy was removed although its copy failed";
+    {
+        Kind voll;
+        voll.Starten(umgebung);
+        const int status = voll.Warten(60);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << "status " << status;
+        EXPECT_FALSE(std::filesystem::is_empty(shm)) << "a refused start removed the live copy";
+    }
 
     fs.PlatzMachen();
     Kind kind;

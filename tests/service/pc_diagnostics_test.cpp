@@ -185,19 +185,20 @@ TEST_F(PcDiagnoseTest, InputsOutputsAndRegisters) {
     EXPECT_EQ(Senden(Lesen(0, 101)), WertAntwort(0));
     EXPECT_EQ(Senden(Lesen(1, 97)), WertAntwort(8));
 
-    EXPECT_EQ(Senden(Schreiben(2, 33, 5)), WertAntwort(0));  // output 33: word 2, group 0
+    // A write's reply carries the result field as the last read left it.
+    EXPECT_EQ(Senden(Schreiben(2, 33, 5)), WertAntwort(8));  // output 33: word 2, group 0
     EXPECT_EQ(AusgangLesen(32), 1);
     EXPECT_EQ(AusgangGeaendert[0].load(), 1);
     EXPECT_EQ(Senden(Lesen(3, 40)), WertAntwort(1));
-    EXPECT_EQ(Senden(Schreiben(3, 8192, 0xABCD8001)), WertAntwort(0));
+    EXPECT_EQ(Senden(Schreiben(3, 8192, 0xABCD8001)), WertAntwort(1));
     EXPECT_EQ(Ausgaenge[511].load(), 0x8001);
     EXPECT_EQ(AusgangGeaendert[127].load(), 1);
 
     Speichere(NRegister[9], -3);
     EXPECT_EQ(Senden(Lesen(6, 10)), WertAntwort(0xFFFFFFFD));
-    EXPECT_EQ(Senden(Schreiben(7, 1, Bits(0.25f))), WertAntwort(0));
+    EXPECT_EQ(Senden(Schreiben(7, 1, Bits(0.25f))), WertAntwort(0xFFFFFFFD));
     EXPECT_EQ(Senden(Lesen(7, 1)), WertAntwort(Bits(0.25f)));
-    EXPECT_EQ(Senden(Schreiben(4, 8192, 1)), WertAntwort(0));
+    EXPECT_EQ(Senden(Schreiben(4, 8192, 1)), WertAntwort(Bits(0.25f)));
     EXPECT_EQ(Senden(Lesen(5, 8181)), WertAntwort(0x8000));
 }
 

@@ -169,14 +169,46 @@ TEST_F(PcParameterTest, GeneralParameterReadsWritesAndLimits) {
     EXPECT_EQ(AllgParameter[30], 4) << "a refused write changed the parameter";
 }
 
-// A write answers with the result field, which holds nothing for a write (the
-// dispatcher clears it for every request), and the written value reads back.
+// A write answers with the result field as the last read left it (here the
+// language, 1), and the written value reads back.
 TEST_F(PcParameterTest, GeneralParameterWriteReadsBack) {
     ASSERT_EQ(Senden(Anfrage(false, 7, 0, Index4(1, 0))), WertAntwort(1));  // language: 1
-    EXPECT_EQ(Senden(Anfrage(true, 7, 0, Index4(31, 500))), WertAntwort(0));
+    EXPECT_EQ(Senden(Anfrage(true, 7, 0, Index4(31, 500))), WertAntwort(1));
     EXPECT_EQ(AllgParameter[30], 500);
     EXPECT_EQ(Senden(Anfrage(false, 7, 0, Index4(31, 0))), WertAntwort(500));
     EXPECT_EQ(Senden(Anfrage(false, 11, 5, Index22(0, 31, 0))), WertAntwort(500));
+}
+
+// Every write of classes 7 and 8 answers with the result field as the last
+// read left it: nothing clears it per request, so a tool that has read N17
+// finds N17's value in the reply of its next write.
+TEST_F(PcParameterTest, WriteRepliesCarryTheResultTheLastReadLeft) {
+    Systemkonfiguration.AntriebsTypInKonfiguration[0] = 16;
+    AchsParameterSatz(0);
+    const uint32_t parameter1 = Bits(Konfiguration.AntriebsParameter[0].fP[0]);
+    struct Fall {
+        const char* name;
+        int klasse;
+        uint32_t sub;
+        std::string felder;
+    };
+    const Fall faelle[] = {
+        {"general parameter", 7, 0, Index4(31, 500)},
+        {"COM port setting", 7, 3, Index22(2, 2, 3)},
+        {"marker word", 7, 240, Index4(17, 0x8001)},
+        {"N-register", 7, 241, Index4(8192, static_cast<uint32_t>(-5))},
+        {"R-register", 7, 242, Index4(8192, Bits(-1.5f))},
+        {"marker", 7, 244, Index4(18, 1)},
+        {"axis parameter", 8, 0, Index22(1, 1, parameter1)},
+        {"parameter sets applied", 8, 255, Index22(0, 0, 0)},
+    };
+    for (const uint32_t gelesen : {0x1234u, 0xFFFFFFFBu}) {
+        Speichere(NRegister[16], static_cast<int32_t>(gelesen));
+        for (const Fall& f : faelle) {
+            ASSERT_EQ(Senden(Anfrage(false, 7, 241, Index4(17, 0))), WertAntwort(gelesen)) << f.name;
+            EXPECT_EQ(Senden(Anfrage(true, f.klasse, f.sub, f.felder)), WertAntwort(gelesen)) << f.name;
+        }
+    }
 }
 
 // A written parameter reaches the configuration file about one second later,
@@ -244,7 +276,8 @@ TEST_F(PcParameterTest, AxisParameterReadsWritesAndRanges) {
     EXPECT_EQ(Senden(Anfrage(true, 8, 0, Index22(1, p, Bits(max * 2 + 1)))), CodeAntwort(41));
     EXPECT_EQ(Konfiguration.AntriebsParameter[0].fP[index], vorher);
     EXPECT_EQ(Senden(Anfrage(false, 8, 0, Index22(1, p, 0))), WertAntwort(Bits(vorher)));
-    EXPECT_EQ(Senden(Anfrage(true, 8, 0, Index22(1, p, Bits(max)))), WertAntwort(0));
+    // A write's reply carries the result field as the read before it left it.
+    EXPECT_EQ(Senden(Anfrage(true, 8, 0, Index22(1, p, Bits(max)))), WertAntwort(Bits(vorher)));
     EXPECT_EQ(Senden(Anfrage(false, 8, 0, Index22(1, p, 0))), WertAntwort(Bits(max)));
     EXPECT_EQ(Senden(Anfrage(false, 11, 6, Index22(1, p, 0))), WertAntwort(Bits(max)));
 
@@ -302,7 +335,8 @@ TEST_F(PcParameterTest, NRegisterWriteReadsBack) {
     ASSERT_EQ(Senden(Anfrage(false, 7, 241, Index4(17, 0))), WertAntwort(0));
     Speichere(NRegister[16], 77);
     ASSERT_EQ(Senden(Anfrage(false, 7, 241, Index4(17, 0))), WertAntwort(77));
-    EXPECT_EQ(Senden(Anfrage(true, 7, 241, Index4(8192, static_cast<uint32_t>(-5)))), WertAntwort(0));
+    // The write's reply carries the result field, as the read of N17 left it.
+    EXPECT_EQ(Senden(Anfrage(true, 7, 241, Index4(8192, static_cast<uint32_t>(-5)))), WertAntwort(77));
     EXPECT_EQ(NRegister[8191], -5);
     EXPECT_EQ(Senden(Anfrage(false, 7, 241, Index4(8192, 0))), WertAntwort(static_cast<uint32_t>(-5)));
     EXPECT_EQ(Senden(Anfrage(false, 7, 241, Index4(8192, 0))), WertAntwort(0xFFFFFFFBu));
@@ -330,13 +364,14 @@ TEST_F(PcParameterTest, MarkersAndRRegisters) {
     EXPECT_EQ(Merker[1], 0x0002);
     EXPECT_EQ(Senden(Anfrage(false, 7, 244, Index4(18, 0))), WertAntwort(1));
     EXPECT_EQ(Senden(Anfrage(false, 7, 240, Index4(32, 0))), WertAntwort(2));
-    EXPECT_EQ(Senden(Anfrage(true, 7, 240, Index4(17, 0x1238001))), WertAntwort(0));
+    // A write's reply carries the result field as the last read left it.
+    EXPECT_EQ(Senden(Anfrage(true, 7, 240, Index4(17, 0x1238001))), WertAntwort(2));
     EXPECT_EQ(Merker[1], 0x8001);
-    EXPECT_EQ(Senden(Anfrage(true, 7, 244, Index4(17, 0))), WertAntwort(0));
+    EXPECT_EQ(Senden(Anfrage(true, 7, 244, Index4(17, 0))), WertAntwort(2));
     EXPECT_EQ(Merker[1], 0x8000);
     EXPECT_EQ(Senden(Anfrage(false, 7, 244, Index4(32, 0))), WertAntwort(1));
 
-    EXPECT_EQ(Senden(Anfrage(true, 7, 242, Index4(8192, Bits(-1.5f)))), WertAntwort(0));
+    EXPECT_EQ(Senden(Anfrage(true, 7, 242, Index4(8192, Bits(-1.5f)))), WertAntwort(1));
     EXPECT_EQ(RRegister[8191], -1.5f);
     EXPECT_EQ(Senden(Anfrage(false, 7, 242, Index4(8192, 0))), WertAntwort(Bits(-1.5f)));
 }
@@ -405,11 +440,12 @@ TEST_F(PcParameterTest, ComPortSettingsComeFromTheConfiguration) {
         {"read baud back", false, 2, 2, 0, WertAntwort(3)},
         {"baud 8", true, 2, 2, 8, CodeAntwort(41)},
         {"baud 0", true, 2, 2, 0, CodeAntwort(41)},
-        {"format 12", true, 2, 3, 12, WertAntwort(0)},
+        // A write's reply carries the result field as the last read left it.
+        {"format 12", true, 2, 3, 12, WertAntwort(3)},
         {"format 13", true, 2, 3, 13, CodeAntwort(41)},
         {"handshake 2", true, 2, 4, 2, CodeAntwort(41)},
-        {"handshake 1", true, 2, 4, 1, WertAntwort(0)},
-        {"kind is read-only", true, 2, 1, 9, WertAntwort(0)},
+        {"handshake 1", true, 2, 4, 1, WertAntwort(3)},
+        {"kind is read-only", true, 2, 1, 9, WertAntwort(3)},
         {"port 0", false, 0, 2, 0, CodeAntwort(34)},
         {"port 5", true, 5, 2, 3, CodeAntwort(34)},
         {"setting 0", false, 1, 0, 0, CodeAntwort(34)},
@@ -512,7 +548,8 @@ TEST_F(PcParameterUeberSocket, ParametersRegistersAndHistoryOverTheConnection) {
     EXPECT_EQ(c.Frage(Anfrage(false, 7, 0, IndexWert(31, 0))).roh, WertAntwort(321));
     EXPECT_EQ(c.Frage(Anfrage(true, 7, 0, IndexWert(31, 40000))).roh, CodeAntwort(41));
     // An N-register written with subcommand 241 reads back; index 8193 is refused.
-    EXPECT_EQ(c.Frage(Anfrage(true, 7, 241, IndexWert(100, 0xFFFFFFF6u))).roh, WertAntwort(0));
+    // The write's reply carries the result field as the read before it left it.
+    EXPECT_EQ(c.Frage(Anfrage(true, 7, 241, IndexWert(100, 0xFFFFFFF6u))).roh, WertAntwort(321));
     EXPECT_EQ(c.Frage(Anfrage(false, 7, 241, IndexWert(100, 0))).roh, WertAntwort(0xFFFFFFF6u));
     EXPECT_EQ(c.Frage(Anfrage(false, 7, 241, IndexWert(8193, 0))).roh, CodeAntwort(38));
     EXPECT_EQ(c.Frage(Anfrage(false, 9, 6, IndexWert(100, 0))).roh, WertAntwort(0xFFFFFFF6u));

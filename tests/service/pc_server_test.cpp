@@ -244,12 +244,20 @@ TEST_F(PcServer, AnnouncementsAreCheckedInTheirOrder) {
     lAnzahlProgramme = MAX_PROGRAMME;
     EXPECT_EQ(c.Frage(Anfrage(true, 1, 0, DateiText("X.ZNC"))).roh, CodeAntwort(85));
     lAnzahlProgramme = 1;
-    // Read direction and the wrong states.
+    // Read direction and the wrong states. A refused request has stopped the
+    // basic-position runner all the same.
     EXPECT_EQ(c.Frage(Anfrage(false, 1, 0, DateiText("X.ZNC"))).roh, CodeAntwort(20));
     for (uint32_t zustand : {0u, 2u, 3u, 10u, 12u, 20u, 31u}) {
         Betriebsart = zustand;
+        MaschinenSteuerblock.lGrundstellungZustand = 3;
+        MaschinenSteuerblock.lGrundstellungsStarterVerzoegerung = 0;
         EXPECT_EQ(c.Frage(Anfrage(true, 1, 0, DateiText("X.ZNC"))).roh, CodeAntwort(20)) << zustand;
+        EXPECT_EQ(MaschinenSteuerblock.lGrundstellungZustand.load(), GRUNDSTELLUNG_ENDE) << zustand;
+        EXPECT_EQ(MaschinenSteuerblock.lGrundstellungsStarterVerzoegerung.load(), GRUNDSTELLUNG_VERZOEGERUNG_SPEICHER)
+            << zustand;
     }
+    MaschinenSteuerblock.lGrundstellungZustand = 0;
+    MaschinenSteuerblock.lGrundstellungsStarterVerzoegerung = 0;
     Betriebsart = 4;
     EXPECT_EQ(c.Frage(Anfrage(true, 1, 0, DateiText("X.ZNC"))).roh, Quittung());
     // The announcement stops the basic-position runner and delays its restart.
