@@ -14,6 +14,7 @@
 //   bench_channels_bench [google-benchmark options]
 #include <poll.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -48,6 +49,7 @@
 #include "sim/devices.h"
 #include "sim/panel.h"
 #include "tests/support/slot_start.h"
+#include "tests/support/stack_depths.h"
 
 namespace {
 
@@ -126,9 +128,36 @@ constexpr const char* STANDARD_MASCHINE = "epos:1 epos:2 bk5120:17";
 constexpr int LEERLAUF_SEKUNDEN = 10;
 
 // The child: the controller as the executable starts it, and a helper thread
-// that reports basic mode and, when asked, starts every channel thread. The
-// helper blocks on the pipe while the parent measures.
-[[noreturn]] void Steuerung(int an, int von, int basis, const std::string& ordner) {
+// that reports basic mode and, when asked, starts every channel thread, then
+// writes the depth of every thread's stack to `stapelDatei`. The helper blocks
+// on the pipe while the parent measures; its own stack is small, so that it
+// adds little to the controller's memory figures.
+struct tHelfer {
+    int an = -1;
+    int von = -1;
+    std::string stapelDatei;
+};
+
+uint32_t Helfer(void* p) {
+    const tHelfer& h = *static_cast<tHelfer*>(p);
+    char c = WartenBis([] { return Betriebsart.load() == 1; }, 120000) ? 'G' : 'F';
+    if (write(h.an, &c, 1) != 1) std::_Exit(4);
+    if (read(h.von, &c, 1) != 1) return 0;
+    AlleThreadsAnstossen();
+    c = WartenBis(AlleThreadsGestartet, 30000) ? 'A' : 'F';
+    if (write(h.an, &c, 1) != 1) std::_Exit(4);
+    while (read(h.von, &c, 1) == 1) {
+        if (c != 'S') continue;
+        if (FILE* f = std::fopen(h.stapelDatei.c_str(), "w")) {
+            StapelTiefenSchreiben(f);
+            std::fclose(f);
+        }
+        if (write(h.an, &c, 1) != 1) std::_Exit(4);
+    }
+    return 0;
+}
+
+[[noreturn]] void Steuerung(int an, int von, int basis, const std::string& ordner, const std::string& stapelDatei) {
     setenv("TVX_PORT_BASE", std::to_string(basis).c_str(), 1);
     setenv("TVX_DATA", ordner.c_str(), 1);
     setenv("TVX_SHM", ordner.c_str(), 1);
@@ -136,17 +165,50 @@ constexpr int LEERLAUF_SEKUNDEN = 10;
     SimBusAlsStandardRegistrieren();
     static auto geraete = SimBusBestuecken(STANDARD_MASCHINE);
     SimPanelStarten();
-    std::thread([an, von] {
-        char c = WartenBis([] { return Betriebsart.load() == 1; }, 120000) ? 'G' : 'F';
-        if (write(an, &c, 1) != 1) std::_Exit(4);
-        if (read(von, &c, 1) != 1) return;
-        AlleThreadsAnstossen();
-        c = WartenBis(AlleThreadsGestartet, 30000) ? 'A' : 'F';
-        if (write(an, &c, 1) != 1) std::_Exit(4);
-        while (read(von, &c, 1) == 1) {
-        }
-    }).detach();
+    StapelMessungEinschalten();
+    static tHelfer helfer{an, von, stapelDatei};
+    ThreadFortsetzen(ThreadErzeugenAngehalten(Helfer, &helfer, "bench-helfer", 64 * 1024));
     std::_Exit(WinMain());
+}
+
+// Resident and locked memory and the thread count of a process, from
+// /proc/<pid>/status, as one line.
+std::string Speicher(pid_t pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string zeile, rss = "?", lck = "?", threads = "?";
+    while (std::getline(status, zeile)) {
+        auto wert = [&zeile](const char* name, std::string& ziel) {
+            if (zeile.rfind(name, 0) != 0) return;
+            std::istringstream rest(zeile.substr(std::strlen(name)));
+            long kb = 0;
+            if (rest >> kb) ziel = std::to_string((kb + 512) / 1024) + " MB";
+        };
+        wert("VmRSS:", rss);
+        wert("VmLck:", lck);
+        if (zeile.rfind("Threads:", 0) == 0) threads = zeile.substr(zeile.find_first_not_of(" \t", 8));
+    }
+    return "resident (VmRSS) " + rss + ", locked (VmLck) " + lck + ", " + threads + " threads";
+}
+
+// Opens `anzahl` connections to the data server and has each answer one
+// read, so that a pool worker serves each; they stay open until closed.
+std::vector<tSocket> PoolWorkerBelegen(int basis, int anzahl) {
+    std::vector<tSocket> verbindungen;
+    for (int i = 0; i < anzahl; ++i) {
+        const tSocket s = TcpVerbinden(0x7F000001u, static_cast<uint16_t>(basis + 11001), 2000);
+        if (s == KEIN_SOCKET) break;
+        // FC3, N-register 0, one register.
+        const uint8_t anfrage[12] = {0, static_cast<uint8_t>(i), 0, 0, 0, 6, 1, 3, 0, 0, 0, 1};
+        uint8_t antwort[64];
+        pollfd p{s, POLLIN, 0};
+        if (!TcpSenden(s, anfrage, sizeof anfrage) || poll(&p, 1, 5000) != 1 ||
+            recv(s, antwort, sizeof antwort, 0) <= 0) {
+            TcpSchliessen(s);
+            break;
+        }
+        verbindungen.push_back(s);
+    }
+    return verbindungen;
 }
 
 // Clock ticks (user + system) of each thread of a process, by thread id.
@@ -257,7 +319,7 @@ bool LeerlaufDerSteuerung(int basis) {
         close(zumKind[1]);
         const std::string log = (ordner / "ausgabe.txt").string();
         if (!std::freopen(log.c_str(), "w", stdout) || !std::freopen(log.c_str(), "a", stderr)) std::_Exit(5);
-        Steuerung(zumElter[1], zumKind[0], basis, (ordner / "daten").string());
+        Steuerung(zumElter[1], zumKind[0], basis, (ordner / "daten").string(), (ordner / "stapel.txt").string());
     }
     close(zumElter[1]);
     close(zumKind[0]);
@@ -270,6 +332,7 @@ bool LeerlaufDerSteuerung(int basis) {
         std::printf("idle controller as `make run` starts it (%s), %d s: %.2f %% of one core\n", STANDARD_MASCHINE,
                     LEERLAUF_SEKUNDEN, leer);
         std::printf("  per thread: %s\n", einzeln.c_str());
+        std::printf("  memory: %s\n", Speicher(kind).c_str());
         const char a = 'A';
         gut = write(zumKind[1], &a, 1) == 1 && Lesen(zumElter[0], 60000) == 'A';
         if (gut) {
@@ -280,6 +343,19 @@ bool LeerlaufDerSteuerung(int basis) {
                         "%.2f %% of one core\n",
                         LEERLAUF_SEKUNDEN, alle);
             std::printf("  per thread: %s\n", einzeln.c_str());
+            std::printf("  memory: %s\n", Speicher(kind).c_str());
+            const std::vector<tSocket> pool = PoolWorkerBelegen(basis, ANZAHL_MODBUS_WORKER);
+            std::this_thread::sleep_for(std::chrono::milliseconds(500));
+            std::printf("  memory with %zu Modbus pool workers serving a connection too: %s\n", pool.size(),
+                        Speicher(kind).c_str());
+            const char s = 'S';
+            if (write(zumKind[1], &s, 1) == 1 && Lesen(zumElter[0], 10000) == 'S') {
+                std::printf("  deepest stack use of the controller's threads so far:\n");
+                std::ifstream tabelle(ordner / "stapel.txt");
+                std::string zeile;
+                while (std::getline(tabelle, zeile)) std::printf("    %s\n", zeile.c_str());
+            }
+            for (const tSocket v : pool) TcpSchliessen(v);
         } else {
             std::fprintf(stderr, "channels_bench: the channel threads of the controller did not start\n");
         }

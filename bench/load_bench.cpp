@@ -55,6 +55,7 @@
 #include "runtime/startup.h"
 #include "sim/panel.h"
 #include "tests/service/pc_client.h"
+#include "tests/support/stack_depths.h"
 
 namespace {
 
@@ -586,6 +587,8 @@ int main(int argc, char** argv) {
     lauf.prozessor.reserve(passes);
     lauf.art.reserve(passes);
     ZyklusBeobachterRegistrieren(Beobachten, &lauf);
+    // The depth of every thread's stack under this load, printed at the end.
+    StapelMessungEinschalten();
     std::thread([] { std::_Exit(WinMain()); }).detach();
 
     tTimer timer;
@@ -715,6 +718,9 @@ int main(int argc, char** argv) {
     LangeAusgeben(lauf, timer);
 
     PhasenAusgeben(lauf, phasenSekunden);
+
+    std::printf("deepest stack use of the controller's threads under this load:\n");
+    StapelTiefenSchreiben(stdout);
 
     // The raw rounds of both threads, for a closer look (TVX_LOAD_BENCH_ROH=file).
     if (const char* roh = std::getenv("TVX_LOAD_BENCH_ROH")) {

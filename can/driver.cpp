@@ -438,7 +438,8 @@ void CanInterruptStarten() {
 
     if (hCanInterruptThread != nullptr) return;  // one interrupt thread per process
     if (systemInterrupt == 0) return;
-    tThread* thread = ThreadErzeugenAngehalten(&CanInterruptThread, nullptr, "CAN-IRQ");
+    // Its stack: the receive path's few frames (deepest use about 10 KiB).
+    tThread* thread = ThreadErzeugenAngehalten(&CanInterruptThread, nullptr, "CAN-IRQ", 64 * 1024);
     if (thread == nullptr) return;
     ThreadPrioritaetSetzen(thread, PRIORITAET_INTERRUPT_THREAD);
     hCanInterruptThread = thread;

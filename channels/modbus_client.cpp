@@ -462,7 +462,8 @@ uint32_t ThreadClientModbusTcpVerwaltung(void*) {
             ModbusClientFehlerSetzen(r, 0);
             char name[16];
             std::snprintf(name, sizeof name, "tvx-mbc%02d", static_cast<int>(i));
-            tThread* t = ThreadErzeugenAngehalten(ThreadClientModbusTcp, &r, name);
+            // Its stack: one job's request and answer (deepest use about 9 KiB).
+            tThread* t = ThreadErzeugenAngehalten(ThreadClientModbusTcp, &r, name, 64 * 1024);
             r.hBearbeitungsThread = t != nullptr ? static_cast<uint32_t>(i + 1) : 0;
             if (t != nullptr) {
                 ThreadFortsetzen(t);

@@ -224,8 +224,9 @@ void LeserStarten(int port) {
     bLeserLaeuft[port].store(true);
     char name[24];
     std::snprintf(name, sizeof name, "tvx-com%d", port + 1);
+    // Its stack: the port's read and write loop (deepest use about 10 KiB).
     tThread* t = ThreadErzeugenAngehalten(ThreadSerielleSchnittstelle,
-                                          reinterpret_cast<void*>(static_cast<intptr_t>(port)), name);
+                                          reinterpret_cast<void*>(static_cast<intptr_t>(port)), name, 64 * 1024);
     if (t == nullptr) {
         bLeserLaeuft[port].store(false);
         return;

@@ -420,9 +420,10 @@ uint32_t ThreadTcplVerwaltung(void*) {
             t.lTcplType = connect ? TCPL_TYPE_CLIENT_INAKTIV : TCPL_TYPE_SEVER_INAKTIV;
             char name[16];
             std::snprintf(name, sizeof name, "tvx-tcplc%02u", static_cast<unsigned>(i + 1));
-            tThread* c = ThreadErzeugenAngehalten(ThreadTcplClient, &t, name);
+            // Their stacks: one connection's transfer (deepest use about 14 KiB).
+            tThread* c = ThreadErzeugenAngehalten(ThreadTcplClient, &t, name, 64 * 1024);
             std::snprintf(name, sizeof name, "tvx-tcpls%02u", static_cast<unsigned>(i + 1));
-            tThread* s = ThreadErzeugenAngehalten(ThreadTcplServer, &t, name);
+            tThread* s = ThreadErzeugenAngehalten(ThreadTcplServer, &t, name, 64 * 1024);
             t.hClientThread = c != nullptr ? i + 1 : 0;
             t.hServerThread = s != nullptr ? i + 1 : 0;
             t.bClientThreadGestartet = 1;

@@ -396,8 +396,9 @@ bool AutomatikFileWorkerStarten() {
     for (int32_t a = 0; a < ANZAHL_ABLAEUFE; ++a) {
         tAutomatikFile& d = atAblauf[a].Datei;
         if (d.bWorkerStarten.load() == 0 || d.bWorkerLaeuft.load() != 0 || d.hWorkerThread.load() != nullptr) continue;
+        // Its stack: one file statement's work (deepest use about 16 KiB).
         tThread* t = ThreadErzeugenAngehalten(AutomatikFileThread, reinterpret_cast<void*>(static_cast<intptr_t>(a)),
-                                              "tvx-file");
+                                              "tvx-file", 128 * 1024);
         if (t == nullptr) {
             offen = true;
             continue;

@@ -81,7 +81,8 @@ void SystemkonsoleStarten(tSocket s, uint32_t ip) {
     bVaduvSystemkonsoleVerbunden = 1;
     KonsolenLetzteAnfrageNs = MonotonNs();
     if (!KonsolenThreadLaeuft) {
-        tThread* thread = ThreadErzeugenAngehalten(ThreadVaduvSystemkonsole, nullptr, "tvx-vaduv-sys");
+        // Its stack: one request of any console unit (deepest use about 12 KiB).
+        tThread* thread = ThreadErzeugenAngehalten(ThreadVaduvSystemkonsole, nullptr, "tvx-vaduv-sys", 128 * 1024);
         if (thread == nullptr) {
             bVaduvSystemkonsoleVerbunden = 0;
             TcpSchliessen(s);

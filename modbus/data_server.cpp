@@ -210,7 +210,8 @@ bool ModbusVerbindungAnPool(tSocket s, uint32_t ip, int32_t port, uint8_t kennun
         slot.ThreadAktiviert = 1;
         char name[24];
         std::snprintf(name, sizeof name, "tvx-mb%02d", static_cast<int>(neu));
-        tThread* thread = ThreadErzeugenAngehalten(ThreadTCPModbusServerArray, &slot, name);
+        // A worker's stack: one request of any unit (deepest use about 11 KiB).
+        tThread* thread = ThreadErzeugenAngehalten(ThreadTCPModbusServerArray, &slot, name, 128 * 1024);
         if (thread != nullptr) {
             ThreadFortsetzen(thread);
             return true;

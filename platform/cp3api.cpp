@@ -26,6 +26,7 @@
 #include "platform/files.h"
 #include "platform/mutex.h"
 #include "platform/platform.h"
+#include "platform/thread_start.h"
 
 namespace {
 
@@ -314,6 +315,10 @@ void Sichern(Abbildung& a, bool immer) {
 
 // The copying thread: background work at normal priority. It copies the live
 // area once per second (sooner when asked), and only when it changed.
+// The copying thread's stack: a few frames of file calls (deepest use about
+// 17 KiB).
+constexpr size_t KOPIER_STAPEL = 128 * 1024;
+
 void* KopierThread(void*) {
     Abbildung& a = A();
     // From the count of no request: one made before the thread came is served first.
@@ -341,8 +346,7 @@ void KopierThreadStarten(Abbildung& a) {
     pthread_attr_setschedparam(&attr, &sp);
     pthread_attr_setdetachstate(&attr, PTHREAD_CREATE_DETACHED);
     pthread_t t;
-    if (pthread_create(&t, &attr, KopierThread, nullptr) == 0) {
-        pthread_setname_np(t, "tvx-batterie");
+    if (PlattformThreadErzeugen(&t, &attr, KOPIER_STAPEL, KopierThread, nullptr, "tvx-batterie") == 0) {
         a.threadLaeuft = true;
     } else {
         std::fputs("TORVEX: the copying thread of battery.ram cannot be created\n", stderr);

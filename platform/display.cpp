@@ -7,6 +7,8 @@
 // draws what changed.
 #include "platform/display.h"
 
+#include <pthread.h>
+
 #include <sys/ioctl.h>
 #include <unistd.h>
 
@@ -20,6 +22,8 @@
 #include <string>
 #include <thread>
 #include <utility>
+
+#include "platform/thread_start.h"
 
 namespace {
 
@@ -39,10 +43,10 @@ struct Anzeige {
     std::mutex meldungMutex;
     std::string letzteMeldung;
 
-    // The drawing thread; on the heap and never destroyed, so a program that
-    // ends without AnzeigeBeenden does not trip over a joinable thread.
+    // The drawing thread; a program may end without AnzeigeBeenden.
     std::mutex threadMutex;
-    std::thread* zeichner = nullptr;
+    pthread_t zeichner{};
+    bool zeichnerLaeuft = false;
     std::mutex weckMutex;
     std::condition_variable weckCv;
     bool beenden = false;
@@ -253,6 +257,15 @@ void Zeichner() {
     }
 }
 
+// The drawing thread's stack: the line formatting and the terminal writes
+// (deepest use about 11 KiB).
+constexpr size_t ZEICHNER_STAPEL = 64 * 1024;
+
+void* ZeichnerStart(void*) {
+    Zeichner();
+    return nullptr;
+}
+
 }  // namespace
 
 void AnzeigeTextSetzen(AnzeigeFeld feld, const char* text) {
@@ -283,26 +296,26 @@ void AnzeigeFarbQuelleSetzen(FarbQuelle quelle) { Z().farben.store(quelle); }
 void AnzeigeStarten() {
     Anzeige& z = Z();
     std::lock_guard<std::mutex> lock(z.threadMutex);
-    if (z.zeichner != nullptr) return;
+    if (z.zeichnerLaeuft) return;
     {
         std::lock_guard<std::mutex> weck(z.weckMutex);
         z.beenden = false;
     }
-    z.zeichner = new std::thread(Zeichner);
+    z.zeichnerLaeuft =
+        PlattformThreadErzeugen(&z.zeichner, nullptr, ZEICHNER_STAPEL, ZeichnerStart, nullptr, "tvx-anzeige") == 0;
 }
 
 void AnzeigeBeenden() {
     Anzeige& z = Z();
     std::lock_guard<std::mutex> lock(z.threadMutex);
-    if (z.zeichner == nullptr) return;
+    if (!z.zeichnerLaeuft) return;
     {
         std::lock_guard<std::mutex> weck(z.weckMutex);
         z.beenden = true;
     }
     z.weckCv.notify_all();
-    z.zeichner->join();
-    delete z.zeichner;
-    z.zeichner = nullptr;
+    pthread_join(z.zeichner, nullptr);
+    z.zeichnerLaeuft = false;
 }
 
 void MeldungsfensterZeigen(const char* text, const char* titel) {

@@ -1,6 +1,7 @@
 #include "platform/platform.h"
 
 #include <linux/futex.h>
+#include <malloc.h>
 #include <pthread.h>
 #include <sys/mman.h>
 #include <sys/syscall.h>
@@ -9,6 +10,7 @@
 #include <sched.h>
 #include <time.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <climits>
@@ -18,6 +20,7 @@
 #include <ctime>
 #include <mutex>
 #include "platform/mutex.h"
+#include "platform/thread_start.h"
 
 namespace {
 
@@ -266,6 +269,15 @@ void DebugAusgabe(const char* text) {
 
 // ---- memory of the real-time threads ----------------------------------------
 
+namespace {
+// Every thread that allocates would get a malloc arena of its own, each a
+// 64-MiB reservation; with the memory locked each counts in full as locked
+// memory although little of it is used. The controller's threads allocate
+// seldom and never inside the cycle: one arena serves them all. Set before
+// main, so that no thread has made its own arena yet.
+[[maybe_unused]] const int einzigeArena = mallopt(M_ARENA_MAX, 1);
+}  // namespace
+
 bool SpeicherSperren() {
     if (mlockall(MCL_CURRENT | MCL_FUTURE) == 0) return true;
     char text[160];
@@ -283,13 +295,153 @@ void ThreadSeitenfehler(uint64_t* minor, uint64_t* major) {
 
 namespace {
 constexpr size_t STAPEL_VORRAT = 128 * 1024;
+// The pattern of an unused stack byte while the depth is measured; the
+// cycle thread's prefaulting writes it too, so it does not count as use.
+constexpr unsigned char STAPEL_MUSTER = 0xA5;
 }  // namespace
 
 void StapelVorbereiten() {
-    unsigned char stapel[STAPEL_VORRAT];
-    std::memset(stapel, 0, sizeof stapel);
+    // One byte of every 64 touches every page; written in this frame, as a
+    // call below it would touch the stack deeper than the reserve.
+    volatile unsigned char stapel[STAPEL_VORRAT];
+    for (size_t i = 0; i < sizeof stapel; i += 64) stapel[i] = STAPEL_MUSTER;
     // The writes must happen although nothing reads them.
     asm volatile("" : : "r"(stapel) : "memory");
+}
+
+// ---- stacks -------------------------------------------------------------------
+
+size_t StapelGroesse(size_t bytes) {
+#if defined(__SANITIZE_ADDRESS__)
+    bytes *= 4;
+#endif
+    const size_t seite = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+    if (bytes < static_cast<size_t>(PTHREAD_STACK_MIN)) bytes = static_cast<size_t>(PTHREAD_STACK_MIN);
+    return (bytes + seite - 1) / seite * seite;
+}
+
+namespace {
+
+std::atomic<bool> stapelMessen{false};
+
+// One measured thread: its stack's lowest usable and its top address; the
+// depth is read from the stack while the thread runs and kept when it ends
+// (its stack is gone then).
+struct StapelEintrag {
+    char name[16] = {};
+    uintptr_t unten = 0;
+    uintptr_t oben = 0;
+    bool beendet = false;
+    size_t tiefeBeimEnde = 0;
+};
+constexpr int MAX_STAPEL_EINTRAEGE = 512;
+StapelEintrag stapelEintraege[MAX_STAPEL_EINTRAEGE];
+std::atomic<int> stapelAnzahl{0};
+std::mutex stapelSperre;
+
+// Fills the calling thread's unused stack below the current frame with the
+// pattern and records the stack. The scan of another thread's stack reads
+// bytes that thread may write: plain bytes, and the mark only needs to be
+// found, not exact to the byte, so the reads go around the sanitizer.
+__attribute__((no_sanitize_address, noinline)) int StapelMusterLegen(const char* name) {
+    pthread_attr_t attr;
+    if (pthread_getattr_np(pthread_self(), &attr) != 0) return -1;
+    void* adresse = nullptr;
+    size_t groesse = 0;
+    size_t schutz = 0;
+    pthread_attr_getstack(&attr, &adresse, &groesse);
+    pthread_attr_getguardsize(&attr, &schutz);
+    pthread_attr_destroy(&attr);
+    const uintptr_t unten = reinterpret_cast<uintptr_t>(adresse);
+    const uintptr_t oben = unten + groesse;
+    // The guard lies inside the reported range on some systems: skip it.
+    const uintptr_t frei = unten + schutz;
+    // Up to just below this frame: the loop calls nothing.
+    const uintptr_t bis = reinterpret_cast<uintptr_t>(&attr) - 1024;
+    for (volatile unsigned char* b = reinterpret_cast<unsigned char*>(frei); b < reinterpret_cast<unsigned char*>(bis); ++b)
+        *b = STAPEL_MUSTER;
+    std::lock_guard<std::mutex> sperre(stapelSperre);
+    const int i = stapelAnzahl.load();
+    if (i >= MAX_STAPEL_EINTRAEGE) return -1;
+    StapelEintrag& e = stapelEintraege[i];
+    std::snprintf(e.name, sizeof e.name, "%s", name != nullptr ? name : "tvx");
+    e.unten = frei;
+    e.oben = oben;
+    stapelAnzahl.store(i + 1);
+    return i;
+}
+
+__attribute__((no_sanitize_address)) size_t StapelTiefe(const StapelEintrag& e) {
+    if (e.beendet) return e.tiefeBeimEnde;
+    const volatile unsigned char* b = reinterpret_cast<const unsigned char*>(e.unten);
+    const volatile unsigned char* ende = reinterpret_cast<const unsigned char*>(e.oben);
+    while (b < ende && *b == STAPEL_MUSTER) ++b;
+    return static_cast<size_t>(reinterpret_cast<uintptr_t>(ende) - reinterpret_cast<uintptr_t>(b));
+}
+
+}  // namespace
+
+void StapelMessungEinschalten() { stapelMessen.store(true); }
+
+int StapelTiefen(tStapelTiefe* ziel, int maxAnzahl) {
+    std::lock_guard<std::mutex> sperre(stapelSperre);
+    const int n = std::min(stapelAnzahl.load(), maxAnzahl);
+    for (int i = 0; i < n; ++i) {
+        static_assert(sizeof ziel[i].name == sizeof stapelEintraege[i].name);
+        std::memcpy(ziel[i].name, stapelEintraege[i].name, sizeof ziel[i].name);
+        ziel[i].groesse = stapelEintraege[i].oben - stapelEintraege[i].unten;
+        ziel[i].tiefe = StapelTiefe(stapelEintraege[i]);
+    }
+    return n;
+}
+
+namespace {
+
+// The start of every thread of the platform: the stack pattern while the
+// depth is measured, then the thread's own work.
+struct PlattformStart {
+    void* (*prozedur)(void*);
+    void* argument;
+    char name[16];
+};
+
+void* PlattformThreadStart(void* p) {
+    PlattformStart start = *static_cast<PlattformStart*>(p);
+    delete static_cast<PlattformStart*>(p);
+    const int eintrag = stapelMessen.load() ? StapelMusterLegen(start.name) : -1;
+    void* ergebnis = start.prozedur(start.argument);
+    if (eintrag >= 0) {
+        std::lock_guard<std::mutex> sperre(stapelSperre);
+        StapelEintrag& e = stapelEintraege[eintrag];
+        e.tiefeBeimEnde = StapelTiefe(e);
+        e.beendet = true;
+    }
+    return ergebnis;
+}
+
+}  // namespace
+
+int PlattformThreadErzeugen(pthread_t* thread, pthread_attr_t* attr, size_t stapelBytes, void* (*prozedur)(void*),
+                            void* argument, const char* name) {
+    pthread_attr_t eigene;
+    if (attr == nullptr) {
+        pthread_attr_init(&eigene);
+        attr = &eigene;
+    }
+    int fehler = pthread_attr_setstacksize(attr, StapelGroesse(stapelBytes));
+    // One guard page below the stack (the default, stated so it stays).
+    if (fehler == 0) fehler = pthread_attr_setguardsize(attr, static_cast<size_t>(sysconf(_SC_PAGESIZE)));
+    if (fehler == 0) {
+        auto* start = new PlattformStart{prozedur, argument, {}};
+        std::snprintf(start->name, sizeof start->name, "%s", name != nullptr ? name : "tvx");
+        char kurz[16];  // the start record belongs to the thread once it runs
+        std::memcpy(kurz, start->name, sizeof kurz);
+        fehler = pthread_create(thread, attr, PlattformThreadStart, start);
+        if (fehler != 0) delete start;
+        else pthread_setname_np(*thread, kurz);
+    }
+    if (attr == &eigene) pthread_attr_destroy(&eigene);
+    return fehler;
 }
 
 // ---- threads ------------------------------------------------------------------
@@ -331,17 +483,16 @@ int FifoPrioritaet(int ce) {
 
 }  // namespace
 
-tThread* ThreadErzeugenAngehalten(ThreadProzedur prozedur, void* argument, const char* name) {
+tThread* ThreadErzeugenAngehalten(ThreadProzedur prozedur, void* argument, const char* name, size_t stapelBytes) {
     auto* t = new tThread;  // lives as long as the thread: for the life of the program
     t->prozedur = prozedur;
     t->argument = argument;
     std::snprintf(t->name, sizeof t->name, "%s", name != nullptr ? name : "tvx");
-    if (pthread_create(&t->handle, nullptr, ThreadStart, t) != 0) {
+    if (PlattformThreadErzeugen(&t->handle, nullptr, stapelBytes, ThreadStart, t, t->name) != 0) {
         std::fprintf(stderr, "TORVEX: thread %s cannot be created\n", t->name);
         delete t;
         return nullptr;
     }
-    pthread_setname_np(t->handle, t->name);
     pthread_detach(t->handle);
     return t;
 }

@@ -8,6 +8,7 @@
 // cycle advancing, and a whole start-up runs in milliseconds of real time.
 #pragma once
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 
 // ---- run modes --------------------------------------------------------------
@@ -67,8 +68,21 @@ void LokaleZeitFestlegen(const SYSTEMTIME* zeit);
 using ThreadProzedur = uint32_t (*)(void* argument);
 struct tThread;
 
+// Every thread gets a stack sized to the deepest use of its work with a
+// margin, not the system's default of 8 MiB: the controller locks all its
+// memory, so every byte of every stack is resident for the life of the
+// thread. Below each stack lies a guard page, so an overflow ends in a crash
+// at once, not in corrupted data. STAPEL_STANDARD is for threads that state no
+// size (tests and benchmarks).
+constexpr size_t STAPEL_STANDARD = 1024 * 1024;
+// The size a stack of `bytes` really gets: whole pages, at least the system's
+// minimum, and in a build with the address sanitizer four times as much (its
+// frames carry red zones and are several times larger).
+size_t StapelGroesse(size_t bytes);
+
 // Creates a thread that does not run until ThreadFortsetzen.
-tThread* ThreadErzeugenAngehalten(ThreadProzedur prozedur, void* argument, const char* name);
+tThread* ThreadErzeugenAngehalten(ThreadProzedur prozedur, void* argument, const char* name,
+                                  size_t stapelBytes = STAPEL_STANDARD);
 // Priority in the numbering of the original kernel: 0..255, lower = more
 // urgent; 240..255 are the controller's own threads. Mapped to SCHED_FIFO where
 // permitted; otherwise the thread runs at normal priority and one warning line
@@ -128,6 +142,20 @@ void StapelVorbereiten();
 
 // Minor and major page faults of the calling thread since it started.
 void ThreadSeitenfehler(uint64_t* minor, uint64_t* major);
+
+// ---- measuring the stacks' depth ------------------------------------------------
+// Switched on before the threads are created (a benchmark or a test run that
+// sizes the stacks), every thread the platform creates from then on fills its
+// stack with a pattern when it starts, and StapelTiefen reports how deep each
+// of them has used it so far: the high-water mark, read while they run.
+void StapelMessungEinschalten();
+struct tStapelTiefe {
+    char name[16];
+    size_t groesse;  // the stack's usable size
+    size_t tiefe;    // its deepest use so far
+};
+// Fills up to maxAnzahl entries, one per measured thread; returns how many.
+int StapelTiefen(tStapelTiefe* ziel, int maxAnzahl);
 
 // ---- devices stepped with the cycle -------------------------------------------
 // Simulated devices (the simulated CAN bus) register a step that runs once per

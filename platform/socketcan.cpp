@@ -7,6 +7,7 @@
 #include <linux/can/raw.h>
 #include <net/if.h>
 #include <poll.h>
+#include <pthread.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -19,6 +20,7 @@
 #include <thread>
 
 #include "platform/platform.h"
+#include "platform/thread_start.h"
 
 namespace {
 
@@ -55,15 +57,24 @@ public:
             anschluss_.Schliessen();
             return false;
         }
-        thread_ = std::thread([this] { Schleife(); });
+        threadLaeuft_ = PlattformThreadErzeugen(&thread_, nullptr, TRANSPORT_STAPEL, &SchleifeStart, this,
+                                                "tvx-socketcan") == 0;
+        if (!threadLaeuft_) {
+            FehlerMerken("CAN interface \"" + name_ + "\": its thread cannot be created");
+            close(weckFd_);
+            weckFd_ = -1;
+            anschluss_.Schliessen();
+            return false;
+        }
         return true;
     }
 
     void Anhalten() {
-        if (thread_.joinable()) {
+        if (threadLaeuft_) {
             ende_.store(true);
             Wecken();
-            thread_.join();
+            pthread_join(thread_, nullptr);
+            threadLaeuft_ = false;
         }
         if (weckFd_ >= 0) close(weckFd_);
         weckFd_ = -1;
@@ -166,7 +177,14 @@ private:
     std::string name_;
     SocketCanAnschluss anschluss_;
     int weckFd_ = -1;
-    std::thread thread_;
+    // The transport thread's stack: one poll loop over a socket.
+    static constexpr size_t TRANSPORT_STAPEL = 64 * 1024;
+    static void* SchleifeStart(void* selbst) {
+        static_cast<SocketCanTransport*>(selbst)->Schleife();
+        return nullptr;
+    }
+    pthread_t thread_{};
+    bool threadLaeuft_ = false;
     std::atomic<bool> ende_{false};
     std::atomic<bool> aktiv_{false};
     bool wartetAufEcho_ = false;  // transport thread only

@@ -45,22 +45,28 @@ constexpr int HOEHE_STANDARD = 600;
 const char* const FEHLER_TITEL = "TORVEX - Fehler / Error";
 // Cause of the last refused start-up (an ENDE_ code).
 int startAbbruch = ENDE_NORMAL;
-// The threads of the start-up, in their order of creation.
+// The threads of the start-up, in their order of creation. Each stack is at
+// least four times the deepest use measured under the thread's heaviest work
+// (all of them stay under 20 KiB); the cycle's holds the reserve it touches
+// before its first pass, the operating mode's the compiler and the start
+// sequence.
 struct tThreadEintrag {
     ThreadProzedur prozedur;
     int prioritaet;
     const char* name;
+    size_t stapel;
 };
+constexpr size_t KIB = 1024;
 const tThreadEintrag ThreadTabelle[] = {
-    {ThreadZyklus, 240, "tvx-zyklus"},
-    {ThreadKonfigurationSpeichern, 251, "tvx-konfig"},
-    {ThreadBetriebsart, 251, "tvx-betriebsart"},
-    {ThreadPcSchnittstelle, 250, "tvx-pc"},
-    {ThreadVaduvModbusServer, 249, "tvx-vaduv"},
-    {ThreadServerDataTCPModbusKommunikation, 250, "tvx-mbdaten"},
-    {ThreadClientModbusTcpVerwaltung, 250, "tvx-mbclient"},
-    {ThreadTcplVerwaltung, 250, "tvx-tcpl"},
-    {ThreadCreateAutomatikFileThread, 251, "tvx-autofile"},
+    {ThreadZyklus, 240, "tvx-zyklus", 256 * KIB},
+    {ThreadKonfigurationSpeichern, 251, "tvx-konfig", 128 * KIB},
+    {ThreadBetriebsart, 251, "tvx-betriebsart", 512 * KIB},
+    {ThreadPcSchnittstelle, 250, "tvx-pc", 256 * KIB},
+    {ThreadVaduvModbusServer, 249, "tvx-vaduv", 128 * KIB},
+    {ThreadServerDataTCPModbusKommunikation, 250, "tvx-mbdaten", 128 * KIB},
+    {ThreadClientModbusTcpVerwaltung, 250, "tvx-mbclient", 64 * KIB},
+    {ThreadTcplVerwaltung, 250, "tvx-tcpl", 64 * KIB},
+    {ThreadCreateAutomatikFileThread, 251, "tvx-autofile", 128 * KIB},
 };
 constexpr int ANZAHL_THREADS = sizeof ThreadTabelle / sizeof ThreadTabelle[0];
 // Kept as the original keeps its handles; never used again.
@@ -170,7 +176,8 @@ int HauptfensterStartschritte() {
 
 void ThreadsErzeugen() {
     for (int i = 0; i < ANZAHL_THREADS; ++i) {
-        tThread* thread = ThreadErzeugenAngehalten(ThreadTabelle[i].prozedur, nullptr, ThreadTabelle[i].name);
+        tThread* thread = ThreadErzeugenAngehalten(ThreadTabelle[i].prozedur, nullptr, ThreadTabelle[i].name,
+                                                    ThreadTabelle[i].stapel);
         ThreadPrioritaetSetzen(thread, ThreadTabelle[i].prioritaet);
         ThreadFortsetzen(thread);
         ThreadHandles[i] = thread;

@@ -109,7 +109,7 @@ uint16_t SimPanelSeite() { return seite.load(); }
 bool SimPanelStarten() {
     const char* panel = std::getenv("TVX_PANEL");
     if (panel != nullptr && std::strcmp(panel, "none") == 0) return false;
-    tThread* thread = ThreadErzeugenAngehalten(ThreadSimPanel, nullptr, "tvx-panel");
+    tThread* thread = ThreadErzeugenAngehalten(ThreadSimPanel, nullptr, "tvx-panel", 128 * 1024);
     if (thread == nullptr) return false;
     ThreadPrioritaetSetzen(thread, 251);
     ThreadFortsetzen(thread);
