@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "core/config.h"
 #include "core/console.h"
 #include "runtime/cycle.h"
 #include "runtime/operating_mode.h"
@@ -92,6 +93,18 @@ protected:
     void Runde() {
         BetriebsartDurchlauf();
         Sleep(10);
+    }
+
+    // Rounds of the operating-mode thread with the configuration thread's
+    // step every 100 ms, `ms` simulated milliseconds or until `fertig` holds.
+    template <typename F>
+    bool Laufen(F fertig, int ms) {
+        for (int i = 0; i < ms / 10; ++i) {
+            if (fertig()) return true;
+            if (i % 10 == 0) KonfigurationSpeichernSchritt();
+            Runde();
+        }
+        return fertig();
     }
 
     std::string Pfad(const char* panelPfad) const { return LinuxPfad(panelPfad); }

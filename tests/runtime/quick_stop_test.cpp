@@ -52,18 +52,6 @@ protected:
         SimSteuerung::TearDown();
         gAntworten.clear();
     }
-
-    // Rounds of the operating-mode thread with the configuration thread's
-    // step every 100 ms, `ms` simulated milliseconds or until `fertig` holds.
-    template <typename F>
-    bool Laufen(F fertig, int ms) {
-        for (int i = 0; i < ms / 10; ++i) {
-            if (fertig()) return true;
-            if (i % 10 == 0) KonfigurationSpeichernSchritt();
-            Runde();
-        }
-        return fertig();
-    }
 };
 
 TEST_F(SchnellhaltImGanzen, AStopOfCode5QuickStopsASkarnavelDriveWith22AndNoError) {
