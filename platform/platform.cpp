@@ -358,8 +358,10 @@ __attribute__((no_sanitize_address, noinline)) int StapelMusterLegen(const char*
     const uintptr_t frei = unten + schutz;
     // Up to just below this frame: the loop calls nothing.
     const uintptr_t bis = reinterpret_cast<uintptr_t>(&attr) - 1024;
-    for (volatile unsigned char* b = reinterpret_cast<unsigned char*>(frei); b < reinterpret_cast<unsigned char*>(bis); ++b)
-        *b = STAPEL_MUSTER;
+    // Word by word (the addresses are page-aligned below, 8-aligned above).
+    constexpr uint64_t WORT = 0x0101010101010101ull * STAPEL_MUSTER;
+    for (volatile uint64_t* w = reinterpret_cast<uint64_t*>(frei); w < reinterpret_cast<uint64_t*>(bis & ~uintptr_t{7}); ++w)
+        *w = WORT;
     std::lock_guard<std::mutex> sperre(stapelSperre);
     const int i = stapelAnzahl.load();
     if (i >= MAX_STAPEL_EINTRAEGE) return -1;
