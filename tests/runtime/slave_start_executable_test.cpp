@@ -1,0 +1,155 @@
+// A slave start through the real executable, as `make run` starts it, on a
+// machine whose bus coupler has gone: the first run on a fresh data folder
+// takes the drive and the coupler into the configuration; the second run,
+// without the coupler on the bus, is asked for slave mode by a master over
+// the data server's system unit. The start's I/O check fails, and the
+// controller comes back to basic mode with that error shown, number and text.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/wait.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "executable_fixture.h"
+
+namespace {
+
+using namespace steuerungsprozess;
+using modbus_test::Bytes;
+
+// Data server, system unit.
+constexpr uint8_t UNIT_SYSTEM = 99;
+constexpr uint16_t REG_QUITTIEREN = 6;       // FC6: the acknowledge request
+constexpr uint16_t REG_SLAVE_START = 18;     // FC6: the master's slave-start request
+constexpr uint16_t REG_FEHLERTEXT = 1000;    // FC4: the system error's text
+constexpr uint16_t REG_ABLAUFTEXT = 2000;    // FC4: the sequence error's text (a sequence error's
+                                             // system error text stays blank)
+
+constexpr uint16_t ZUSTAND_GRUNDSTELLUNG = 1;
+constexpr uint16_t ZUSTAND_SYSTEMFEHLER = 9;
+constexpr uint16_t FEHLER_CANIO = 510;
+constexpr const char* TEXT_CANIO = "nicht alle CAN-IO-Module initialisiert";
+
+struct tSystem {
+    bool gelesen = false;
+    uint16_t zustand = 0, fehler = 0, ablaufFehler = 0;
+};
+
+// FC3 registers 0..2: operating state, system error, sequence error.
+tSystem SystemLesen(modbus_test::Client& c) {
+    const Bytes a = c.Frage(modbus_test::Anfrage(UNIT_SYSTEM, 3, 0, 3));
+    if (a.size() != 15u || a[7] != 3) return {};
+    auto wort = [&a](size_t k) { return static_cast<uint16_t>(a[9 + 2 * k] << 8 | a[10 + 2 * k]); };
+    return {true, wort(0), wort(1), wort(2)};
+}
+
+std::string Text(modbus_test::Client& c, uint16_t reg) {
+    const Bytes a = c.Frage(modbus_test::Anfrage(UNIT_SYSTEM, 4, reg, 64));
+    std::string text;
+    for (size_t k = 9; k < a.size() && a[k] != 0; ++k) text += static_cast<char>(a[k]);
+    return text;
+}
+
+bool Fc6(modbus_test::Client& c, uint16_t reg, uint16_t wert) {
+    return c.Frage(modbus_test::Anfrage(UNIT_SYSTEM, 6, reg, wert)).size() == 12u;
+}
+
+// Reads the system unit until `bis` holds for `ruheMs` in a row, for up to
+// `sekunden`; returns the last reading, `ok` tells whether it held.
+template <typename F>
+tSystem SystemBis(Kind& kind, modbus_test::Client& c, F bis, int sekunden, int ruheMs, bool& ok) {
+    using Uhr = std::chrono::steady_clock;
+    const auto grenze = Uhr::now() + std::chrono::seconds(sekunden);
+    auto seit = Uhr::time_point::max();
+    tSystem s;
+    ok = false;
+    while (Uhr::now() < grenze) {
+        s = SystemLesen(c);
+        if (!s.gelesen || !bis(s)) {
+            seit = Uhr::time_point::max();
+        } else if (seit == Uhr::time_point::max()) {
+            seit = Uhr::now();
+        }
+        if (seit != Uhr::time_point::max() && Uhr::now() - seit >= std::chrono::milliseconds(ruheMs)) {
+            ok = true;
+            return s;
+        }
+        kind.Abholen(10);
+    }
+    return s;
+}
+
+void Beenden(Kind& kind) {
+    ASSERT_EQ(kill(kind.pid, SIGINT), 0);
+    const int status = kind.Warten(30);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status << "\nstderr: " << kind.errText;
+}
+
+TEST(SlaveStartAusfuehrbar, AMissingIoModuleEndsTheStartInBasicModeWithItsErrorShown) {
+    const std::string ordner = KindOrdner("slave_ohne_koppler");
+
+    // First run: drive and bus coupler are found and stored.
+    {
+        Kind kind;
+        StartenBisGrundstellung(kind, ordner, {"TVX_SIM_BUS=epos:1 bk5120:17"});
+        if (HasFatalFailure()) return;
+        modbus_test::Client c = DatenClient();
+        ASSERT_TRUE(c.Verbunden());
+        bool ok = false;
+        const tSystem s = SystemBis(
+            kind, c, [](const tSystem& x) { return x.zustand == ZUSTAND_GRUNDSTELLUNG && x.fehler == 0; }, 60, 500, ok);
+        ASSERT_TRUE(ok) << "state " << s.zustand << " error " << s.fehler << " " << Text(c, REG_FEHLERTEXT)
+                        << "\nstdout: " << kind.ausText;
+        Beenden(kind);
+        if (HasFatalFailure()) return;
+    }
+
+    // Second run without the coupler: its absence is a system error, which
+    // the master acknowledges until basic mode stands without one.
+    Kind kind;
+    StartenBisGrundstellung(kind, ordner, {"TVX_SIM_BUS=epos:1"});
+    if (HasFatalFailure()) return;
+    modbus_test::Client c = DatenClient();
+    ASSERT_TRUE(c.Verbunden());
+    bool ok = false;
+    tSystem s = SystemBis(
+        kind, c,
+        [&c](const tSystem& x) {
+            if (x.fehler != 0) Fc6(c, REG_QUITTIEREN, 1);
+            return x.zustand == ZUSTAND_GRUNDSTELLUNG && x.fehler == 0;
+        },
+        60, 500, ok);
+    ASSERT_TRUE(ok) << "state " << s.zustand << " error " << s.fehler << " " << Text(c, REG_FEHLERTEXT)
+                    << "\nstdout: " << kind.ausText;
+
+    // The master asks for slave mode; the start's I/O check gives up after
+    // its 35 s wait for the coupler.
+    ASSERT_TRUE(Fc6(c, REG_SLAVE_START, 1));
+    bool gestartet = false;
+    s = SystemBis(
+        kind, c,
+        [&gestartet](const tSystem& x) {
+            if (x.zustand >= 30 && x.zustand <= 39) gestartet = true;
+            return gestartet && x.zustand == ZUSTAND_SYSTEMFEHLER;
+        },
+        60, 300, ok);
+    ASSERT_TRUE(ok) << "slave mode entered " << gestartet << ", state " << s.zustand << " error " << s.fehler << " "
+                    << Text(c, REG_FEHLERTEXT) << " sequence error " << s.ablaufFehler << " "
+                    << Text(c, REG_ABLAUFTEXT) << "\nstdout: " << kind.ausText;
+    EXPECT_EQ(s.fehler, FEHLER_CANIO);
+    EXPECT_EQ(s.ablaufFehler, FEHLER_CANIO);
+    EXPECT_EQ(Text(c, REG_ABLAUFTEXT), TEXT_CANIO);
+    // The console shows the state and the error's number in status line 2.
+    kind.Abholen(200);
+    EXPECT_NE(LetzterZustand(kind.ausText).find("Grundstellung mit Systemfehler"), std::string::npos)
+        << kind.ausText;
+    const size_t status2 = kind.ausText.rfind("status2: ");
+    ASSERT_NE(status2, std::string::npos) << kind.ausText;
+    EXPECT_EQ(kind.ausText.compare(status2, 16, "status2: E510 : "), 0) << kind.ausText;
+    Beenden(kind);
+}
+
+}  // namespace
