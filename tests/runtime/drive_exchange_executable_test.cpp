@@ -46,12 +46,6 @@ Antwort FragenBisAngenommen(Kind& kind, Client& werkzeug, const std::string& anf
     return a;
 }
 
-void Beenden(Kind& kind) {
-    ASSERT_EQ(kill(kind.pid, SIGINT), 0);
-    const int status = kind.Warten(30);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status << "\nstderr: " << kind.errText;
-}
-
 TEST(AntriebstauschAusfuehrbar, AnExchangedKinoTarS2GetsTheParameterSetAfterTheRestart) {
     const std::string ordner = KindOrdner("antriebstausch_kinotar");
 

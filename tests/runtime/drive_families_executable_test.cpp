@@ -127,12 +127,6 @@ void BisAchseRuhig(Kind& kind, modbus_test::Client& c) {
            << (achse.empty() ? -1 : achse[ACHSE_STOERUNG]) << "\nstdout: " << kind.ausText;
 }
 
-void Beenden(Kind& kind) {
-    ASSERT_EQ(kill(kind.pid, SIGINT), 0);
-    const int status = kind.Warten(30);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status << "\nstderr: " << kind.errText;
-}
-
 // One look at the controller during the automatic: its millisecond count
 // before and after the axis was read, and the wall clock around that read.
 struct tProbe {

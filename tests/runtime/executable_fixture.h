@@ -166,6 +166,14 @@ inline void StartenBisGrundstellung(Kind& kind, const std::string& ordner,
         << "stdout: " << kind.ausText << "\nstderr: " << kind.errText;
 }
 
+// Stops the controller as the operator does (SIGINT, a confirmed exit) and
+// expects exit code 0.
+inline void Beenden(Kind& kind) {
+    ASSERT_EQ(kill(kind.pid, SIGINT), 0);
+    const int status = kind.Warten(30);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status << "\nstderr: " << kind.errText;
+}
+
 // The line of the operating state shown last ("state: ..."), once it is complete.
 inline std::string LetzterZustand(const std::string& aus) {
     const size_t anfang = aus.rfind("state: ");

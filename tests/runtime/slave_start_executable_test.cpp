@@ -82,12 +82,6 @@ tSystem SystemBis(Kind& kind, modbus_test::Client& c, F bis, int sekunden, int r
     return s;
 }
 
-void Beenden(Kind& kind) {
-    ASSERT_EQ(kill(kind.pid, SIGINT), 0);
-    const int status = kind.Warten(30);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status << "\nstderr: " << kind.errText;
-}
-
 TEST(SlaveStartAusfuehrbar, AMissingIoModuleEndsTheStartInBasicModeWithItsErrorShown) {
     const std::string ordner = KindOrdner("slave_ohne_koppler");
 
