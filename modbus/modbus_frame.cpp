@@ -14,36 +14,38 @@ void WortSchreiben(uint8_t* ziel, uint16_t wert) {
     ziel[1] = static_cast<uint8_t>(wert);
 }
 
-// The shortest request of a function code: header, start and count; FC16
-// also its byte count and the bytes it announces. Other codes (the program
-// units carry their own layouts) only need the header.
-int32_t MindestLaenge(const uint8_t* daten, int32_t n) {
-    if (n < MODBUS_KOPF_LAENGE) return MODBUS_KOPF_LAENGE;
-    switch (daten[7]) {
-        case 3:
-        case 4:
-        case 6:
-            return 12;
-        case 16:
-            return 13;
-        default:
-            return MODBUS_KOPF_LAENGE;
+constexpr uint8_t ETX = 0x03;
+constexpr int32_t PROGRAMM_TEXT_ANFANG = 32;  // units 92 and 93: header, name (20) and type (4)
+
+// The length of a request of the program units 92 and 93 by their own layout:
+// name and type behind the header; a text store (unit 92, FC16) carries its
+// text behind them up to and including its first ETX or NUL. -1 while a text
+// store's end has not arrived among the `da` bytes (a text without one ends
+// with its request).
+int32_t ProgrammAnfrageLaenge(const uint8_t* daten, int32_t da) {
+    if (daten[6] != 92 || daten[7] != 16) return PROGRAMM_TEXT_ANFANG;
+    for (int32_t i = PROGRAMM_TEXT_ANFANG; i < da; ++i) {
+        if (daten[i] == ETX || daten[i] == 0) return i + 1;
     }
+    return -1;
 }
 
-// The length a request gives by its own fields: FC3, FC4 and FC6 12 bytes,
-// FC16 13 and its byte count. 0 when its function code gives none, or its
-// unit carries a layout of its own (the program units 92 and 93, whose end
-// only the length field tells); -1 while an FC16's byte count has not arrived.
-int32_t EigeneLaenge(const uint8_t* daten, int32_t n) {
-    if (daten[6] == 92 || daten[6] == 93) return 0;
-    switch (daten[7]) {
+// The length a request gives by its own fields (`da` bytes of it at hand):
+// FC3, FC4 and FC6 12 bytes, FC16 13 and its byte count, the program units
+// their own layout. 0 when its function code has none: 0 and 1, which the
+// server thread handles, and the codes a unit answers without reading their
+// fields. -1 while the fields that tell the length have not all arrived.
+int32_t EigeneLaenge(const uint8_t* daten, int32_t da) {
+    const uint8_t fc = daten[7];
+    if (fc == 0 || fc == 1) return 0;
+    if (daten[6] == 92 || daten[6] == 93) return ProgrammAnfrageLaenge(daten, da);
+    switch (fc) {
         case 3:
         case 4:
         case 6:
             return 12;
         case 16:
-            return n >= 13 ? 13 + daten[12] : -1;
+            return da >= 13 ? 13 + daten[12] : -1;
         default:
             return 0;
     }
@@ -56,15 +58,21 @@ int32_t EigeneLaenge(const uint8_t* daten, int32_t n) {
 int32_t ModbusAnfrageLaenge(const uint8_t* daten, int32_t n, int32_t grenze) {
     if (n < 6) return 0;
     const int32_t gesamt = 6 + ((static_cast<int32_t>(daten[4]) << 8) | daten[5]);
-    const int32_t eigen = n >= MODBUS_KOPF_LAENGE ? EigeneLaenge(daten, n) : 0;
+    if (n < MODBUS_KOPF_LAENGE) {
+        // The function code is still missing: wait for it while the length
+        // field can describe a request.
+        return (gesamt < MODBUS_KOPF_LAENGE || gesamt > grenze) ? -1 : 0;
+    }
+    const int32_t da = n < grenze ? n : grenze;
+    const int32_t eigen = EigeneLaenge(daten, da);
     if (eigen > 0) {
         // A request whose own fields give its length is not held back or cut
         // by a length field that disagrees: a length field that covers those
         // fields and has arrived frames the request (bytes behind the fields
         // belong to it); one that reaches beyond the bytes that arrived does
         // not make it wait once its fields are there; one shorter than its
-        // fields (an FC16 whose data run past it) gives way to them.
-        const int32_t da = n < grenze ? n : grenze;
+        // fields (an FC16 whose data run past it, a program text behind a
+        // short length field) gives way to them.
         if (da < eigen) {
             // Fields still missing: wait for them while the length field
             // announces them; under a length field that ends before them
@@ -74,13 +82,19 @@ int32_t ModbusAnfrageLaenge(const uint8_t* daten, int32_t n, int32_t grenze) {
         if (gesamt < eigen) return eigen;
         return gesamt <= da ? gesamt : da;
     }
-    // A length field that cannot describe a request of this function code (too
-    // short to hold its fields, or longer than the server takes) is not used:
-    // the request is then what arrived, as the controller always took it.
-    if (gesamt > grenze) return -1;
-    if (n >= MODBUS_KOPF_LAENGE && gesamt < MindestLaenge(daten, n)) return -1;
-    if (gesamt < MODBUS_KOPF_LAENGE) return -1;
-    return n >= gesamt ? gesamt : 0;
+    if (eigen < 0) {
+        // The fields that tell the length are not all there: wait for them
+        // while the length field announces more; a length field that ends
+        // where the bytes end frames the request; otherwise what arrived is
+        // the request.
+        if (gesamt > n && n < grenze) return 0;
+        return gesamt == n && n <= grenze ? gesamt : -1;
+    }
+    // No layout of its own: the length field frames the request when it can
+    // describe one and has arrived; otherwise the request is what arrived,
+    // at once (nothing tells that more belongs to it).
+    if (gesamt < MODBUS_KOPF_LAENGE || gesamt > da) return -1;
+    return gesamt;
 }
 
 void ModbusAnfrageZerlegen(ModbusRahmen& r, int32_t laenge) {

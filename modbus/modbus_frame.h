@@ -105,19 +105,24 @@ int32_t ModbusAntwortAbschliessen(ModbusRahmen& r);
 
 // The length of one whole request at the start of `daten` (n bytes received so
 // far): > 0 the request's length (<= n), 0 more bytes are needed, < 0 take what
-// arrived as the request (as a single receive). A request of the standard
-// layout (FC3, FC4, FC6: 12 bytes; FC16: 13 and its byte count) is framed by
-// its own fields where the MBAP length field disagrees with them; the program
-// units' own layout by the length field. `grenze` is the receive limit.
+// arrived as the request (as a single receive). A request whose own fields
+// give its length is framed by them where the MBAP length field disagrees:
+// the standard layout (FC3, FC4, FC6: 12 bytes; FC16: 13 and its byte count)
+// and the program units' own layout (units 92 and 93: name and type, 32
+// bytes; a text store up to its first ETX or NUL). A request of a function
+// code without a layout of its own (0, 1 and the codes no unit reads fields
+// of) is framed by its length field when that has arrived, else by what
+// arrived, without waiting. `grenze` is the receive limit.
 int32_t ModbusAnfrageLaenge(const uint8_t* daten, int32_t n, int32_t grenze);
 
 // ---- receiving requests on a connection ----------------------------------------------
 // Requests are taken from the byte stream by ModbusAnfrageLaenge, so a request
 // split over several TCP segments is served whole and requests that arrive
 // together are served one after the other. A header whose length cannot be
-// right is not used: the request is then what arrived. When part of a request
-// has arrived and the rest stays away for MODBUS_REST_WARTEZEIT_MS, the part is
-// served as the request (fields it lacks read 0).
+// right is not used, nor, for a request without a layout of its own, one that
+// reaches beyond what arrived: the request is then what arrived. When part of
+// a request has arrived and the rest stays away for MODBUS_REST_WARTEZEIT_MS,
+// the part is served as the request (fields it lacks read 0).
 constexpr int32_t MODBUS_REST_WARTEZEIT_MS = 1000;
 struct ModbusEmpfangsStrom {
     uint8_t acDaten[2 * MODBUS_PUFFER_GROESSE];
@@ -130,9 +135,9 @@ struct ModbusEmpfangsStrom {
 int32_t ModbusAnfrageEmpfangen(tSocket s, ModbusEmpfangsStrom& strom, ModbusRahmen& r, int32_t grenze,
                                int32_t timeoutMs);
 
-// True when the request in the frame is one whole request by its MBAP length
-// (not the part of one served after MODBUS_REST_WARTEZEIT_MS, nor what came
-// under an implausible header).
+// True when the request in the frame is one whole request by its own fields or
+// its MBAP length (not the part of one served after MODBUS_REST_WARTEZEIT_MS,
+// nor what came under an implausible header).
 bool ModbusAnfrageGanz(const ModbusRahmen& r, int32_t grenze);
 
 // ---- unit tables -----------------------------------------------------------------

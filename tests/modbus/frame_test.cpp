@@ -35,10 +35,34 @@ TEST(ModbusFrame, RequestLengthComesFromTheMbapHeaderWhereItCanBeRight) {
     const Bytes fc16 = Fc16(99, 3, {1, 1});
     Bytes fc16UndFc3 = Laenge(fc16, 7);  // the length field ends before the data
     fc16UndFc3.insert(fc16UndFc3.end(), fc3.begin(), fc3.end());
-    Bytes text92 = Laenge(programm, 26);  // unit 92: its own layout, framed by the length field
+    Bytes text92 = Laenge(programm, 26);  // unit 92 storing a text without its end: the length field ends it
     text92[6] = 92;
     text92[7] = 16;
     text92[12] = 'Z';  // a name character where FC16 has its byte count
+    const Bytes text = {0x02, 'E', 'N', 'D', 0x0D, 0x03};
+    Bytes speichern = text92;  // unit 92 storing "STX END CR ETX"
+    speichern.insert(speichern.end(), text.begin(), text.end());
+    speichern = Laenge(speichern, 32);
+    const Bytes speichernKurz = Laenge(speichern, 7);
+    Bytes speichernUndFc3 = speichernKurz;
+    speichernUndFc3.insert(speichernUndFc3.end(), fc3.begin(), fc3.end());
+    Bytes ohneEtx = Laenge(Bytes(speichern.begin(), speichern.end() - 1), 29);  // no ETX, length field inside
+    Bytes mitNul = speichern;
+    mitNul[35] = 0;  // a NUL ends the text as an ETX does
+    mitNul = Laenge(mitNul, 2);
+    Bytes loeschen = Laenge(programm, 5);  // unit 93 with a length field inside the name
+    loeschen[6] = 93;
+    loeschen[7] = 3;
+    Bytes loeschenKurz = Laenge(Bytes(loeschen.begin(), loeschen.begin() + 14), 8);  // a short name, as sent
+    Bytes lesenUndFc3 = Laenge(loeschen, 26);
+    lesenUndFc3[6] = 92;
+    lesenUndFc3.insert(lesenUndFc3.end(), fc3.begin(), fc3.end());
+    const Bytes fc1 = Anfrage(99, 1, 0, 1);
+    Bytes fc1UndFc3 = fc1;
+    fc1UndFc3.insert(fc1UndFc3.end(), fc3.begin(), fc3.end());
+    Bytes fc1Programm = Laenge(programm, 200);
+    fc1Programm[6] = 92;
+    fc1Programm[7] = 1;
     const LaengenFall faelle[] = {
         {"whole FC3", fc3, 12},
         {"header only", Bytes(fc3.begin(), fc3.begin() + 5), 0},
@@ -59,6 +83,25 @@ TEST(ModbusFrame, RequestLengthComesFromTheMbapHeaderWhereItCanBeRight) {
         {"FC16 byte count beyond what arrived, length as sent", Laenge(Bytes(fc16.begin(), fc16.begin() + 15), 9), -1},
         {"FC3 split, length right", Bytes(fc3.begin(), fc3.begin() + 9), 0},
         {"FC3 split, length too short", Laenge(Bytes(fc3.begin(), fc3.begin() + 9), 2), -1},
+        // The program units by their own layout.
+        {"unit 92 store to its ETX", speichern, 38},
+        {"unit 92 store, length field ends before the text", speichernKurz, 38},
+        {"unit 92 store, length field short, next request behind", speichernUndFc3, 38},
+        {"unit 92 store to a NUL, length field short", mitNul, 36},
+        {"unit 92 store without ETX, length field inside the text", ohneEtx, -1},
+        {"unit 92 store without ETX, its end still to come", Laenge(ohneEtx, 100), 0},
+        {"unit 93, length field inside the name", loeschen, 32},
+        {"unit 93, short name and length field as sent", loeschenKurz, -1},
+        {"unit 93, name still arriving", Laenge(Bytes(loeschen.begin(), loeschen.begin() + 20), 26), 0},
+        {"unit 92 read, next request behind", lesenUndFc3, 32},
+        // Function code 1 and codes without a layout of their own: no wait.
+        {"FC1", fc1, 12},
+        {"FC1, next request behind", fc1UndFc3, 12},
+        {"FC1, length field beyond what arrived", Laenge(fc1, 100), -1},
+        {"FC1 on unit 92, length field beyond what arrived", fc1Programm, -1},
+        {"FC5, length field beyond what arrived", Laenge(Anfrage(99, 5, 0, 1), 40), -1},
+        {"FC5, length field too short", Laenge(Anfrage(99, 5, 0, 1), 1), -1},
+        {"FC0, length field beyond what arrived", Laenge(Anfrage(99, 0, 0, 1), 40), -1},
     };
     for (const LaengenFall& f : faelle) {
         EXPECT_EQ(ModbusAnfrageLaenge(f.daten.data(), static_cast<int32_t>(f.daten.size()), MODBUS_DATEN_EMPFANG_MAX),
