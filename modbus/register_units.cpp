@@ -8,9 +8,10 @@
 // Each unit checks its limits before it touches any data: a request outside
 // them gets exception 2 (address) or 3 (count) and changes nothing. A read
 // with a count of 0 or below serves no register. A write with function code
-// 16 takes its values from its byte count, not its count field, and only from
-// the bytes that arrived (ModbusSchreibDatenBytes), never from stale bytes of
-// the buffer; a trailing byte that does not fill a value is ignored.
+// 16 takes its values from its byte count, not its count field: the limits
+// hold for every value the byte count announces, and of those only the values
+// whose bytes arrived are stored (ModbusSchreibDatenBytes), never stale bytes
+// of the buffer; a trailing byte that does not fill a value is ignored.
 #include <bit>
 #include <cstring>
 
@@ -52,11 +53,17 @@ bool RegisterLeseBereich(ModbusRahmen& r, int32_t& index, int32_t& werte) {
     return RegisterBereich(r, index, werte);
 }
 
-// Index and value count of an FC16 write (start / 2, byte count / 4).
+// The values an FC16 write announces by its byte count, `breite` bytes each,
+// whether or not all their bytes arrived: the unit's limits hold for them.
+int32_t AngesagteWerte(const ModbusRahmen& r, int32_t breite) { return ModbusAnfrageByte(r, 12) / breite; }
+
+// Index and value count of an FC16 write: start / 2, and the values whose
+// bytes arrived, once the byte count's values (byte count / 4) lie inside.
 bool RegisterSchreibBereich(ModbusRahmen& r, int32_t& index, int32_t& werte) {
     index = r.wStartAdresse / 2;
+    if (!RegisterBereich(r, index, AngesagteWerte(r, 4))) return false;
     werte = ModbusSchreibDatenBytes(r) / 4;
-    return RegisterBereich(r, index, werte);
+    return true;
 }
 
 bool BereichDa(ModbusRahmen& r, const void* bereich) {
@@ -286,15 +293,17 @@ void BitSchreiben(ModbusRahmen& r, BitArt art) {
 }
 
 // FC16: value k (its low byte) sets or clears bit start + k; every value the
-// request carries must land inside the 8192 bits. No value: the write reply.
+// byte count announces must land inside the 8192 bits and be fewer than 127,
+// and the values whose bytes arrived are taken. No value: the write reply.
 void BitsSchreiben(ModbusRahmen& r, BitArt art) {
-    const int32_t werte = ModbusSchreibDatenBytes(r) / 2;
-    if (!ModbusAnzahlGueltig(r, werte, BITS_MAX)) return;
+    const int32_t angesagt = AngesagteWerte(r, 2);
+    if (!ModbusAnzahlGueltig(r, angesagt, BITS_MAX)) return;
     const int32_t start = r.wStartAdresse;
-    if (start + werte > static_cast<int32_t>(ANZAHL_EA_BITS)) {
+    if (start + angesagt > static_cast<int32_t>(ANZAHL_EA_BITS)) {
         ModbusAusnahme(r, MODBUS_AUSNAHME_ADRESSE);
         return;
     }
+    const int32_t werte = ModbusSchreibDatenBytes(r) / 2;
     for (int32_t k = 0; k < werte; ++k) {
         BitSetzen(art, static_cast<uint32_t>(start + k), ModbusAnfrageByte(r, 14 + 2 * k));
     }
