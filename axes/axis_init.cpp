@@ -283,6 +283,7 @@ void Zuruecksetzen(AchsData& a, int index) {
     Null(a.bKVLHoleMessposition);
     Null(a.lNeuerStromwert);
     Null(a.lStromwert);
+    Null(a.bStromwertGesendet);
     Null(a.bGantryFolger);
     a.lCommObjListeOffset = 0;  // the list starts at the beginning of the axis's data block
     Null(a.lAchsEinstellung);

@@ -403,6 +403,8 @@ struct AchsData {
     std::atomic<uint8_t> bKVLHoleMessposition;    // a measurement is pending; programs: bMesspositionAnforderung
     std::atomic<int32_t> lNeuerStromwert;         // the current value to send (per cent of rated current)
     std::atomic<int32_t> lStromwert;              // the value written to the drive
+    std::atomic<uint8_t> bStromwertGesendet;      // a current setting reached the drive: the
+                                                  // axis-parameter list sends it again
     std::atomic<uint8_t> bGantryFolger;           // follows its gantry partner (targets from demand position)
 
     // ---- drive settings kept in the configuration block ------------------------------------------

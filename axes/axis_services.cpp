@@ -100,6 +100,10 @@ int32_t ZielProgramm(int achse, float wert, bool vollePruefung) {
     const bool relativ = a->bAbsolutMass.load() == 0;
     float x;
     if (relativ) {
+        // A gantry follower measures from its demand position. Targets are
+        // kept without the position offset, so the offset that the demand
+        // position service adds comes off again: otherwise the move would
+        // overshoot by the offset.
         if (a->bGantryFolger.load() != 0) a->fZielPosition = AchseHoleSollPosition(achse) - a->fPositionsOffset.load();
         x = a->fZielPosition.load() + wert;
     } else {
@@ -258,8 +262,9 @@ int32_t AchseSetzeGeschwindigkeit(int achse, float geschwindigkeit) {
         wert = drehzahl(4096);
         kommando = faehrt ? &a->bKVLNeueGeschwindigkeit : nullptr;
     } else if (typ == 15) {
-        if (faehrt && inkremente == 0) return ACHSE_AUSSERHALB;
-        wert = faehrt ? drehzahl(inkremente) : g;
+        // The virtual axis steps by increments per second, during a move as
+        // at rest.
+        wert = g;
         kommando = &a->bKVLNeueGeschwindigkeit;
     } else if (typ == 16 || typ == 22 || typ == 30 || typ == 31) {
         if (inkremente == 0) return ACHSE_AUSSERHALB;

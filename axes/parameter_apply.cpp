@@ -554,6 +554,14 @@ void AntriebsWerte(AchsData& a, const float* p) {
         a.lKVLVerzoegerung = b;
         a.lKVLNotVerzoegerung = o;
         a.lAntriebsNennwert = nennwert;
+        // The same ramps and speeds in user units, which the kinoTAR S2
+        // module sends in float mode (axis parameter 91): the acceleration,
+        // the OFF ramp as quick-stop deceleration, the homing and the creep
+        // speed.
+        a.fBeschleunigungParameter = p[5];
+        a.lQuickStopVerzoegerung = I(p[65]);
+        a.fReferenzfahrtGeschwindigkeit1 = p[1];
+        a.fReferenzfahrtGeschwindigkeit2 = p[3];
     };
 
     switch (typ) {

@@ -16,6 +16,12 @@ tClientModbusTcp ClientModbusTcpData[ANZAHL_MODBUS_CLIENTS];
 
 namespace {
 
+// A connect gives up after 5 s, as the TCP links' does. Without a limit a
+// server that does not answer would hold the record's thread in the
+// system's own connect time-out (minutes of retries on Linux), with the
+// record at "connecting", its close requests untaken and its next job
+// waiting; this way the connect fails as a refused one does (status 12, the
+// system's error code) while the program may still be waiting for it.
 constexpr int32_t VERBINDEN_WARTEZEIT_MS = 5000;
 // A receive waits at most this long at a time, so a close request is seen.
 constexpr int32_t EMPFANG_SCHEIBE_MS = 20;

@@ -171,9 +171,17 @@ int32_t Exec407_O_AusI(const uint16_t* b) {
     AusgangSetzen(b[W3], EingangLesen(b[W4]));
     return Laenge(b);
 }
+// The target marker is resolved before the system marker is read: a marker
+// that clears when read stays set when the target fails (519/520).
 int32_t Exec507_M_AusSM(const uint16_t* b) {
-    const bool wert = LeseSystemMerkerBefehl(b[W5]) != 0;
-    return MerkerSchreibenOperand(b, W3, wert) ? Laenge(b) : 0;
+    uint16_t wort = 0, bit = 0;
+    if (!MerkerAufloesen(b, W3, wort, bit)) return 0;
+    if (LeseSystemMerkerBefehl(b[W5]) != 0) {
+        MerkerOderLokalSetzen(wort, bit);
+    } else {
+        MerkerOderLokalLoeschen(wort, bit);
+    }
+    return Laenge(b);
 }
 
 // ---- logic chain ---------------------------------------------------------------------------------

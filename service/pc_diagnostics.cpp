@@ -596,10 +596,11 @@ void AchsWert(uint32_t sub) {
             return Wert(bits);
         }
         case 86:
-            // The PC tool's own byte of the axis record; a write stores the
-            // value's low byte and answers with the byte as it now stands.
-            if (Schreiben()) a.bParameterByte = static_cast<uint8_t>(A().lWert.load() & 0xFFu);
-            return Wert(static_cast<uint32_t>(static_cast<int32_t>(static_cast<int8_t>(a.bParameterByte.load()))));
+            // The PC tool's own byte of the axis record (1 after a parameter
+            // application); a write stores the value's low byte and answers
+            // with the byte as it now stands.
+            if (Schreiben()) a.cPcAchsMerker = static_cast<uint8_t>(A().lWert.load() & 0xFFu);
+            return Wert(static_cast<uint32_t>(static_cast<int32_t>(static_cast<int8_t>(a.cPcAchsMerker.load()))));
         default: return Code(PC_CODE_UNBEKANNT);
     }
 }
@@ -633,16 +634,18 @@ void SystemOperand(uint32_t sub) {
             PcAuftrag.lErgebnis = bit;
             break;
         }
+        // The registers answer their value, 0 for a number no register is
+        // assigned to.
         case 53: {
             uint32_t wert = 0;
             // Numbered from 1 here, from 0 in the register table.
-            code = n >= 1 ? static_cast<uint32_t>(LeseSystemNRegister(n - 1, &wert)) : PC_CODE_N_REGISTER;
+            if (n >= 1) LeseSystemNRegister(n - 1, &wert);
             PcAuftrag.lErgebnis = wert;
             break;
         }
         default: {
             float wert = 0.0f;
-            code = n >= 1 ? static_cast<uint32_t>(LeseSystemRRegister(n - 1, &wert)) : PC_CODE_R_REGISTER;
+            if (n >= 1) LeseSystemRRegister(n - 1, &wert);
             PcAuftrag.lErgebnis = std::bit_cast<uint32_t>(wert);
             break;
         }

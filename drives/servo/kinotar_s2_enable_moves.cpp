@@ -309,9 +309,17 @@ void Abschalten(tMCSD& k, AchsData& a) {
                 a.lPositionDemandValue = static_cast<int32_t>(Antwort(k));
                 a.bKVLSynchronlageGueltig = 1;
                 a.bKVLAktualisiereSynchronlage = 0;
-                const float soll = AchseHoleSollPosition(static_cast<int>(k.lKnotenIndex));
-                a.fZielPosition = soll;
-                a.lZielPosition = SaettigeZuInt32(static_cast<double>(soll) * static_cast<double>(a.fSkalierung.load()));
+                // The demand position becomes the actual position and the
+                // target. The target is kept without the position offset, as
+                // every target of the axis layer is, so a following relative
+                // move is measured from where the drive stands.
+                AchseHoleSollPosition(static_cast<int>(k.lKnotenIndex));
+                const float skalierung = a.fSkalierung.load();
+                if (skalierung != 0.0f) {
+                    const float soll = static_cast<float>(a.lPositionDemandValue.load()) / skalierung;
+                    a.fZielPosition = soll;
+                    a.lZielPosition = SaettigeZuInt32(soll * skalierung);  // the product in float
+                }
                 SubSetzen(k, 4);
             }
             return;
@@ -704,11 +712,14 @@ int kinoTARS2_LadeAchsParameter(tMCSD& k, AchsData& a) {
     a.bKVLZielRelativZurSynchronlage = 0;
     Eintrag(k, i, 0x6081, 0, flt ? f(a.fGeschwindigkeit) : static_cast<uint32_t>(a.lKVLAktuellFrequenz.load()), 4);
     Eintrag(k, i, 0x2415, 1, 4, 1);
-    Eintrag(k, i, 0x2415, 2, a.lStromwertAchsparameter.load(), 4);
+    // The motor current only once a program has set one: the drive keeps its
+    // own until then, and a current set stays set.
+    if (a.bStromwertGesendet.load() != 0) Eintrag(k, i, 0x2415, 2, a.lStromwertAchsparameter.load(), 4);
     Eintrag(k, i, 0x607D, 1, 0x80000000u, 4);
     Eintrag(k, i, 0x607D, 2, 0x7FFFFFFFu, 4);
     Eintrag(k, i, 0x607B, 1, static_cast<uint32_t>(a.lPositionsBereichMin.load()), 4);
     Eintrag(k, i, 0x607B, 2, static_cast<uint32_t>(a.lPositionsBereichMax.load()), 4);
+    // No setting fills the two operating-mode codes; they stay 0.
     Eintrag(k, i, 0x6510, 0x20, AutomatikBetrieb() ? a.lBetriebsartCodeAutomatik.load() : a.lBetriebsartCodeSonst.load(), 2);
     Eintrag(k, i, 0x60FE, 2, a.lDigitalAusgangMaske.load(), 4);
     ListeStarten(k, i);

@@ -337,7 +337,10 @@ int32_t kinoTARS2_ReferenzGeschwindigkeit(const AchsData& a, int nummer) {
 }
 
 int kinoTARS2_LadeReferenzfahrtParameter(tMCSD& k, AchsData& a) {
-    const int32_t ref = SaettigeZuInt32(static_cast<double>(a.fReferenzpunkt.load()) * a.fSkalierung.load());
+    // The home position in increments: the product in float, then converted
+    // (0.29 x 100.0 gives 29).
+    const float produkt = a.fReferenzpunkt.load() * a.fSkalierung.load();
+    const int32_t ref = SaettigeZuInt32(produkt);
     a.lReferenzpunkt = ref;
     int i = 0;
     Eintrag(k, i, 0x6098, 0, static_cast<uint32_t>(a.lReferenzfahrtMethode.load()), 1);
@@ -351,7 +354,8 @@ int kinoTARS2_LadeReferenzfahrtParameter(tMCSD& k, AchsData& a) {
 }
 
 int kinoTARS2_LadeReferenzpunktSetzen(tMCSD& k, AchsData& a) {
-    const int32_t ref = SaettigeZuInt32(static_cast<double>(a.fReferenzpunkt.load()) * a.fSkalierung.load());
+    const float produkt = a.fReferenzpunkt.load() * a.fSkalierung.load();  // as for the homing run
+    const int32_t ref = SaettigeZuInt32(produkt);
     a.lReferenzpunkt = ref;
     int i = 0;
     Eintrag(k, i, 0x6098, 0, 35, 1);

@@ -178,6 +178,9 @@ void StromwertSenden(tMCSD& k, AchsData& a) {
             return;
         case 2:
             if (!WarteOk(k)) return;
+            // Every later axis-parameter list keeps this current.
+            a.lStromwertAchsparameter = static_cast<uint32_t>(a.lStromwert.load());
+            a.bStromwertGesendet = 1;
             a.bKVLNeuerStromwert = 0;
             Zurueck(k);
             return;

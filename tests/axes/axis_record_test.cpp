@@ -133,7 +133,7 @@ const std::vector<Bereich> GENULLT = {
     FELD(lAntriebsDateiModus), FELD(cDateiReserve), FELD(lDateiReserve), FELD(fAchsParameter9Kopie),
     FELD(fAchsParameter10Kopie), FELD(lS2Reserve), FELD(lMotorNennstrom), FELD(lSynchronlage),
     FELD(lPositionDemandValue), FELD(bG143Anforderung), FELD(bG142Anforderung), FELD(bKVLNeuerStromwert),
-    FELD(bKVLHoleMessposition), FELD(lNeuerStromwert), FELD(lStromwert), FELD(bGantryFolger),
+    FELD(bKVLHoleMessposition), FELD(lNeuerStromwert), FELD(lStromwert), FELD(bStromwertGesendet), FELD(bGantryFolger),
     FELD(lCommObjListeOffset), FELD(lAchsEinstellung), FELD(lParameterMinusEins), FELD(lIpoReserve),
     FELD(cKopplungsArt), FELD(bGantryMaster), FELD(bGantrySlave), FELD(bGantryGekoppelt),
     FELD(bGantryReferenziert), FELD(fAchsParameter70), FELD(pGantryMaster), FELD(pGantrySlave),

@@ -300,7 +300,7 @@ TEST_F(AxisServices, SpeedConversionByDriveType) {
         {12, false, 0, 1808, KEINS},  // 123456 x 60 / 4096 = 1808.4
         {12, true, 0, 1808, GESCHWINDIGKEIT},
         {15, false, 0, 123456, GESCHWINDIGKEIT},
-        {15, true, 0, 1851, GESCHWINDIGKEIT},  // 123456 x 60 / 4000 = 1851.84
+        {15, true, 0, 123456, GESCHWINDIGKEIT},  // the virtual axis reads increments/s in a move too
         {16, false, 0, 1851, KEINS},
         {16, true, 0, 1851, GESCHWINDIGKEIT},
         {22, false, 0, 1851, KEINS},
@@ -457,7 +457,7 @@ TEST_F(AxisServices, RampLimitsOfTheFamily) {
 // ---- guarded divisors and saturation ----------------------------------------------------------
 
 TEST_F(AxisServices, ZeroIncrementsPerRevolutionNeverDivides) {
-    for (int32_t typ : {15, 16, 22, 30, 31, 34}) {
+    for (int32_t typ : {16, 22, 30, 31, 34}) {
         SetUp();
         AchsData& a = BereiteAchse(0, typ);
         a.lStatus = S_RUNNING;
@@ -469,6 +469,13 @@ TEST_F(AxisServices, ZeroIncrementsPerRevolutionNeverDivides) {
         EXPECT_EQ(a.lGeschwindigkeit.load(), 0);
         EXPECT_EQ(a.bKVLNeueGeschwindigkeit.load(), 0);
     }
+    // The virtual axis's speed needs no increments per revolution.
+    SetUp();
+    AchsData& v = BereiteAchse(0, 15);
+    v.lStatus = S_RUNNING;
+    v.lInkrementeProUmdrehung = 0;
+    EXPECT_EQ(AchseSetzeGeschwindigkeit(0, 100.0f), 0);
+    EXPECT_EQ(v.lKVLAktuellFrequenz.load(), 1000);
     SetUp();
     AchsData& a = BereiteAchse(0, 22);
     a.lInkrementeProUmdrehung = 0;

@@ -209,6 +209,26 @@ TEST_F(VirtuelleAchse, MoveOnAxisTwoEndsInCall2002) {
     EXPECT_EQ(atMCSD[ACHSE].lAktionUndKommunikationStatus.load(), RQ3_IST_EINGESCHALTET);
 }
 
+// A speed set through the axis services while the axis moves reaches the
+// simulated move in increments per second, as one set at rest: 30,000
+// increments per second are 30 increments per call from the next call on.
+TEST_F(VirtuelleAchse, SpeedSetDuringAMoveKeepsIncrementsPerSecond) {
+    constexpr int ACHSE = 2;
+    Einschalten(ACHSE);
+    FahrauftragSetzen(ACHSE, 5000, 1000000);
+    AchsData& a = atA[ACHSE];
+    a.bStarteAchse = 1;
+    ASSERT_TRUE(LaufeBis([&] { return a.lKVLIstPosition.load() >= 1000; }, 1000));
+    ASSERT_EQ(a.lStatus.load(), AS_ACHSE_LAEUFT);
+
+    ASSERT_EQ(AchseSetzeGeschwindigkeit(ACHSE, 30000.0f / a.fSkalierung.load()), ACHSE_OK);
+    EXPECT_EQ(a.lKVLAktuellFrequenz.load(), 30000);
+    const int32_t vorher = a.lKVLIstPosition.load();
+    Sleep(100);
+    EXPECT_EQ(a.lKVLIstPosition.load() - vorher, 100 * 30);
+    EXPECT_EQ(a.lStatus.load(), AS_ACHSE_LAEUFT);
+}
+
 TEST_F(VirtuelleAchse, MoveStepsFollowTheSpeedAndDirection) {
     struct tFall {
         int32_t frequenz, start, ziel;

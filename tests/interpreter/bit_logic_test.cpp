@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "axes/axis_record.h"
 #include "core/formatting.h"
 #include "core/process_image.h"
 #include "interpreter/step.h"
@@ -191,6 +192,27 @@ TEST_F(BitLogik, IndirectMarkerOfZeroRaises519AndEndsTheChain) {
     EXPECT_EQ(Fehler(), 519);
     EXPECT_EQ(AusgangLesen(0), 0);
     EXPECT_EQ(Position(), 6);  // stays on the XOR
+}
+
+// M := system marker with an indirect target: a target that fails leaves a
+// system marker that clears when read (601: new TPDO4 data of axis 1) set,
+// so the statement takes it once the target resolves.
+TEST_F(BitLogik, SystemMarkerIsReadOnlyOnceTheTargetResolves) {
+    Laden("M!4:=SM601\r");
+    atA[0].bTPDO4Empfangen = 1;
+    NRegister[3] = 0;
+    Schritt();
+    EXPECT_EQ(Fehler(), 519);
+    EXPECT_EQ(Position(), 0);
+    EXPECT_EQ(atA[0].bTPDO4Empfangen.load(), 1);
+
+    FehlerLoeschen();
+    NRegister[3] = 5;
+    Schritt();
+    EXPECT_EQ(Fehler(), 0);
+    EXPECT_EQ(MerkerLesen(4), 1);
+    EXPECT_EQ(atA[0].bTPDO4Empfangen.load(), 0);
+    EXPECT_GT(Position(), 0);
 }
 
 TEST_F(BitLogik, WaitsAssignmentsAndCopies) {

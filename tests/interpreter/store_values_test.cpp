@@ -228,6 +228,47 @@ TEST_F(StoreWerte, MarkerAndStringLinesAndFieldLengthRefusals) {
     }
 }
 
+// A line that begins like a value line but names no register or marker
+// number, or one outside 1..8192, is refused with 569 and left as it stands,
+// rather than rewritten with the value of a register that does not exist;
+// the value lines after it are still rewritten.
+TEST_F(StoreWerte, LinesWithoutAValidNumberAreRefusedUnchanged) {
+    struct tFall {
+        const char* name;
+        const char* zeile;   // line 1 as downloaded (null: see text)
+        const char* text;    // line 1 as it stands in the text, when not `zeile`
+    };
+    static const tFall faelle[] = {
+        {"VALX1", "RES M20.M40", nullptr},    // R without a number
+        {"VALX2", "MESSAGE.0.0", nullptr},    // M without a number
+        {"VALX3", "N5:=1234", "N9999:=1"},    // a number beyond the registers
+        {"VALX4", "N5:=1234", "N0:=1234"},
+        {"VALX5", "N5:=1234", "M0:=1234"},
+    };
+    for (const tFall& f : faelle) {
+        SCOPED_TRACE(f.name);
+        AlleAblaeufeLeeren();
+        FehlerLoeschen();
+        ASSERT_EQ(Anmelden(f.name, "ZNC", std::string(f.zeile) + "\rN6:=1000\rEND\r"), 0) << acKompilerFehlerText;
+        const std::string zeile = f.text != nullptr ? f.text : f.zeile;
+        if (f.text != nullptr) {
+            const tTVXProgramm& z = TVXProgramme[SucheProgrammIndex(f.name)];
+            std::memcpy(ProgrammSpeicherAdresse(z.pAsciiA), f.text, std::strlen(f.text));
+        }
+        NRegister[5] = 45;
+        const std::string speichert = std::string("S") + f.name;
+        ASSERT_EQ(Anmelden(speichert.c_str(), "ZNC", std::string("STORE ") + f.name + "\rEND\r"), 0)
+            << acKompilerFehlerText;
+        Starten(1, speichert.c_str());
+        AblaufInterpreterSchritt();
+        EXPECT_EQ(lAblaufFehlernummer.load(), 569);
+        EXPECT_EQ(lAblaufFehlerWert.load(), 1);
+        EXPECT_EQ(MaschinenSteuerblock.bStoreErgebnis.load(), 0);
+        const std::string erwartet = zeile + "\rN6:=45  \rEND\r";
+        EXPECT_EQ(Text(f.name).substr(0, erwartet.size()), erwartet);
+    }
+}
+
 // STORE of a program that does not exist raises 513 and writes nothing.
 TEST_F(StoreWerte, StoreOfAMissingProgramRaises513) {
     ASSERT_EQ(Anmelden("SAVE", "ZNC", "STORE FEHLT\rEND\r"), 0) << acKompilerFehlerText;

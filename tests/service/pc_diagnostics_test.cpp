@@ -6,7 +6,9 @@
 #include <cstring>
 #include <string>
 
+#include "axes/axis_init.h"
 #include "axes/axis_record.h"
+#include "axes/parameter_apply.h"
 #include "channels/tcp_links.h"
 #include "axes/state_machine.h"
 #include "can/node_record.h"
@@ -143,7 +145,7 @@ protected:
         std::memset(atAufrufStapel, 0, sizeof atAufrufStapel);
         for (auto& a : atA) {
             a.lStatus = 0;
-            a.bParameterByte = 0;
+            a.cPcAchsMerker = 1;
             a.lKVLDiagnoseWort = 0;
             a.lMotorVariante = 0;
             a.bKVLInPosition = 0;
@@ -474,9 +476,25 @@ TEST_F(PcDiagnoseTest, AxisRecordWords) {
 
     // The PC tool's own signed byte.
     EXPECT_EQ(Senden(Schreiben(86, 3, 0x123FE)), WertAntwort(0xFFFFFFFEu));
-    EXPECT_EQ(a.bParameterByte.load(), 0xFE);
+    EXPECT_EQ(a.cPcAchsMerker.load(), 0xFE);
     EXPECT_EQ(Senden(Lesen(86, 3)), WertAntwort(0xFFFFFFFEu));
     EXPECT_EQ(Senden(Schreiben(86, 3, 7)), WertAntwort(7));
+}
+
+// The PC tool's byte of an axis reads 1 from the start of the records and
+// again after every parameter application, whatever the tool wrote before.
+TEST_F(PcDiagnoseTest, AxisBytesOfThePcToolAfterStartAndParameterApplication) {
+    InitAchsData(-1, 1);
+    for (uint32_t achse : {1u, 3u, 16u}) EXPECT_EQ(Senden(Lesen(86, achse)), WertAntwort(1)) << achse;
+
+    EXPECT_EQ(Senden(Schreiben(86, 3, 0x80)), WertAntwort(0xFFFFFF80u));
+    Speichere(Systemkonfiguration.AntriebsTypInKonfiguration[2], 17u);
+    AchsParameterSatz(2);
+    ASSERT_EQ(UebernehmeAchsParameter(2), 0);
+    EXPECT_EQ(Senden(Lesen(86, 3)), WertAntwort(1));
+
+    Speichere(Systemkonfiguration.AntriebsTypInKonfiguration[2], 0u);
+    InitAchsData(-1, 1);
 }
 
 TEST_F(PcDiagnoseTest, AxisStateClassAndStatusBytes) {
@@ -606,12 +624,29 @@ TEST_F(PcDiagnoseTest, SdoAccessNeedsAKinoTarS2Axis) {
     atA[1].lAntriebstyp = 0;
 }
 
+// System markers answer the value or the service's code; system registers
+// (numbered from 1 here) answer their value, 0 for a number no register is
+// assigned to.
 TEST_F(PcDiagnoseTest, SystemOperands) {
-    EXPECT_EQ(Senden(Lesen(53, 0)), CodeAntwort(38));
-    EXPECT_EQ(Senden(Lesen(55, 0)), CodeAntwort(39));
-    EXPECT_EQ(Senden(Lesen(52, 677)), CodeAntwort(37));
+    struct Fall {
+        uint32_t sub, index;
+        std::string antwort;
+    };
+    atA[2].fZielPosition = 2.5f;
+    const Fall faelle[] = {
+        {53, 1, WertAntwort(0x1234)},           // N 0: the operating seconds
+        {55, 73, WertAntwort(Bits(2.5f))},      // R 72: the target of axis 3
+        {53, 0, WertAntwort(0)},                // below the first register
+        {53, 47, WertAntwort(0)},               // N 46: none assigned
+        {53, 0xFFFF, WertAntwort(0)},
+        {55, 0, WertAntwort(0)},
+        {55, 4, WertAntwort(0)},                // R 3: none assigned
+        {55, 0xFFFF, WertAntwort(0)},
+        {52, 677, CodeAntwort(37)},
+    };
+    for (const Fall& f : faelle) EXPECT_EQ(Senden(Lesen(f.sub, f.index)), f.antwort) << f.sub << " " << f.index;
+    atA[2].fZielPosition = 0.0f;
     for (uint32_t sub : {52u, 53u, 55u}) EXPECT_EQ(Senden(Schreiben(sub, 1, 1)), CodeAntwort(21)) << sub;
-    EXPECT_EQ(Senden(Lesen(55, 0xFFFF)), CodeAntwort(39));
 }
 
 // The continuation marks a class 9 request done unless its subcommand is 36 or 37.
