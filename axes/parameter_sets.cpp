@@ -414,11 +414,6 @@ bool AchsParameterGeprueft(int32_t typ, int index) {
     return ParameterGueltigTabelle[static_cast<size_t>(index)][static_cast<size_t>(typ)] != 0;
 }
 
-bool IstEaNummerParameter(int index) {
-    return (index >= 53 && index <= 55) || (index >= 57 && index <= 60) || index == 68 || index == 69 ||
-           (index >= 78 && index <= 80);
-}
-
 bool EaNummerGueltig(float wert) { return wert >= 0.0f && wert <= static_cast<float>(ANZAHL_EA_WORTE * 16); }
 
 // ---- default set ---------------------------------------------------------------------------------

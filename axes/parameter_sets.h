@@ -68,10 +68,7 @@ const tAchsParameterZeile* AchsParameterVorgaben(int32_t typ);
 const tAchsParameterZeile* AchsParameterGrenzen(int32_t typ);
 // True when parameter `index` is checked against its limits for type `typ`.
 bool AchsParameterGeprueft(int32_t typ, int index);
-// True for the axis parameters that hold an input or output number (53-55,
-// 57-60, 68, 69, 78-80): they index the 8192-bit images, so parameter
-// application accepts them only in 0..8192 (EaNummerGueltig).
-bool IstEaNummerParameter(int index);
+// True for an input or output number that the 8192-bit images hold (0..8192).
 bool EaNummerGueltig(float wert);
 
 // ---- defaults and limits ---------------------------------------------------------------------

@@ -81,7 +81,6 @@ void StartwerteSetzen(tMCSD& k, int index) {
     k.cSDOAntwortLaenge = 0;
     k.cSDOAntwortEmpfangen = 0;
     k.bSDOAnfrageGesendet = 0;
-    k.lSDOHochladenSchritt = 0;
 
     k.lCommissioningState = 0;
     k.bZaehler1Rohdaten = 0;

@@ -80,7 +80,9 @@ struct tMCSD {
     std::atomic<uint8_t> cSDOAntwortEmpfangen;
     uint8_t cSDOToggle;          // toggle of a segmented upload
     int32_t lSDOSegmentZaehler;  // bytes stored by a segmented upload
-    int32_t lSdoSegmentLaenge;   // bytes of a segmented upload still to come (I/O module name read)
+    // Size byte of a segmented upload's initiate answer; the I/O modules'
+    // name read counts it down per byte taken.
+    int32_t lSdoSegmentLaenge;
 
     // ---- extra TPDOs ----------------------------------------------------------------------
     // Extra TPDOs on 0x2B0 / 0x3B0 + node id, or the raw frames of the first
@@ -203,7 +205,6 @@ struct tMCSD {
     // request on.
     uint8_t acSDOAnfrage[8];
     uint8_t bSDOAnfrageGesendet;
-    int32_t lSDOHochladenSchritt;  // step of CanSdoHochladen
     // Answers dropped because they did not fit the request in flight.
     std::atomic<uint32_t> lAnzahlSdoAntwortenVerworfen;
 

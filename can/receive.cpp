@@ -10,6 +10,7 @@
 #include "can/user_channels.h"
 #include "core/config.h"
 #include "core/errors.h"
+#include "core/history.h"
 #include "core/process_image.h"
 #include "platform/shared.h"
 
@@ -434,16 +435,20 @@ bool CanEmpfangsRingWeiter() {
 }
 
 void CanTelegrammVerlorenMelden() {
+    // The error state is read and written under the error lock, as by every
+    // raise: a raise of another thread cannot come between them and pair 351
+    // with its text.
+    auto sperre = FehlerSperreHolen();
     if (Fehlernummer.load() == FEHLER_TELEGRAMM_VERLOREN) return;
     // An error whose text is made already is overwritten as by any raise: its
     // text must not stand for 351, and a sequence error that has its text
     // must not be entered in the history again for every lost frame.
     if (Lade(Fehlermeldungstext[0]) != 0) {
-        FehlerMeldenNummer(FEHLER_TELEGRAMM_VERLOREN);
+        FehlerMeldenNummerGesperrt(FEHLER_TELEGRAMM_VERLOREN);
         return;
     }
     Fehlernummer = FEHLER_TELEGRAMM_VERLOREN;
-    AblaufFehlertextBearbeiten();
+    AblaufFehlertextBearbeitenGesperrt();
 }
 
 uint32_t CanEmpfangsRingBelegt() {

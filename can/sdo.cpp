@@ -97,8 +97,6 @@ tSDOListenEintrag ListenEintrag(const tMCSD& knoten, int32_t i) {
     return SdoListenEintragLesen(bytes + static_cast<size_t>(i) * SDO_LISTEN_EINTRAG_GROESSE);
 }
 
-void HochladenBeenden(tMCSD& knoten) { knoten.lSDOHochladenSchritt = 0; }
-
 }  // namespace
 
 // ---- job list entries --------------------------------------------------------------
@@ -267,77 +265,6 @@ int SdoSegmentLaenge(const uint8_t antwort[8]) { return 7 - ((antwort[0] & 0x0E)
 bool SdoLetztesSegment(const uint8_t antwort[8]) { return (antwort[0] & 0x01) != 0; }
 
 uint32_t SdoAbortCodeLesen(const uint8_t* bytes4bis7) { return bytes4bis7 == nullptr ? 0 : LeseLE32(bytes4bis7); }
-
-// ---- whole uploads ---------------------------------------------------------------------
-
-void CanSdoHochladenZuruecksetzen(tMCSD& knoten) { HochladenBeenden(knoten); }
-
-int CanSdoHochladen(tMCSD& knoten, uint16_t index, uint8_t subIndex, uint8_t* ziel, uint32_t groesse,
-                    uint32_t* laenge, int32_t zeitLimit) {
-    switch (knoten.lSDOHochladenSchritt) {
-        case 0:
-            CanSdoAnfrageLaden(knoten, KOMMANDO_HOCHLADEN, index, subIndex, 0, 0, zeitLimit);
-            if (CanSendeSdoAnfrage(knoten) != 0) return SDO_WARTEN;
-            knoten.lSDOSegmentZaehler = 0;
-            if (laenge != nullptr) *laenge = 0;
-            knoten.lSDOHochladenSchritt = 1;
-            return SDO_WARTEN;
-
-        case 1: {
-            const int ergebnis = CanSdoWarten(knoten);
-            if (ergebnis == SDO_WARTEN) return ergebnis;
-            if (ergebnis != SDO_ERFOLG) {
-                HochladenBeenden(knoten);
-                return ergebnis;
-            }
-            const int n = SdoExpeditedLaenge(knoten.acSDOAntwort);
-            if (n > 0) {
-                const uint32_t kopieren = static_cast<uint32_t>(n) < groesse ? static_cast<uint32_t>(n) : groesse;
-                if (ziel != nullptr && kopieren > 0) std::memcpy(ziel, knoten.acSDOAntwort + 4, kopieren);
-                if (laenge != nullptr) *laenge = static_cast<uint32_t>(n);
-                HochladenBeenden(knoten);
-                return SDO_ERFOLG;
-            }
-            knoten.cSDOToggle = 0;
-            knoten.lSDOSegmentZaehler = 0;
-            knoten.lSDOHochladenSchritt = 2;
-            return SDO_WARTEN;
-        }
-
-        case 2:
-            if (CanSendeSdoSegmentAnfrage(knoten, zeitLimit) != 0) return SDO_WARTEN;
-            knoten.lSDOHochladenSchritt = 3;
-            return SDO_WARTEN;
-
-        case 3: {
-            const int ergebnis = CanSdoWarten(knoten);
-            if (ergebnis == SDO_WARTEN) return ergebnis;
-            if (ergebnis != SDO_ERFOLG) {
-                HochladenBeenden(knoten);
-                return ergebnis;
-            }
-            const int n = SdoSegmentLaenge(knoten.acSDOAntwort);
-            for (int i = 0; i < n; ++i) {
-                const int32_t position = knoten.lSDOSegmentZaehler;
-                if (ziel != nullptr && position >= 0 && static_cast<uint32_t>(position) < groesse) {
-                    ziel[position] = knoten.acSDOAntwort[1 + i];
-                }
-                if (position < INT32_MAX) knoten.lSDOSegmentZaehler = position + 1;
-            }
-            if (laenge != nullptr) *laenge = static_cast<uint32_t>(knoten.lSDOSegmentZaehler);
-            if (SdoLetztesSegment(knoten.acSDOAntwort)) {
-                HochladenBeenden(knoten);
-                return SDO_ERFOLG;
-            }
-            knoten.lSDOHochladenSchritt = 2;
-            return SDO_WARTEN;
-        }
-
-        default:
-            HochladenBeenden(knoten);
-            return SDO_WARTEN;
-    }
-}
 
 // ---- job lists -----------------------------------------------------------------------------
 

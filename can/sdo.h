@@ -107,18 +107,6 @@ int CanSendeSdoSegmentAnfrage(tMCSD& knoten, int32_t zeitLimit);
 // Sends an SDO abort with the code for the record's current object. 0/1.
 int CanSendeSdoAbbruch(tMCSD& knoten, uint32_t abortCode);
 
-// A whole upload of index:subIndex, one step per call (expedited or
-// segmented). While it runs it returns SDO_WARTEN; at the end SDO_ERFOLG with
-// the data in ziel (at most groesse bytes are kept, further bytes are counted
-// but dropped) and the number of bytes received in *laenge, or SDO_ABBRUCH /
-// SDO_ZEITUEBERSCHREITUNG. Each request waits at most zeitLimit calls. Uses
-// the record's request fields, cSDOToggle, lSDOSegmentZaehler and a step field
-// of its own, not lSDOSubStep.
-int CanSdoHochladen(tMCSD& knoten, uint16_t index, uint8_t subIndex, uint8_t* ziel, uint32_t groesse,
-                    uint32_t* laenge, int32_t zeitLimit);
-// Abandons an upload started with CanSdoHochladen (the next call starts anew).
-void CanSdoHochladenZuruecksetzen(tMCSD& knoten);
-
 // ---- SDO job lists ---------------------------------------------------------------
 // Points the record at a list and restarts it (position 0, sub-step 0). A null
 // list or a count below 1 is an empty list; a count above SDO_LISTE_MAX on the

@@ -221,6 +221,10 @@ void FehlerAntrieb(int32_t achsNummer, uint32_t code) {
 
 void FehlerMeldenNummer(int32_t nummer) {
     auto sperre = FehlerSperreHolen();
+    FehlerMeldenNummerGesperrt(nummer);
+}
+
+void FehlerMeldenNummerGesperrt(int32_t nummer) {
     Fehlernummer = nummer;
     MeldenGesperrt();
 }
@@ -274,6 +278,10 @@ void SetzeAblaufFehlerInline(int32_t nummer) {
 
 void AblaufFehlertextBearbeiten() {
     auto sperre = FehlerSperreHolen();
+    AblaufFehlertextBearbeitenGesperrt();
+}
+
+void AblaufFehlertextBearbeitenGesperrt() {
     int32_t nummer = lAblaufFehlernummer.load();
     if (nummer >= 501) {
         char format[FORMAT_GROESSE];

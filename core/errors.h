@@ -43,6 +43,9 @@ void FehlerMeldenNummer(int32_t nummer);
 void FehlerMitWertNummer(int32_t nummer, int32_t wert);
 void FehlerMitDreiWertenNummer(int32_t nummer, int32_t wert1, int32_t wert2, int32_t wert3);
 void FehlerAntriebNummer(int32_t nummer, int32_t achsNummer, uint32_t code);
+// FehlerMeldenNummer for a caller that holds the lock of FehlerSperreHolen
+// (core/history.h), so that it reads and raises under one hold.
+void FehlerMeldenNummerGesperrt(int32_t nummer);
 
 // True for the eight drive-fault system errors whose text is a drive fault line.
 bool IstAntriebsFehlerNummer(int32_t nummer);
@@ -74,6 +77,8 @@ void SetzeAblaufFehlerInline(int32_t nummer);
 // Turns a pending sequence error (or a system error without text) into text,
 // system error and history entry.
 void AblaufFehlertextBearbeiten();
+// The same for a caller that holds the lock of FehlerSperreHolen.
+void AblaufFehlertextBearbeitenGesperrt();
 // Clears the whole error state as the runtime initialisation does.
 void FehlerZustandLoeschen();
 

@@ -84,16 +84,15 @@ void ZugriffWarten(tMCSD& k, std::atomic<uint8_t>& anforderung, uint32_t ablauf,
         SdoFehlerZustand(k, ergebnis);
         return;
     }
-    uint32_t wert = 0;
     if (lesen != nullptr) {
         const uint8_t* a = k.acSDOAntwort;
-        wert = static_cast<uint32_t>(a[4]) | static_cast<uint32_t>(a[5]) << 8 | static_cast<uint32_t>(a[6]) << 16 |
+        const uint32_t wert = static_cast<uint32_t>(a[4]) | static_cast<uint32_t>(a[5]) << 8 | static_cast<uint32_t>(a[6]) << 16 |
                static_cast<uint32_t>(a[7]) << 24;
         if (art == PMA_LESE_INTEGER && lesen->plZiel != nullptr)
             Speichere(*lesen->plZiel, static_cast<int32_t>(wert));
         if (art == PMA_LESE_FLOAT && lesen->pfZiel != nullptr) Speichere(*lesen->pfZiel, std::bit_cast<float>(wert));
     }
-    PmaFertigMelden(ablauf, art, wert);
+    PmaFertigMelden(ablauf, art);
     anforderung = 0;
     Zurueck(k);
 }
@@ -190,8 +189,8 @@ void EmergencyMelden(tMCSD& k) {
 
 void PmaFertigMelderRegistrieren(PmaFertigMelder melder) { gMelder = melder; }
 
-void PmaFertigMelden(uint32_t ablauf, int art, uint32_t wert) {
-    if (PmaFertigMelder m = gMelder.load(); m != nullptr) m(ablauf, art, wert);
+void PmaFertigMelden(uint32_t ablauf, int art) {
+    if (PmaFertigMelder m = gMelder.load(); m != nullptr) m(ablauf, art);
 }
 
 void PmaAuftraegeLoeschen() {

@@ -62,12 +62,12 @@ enum : int32_t {
     PMA_SDO_SCHREIBE_FLOAT = 40,
 };
 
-// Called in the control cycle when an access has ended well: slot, kind and,
-// for reads, the value (the integer or the float's bits).
-using PmaFertigMelder = void (*)(uint32_t ablauf, int art, uint32_t wert);
+// Called in the control cycle when an access has ended well, with its slot
+// and kind; a read has stored its value into the request's register before.
+using PmaFertigMelder = void (*)(uint32_t ablauf, int art);
 void PmaFertigMelderRegistrieren(PmaFertigMelder melder);
 // Reports an ended access through the registered reporter (none: nothing).
-void PmaFertigMelden(uint32_t ablauf, int art, uint32_t wert);
+void PmaFertigMelden(uint32_t ablauf, int art);
 
 // Clears every request block (start-up and runtime initialisation).
 void PmaAuftraegeLoeschen();

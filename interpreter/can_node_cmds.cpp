@@ -48,7 +48,7 @@ uint32_t FloatBits(float f) {
 
 // The device module has stored a read value into the request's register
 // already; here only the slot's done byte of the kind is set.
-void TcFertig(uint32_t ablauf, int art, uint32_t /*wert*/) {
+void TcFertig(uint32_t ablauf, int art) {
     if (ablauf >= static_cast<uint32_t>(ANZAHL_ABLAEUFE) || art < 0 || art > PMA_SCHREIBE_FLOAT) return;
     atAblauf[ablauf].abSdoFertig[art] = 1;
 }

@@ -63,6 +63,12 @@ enum class tBefehlsFamilie : uint8_t {
     MeldungsHistorie,
     Huellkurven,
 };
+// True when a sequence error has been raised since `vorher` was read from
+// lAblaufFehlernummer: an error of this statement or step. An error another
+// slot raised before stays pending during the error reaction and does not
+// count.
+bool NeuerFehler(int32_t vorher);
+
 // The family of an opcode (Keine outside 1..717).
 tBefehlsFamilie BefehlsFamilie(int opcode);
 // The constant that the dispatch passes to a tKonstantenBefehlsfunktion: 2 or

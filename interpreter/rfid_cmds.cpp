@@ -188,8 +188,7 @@ int32_t Exec591_M_RfidDatenByte(const uint16_t* b) {
     if (g == nullptr || !BereichOk(b[W5], 1)) return 0;
     const int32_t vorher = lAblaufFehlernummer.load();
     BitSetzenIndirekt(b[W4], g->ReadWriteData[b[W5]].load() != 0 ? 1 : 0);
-    const int32_t jetzt = lAblaufFehlernummer.load();
-    return jetzt != 0 && jetzt != vorher ? 0 : Laenge(b);
+    return NeuerFehler(vorher) ? 0 : Laenge(b);
 }
 
 int32_t Exec598_N_RfidEmergencyCode(const uint16_t* b) {
@@ -241,8 +240,7 @@ int32_t Exec594_RFID_SchreibdatenBit(const uint16_t* b) {
     if (g == nullptr || !BereichOk(b[W5], 1)) return 0;
     const int32_t vorher = lAblaufFehlernummer.load();
     const uint8_t bit = BitLesenIndirekt(b[W4]);
-    const int32_t jetzt = lAblaufFehlernummer.load();
-    if (jetzt != 0 && jetzt != vorher) return 0;
+    if (NeuerFehler(vorher)) return 0;
     g->ReadWriteData[b[W5]] = bit != 0 ? 1 : 0;
     return Laenge(b);
 }

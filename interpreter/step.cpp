@@ -14,13 +14,6 @@
 
 namespace {
 
-// The sequence error number when the slot started its turn; a different
-// non-zero number afterwards is an error of this turn.
-bool NeuerFehler(int32_t vorher) {
-    const int32_t jetzt = lAblaufFehlernummer.load();
-    return jetzt != 0 && jetzt != vorher;
-}
-
 // The instruction pointer moved by `woerter` words, or KEINE_ADRESSE when the
 // result leaves program memory.
 uint32_t Vorruecken(uint32_t offset, int32_t woerter) {
@@ -74,6 +67,11 @@ bool BefehlAusfuehrenUndVorruecken(int32_t ablauf, tAblaufKontext& k, bool& weit
 }
 
 }  // namespace
+
+bool NeuerFehler(int32_t vorher) {
+    const int32_t jetzt = lAblaufFehlernummer.load();
+    return jetzt != 0 && jetzt != vorher;
+}
 
 tKettenRegel KettenRegel(int opcode) {
     // The bit-logic chain (LD, AND, OR, XOR and their block forms) and the

@@ -409,7 +409,7 @@ int32_t Exec287_G11_Aus(const uint16_t* b) {
 
 // Switches the line display of slot 0 on, whichever slot runs the record, when
 // slot 0 runs the automatic program; the display starts afresh at the text of
-// the program slot 0 executes now.
+// the program slot 0 executes now, or shows none when that text is not found.
 int32_t Exec288_G11_Ein(const uint16_t* b) {
     tAblauf& s0 = atAblauf[0];
     if (s0.bZeilenAnzeigeErlaubt.load() == 0) return Laenge(b);
@@ -423,6 +423,7 @@ int32_t Exec288_G11_Ein(const uint16_t* b) {
         Speichere(atAblaufKontext[0].sZeile, 0);
         s0.lAngezeigteZeile = 0;
     } else {
+        s0.pZeilenText = KEINE_ADRESSE;
         s0.bZeilenTextGefunden = 0;
     }
     return Laenge(b);

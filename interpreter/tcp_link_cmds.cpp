@@ -43,14 +43,6 @@ int32_t Bereichsfehler() {
     return 0;
 }
 
-// A sequence error raised since `vorher` was read: one of this statement's
-// own. An error another slot raised before stays pending during the error
-// reaction and must not hold this slot's statement.
-bool NeuerFehler(int32_t vorher) {
-    const int32_t jetzt = lAblaufFehlernummer.load();
-    return jetzt != 0 && jetzt != vorher;
-}
-
 // ---- connect, server start, close -------------------------------------------------------------
 
 int32_t Verbinden(const uint16_t* b, bool server) {

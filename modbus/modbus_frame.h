@@ -46,7 +46,7 @@ constexpr int32_t MODBUS_LESE_DATEN_ANFANG = 9;       // first data byte of a re
 enum : uint8_t {
     MODBUS_AUSNAHME_FUNKTION = 1,   // function code 0; a code a program-text unit does not serve
     MODBUS_AUSNAHME_ADRESSE = 2,    // start or end outside the unit's area; unit not served
-    MODBUS_AUSNAHME_ANZAHL = 3,     // count too large (or <= 0); named program missing; reply too large
+    MODBUS_AUSNAHME_ANZAHL = 3,     // count too large; axis outside 1..16; program missing; reply too large
     MODBUS_AUSNAHME_SPEICHERN = 100,  // a program text could not be stored (text follows)
 };
 

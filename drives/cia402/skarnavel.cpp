@@ -418,11 +418,16 @@ void Anhalten(tMCSD& k, AchsData& a) {
 // Skarnavel shows as (statusword AND 0x3F) = 0x0F (its fault bit is part of
 // the pattern, so it is no fault here; CiA 402's quick stop active, 0x07, is
 // not the end), then releases it with bus control off: the power stage is
-// off and the node initialised.
+// off and the node initialised. The fault bit in any other pattern is a
+// fault of the drive during the stop: it ends the wait in the fault read-out.
 void SchnellhaltWarten(tMCSD& k, AchsData& a) {
-    if ((Sw(a) & 0x003F) == 0x000F && Cw(a, 0x0006)) {
-        Gehe(k, SK_INITIALISIERT);
-        a.lStatus = ANTW_GESTOPPT;
+    if ((Sw(a) & 0x003F) == 0x000F) {
+        if (Cw(a, 0x0006)) {
+            Gehe(k, SK_INITIALISIERT);
+            a.lStatus = ANTW_GESTOPPT;
+        }
+    } else if (Fehler(a)) {
+        Gehe(k, SK_FEHLER_ERKANNT);
     }
 }
 

@@ -38,8 +38,6 @@ constexpr int32_t PREOP_VERZOEGERUNG = 100;
 constexpr int32_t START_VERZOEGERUNG = 1000;
 constexpr uint16_t PARAMETER_OBJEKT_BASIS = 0x2000;
 constexpr uint8_t PARAMETER_AUSWAHL_SUB = 0xC0;
-// Sub-step that marks a configuration list that ran out of time, so that its
-// report raises the time-out and not an abort taken from an earlier answer.
 // Answer of a finished jog.
 constexpr int32_t ANTW_JOG_BEENDET = 26;
 

@@ -4,10 +4,16 @@
 // frames per cycle, and a full ring.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
 #include <cstring>
+#include <fstream>
 #include <initializer_list>
 #include <map>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -373,6 +379,59 @@ TEST_F(CanEmpfang, FullRingDropsTheNewestFrameAndKeepsTheUnreadOnes) {
     EXPECT_TRUE(Ablegen(0x1B1, {0x34, 0x12}));
     CanEmpfangBearbeiten();
     EXPECT_EQ(aufrufe.back().nummer, 0x1234);
+}
+
+// The state letter of one of this process's threads (R running, S asleep:
+// here, waiting for a lock), from /proc.
+char ThreadZustand(long tid) {
+    std::ifstream stat("/proc/self/task/" + std::to_string(tid) + "/stat");
+    std::string zeile;
+    std::getline(stat, zeile);
+    const size_t klammer = zeile.rfind(')');
+    return klammer != std::string::npos && klammer + 2 < zeile.size() ? zeile[klammer + 2] : '?';
+}
+
+// A frame lost while another thread raises an error: the raise has written
+// its number and not yet its text when the report comes. The report waits
+// for the raise under the error lock and then overwrites it, so 351 stands
+// with its own text, not with that of the other error.
+TEST_F(CanEmpfang, ALostFrameDuringAnotherRaiseGets351WithItsOwnText) {
+    FehlerMeldenNummer(351);
+    char text351[256];
+    HoleFehlermeldungstext(text351, sizeof text351);
+    FehlerZustandLoeschen();
+    FehlerMeldenNummer(300);
+    char text300[256];
+    HoleFehlermeldungstext(text300, sizeof text300);
+    ASSERT_STRNE(text300, text351);
+    FehlerZustandLoeschen();
+    for (auto& e : historie) e = FehlerHistorieEintrag{};
+    historieIndex = 0;
+
+    std::atomic<long> tid{0};
+    std::thread melder;
+    {
+        auto sperre = FehlerSperreHolen();
+        Fehlernummer = 300;  // the raise's first write
+        melder = std::thread([&tid] {
+            tid = static_cast<long>(gettid());
+            CanTelegrammVerlorenMelden();
+        });
+        bool wartet = false;
+        for (int i = 0; i < 10000 && !wartet; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            wartet = tid.load() != 0 && ThreadZustand(tid.load()) == 'S';
+        }
+        EXPECT_TRUE(wartet);
+        FehlerMeldenNummerGesperrt(300);  // the raise's text and entry
+    }
+    melder.join();
+    EXPECT_EQ(Fehlernummer.load(), 351);
+    char text[256];
+    HoleFehlermeldungstext(text, sizeof text);
+    EXPECT_STREQ(text, text351);
+    EXPECT_EQ(Meldungen(300), 1);
+    EXPECT_EQ(Meldungen(351), 1);
 }
 
 // ---- PDO copies ----------------------------------------------------------------------------------

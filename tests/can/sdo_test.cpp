@@ -106,12 +106,6 @@ protected:
         return ergebnis;
     }
 
-    int Hochladen(uint16_t index, uint8_t sub, uint8_t* ziel, uint32_t groesse, uint32_t* laenge) {
-        tMCSD& k = atMCSD[INDEX];
-        return Laufen([&]() -> int { return CanSdoHochladen(k, index, sub, ziel, groesse, laenge, 1000); }, SDO_WARTEN,
-                      5000);
-    }
-
     // A single request: load, send until queued, then wait.
     int Anfrage(uint8_t kommando, uint16_t index, uint8_t sub, uint32_t wert, uint8_t laenge, int32_t zeitLimit,
                 int* aufrufe = nullptr) {
@@ -141,19 +135,12 @@ protected:
 };
 
 TEST_F(CanSdo, UploadOfTheDeviceType) {
-    uint8_t daten[4] = {};
-    uint32_t laenge = 0;
-    ASSERT_EQ(Hochladen(0x1000, 0, daten, sizeof daten, &laenge), SDO_ERFOLG);
-    EXPECT_EQ(laenge, 4u);
-    EXPECT_EQ(LE32(daten), 0x00020192u);
+    ASSERT_EQ(Anfrage(0x40, 0x1000, 0, 0, 0, 1000), SDO_ERFOLG);
     auto a = Anfragen();
     ASSERT_EQ(a.size(), 1u);
     const uint8_t erwartet[8] = {0x40, 0x00, 0x10, 0x00, 0, 0, 0, 0};
     EXPECT_EQ(a[0].laenge, 8);
     EXPECT_EQ(std::memcmp(a[0].daten, erwartet, 8), 0);
-
-    // The same through the record's fields and the wait rule.
-    ASSERT_EQ(Anfrage(0x40, 0x1000, 0, 0, 0, 1000), SDO_ERFOLG);
     const tMCSD& k = atMCSD[INDEX];
     EXPECT_EQ(k.acSDOAntwort[0], 0x43);
     EXPECT_EQ(LE32(k.acSDOAntwort + 4), 0x00020192u);
@@ -178,35 +165,6 @@ TEST_F(CanSdo, StartSequenceDeviceTypeRequest) {
     EXPECT_EQ(p->Mit(0x635).size(), 1u);
 }
 
-TEST_F(CanSdo, SegmentedUploadOfALongName) {
-    std::string name;
-    for (int i = 0; i < 70; ++i) name += static_cast<char>('A' + i % 26);
-    slave->TextAnlegen(0x1008, 0, Zugriff::Konstant, name);
-
-    uint8_t puffer[100] = {};
-    uint32_t laenge = 0;
-    ASSERT_EQ(Hochladen(0x1008, 0, puffer, sizeof puffer, &laenge), SDO_ERFOLG);
-    EXPECT_EQ(laenge, 70u);
-    EXPECT_EQ(std::string(reinterpret_cast<char*>(puffer), laenge), name);
-    // Initiate, then ten segments with the toggle alternating from 0.
-    auto a = Anfragen();
-    ASSERT_EQ(a.size(), 11u);
-    EXPECT_EQ(a[0].daten[0], 0x40);
-    for (size_t i = 1; i < a.size(); ++i) {
-        EXPECT_EQ(a[i].daten[0], i % 2 == 1 ? 0x60 : 0x70) << i;
-        EXPECT_EQ(a[i].daten[1], 0x08);
-        EXPECT_EQ(a[i].daten[2], 0x10);
-    }
-
-    // Into a smaller buffer: the rest is counted, nothing written beyond.
-    uint8_t klein[64];
-    std::memset(klein, 0xEE, sizeof klein);
-    ASSERT_EQ(Hochladen(0x1008, 0, klein, 60, &laenge), SDO_ERFOLG);
-    EXPECT_EQ(laenge, 70u);
-    EXPECT_EQ(std::string(reinterpret_cast<char*>(klein), 60), name.substr(0, 60));
-    for (int i = 60; i < 64; ++i) EXPECT_EQ(klein[i], 0xEE);
-}
-
 // Every initiate answer with the e bit is expedited; the size bits give the length.
 TEST_F(CanSdo, ExpeditedAnswersTakeTheirLengthFromTheSizeBits) {
     struct Fall {
@@ -216,13 +174,12 @@ TEST_F(CanSdo, ExpeditedAnswersTakeTheirLengthFromTheSizeBits) {
     const Fall faelle[] = {{"X", 0x4F}, {"AB", 0x4B}, {"CO2", 0x47}, {"ABCD", 0x43}};
     for (const Fall& f : faelle) {
         slave->TextAnlegen(0x1008, 0, Zugriff::Konstant, f.text);
-        uint8_t puffer[8];
-        std::memset(puffer, 0, sizeof puffer);
-        uint32_t laenge = 0;
-        ASSERT_EQ(Hochladen(0x1008, 0, puffer, sizeof puffer, &laenge), SDO_ERFOLG) << f.text;
-        EXPECT_EQ(atMCSD[INDEX].acSDOAntwort[0], f.kommando) << f.text;
-        EXPECT_EQ(laenge, std::strlen(f.text));
-        EXPECT_STREQ(reinterpret_cast<char*>(puffer), f.text);
+        ASSERT_EQ(Anfrage(0x40, 0x1008, 0, 0, 0, 1000), SDO_ERFOLG) << f.text;
+        const uint8_t* antwort = atMCSD[INDEX].acSDOAntwort;
+        EXPECT_EQ(antwort[0], f.kommando) << f.text;
+        const int n = SdoExpeditedLaenge(antwort);
+        EXPECT_EQ(n, static_cast<int>(std::strlen(f.text)));
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(antwort + 4), static_cast<size_t>(n)), f.text);
     }
     struct Laenge {
         uint8_t b0;

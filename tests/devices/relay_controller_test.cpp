@@ -65,10 +65,9 @@ protected:
     struct tFertig {
         uint32_t ablauf;
         int art;
-        uint32_t wert;
     };
     static inline std::vector<tFertig> gFertig;
-    static void Fertig(uint32_t ablauf, int art, uint32_t wert) { gFertig.push_back({ablauf, art, wert}); }
+    static void Fertig(uint32_t ablauf, int art) { gFertig.push_back({ablauf, art}); }
 };
 
 tMCSD& Relais() { return atMCSD[KNOTEN_INDEX_SICHERHEITSRELAIS]; }
@@ -283,8 +282,10 @@ TEST_F(Prozessregler, PendingRequestsAreServedInTheirOrder) {
     std::memcpy(&bits, &f, 4);
     Schreiben(A().PmaSchreibeIntegerAuftrag, 0x2476, 1, 500, 1);
     Schreiben(A().PmaSchreibeFloatAuftrag, 0x3476, 1, bits, 2);
-    Lesen(A().PmaLeseIntegerAuftrag, 0x2476, 1, 3);
-    Lesen(A().PmaLeseFloatAuftrag, 0x3476, 1, 4);
+    NRegister[7] = -1;
+    RRegister[3] = -1.0f;
+    Lesen(A().PmaLeseIntegerAuftrag, 0x2476, 1, 3, &NRegister[7]);
+    Lesen(A().PmaLeseFloatAuftrag, 0x3476, 1, 4, nullptr, &RRegister[3]);
     std::vector<int32_t> zustaende;
     ASSERT_TRUE(Bis(
         [&] {
@@ -300,9 +301,9 @@ TEST_F(Prozessregler, PendingRequestsAreServedInTheirOrder) {
     EXPECT_EQ(gFertig[0].art, PMA_SCHREIBE_INTEGER);
     EXPECT_EQ(gFertig[1].art, PMA_SCHREIBE_FLOAT);
     EXPECT_EQ(gFertig[2].art, PMA_LESE_INTEGER);
-    EXPECT_EQ(gFertig[2].wert, 500u);
+    EXPECT_EQ(NRegister[7], 500);
     EXPECT_EQ(gFertig[3].art, PMA_LESE_FLOAT);
-    EXPECT_EQ(gFertig[3].wert, bits);
+    EXPECT_EQ(std::bit_cast<uint32_t>(RRegister[3]), bits);
     const auto anfragen = pruefer->Mit(0x600u + ID);
     EXPECT_EQ(std::count_if(anfragen.begin(), anfragen.end(), [](const auto& e) { return e.t.daten[0] == 0x23; }), 1);
 }
@@ -407,10 +408,8 @@ TEST_F(Prozessregler, ReadsStoreAllFourAnswerBytesIntoTheRequestsRegister) {
         Lesen(A().PmaLeseFloatAuftrag, 0x2442, static_cast<uint8_t>(i + 1), 2, nullptr, &RRegister[3]);
         ASSERT_TRUE(Bis([] { return gFertig.size() == 2; }, 200));
         EXPECT_EQ(gFertig[0].art, PMA_LESE_INTEGER);
-        EXPECT_EQ(gFertig[0].wert, f.erwartet);
         EXPECT_EQ(NRegister[7], static_cast<int32_t>(f.erwartet));
         EXPECT_EQ(gFertig[1].art, PMA_LESE_FLOAT);
-        EXPECT_EQ(gFertig[1].wert, f.erwartet);
         EXPECT_EQ(std::bit_cast<uint32_t>(RRegister[3]), f.erwartet);
         EXPECT_EQ(ZustandVon(K(ID)), CANIO_IST_INITIALISIERT);
     }

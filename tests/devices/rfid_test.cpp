@@ -246,7 +246,9 @@ TEST_F(Rfid, AnEmcyBeforeTheRunningStateIsIgnored) {
 struct tSchreibFall {
     const char* name;
     // Called once per cycle from sub-step 5 on with the cycle's number; sets
-    // busy, error bytes and EMCY as the unit would.
+    // busy, error bytes and EMCY as the unit would. The error bytes are set
+    // before busy clears (the unit shows them in the same status frame), so
+    // that no cycle can see busy clear without them.
     void (*einheit)(int zyklus, tRFIDGeraet& g);
     bool fehler;
 };
@@ -264,13 +266,13 @@ TEST_F(Rfid, WriteOutcomeByBusyErrorBytesAndEmcy) {
          false},
         {"write error byte when busy clears",
          [](int z, tRFIDGeraet& g) {
-             g.bStatusReadOrWriteBusy = z < 3;
              g.ucWriteError = z >= 3;
+             g.bStatusReadOrWriteBusy = z < 3;
          },
          true},
         {"tag error byte", [](int z, tRFIDGeraet& g) {
-             g.bStatusReadOrWriteBusy = z < 3;
              g.ucTagError = z >= 3;
+             g.bStatusReadOrWriteBusy = z < 3;
          }, true},
         {"EMCY while busy", [](int z, tRFIDGeraet& g) {
              g.bStatusReadOrWriteBusy = z < 5;
@@ -281,9 +283,9 @@ TEST_F(Rfid, WriteOutcomeByBusyErrorBytesAndEmcy) {
              if (z == 3) Emcy33();
          }, false},
         {"EMCY in the cycle busy clears with an error byte", [](int z, tRFIDGeraet& g) {
-             g.bStatusReadOrWriteBusy = z < 3;
              g.ucReadError = z >= 3;
              if (z == 3) Emcy33();
+             g.bStatusReadOrWriteBusy = z < 3;
          }, true},
         {"EMCY before busy was seen", [](int z, tRFIDGeraet& g) {
              g.bStatusReadOrWriteBusy = z >= 2;

@@ -632,6 +632,39 @@ TEST_F(SkarnavelAntrieb, QuickStopWaitsForThePattern0FAndLeavesTheNodeInitialise
     }
 }
 
+// A drive that faults while the module waits for the quick stop's end (the
+// drive still shows quick stop active) ends the wait: the fault is read out
+// and reported as 327, and the reset request that follows is taken.
+TEST_F(SkarnavelAntrieb, AFaultDuringTheQuickStopIsReportedAndAResetIsTaken) {
+    Cia402Persoenlichkeit p = SkarnavelPersoenlichkeit();
+    p.quickStopMuster0F = false;
+    const Familie f = Skarnavel(p);
+    Starten(f);
+    Einschalten(f);
+    atA[0].lKVLAktuellFrequenz = 30;
+    Fahrauftrag(2000, 8000);
+    ASSERT_TRUE(WarteAuf([] { return Knoten() == SK_MOVE && Sub() == 7; }, 2000)) << Spur();
+    atA[0].bKVLSollGestopptWerden = 5;
+    ASSERT_TRUE(WarteAuf([] { return Knoten() == SK_QUICKSTOPP_WARTE; }, 100)) << Spur();
+    ASSERT_TRUE(WarteAuf([this] { return Sk().Zustand402() == SimCia402Antriebssim::Geraetezustand::SchnellhaltAktiv; },
+                         100));
+    Sk().FehlerAusloesen(0x4310);
+    ASSERT_TRUE(WarteAufAntwort(SK_FEHLER, ANTW_STOERUNG)) << Spur();
+    EXPECT_FALSE(AntwortGesehen(ANTW_GESTOPPT)) << Spur();
+    EXPECT_EQ(Fehlernummer.load(), SKARNAVEL_FEHLERNUMMER);
+    EXPECT_EQ(atA[0].cErrorcode.load(), 0x4310);
+    EXPECT_EQ(lFehlerKnoten.load(), 1);
+    char text[256];
+    HoleFehlermeldungstext(text, sizeof(text));
+    EXPECT_EQ(std::string(text).rfind("A1 : 4310hex - ", 0), 0u) << text;
+
+    FehlerZustandLoeschen();
+    atA[0].bKVLMacheResetLeistungsteil = 1;
+    ASSERT_TRUE(WarteAufAntwort(SK_INITIALISIERT, ANTW_RESET_LEISTUNGSTEIL_OK, 3000)) << Spur();
+    EXPECT_EQ(atA[0].bKVLMacheResetLeistungsteil.load(), 0);
+    EXPECT_EQ(Fehlernummer.load(), 0);
+}
+
 TEST_F(SkarnavelAntrieb, AnUnansweredListEntryIsRepeatedWithoutError) {
     const Familie f = Skarnavel();
     Starten(f);

@@ -381,7 +381,7 @@ TEST_F(CanKnotenBefehle, ControllerReadPostsItsRegisterAndTheWaitEndsOnTheDoneBy
         if (f.n != nullptr) *f.n = 32768;
         if (f.r != nullptr) *f.r = 2.5f;
         a.cAnforderung = 0;
-        PmaFertigMelden(SLOT, f.reell ? PMA_LESE_FLOAT : PMA_LESE_INTEGER, 0);
+        PmaFertigMelden(SLOT, f.reell ? PMA_LESE_FLOAT : PMA_LESE_INTEGER);
         for (int i = 0; i < 5 && atAblauf[SLOT].bBelegt.load() != 0; ++i) AblaufInterpreterSchritt();
         EXPECT_EQ(atAblauf[SLOT].bBelegt.load(), 0);
         EXPECT_EQ(NRegister[4], f.reell ? 7 : 32768);
@@ -422,7 +422,7 @@ TEST_F(CanKnotenBefehle, ControllerWritesPostTheirValues) {
         EXPECT_EQ(a.lWert, f.wert);
         EXPECT_EQ(Stelle(), 8);
         a.cAnforderung = 0;
-        PmaFertigMelden(SLOT, f.reell ? PMA_SCHREIBE_FLOAT : PMA_SCHREIBE_INTEGER, 0);
+        PmaFertigMelden(SLOT, f.reell ? PMA_SCHREIBE_FLOAT : PMA_SCHREIBE_INTEGER);
         Schritte(2);
         EXPECT_TRUE(Beendet());
     }

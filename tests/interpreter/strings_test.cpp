@@ -452,6 +452,20 @@ TEST_F(Strings, LineDisplaySwitchActsOnSlot0Only) {
     EXPECT_EQ(Lade(atAblaufKontext[0].sZeile), 0);
     EXPECT_EQ(atAblauf[0].lAngezeigteZeile.load(), 0);
 
+    // Allowed, but MAIN's text is not found: no text, not the one shown before.
+    Laden(Satz(288, {0}));
+    RohProgramm("MAIN", {13, 4, 1, 0});
+    Starten(0, "MAIN");
+    atAblauf[0].bLaeuft = 0;
+    atAblauf[0].bZeilenAnzeigeErlaubt = 1;
+    atAblauf[0].pZeilenText = TVXProgramme[SucheProgrammIndex("MAIN")].pAsciiA;
+    atAblauf[0].bZeilenTextGefunden = 1;
+    TVXProgramme[SucheProgrammIndex("MAIN")].cStatus = 2;
+    EXPECT_EQ(Schritt(), 4);
+    EXPECT_EQ(atAblauf[0].bZeilenAnzeige.load(), 1);
+    EXPECT_EQ(atAblauf[0].bZeilenTextGefunden.load(), 0);
+    EXPECT_EQ(atAblauf[0].pZeilenText.load(), KEINE_ADRESSE);
+
     // G11.0 switches it off again.
     Laden(Satz(287, {0}));
     atAblauf[0].bZeilenAnzeige = 1;

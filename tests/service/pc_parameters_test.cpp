@@ -262,7 +262,7 @@ TEST_F(PcParameterTest, AxisParameterReadsWritesAndRanges) {
     // A parameter the type checks against its limits.
     int index = -1;
     for (int i = 0; i < ANZAHL_AP_PARAMETER && index < 0; ++i) {
-        if (AchsParameterGeprueft(16, i) && !IstEaNummerParameter(i) && AchsParameterMax(0, i) < 1e6f) index = i;
+        if (AchsParameterGeprueft(16, i) && AchsParameterMax(0, i) < 1e6f) index = i;
     }
     ASSERT_GE(index, 0);
     const uint32_t p = static_cast<uint32_t>(index + 1);
