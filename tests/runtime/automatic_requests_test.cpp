@@ -153,9 +153,11 @@ TEST_F(AutomatikAnforderungen, AWaitBesideACloseOfAllConnectionsKeepsItsTime) {
     ASSERT_EQ(Anmelden("WARTEN", "ZNC", "T3000\rN4:=1\rEND\r"), 0) << acKompilerFehlerText;
     ASSERT_NO_FATAL_FAILURE(Starten("MAIN", "RUN WARTEN\rT10\rG390.0\rN3:=1\r$L\rT1\rJMP L\rEND\r"));
     ASSERT_TRUE(Runden([] { return NRegister[2] != 0; }, 2000));  // the close has gone through
-    Warten(10000);
-    EXPECT_EQ(NRegister[3], 0);  // 30 s are not over
-    EXPECT_TRUE(Runden([] { return NRegister[3] != 0; }, 25000));
+    // The wait began 100 ms before the close: 28 s later it still runs, and
+    // it ends once its 30 s are over.
+    Warten(28000);
+    EXPECT_EQ(NRegister[3], 0);
+    EXPECT_TRUE(Runden([] { return NRegister[3] != 0; }, 3000));
     Beenden();
 }
 
