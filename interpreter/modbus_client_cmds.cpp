@@ -160,9 +160,11 @@ int32_t Exec649_G300_SocketSchliessen(const uint16_t* b) {
     return 0;
 }
 
+// The close of all connections waits in the countdown of its own slot: the
+// waits of the other slots keep their time.
 int32_t Exec560_G390_AlleBeenden(const uint16_t* b) {
     ClientModbusTcpAlleAbbrechen();
-    for (tAblauf& a : atAblauf) a.lZaehler10ms = BEENDEN_COUNTDOWN;
+    Slot().lZaehler10ms = BEENDEN_COUNTDOWN;
     return b[1];
 }
 
@@ -178,8 +180,8 @@ int32_t Exec558_G300_SocketSchliessen2(const uint16_t* b) {
             continue;
         }
         // The first connected record: its client thread has until the
-        // countdown of its slot has run out, then it is closed from here.
-        if (atAblauf[k].lZaehler10ms.load() < 1) VerbindungBeenden(r);
+        // close's countdown has run out, then it is closed from here.
+        if (Slot().lZaehler10ms.load() < 1) VerbindungBeenden(r);
         return 0;
     }
     return b[1];

@@ -198,6 +198,11 @@ void AblaeufeStoppen() {
         case 1:
             bAutomatikStopAnforderung = 0;
             m.bQuittGemerkt = 0;
+            // A start given before the stop began does not restart the stopped
+            // machine: only a start given from here on counts.
+            cAutomatikStartAnforderung = 0;
+            m.abStopMerker[STOPMERKER_KONSOLE_START] = 0;
+            m.bStartAnforderung = 0;
             AchsenSetzeStopAnforderung(n, 1);
             SetzeBetriebsart(12);
             // ZAB and ZAD programs go on; a sleeping program is halted but not
@@ -248,6 +253,8 @@ void AblaeufeStoppen() {
         case 7:
             cAutomatikStartAnforderung = 0;
             bAutomatikStopAnforderung = 0;
+            // A program's STOP has done its work: the restart runs on.
+            m.abStopUrsache[STOPURSACHE_ANWEISUNG] = 0;
             SonderprogrammName(PN_START_NACH_STOP, name);
             if (NameLeer(name)) {
                 AchsenSchalteProgrammAchsenEin();

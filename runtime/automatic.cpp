@@ -19,6 +19,7 @@
 #include "runtime/startup.h"
 #include "core/texts.h"
 #include "devices/devices.h"
+#include "devices/process_controller.h"
 #include "interpreter/sequence.h"
 #include "interpreter/sequence_control.h"
 #include "platform/platform.h"
@@ -138,6 +139,9 @@ void AutomatikBeenden() {
     AchsenInitAnforderungen();
     for (tCanKanal& kanal : CanKanalData) CanKanalNodeGuardAbbrechen(kanal);
     AutomatikFileAnforderungenLoeschen();
+    // A temperature-controller request that was never taken must not block
+    // its kind in the next automatic.
+    PmaAuftraegeLoeschen();
     // 10. Basic mode.
     Betriebsart = 1;
     ZeigeBetriebsart();
@@ -207,6 +211,8 @@ void AutomatikStartBearbeiten() {
 
     if (!Angehalten()) {
         Betriebsart = 11;
+        // The millisecond counter starts anew with the automatic.
+        ZyklusZaehler.Millisekundenzaehler = 0;
         const int32_t seite = Parameter(PARAM_AUTOMATIK_SEITE);
         if (seite != 0) {
             AchsenLaufenLassen(1000, [seite] {

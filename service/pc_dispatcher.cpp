@@ -770,6 +770,12 @@ void PcBetriebsartBefehl() {
                 PcAntwortCode(0, PC_CODE_NICHT_ERLAUBT);
                 return;
             }
+            if (zustand == 20) {
+                // The manual mode runs already: acknowledged, nothing is kept
+                // that would enter it again when it ends.
+                PcAntwortQuittung(0);
+                return;
+            }
             // The manual mode answers once it has taken over.
             PcAuftrag.bErledigt = 0;
             bPcManuellAnforderung = 1;

@@ -126,9 +126,10 @@ TEST_F(ModbusClient, G390AllEndsEveryConnection) {
                ClientModbusTcpData[12].bIstConnected.load() && ClientModbusTcpData[12].bTransferGemacht.load();
     }));
     // A record that looks connected without a client thread is closed from
-    // the program once its slot's countdown has run out.
+    // the program once the close's countdown has run out.
     tClientModbusTcp& fremd = ClientModbusTcpData[40];
     fremd.bIstConnected = 1;
+    atAblauf[40].lZaehler10ms = 3000;
     Laden("MAIN", "G390.0\rN99:=1\rEND\r", 13);
     AblaufInterpreterSchritt();
     for (const tClientModbusTcp& r : ClientModbusTcpData) {
@@ -136,7 +137,9 @@ TEST_F(ModbusClient, G390AllEndsEveryConnection) {
             EXPECT_EQ(r.bAbbrechen.load(), 1) << r.lClientNummer.load();
         }
     }
-    for (const tAblauf& a : atAblauf) EXPECT_EQ(a.lZaehler10ms.load(), 500);
+    // The close counts its 5 s in its own slot; another slot's countdown stays.
+    EXPECT_EQ(atAblauf[13].lZaehler10ms.load(), 500);
+    EXPECT_EQ(atAblauf[40].lZaehler10ms.load(), 3000);
     ASSERT_TRUE(EchtWarten([] {
         return !ClientModbusTcpData[10].bIstConnected.load() && !ClientModbusTcpData[11].bIstConnected.load() &&
                !ClientModbusTcpData[12].bIstConnected.load();
@@ -144,7 +147,7 @@ TEST_F(ModbusClient, G390AllEndsEveryConnection) {
     for (int i = 0; i < 5; ++i) AblaufInterpreterSchritt();
     EXPECT_EQ(NRegister[98], 0);  // record 40 still counts as connected
     EXPECT_EQ(fremd.bIstConnected.load(), 1);
-    atAblauf[40].lZaehler10ms = 0;
+    atAblauf[13].lZaehler10ms = 0;
     ASSERT_TRUE(SchrittBis([] { return NRegister[98] != 0; }));
     EXPECT_EQ(fremd.bIstConnected.load(), 0);
     EXPECT_EQ(fremd.bTransferGemacht.load(), 1);

@@ -145,6 +145,29 @@ TEST_F(PcManuell, EntryAnswersOnceTheAxesAreOnAndCommand1Ends) {
     ASSERT_TRUE(SimuliertBis([] { return !AchsStatusIstEin(atA[1].lStatus.load()); }, 2000));
 }
 
+// The entry asked for again while the mode runs is acknowledged at once and
+// leaves nothing behind: the end of the mode holds basic mode.
+TEST_F(PcManuell, ASecondEntryIsAcknowledgedAndTheEndHoldsBasicMode) {
+    MitWerkzeug([](Werkzeug& w) {
+        Eintreten(w);
+        EXPECT_EQ(w.Frage(pcclient::Anfrage(true, 6, 1, ""), 500).roh, Quittung());
+        EXPECT_EQ(Betriebsart.load(), 20u);
+        EXPECT_EQ(w.Kommando(1, 0).roh, Quittung());
+        // No second entry: nothing more is answered.
+        EXPECT_TRUE(w.Still(1000));
+        EXPECT_EQ(Betriebsart.load(), 1u);
+    });
+    EXPECT_EQ(Betriebsart.load(), 1u);
+    EXPECT_EQ(bPcManuellAnforderung.load(), 0);
+    ASSERT_TRUE(SimuliertBis([] { return !AchsStatusIstEin(atA[1].lStatus.load()); }, 2000));
+    for (int i = 0; i < 100; ++i) {
+        BetriebsartDurchlauf();
+        Sleep(10);
+    }
+    EXPECT_EQ(Betriebsart.load(), 1u);
+    for (int a = 0; a < ANZAHL; ++a) EXPECT_FALSE(AchsStatusIstEin(atA[a].lStatus.load())) << a;
+}
+
 TEST_F(PcManuell, ContinuousMoveStopsWithout500msOfCommandsAndPositionReadsKeepItGoing) {
     MitWerkzeug([](Werkzeug& w) {
         Eintreten(w);
