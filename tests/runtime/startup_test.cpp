@@ -740,7 +740,9 @@ TEST(TorvexProgramm, AChangeWaitingForItsSaveSurvivesACleanStop) {
         Kind kind;
         StartenBisGrundstellung(kind, ordner);
         if (HasFatalFailure()) return;
-        if (k > 0) EXPECT_EQ(gelesen(), geschrieben) << "after the stop by " << faelle[k - 1].name;
+        if (k > 0) {
+            EXPECT_EQ(gelesen(), geschrieben) << "after the stop by " << faelle[k - 1].name;
+        }
         if (k == std::size(faelle)) {
             Beenden(kind);
             break;
