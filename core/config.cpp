@@ -203,7 +203,11 @@ void KonfigSpeicherFehlerMelden() {
 }
 
 int KonfigurationAmEndeSpeichern() {
-    if (bKonfigSpeicherFehler.load() == 0) return 0;
+    // A change whose deferred save is still counting down is saved now, as is
+    // one whose save is failing; the countdown is taken so that the saving
+    // thread does not write the same block again meanwhile.
+    const bool wartet = KonfigSpeicherZaehler.exchange(0) > 0;
+    if (!wartet && bKonfigSpeicherFehler.load() == 0) return 0;
     if (SpeichereKonfiguration() == 0) {
         bKonfigSpeicherFehler.store(0);
         return 0;

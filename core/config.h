@@ -219,9 +219,10 @@ void KonfigurationSpeichernSchritt();
 // raised since the last save that landed (a failed save made outside the
 // deferred save, e.g. by the re-initialisation, reports itself with it).
 void KonfigSpeicherFehlerMelden();
-// At the program's end, while a save is failing (9003 raised and no save has
-// landed since): one more try. Returns 0 when nothing was failing or the try
-// landed, else the system's error code of the failed try.
+// At the program's end, while a change waits for its deferred save or a save
+// is failing (9003 raised and no save has landed since): the save, at once.
+// Returns 0 when nothing was waiting or failing or the save landed, else the
+// system's error code of the failed save.
 int KonfigurationAmEndeSpeichern();
 void BerechneIpAdressen();
 uint32_t BildeIpAdresse(int32_t a, int32_t b, int32_t c, int32_t d);

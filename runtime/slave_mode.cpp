@@ -626,7 +626,7 @@ void SlaveEndeBearbeiten() {
     // end acknowledges as the automatic's end does. A check that failed with
     // a sequence error (the I/O modules' wait) has raised no system error
     // yet: it is raised here with its text, as a failed automatic start
-    // raises it, and its number and text stay.
+    // raises it.
     if (startFehler) {
         if (Fehlernummer.load() == 0 && lAblaufFehlernummer.load() != 0) AblaufFehlertextBearbeiten();
     } else {
@@ -634,8 +634,15 @@ void SlaveEndeBearbeiten() {
     }
     AchsenInitAnforderungen();
     for (tCanKanal& kanal : CanKanalData) CanKanalNodeGuardAbbrechen(kanal);
-    if (!startFehler) {
+    {
+        // The sequence error ends with the mode. A failed start's error stays
+        // as a system error with its own text, which the panel's acknowledge
+        // ends by its class like any other.
         auto sperre = FehlerSperreHolen();
+        const int32_t ablaufFehler = lAblaufFehlernummer.load();
+        static_assert(sizeof Fehlermeldungstext == sizeof acAblaufFehlerText);
+        if (startFehler && ablaufFehler != 0 && Fehlernummer.load() == ablaufFehler)
+            std::memcpy(Fehlermeldungstext, acAblaufFehlerText, sizeof Fehlermeldungstext);
         lAblaufFehlernummer = 0;
         acAblaufFehlerText[0] = 0;
     }

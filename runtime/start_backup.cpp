@@ -31,6 +31,14 @@ int OrdnerVerschieben(const std::string& ordner, const std::vector<std::string>&
 
 }  // namespace
 
+bool ProgrammDateienVorhanden() {
+    std::vector<std::string> namen;
+    OrdnerLesen(Feld(wcProgrammePfad, sizeof wcProgrammePfad), namen);
+    if (!namen.empty()) return true;
+    OrdnerLesen(Feld(wcMetadatenPfad, sizeof wcMetadatenPfad), namen);
+    return !namen.empty();
+}
+
 tSicherung DateienVorNeuinitialisierungSichern(bool bKonfigurationAbgelehnt) {
     tSicherung s;
     const std::string produkt = Feld(wcProduktPfad, sizeof wcProduktPfad);

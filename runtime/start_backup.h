@@ -1,7 +1,8 @@
 // The backup before a re-initialisation that the start decides on (a missing
-// or other version, a configuration file that cannot be taken): the files the
-// re-initialisation would delete or overwrite are moved into a dated folder
-// in the product folder first.
+// or other version, a configuration file that cannot be taken or that a first
+// start which did not finish saved): the files the re-initialisation would
+// delete or overwrite are moved into a dated folder in the product folder
+// first.
 #pragma once
 #include <cstdint>
 
@@ -18,12 +19,16 @@ struct tSicherung {
 // own folders' names below it, so each file goes back where it came from), and
 // writes the registry file there as the start found it, byte for byte.
 // A configuration the start rejected (bKonfigurationAbgelehnt: it could not be
-// read, was too short, of another version or out of range) is kept as
+// read, was too short, of another version or out of range, or it holds the
+// mark of a first start that did not finish) is kept as
 // "TvxKonfiguration.cfg.rejected", whatever stands under its name (a folder
 // too), so that nobody copies it back for a good one and the re-initialisation
 // can write the new file in its place. Nothing is moved, and no folder made,
 // when there is no program, metadata or configuration file.
 tSicherung DateienVorNeuinitialisierungSichern(bool bKonfigurationAbgelehnt);
+// True when the program folder or the metadata folder holds a file (what a
+// re-initialisation deletes).
+bool ProgrammDateienVorhanden();
 // The backup's name of a rejected configuration file.
 constexpr const char* ABGELEHNTE_KONFIGURATION = "TvxKonfiguration.cfg.rejected";
 // Error-history entry 9004 naming the folder (nothing when none was made).

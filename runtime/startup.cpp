@@ -204,9 +204,10 @@ int WinMain() {
     if (HauptfensterErzeugen() != 0) return StartAbbruchGrund();
     if (!SimulationAktiv()) AnzeigeStarten();
     const int code = NachrichtenschleifeWarten();
-    // A configuration whose save is failing is tried once more; when that
-    // fails too, the changes since the last save that landed are lost, and
-    // the operator is told so (the exit itself is no failure).
+    // A configuration change still waiting for its deferred save is saved
+    // now, and one whose save is failing is tried once more; when that fails,
+    // the changes since the last save that landed are lost, and the operator
+    // is told so (the exit itself is no failure).
     if (const int fehler = KonfigurationAmEndeSpeichern(); fehler != 0) {
         std::fprintf(stderr,
                      "TORVEX: %s cannot be written: %s; the configuration changes since the last save are lost\n",

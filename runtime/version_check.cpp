@@ -22,6 +22,16 @@ void BetriebssekundenZuruecksetzen() {
     ZyklusZaehler.Betriebssekunden.store(0);
 }
 
+// The start has decided on a re-initialisation. From here until the first
+// start ends (the detected I/O block counts are stored), every save of the
+// configuration file says that this start has not finished, so that a start
+// after a power loss in between re-initialises again instead of taking the
+// reset configuration for a finished one.
+void NeuinitialisierungBeschliessen() {
+    Speichere(Konfiguration.bErststartOffen, uint8_t{1});
+    Neuinitialisierung.store(1);
+}
+
 // The stored version is missing or differs from this software: take this
 // version, start with empty histories, a reset configuration and zero
 // operating seconds, and have the start sequence re-initialise the system.
@@ -34,7 +44,7 @@ void NeueVersionUebernehmen(bool versionFehlt) {
     LoescheSystemkonfiguration();
     BetriebssekundenZuruecksetzen();
     if (versionFehlt) FehlerHistorieEintragen(FEHLER_VERSION_FEHLT, 0, 0, 0);
-    Neuinitialisierung.store(1);
+    NeuinitialisierungBeschliessen();
 }
 
 }  // namespace
@@ -56,9 +66,16 @@ void PruefeVersionUndLadeKonfiguration() {
             // Saved by a re-initialisation whose start ended (a power loss)
             // before the detected I/O block counts were stored: nothing of it
             // is taken, and this start re-initialises again to finish it.
-            // That is no fault of the file: no error, no backup.
+            // That is no fault of the file: no error. The programs the
+            // re-initialisation deletes go to a backup first, with the file
+            // under the name of one the start did not take (it holds the
+            // mark and would make the start re-initialise again).
+            if (ProgrammDateienVorhanden()) {
+                SicherungMelden(DateienVorNeuinitialisierungSichern(true));
+                RegFlush(REGISTRY_SCHLUESSEL);
+            }
             LoescheSystemkonfiguration();
-            Neuinitialisierung.store(1);
+            NeuinitialisierungBeschliessen();
         } else if (code == 0) {
             UebernehmeAchsCanEinstellungen();
             Neuinitialisierung.store(0);
@@ -71,7 +88,7 @@ void PruefeVersionUndLadeKonfiguration() {
             SicherungMelden(DateienVorNeuinitialisierungSichern(true));
             RegFlush(REGISTRY_SCHLUESSEL);
             LoescheSystemkonfiguration();
-            Neuinitialisierung.store(1);
+            NeuinitialisierungBeschliessen();
         }
         return;
     }

@@ -448,9 +448,13 @@ TEST_F(KonfigurationTest, OtherVersionClearsAndDoesNotReadTheFile) {
     for (int i = 0; i < HISTORIE_LAENGE; ++i) EXPECT_EQ(MeldungsHistorie[i].lMeldungsnummer, 0) << i;
     EXPECT_FALSE(DateiDa());
 
-    // The next start finds this version and loads the file the
+    // Every save until the re-initialisation has finished says so.
+    EXPECT_EQ(Konfiguration.bErststartOffen, 1);
+
+    // The next start finds this version and loads the file the finished
     // re-initialisation saved.
     Konfiguration.AllgParameter[5] = 99;
+    Konfiguration.bErststartOffen = 0;
     ASSERT_EQ(SpeichereKonfiguration(), 0);
     const Bytes gespeichert = BlockBytes();
     std::memset(&Konfiguration, 0, sizeof Konfiguration);
@@ -484,8 +488,12 @@ TEST_F(KonfigurationTest, MissingVersionIsTakenAsANewVersion) {
     for (int i = 2; i < HISTORIE_LAENGE; ++i) EXPECT_EQ(FehlerHistorie[i].lFehlernummer, 0) << i;
     EXPECT_EQ(*pMeldungsHistorieIndex, 0);
 
-    // The re-initialisation saves the configuration; the next start loads it.
+    EXPECT_EQ(Konfiguration.bErststartOffen, 1);
+
+    // The finished re-initialisation saves the configuration; the next start
+    // loads it.
     Konfiguration.AllgParameter[5] = 1234;
+    Konfiguration.bErststartOffen = 0;
     ASSERT_EQ(SpeichereKonfiguration(), 0);
     const Bytes gespeichert = BlockBytes();
     std::memset(&Konfiguration, 0, sizeof Konfiguration);

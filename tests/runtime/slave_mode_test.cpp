@@ -352,8 +352,9 @@ TEST_F(SlaveBetrieb, FailedStartLeavesForBasicModeWithTheErrorShown) {
 }
 
 // A start whose I/O check fails (a bus coupler that never gets ready) ends
-// in basic mode with that check's error shown, number and text, as the
-// automatic's failed start shows it; the way out does not clear it.
+// in basic mode with that check's error shown as a system error with its
+// text, as the automatic's failed start shows it; the sequence error ends
+// with the mode.
 TEST_F(SlaveBetrieb, AFailedIoCheckOfTheStartStaysShownInBasicMode) {
     atMCSD[16].lType = 1;  // CAN-ID 17: a bus coupler that is not there
     ASSERT_TRUE(DatenFc6(99, 18, 1));
@@ -364,15 +365,17 @@ TEST_F(SlaveBetrieb, AFailedIoCheckOfTheStartStaysShownInBasicMode) {
     BetriebsartDurchlauf();
     EXPECT_EQ(Betriebsart.load(), 1u);
     EXPECT_EQ(Fehlernummer.load(), 510);
-    EXPECT_EQ(lAblaufFehlernummer.load(), 510);
+    EXPECT_EQ(lAblaufFehlernummer.load(), 0);
     char text[256];
-    HoleAblaufFehlerText(text, sizeof text);
+    HoleFehlermeldungstext(text, sizeof text);
     EXPECT_STREQ(text, "nicht alle CAN-IO-Module initialisiert");
+    HoleAblaufFehlerText(text, sizeof text);
+    EXPECT_STREQ(text, "");
     BetriebsartDurchlauf();
     EXPECT_EQ(Betriebsart.load(), 9u);
     char zeile[256];
     AnzeigeTextHolen(FELD_STATUS2, zeile, sizeof zeile);
-    EXPECT_EQ(std::string(zeile).rfind("E510 : ", 0), 0u) << zeile;
+    EXPECT_STREQ(zeile, "E510 : nicht alle CAN-IO-Module initialisiert");
 }
 
 }  // namespace

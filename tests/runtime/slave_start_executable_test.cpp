@@ -3,7 +3,9 @@
 // takes the drive and the coupler into the configuration; the second run,
 // without the coupler on the bus, is asked for slave mode by a master over
 // the data server's system unit. The start's I/O check fails, and the
-// controller comes back to basic mode with that error shown, number and text.
+// controller comes back to basic mode with that error shown, number and text,
+// as a system error the panel's acknowledge ends: then no error is pending,
+// and the next automatic start is taken.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -22,11 +24,11 @@ using modbus_test::Bytes;
 
 // Data server, system unit.
 constexpr uint8_t UNIT_SYSTEM = 99;
+constexpr uint16_t REG_START = 3;            // FC6: the automatic-start request
 constexpr uint16_t REG_QUITTIEREN = 6;       // FC6: the acknowledge request
 constexpr uint16_t REG_SLAVE_START = 18;     // FC6: the master's slave-start request
 constexpr uint16_t REG_FEHLERTEXT = 1000;    // FC4: the system error's text
-constexpr uint16_t REG_ABLAUFTEXT = 2000;    // FC4: the sequence error's text (a sequence error's
-                                             // system error text stays blank)
+constexpr uint16_t REG_ABLAUFTEXT = 2000;    // FC4: the sequence error's text
 
 constexpr uint16_t ZUSTAND_GRUNDSTELLUNG = 1;
 constexpr uint16_t ZUSTAND_SYSTEMFEHLER = 9;
@@ -133,16 +135,39 @@ TEST(SlaveStartAusfuehrbar, AMissingIoModuleEndsTheStartInBasicModeWithItsErrorS
     ASSERT_TRUE(ok) << "slave mode entered " << gestartet << ", state " << s.zustand << " error " << s.fehler << " "
                     << Text(c, REG_FEHLERTEXT) << " sequence error " << s.ablaufFehler << " "
                     << Text(c, REG_ABLAUFTEXT) << "\nstdout: " << kind.ausText;
+    // A system error with its text; the sequence error ended with the mode.
     EXPECT_EQ(s.fehler, FEHLER_CANIO);
-    EXPECT_EQ(s.ablaufFehler, FEHLER_CANIO);
-    EXPECT_EQ(Text(c, REG_ABLAUFTEXT), TEXT_CANIO);
-    // The console shows the state and the error's number in status line 2.
+    EXPECT_EQ(s.ablaufFehler, 0);
+    EXPECT_EQ(Text(c, REG_FEHLERTEXT), TEXT_CANIO);
+    EXPECT_EQ(Text(c, REG_ABLAUFTEXT), "");
+    // The console shows the state, and the error's number and text in status line 2.
     kind.Abholen(200);
     EXPECT_NE(LetzterZustand(kind.ausText).find("Grundstellung mit Systemfehler"), std::string::npos)
         << kind.ausText;
     const size_t status2 = kind.ausText.rfind("status2: ");
     ASSERT_NE(status2, std::string::npos) << kind.ausText;
-    EXPECT_EQ(kind.ausText.compare(status2, 16, "status2: E510 : "), 0) << kind.ausText;
+    EXPECT_EQ(kind.ausText.substr(status2, kind.ausText.find('\n', status2) - status2),
+              std::string("status2: E510 : ") + TEXT_CANIO)
+        << kind.ausText;
+
+    // The panel's acknowledge ends it: basic mode with neither a system nor
+    // a sequence error, for five seconds on end.
+    ASSERT_TRUE(Fc6(c, REG_QUITTIEREN, 1));
+    s = SystemBis(
+        kind, c,
+        [](const tSystem& x) { return x.zustand == ZUSTAND_GRUNDSTELLUNG && x.fehler == 0 && x.ablaufFehler == 0; },
+        20, 5000, ok);
+    ASSERT_TRUE(ok) << "state " << s.zustand << " error " << s.fehler << " " << Text(c, REG_FEHLERTEXT)
+                    << " sequence error " << s.ablaufFehler << " " << Text(c, REG_ABLAUFTEXT)
+                    << "\nstdout: " << kind.ausText;
+
+    // The master's automatic start is taken (on this data folder no program
+    // is there to run: the display shows the automatic's states).
+    const size_t vorStart = kind.ausText.size();
+    ASSERT_TRUE(Fc6(c, REG_START, 1));
+    EXPECT_TRUE(kind.LesenBis(
+        [&kind, vorStart] { return kind.ausText.find("state: AUTOMATIK", vorStart) != std::string::npos; }, 10))
+        << kind.ausText;
     Beenden(kind);
 }
 

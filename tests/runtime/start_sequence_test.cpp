@@ -24,6 +24,7 @@
 #include "core/errors.h"
 #include "core/history.h"
 #include "runtime/operating_mode.h"
+#include "runtime/start_backup.h"
 #include "runtime/start_sequence.h"
 #include "runtime/startup.h"
 #include "platform/can_chip.h"
@@ -389,6 +390,106 @@ TEST_F(Startsequenz, APowerLossBetweenTheFirstStartsTwoSavesLeavesNoFalseAlarm) 
         // The first of them re-initialises again, the second loads the file.
         EXPECT_NE(std::find(gSchritte.begin(), gSchritte.end(), start == 1 ? 8u : 9u), gSchritte.end());
         EXPECT_EQ(GespeicherteKonfiguration().at(offsetof(tKonfigurationsBlock, bErststartOffen)), 0);
+    }
+}
+
+// The first start on a new data folder waits in step 7 for the panel; a
+// change from the PC tool (a program-name slot) arms the deferred save, which
+// lands there, before the re-initialisation begins; then the controller is
+// killed. The file it wrote says that the first start has not finished: the
+// next start re-initialises again and takes the drives on the bus, and so
+// does the start after it (it loads the file); neither reports a changed I/O
+// configuration.
+TEST_F(Startsequenz, ASaveBeforeTheFirstStartsReinitialisationIsNoFinishedConfiguration) {
+    constexpr const char* BUS = "epos:1 epos:2 bk5120:17";
+    Einschalten(BUS);
+    ASSERT_NE(Neuinitialisierung.load(), 0);
+    ASSERT_TRUE(Laufen([] { return Startsequenzschritt.load() == 7u; }, 60000));
+    KonfigSpeicherZaehler = 10;
+    for (int schritt = 0; schritt < 10; ++schritt) KonfigurationSpeichernSchritt();
+    ASSERT_EQ(GespeicherteKonfiguration().size(), static_cast<size_t>(KONFIGURATIONS_GROESSE))
+        << "the deferred save did not land";
+    ASSERT_EQ(Startsequenzschritt.load(), 7u);
+
+    for (int start = 1; start <= 2; ++start) {
+        SCOPED_TRACE("start " + std::to_string(start) + " after the kill");
+        bKonfigSpeicherFehler = 0;  // a new process
+        Einschalten(BUS);
+        BisZumEnde();
+        EXPECT_EQ(Betriebsart.load(), 1u) << "error " << Fehlernummer.load() << " step " << Startsequenzschritt.load();
+        EXPECT_EQ(Fehlernummer.load(), 0);
+        EXPECT_FALSE(FehlerDerIoKonfigurationInHistorie());
+        EXPECT_NE(std::find(gSchritte.begin(), gSchritte.end(), start == 1 ? 8u : 9u), gSchritte.end());
+        EXPECT_EQ(Lade(Systemkonfiguration.lAnzahlAchsen), 2u);
+        for (int a = 0; a < 2; ++a) {
+            EXPECT_NE(Lade(Systemkonfiguration.AntriebsTypInKonfiguration[a]), 0u) << a;
+            EXPECT_NE(Lade(Systemkonfiguration.AntriebsTypInKonfiguration[a]), 15u) << a;  // not virtual
+            EXPECT_NE(atA[a].lAntriebstyp.load(), 0) << a;
+        }
+        EXPECT_NE(Lade(Systemkonfiguration.CanIoTypInKonfiguration[16]), 0u);
+        EXPECT_EQ(GespeicherteKonfiguration().at(offsetof(tKonfigurationsBlock, bErststartOffen)), 0);
+    }
+}
+
+// A configuration file that holds the mark of a first start that did not
+// finish is taken for nothing: the start re-initialises again without an
+// error. When the program folder holds programs, they and the file go into
+// a backup first (the file as one the start did not take), else nothing is
+// moved.
+TEST_F(Startsequenz, AMarkedConfigurationFileBesideProgramsGoesIntoABackup) {
+    struct tFall {
+        const char* name;
+        bool programme;
+    };
+    // The case that makes a backup last: two backups in one second would
+    // share the folder's name.
+    const tFall faelle[] = {{"no programs: no backup", false}, {"a program: a backup", true}};
+    Eingerichtet();
+    const std::string produkt = Pfad(wcProduktPfad);
+    const std::string programme = Pfad(wcProgrammePfad);
+    const std::string datei = produkt + "/" + KONFIGURATIONS_DATEINAME;
+    auto sicherungen = [&produkt] {
+        std::vector<std::filesystem::path> s;
+        for (const auto& e : std::filesystem::directory_iterator(produkt))
+            if (e.path().filename().string().rfind("BACKUP-", 0) == 0) s.push_back(e.path());
+        return s;
+    };
+    for (const tFall& f : faelle) {
+        SCOPED_TRACE(f.name);
+        ASSERT_TRUE(sicherungen().empty());
+        std::vector<uint8_t> block = GespeicherteKonfiguration();
+        ASSERT_EQ(block.size(), static_cast<size_t>(KONFIGURATIONS_GROESSE));
+        block[offsetof(tKonfigurationsBlock, bErststartOffen)] = 1;
+        ASSERT_EQ(DateiAtomarSchreiben(std::string(wcProduktPfad) + KONFIGURATIONS_DATEINAME, block.data(), block.size()),
+                  0);
+        if (f.programme) {
+            std::filesystem::create_directories(programme);
+            FILE* p = std::fopen((programme + "/ALT.ZNC").c_str(), "wb");
+            ASSERT_NE(p, nullptr);
+            std::fputs("N10:=1\rEND\r", p);
+            std::fclose(p);
+        }
+        std::memset(FehlerHistorie, 0, sizeof(FehlerHistorieEintrag) * HISTORIE_LAENGE);
+        Einschalten();
+        EXPECT_NE(Neuinitialisierung.load(), 0);
+        BisZumEnde();
+        EXPECT_EQ(Betriebsart.load(), 1u) << "error " << Fehlernummer.load();
+        EXPECT_EQ(Fehlernummer.load(), 0);
+        EXPECT_NE(std::find(gSchritte.begin(), gSchritte.end(), 8u), gSchritte.end());
+        EXPECT_FALSE(InHistorie(9000) || InHistorie(9001) || InHistorie(9002));
+        EXPECT_TRUE(std::filesystem::is_regular_file(datei));
+        EXPECT_EQ(GespeicherteKonfiguration().at(offsetof(tKonfigurationsBlock, bErststartOffen)), 0);
+        const std::vector<std::filesystem::path> s = sicherungen();
+        EXPECT_EQ(InHistorie(9004), f.programme);
+        if (!f.programme) {
+            EXPECT_TRUE(s.empty());
+            continue;
+        }
+        ASSERT_EQ(s.size(), 1u);
+        EXPECT_TRUE(std::filesystem::is_regular_file(s[0] / "PROGRAMME" / "ALT.ZNC"));
+        EXPECT_TRUE(std::filesystem::is_regular_file(s[0] / ABGELEHNTE_KONFIGURATION));
+        EXPECT_FALSE(std::filesystem::exists(s[0] / KONFIGURATIONS_DATEINAME));
+        EXPECT_FALSE(std::filesystem::exists(programme + "/ALT.ZNC"));
     }
 }
 

@@ -716,6 +716,57 @@ void BestaetigtesPruefen(const tBestaetigt& b) {
     EXPECT_EQ(StringLesenUeberModbus(c, PROGRAMM_STRING), "KILLTEST");
 }
 
+// A general parameter written from the PC tool is answered at once and saved
+// about a second later. A clean stop right after the write, in each of its
+// three ways, saves it before the controller ends: the next start has the
+// new value.
+TEST(TorvexProgramm, AChangeWaitingForItsSaveSurvivesACleanStop) {
+    using namespace pcclient;
+    const std::string ordner = KindOrdner("programm_stop_speichert");
+    constexpr uint32_t PARAMETER = 45;  // a general parameter (0..8192) nothing else reads
+    struct tFall {
+        const char* name;
+        int signal;  // 0: the PC tool's exit request
+    };
+    const tFall faelle[] = {{"SIGTERM", SIGTERM}, {"SIGINT", SIGINT}, {"exit request", 0}};
+    const uint16_t port = static_cast<uint16_t>(PortBasisWert() + 11000);
+    uint32_t geschrieben = 0;
+    auto gelesen = [port] {
+        Client werkzeug(port);
+        const Antwort a = werkzeug.Frage(Anfrage(false, 7, 0, IndexWert(PARAMETER, 0)));
+        return a.Ok() ? a.Wert() : 0xFFFFFFFFu;
+    };
+    for (size_t k = 0; k <= std::size(faelle); ++k) {
+        Kind kind;
+        StartenBisGrundstellung(kind, ordner);
+        if (HasFatalFailure()) return;
+        if (k > 0) {
+            EXPECT_EQ(gelesen(), geschrieben) << "after the stop by " << faelle[k - 1].name;
+        }
+        if (k == std::size(faelle)) {
+            Beenden(kind);
+            break;
+        }
+        const tFall& f = faelle[k];
+        SCOPED_TRACE(f.name);
+        geschrieben = 1001 + static_cast<uint32_t>(k);
+        {
+            Client werkzeug(port);
+            ASSERT_TRUE(werkzeug.Verbunden());
+            ASSERT_TRUE(werkzeug.Frage(Anfrage(true, 7, 0, IndexWert(PARAMETER, geschrieben))).Ok());
+            if (f.signal != 0) {
+                ASSERT_EQ(kill(kind.pid, f.signal), 0);
+            } else {
+                // The controller ends once the tool that asked has gone.
+                ASSERT_TRUE(werkzeug.Frage(Anfrage(true, 0, 1, "")).Ok());
+            }
+        }
+        const int status = kind.Warten(30);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+        EXPECT_EQ(kind.errText.find("TvxKonfiguration.cfg"), std::string::npos) << kind.errText;
+    }
+}
+
 // The first start on an empty data folder detects the bus and stores the I/O
 // couplers' block counts; a kill the moment basic mode is shown must not make
 // the next start compare the nodes with counts that never reached the file.
