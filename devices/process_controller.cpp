@@ -84,13 +84,21 @@ void ZugriffWarten(tMCSD& k, std::atomic<uint8_t>& anforderung, uint32_t ablauf,
         SdoFehlerZustand(k, ergebnis);
         return;
     }
+    // A request the end of the automatic withdrew while its transfer ran:
+    // the late answer neither writes the old statement's register nor marks
+    // a slot done.
+    if (anforderung.load() == 0) {
+        Zurueck(k);
+        return;
+    }
     if (lesen != nullptr) {
         const uint8_t* a = k.acSDOAntwort;
         const uint32_t wert = static_cast<uint32_t>(a[4]) | static_cast<uint32_t>(a[5]) << 8 | static_cast<uint32_t>(a[6]) << 16 |
                static_cast<uint32_t>(a[7]) << 24;
-        if (art == PMA_LESE_INTEGER && lesen->plZiel != nullptr)
-            Speichere(*lesen->plZiel, static_cast<int32_t>(wert));
-        if (art == PMA_LESE_FLOAT && lesen->pfZiel != nullptr) Speichere(*lesen->pfZiel, std::bit_cast<float>(wert));
+        if (int32_t* ziel = lesen->plZiel.load(); art == PMA_LESE_INTEGER && ziel != nullptr)
+            Speichere(*ziel, static_cast<int32_t>(wert));
+        if (float* ziel = lesen->pfZiel.load(); art == PMA_LESE_FLOAT && ziel != nullptr)
+            Speichere(*ziel, std::bit_cast<float>(wert));
     }
     PmaFertigMelden(ablauf, art);
     anforderung = 0;

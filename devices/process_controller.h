@@ -25,8 +25,11 @@ struct tPmaLeseAuftrag {
     uint16_t wIndex;
     uint8_t cSubIndex;
     uint32_t lAblauf;  // the requesting slot
-    int32_t* plZiel;   // integer read: the N value that receives the value (null: none)
-    float* pfZiel;     // real read: the R value that receives the value (null: none)
+    // The register that receives the value (null: none). The interpreter sets
+    // it, the control cycle stores through it, the end of the automatic
+    // withdraws it: atomic, and read once per answer.
+    std::atomic<int32_t*> plZiel;  // integer read: the N value
+    std::atomic<float*> pfZiel;    // real read: the R value
 };
 
 struct tPmaSchreibAuftrag {

@@ -271,6 +271,22 @@ TEST_F(Prozessregler, AnIntegerWriteOutside16BitsIsSentCutAndNoted) {
     EXPECT_EQ(ZustandVon(K(ID)), CANIO_IST_INITIALISIERT);
 }
 
+// A read withdrawn while its transfer runs (the end of the automatic clears
+// the requests): the late answer writes no register and tells no slot.
+TEST_F(Prozessregler, AWithdrawnReadsLateAnswerWritesNothing) {
+    Geraet<SimKsVario>(ID);
+    Hoch();
+    NRegister[7] = -1;
+    Lesen(A().PmaLeseIntegerAuftrag, 0x2476, 1, 3, &NRegister[7]);
+    ASSERT_TRUE(Bis([] { return ZustandVon(K(ID)) == 37; }, 100));
+    PmaAuftraegeLoeschen();
+    ASSERT_TRUE(Bis([] { return ZustandVon(K(ID)) == CANIO_IST_INITIALISIERT; }, 200));
+    Sleep(50);
+    EXPECT_EQ(NRegister[7], -1);
+    EXPECT_TRUE(gFertig.empty());
+    EXPECT_EQ(Fehlernummer.load(), 0);
+}
+
 // Four requests posted together are served integer write, real write,
 // integer read, real read, each from the running state; the reads return
 // what was written.

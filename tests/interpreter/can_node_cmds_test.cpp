@@ -374,8 +374,8 @@ TEST_F(CanKnotenBefehle, ControllerReadPostsItsRegisterAndTheWaitEndsOnTheDoneBy
         EXPECT_EQ(a.wIndex, f.reell ? 0x3476 : 0x2476);
         EXPECT_EQ(a.cSubIndex, 1);
         EXPECT_EQ(a.lAblauf, static_cast<uint32_t>(SLOT));
-        EXPECT_EQ(a.plZiel, f.n);
-        EXPECT_EQ(a.pfZiel, f.r);
+        EXPECT_EQ(a.plZiel.load(), f.n);
+        EXPECT_EQ(a.pfZiel.load(), f.r);
         EXPECT_EQ(atAblauf[SLOT].bBelegt.load(), 1);  // waiting
         // The device module's part: the value into the register, then done.
         if (f.n != nullptr) *f.n = 32768;

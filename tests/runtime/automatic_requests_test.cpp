@@ -137,7 +137,7 @@ TEST_F(AutomatikAnforderungen, ATemperatureControllerRequestEndsWithItsAutomatic
     const tPmaLeseAuftrag& lesen = atPmaAuftraege[REGLER_KNOTEN].PmaLeseIntegerAuftrag;
     ASSERT_NO_FATAL_FAILURE(Starten("ERSTES", "N5:=TC1.SP\rN9:=1\rEND\r"));
     ASSERT_TRUE(Runden([&lesen] { return lesen.cAnforderung.load() != 0; }, 1000));
-    ASSERT_EQ(lesen.plZiel, &NRegister[4]);
+    ASSERT_EQ(lesen.plZiel.load(), &NRegister[4]);
     ASSERT_NO_FATAL_FAILURE(Beenden());
     EXPECT_EQ(lesen.cAnforderung.load(), 0);
 
@@ -145,7 +145,7 @@ TEST_F(AutomatikAnforderungen, ATemperatureControllerRequestEndsWithItsAutomatic
     ASSERT_NO_FATAL_FAILURE(Starten("ZWEITES", "N6:=TC1.SP\rN9:=2\rEND\r"));
     Warten(200);
     EXPECT_EQ(lesen.cAnforderung.load(), 1);
-    EXPECT_EQ(lesen.plZiel, &NRegister[5]);
+    EXPECT_EQ(lesen.plZiel.load(), &NRegister[5]);
     Beenden();
 }
 
