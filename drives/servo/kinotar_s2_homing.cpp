@@ -351,7 +351,7 @@ int kinoTARS2_LadeReferenzfahrtParameter(tMCSD& k, AchsData& a) {
 }
 
 int kinoTARS2_LadeReferenzpunktSetzen(tMCSD& k, AchsData& a) {
-    const int32_t ref = SaettigeZuInt32(static_cast<double>(a.fReferenzpunkt.load()) * a.fSkalierung.load());
+    const int32_t ref = SaettigeZuInt32(static_cast<double>(a.fReferenzSetzPosition.load()) * a.fSkalierung.load());
     a.lReferenzpunkt = ref;
     int i = 0;
     Eintrag(k, i, 0x6098, 0, 35, 1);

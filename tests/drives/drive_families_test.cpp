@@ -145,7 +145,7 @@ protected:
         EXPECT_EQ(f.position(*geraet), 4000) << f.name;
         EXPECT_EQ(atA[0].lKVLIstPosition.load(), 4000) << f.name;
 
-        atA[0].fReferenzpunkt = 10.0f;
+        atA[0].fReferenzSetzPosition = 10.0f;
         atA[0].bSetzeReferenzpunkt = 1;
         ASSERT_TRUE(WarteAufAntwort(f.eingeschaltet, ANTW_REFERENZFAHRT_BEENDET)) << f.name << " " << Spur();
         ASSERT_TRUE(WarteAuf([] { return atA[0].lStatus.load() == AS_ACHSE_REFERENZFAHRT_FERTIG; }, 3000)) << Spur();
@@ -561,7 +561,7 @@ TEST_F(SkarnavelAntrieb, SetHomeSends34AndDoesNotMove) {
     Einschalten(f);
     Sk().PositionSetzen(777);
     const uint64_t ziel = Sk().Wert(0x607A, 0);
-    atA[0].fReferenzpunkt = 3.0f;
+    atA[0].fReferenzSetzPosition = 3.0f;
     atA[0].bKVLMacheReferenzfahrt = 2;
     ASSERT_TRUE(WarteAufAntwort(SK_EINGESCHALTET, ANTW_REFERENZFAHRT_BEENDET)) << Spur();
     EXPECT_EQ(Sk().Wert(0x6098, 0), 34u);
