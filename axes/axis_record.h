@@ -294,7 +294,11 @@ struct AchsData {
     std::atomic<int32_t> lZielPosition;           // target (increments)
     std::atomic<float> fZielPosition;             // target (user units, without offset)
     std::atomic<float> fGespeichertePosition;     // position at switch-off/stop/switch-on (with offset)
-    std::atomic<int32_t> lReferenzpunkt;          // home position (axis parameter 61); drive modules: lReferenzPosition
+    // Home position (axis parameter 61) in increments; drive modules:
+    // lReferenzPosition. The RQ3, vennaFLUX, QJRT and kinoTAR S2 list
+    // builders recompute it from the position of the run they load, the
+    // set-home position for a set-home.
+    std::atomic<int32_t> lReferenzpunkt;
     std::atomic<float> fReferenzpunkt;            // drive modules: fReferenzfahrtPosition
                                                   // (programs: fReferenzfahrtPosition)
     // The set-home position in user units: the position that the next
