@@ -219,7 +219,7 @@ void Zuruecksetzen(AchsData& a, int index) {
     Null(a.lZielPosition);
     Null(a.fZielPosition);
     Null(a.fGespeichertePosition);
-    Null(a.lPositionsVorgabe);
+    Null(a.fReferenzSetzPosition);
     Null(a.fPositionsOffset);
     Null(a.cAchsParameter29);
     Null(a.bPositionGueltig);
@@ -338,7 +338,6 @@ void Zuruecksetzen(AchsData& a, int index) {
     Null(a.bManuellReferenziert);
     Null(a.lManuellDemandPosition);
     Null(a.fManuellIstPosition);
-    Null(a.fReferenzSetzPosition);
     Null(a.sSBStatusArray);
     Null(a.lSBArrayStatZeitArray);
     Null(a.cS2Reserve);

@@ -294,10 +294,19 @@ struct AchsData {
     std::atomic<int32_t> lZielPosition;           // target (increments)
     std::atomic<float> fZielPosition;             // target (user units, without offset)
     std::atomic<float> fGespeichertePosition;     // position at switch-off/stop/switch-on (with offset)
-    std::atomic<int32_t> lReferenzpunkt;          // home position (axis parameter 61); drive modules: lReferenzPosition
-    std::atomic<float> fReferenzpunkt;            // drive modules: fReferenzfahrtPosition, fReferenzpunktPosition;
-                                                  // programs: fReferenzPosition
-    std::atomic<uint32_t> lPositionsVorgabe;      // written by sequence commands and modes, read by the CiA-402 modules
+    // Home position (axis parameter 61) in increments; drive modules:
+    // lReferenzPosition. The RQ3, vennaFLUX, QJRT and kinoTAR S2 list
+    // builders recompute it from the position of the run they load, the
+    // set-home position for a set-home.
+    std::atomic<int32_t> lReferenzpunkt;
+    std::atomic<float> fReferenzpunkt;            // drive modules: fReferenzfahrtPosition
+                                                  // (programs: fReferenzfahrtPosition)
+    // The set-home position in user units: the position that the next
+    // set-home request gives the axis. G26 and the PC tool's manual mode
+    // write it, the drive modules' set-home lists read it; a homing run goes
+    // to the home position above instead.
+    // (drive modules: fReferenzpunktPosition; programs: fReferenzPosition)
+    std::atomic<float> fReferenzSetzPosition;
     std::atomic<float> fSoftwareEndlageMin;       // software limits (axis parameters 7, 8)
     std::atomic<float> fSoftwareEndlageMax;
     std::atomic<float> fPositionsOffset;          // added to every position read out
@@ -360,7 +369,8 @@ struct AchsData {
     std::atomic<float> fStartStopGeschwindigkeit;
     std::atomic<float> fBeschleunigung;           // axis parameter 5
     std::atomic<float> fOffRampe;                 // axis parameter 65
-    std::atomic<float> fBeschleunigungAktuell;    // acceleration in use (ramp services)
+    std::atomic<float> fBeschleunigungAktuell;    // acceleration in use: axis parameter 5 until a ramp service sets
+                                                  // another (drive modules: fBeschleunigung)
     std::atomic<float> fSkalierung;               // increments per user unit
     std::atomic<uint16_t> sEinheitenAuswahl;      // axis parameter 28
     std::atomic<int32_t> lInPositionsFenster;     // in-position window (increments)
@@ -494,13 +504,12 @@ struct AchsData {
     std::atomic<uint32_t> lSlaveZustandZeit[16];
     tAchsHistorieEintrag AchsHistorie[20];        // slave-mode command history
     std::atomic<uint32_t> lAchsHistorieIndex;
-    // The PC tool's manual mode: homed by a homing run started there, the
-    // position snapshot (demand and actual position), and the position that
-    // the next set-home gives the axis.
+    // The PC tool's manual mode: homed by a homing run started there, and the
+    // position snapshot (demand and actual position). The position that the
+    // next set-home gives the axis is fReferenzSetzPosition.
     std::atomic<uint8_t> bManuellReferenziert;
     std::atomic<int32_t> lManuellDemandPosition;
     std::atomic<float> fManuellIstPosition;       // drive modules: fIstPositionBezug
-    std::atomic<float> fReferenzSetzPosition;
     std::atomic<uint8_t> cS2Reserve;              // cleared at initialisation
     std::atomic<uint8_t> bSkalierungAusWahl;      // axis parameter 91: scale from parameter 96; ramps as floats
                                                   // (drive modules: bWerteAlsFloat)

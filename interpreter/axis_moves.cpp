@@ -366,12 +366,10 @@ int32_t Exec159_G25_WarteFertig(const uint16_t* b) {
 
 // ---- reference point (G26.A) ---------------------------------------------------------------------------------------
 
-// The reference position in user units and its increments copy, which the
-// drive modules give the axis when they set the reference point.
-void ReferenzPositionSetzen(AchsData& a, float wert) {
-    a.fReferenzpunkt = wert;
-    a.lReferenzpunkt = SaettigeZuInt32(static_cast<double>(wert) * a.fSkalierung.load());
-}
+// The position in user units that the drive module gives the axis when it
+// sets the reference point. The home position of a homing run (axis
+// parameter 61) stays as it is.
+void ReferenzPositionSetzen(AchsData& a, float wert) { a.fReferenzSetzPosition = wert; }
 
 int32_t Exec327_G26_Konst(const uint16_t* b) {
     const int achse = AchseDirekt(b[3]);

@@ -604,9 +604,9 @@ void EPOS_LadeReferenzfahrtParameter(tMCSD& k, const AchsData& a) {
 }
 
 void EPOS_LadeReferenzpunktSetzen(tMCSD& k, const AchsData& a) {
-    // The home position in increments: the product in float, then converted
-    // (0.7 x 10.0 gives 7).
-    const float produkt = a.fReferenzpunkt.load() * a.fSkalierung.load();
+    // The set-home position in increments: the product in float, then
+    // converted (0.7 x 10.0 gives 7).
+    const float produkt = a.fReferenzSetzPosition.load() * a.fSkalierung.load();
     const int32_t position = SaettigeZuInt32(produkt);
     k.atSDOListe[0] = SdoListenEintrag(0x6098, 0, 35, 1);
     k.atSDOListe[1] = SdoListenEintrag(0x2081, 0, static_cast<uint32_t>(position), 4);
@@ -619,7 +619,7 @@ void EPOS_LadeBeschleunigungen(tMCSD& k, const AchsData& a) {
     int32_t quickStop = 0;
     const AntriebsParameterBlock* block = HoleAntriebsParameterBlock(static_cast<int>(k.lKnotenIndex));
     const float p65 = block != nullptr ? Lade(block->fP[65]) : 0.0f;
-    if (!Umrechnen(a, a.fBeschleunigung.load(), beschleunigung) || !Umrechnen(a, p65, quickStop)) {
+    if (!Umrechnen(a, a.fBeschleunigungAktuell.load(), beschleunigung) || !Umrechnen(a, p65, quickStop)) {
         GeberInkrementeNullMelden(k);
         return;
     }
@@ -633,7 +633,7 @@ void EPOS_LadeBeschleunigungen(tMCSD& k, const AchsData& a) {
 
 void EPOS_LadeProfilBeschleunigung(tMCSD& k, const AchsData& a) {
     int32_t beschleunigung = 0;
-    if (!Umrechnen(a, a.fBeschleunigung.load(), beschleunigung)) {
+    if (!Umrechnen(a, a.fBeschleunigungAktuell.load(), beschleunigung)) {
         GeberInkrementeNullMelden(k);
         return;
     }

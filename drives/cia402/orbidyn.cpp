@@ -716,7 +716,7 @@ int32_t orbiDyn_LadeReferenzfahrtParameter(tMCSD& k, AchsData& a) {
 }
 
 int32_t orbiDyn_LadeReferenzpunktSetzen(tMCSD& k, AchsData& a) {
-    const int32_t home = SaettigeZuInt32(a.fReferenzpunkt.load() * a.fSkalierung.load());
+    const int32_t home = SaettigeZuInt32(a.fReferenzSetzPosition.load() * a.fSkalierung.load());
     Eintrag(k, 0, 0x37B2, 0, 35);
     Eintrag(k, 1, 0x37B3, 0, home == INT32_MIN ? INT32_MAX : -home);
     Eintrag(k, 2, 0x37B0, 0, 1);

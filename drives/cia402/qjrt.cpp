@@ -249,10 +249,16 @@ void Abschalten(tMCSD& k, AchsData& a) {
     AntriebAbschaltenFertig(k, a, QJ_INITIALISIERT);
 }
 
+// A homing run and set home take the same road; the position sent is the
+// home position for a homing run and the set-home position for set home.
+float ReferenzfahrtZiel(const AchsData& a) {
+    return a.bKVLReferenzfahrtArt.load() == 2 ? a.fReferenzSetzPosition.load() : a.fReferenzpunkt.load();
+}
+
 void Referenzfahrt(tMCSD& k, AchsData& a) {
     switch (Sub(k)) {
         case 0:
-            a.lReferenzpunkt = SaettigeZuInt32(a.fReferenzpunkt.load() * a.fSkalierung.load());
+            a.lReferenzpunkt = SaettigeZuInt32(ReferenzfahrtZiel(a) * a.fSkalierung.load());
             [[fallthrough]];
         case 1:
             if (Fertig(k, Einzeln(k, 0x23, 0x2003, static_cast<uint32_t>(a.lReferenzpunkt.load()), 4, 0))) {

@@ -518,7 +518,7 @@ int32_t RQ3_LadeReferenzfahrtParameter(tMCSD& k, AchsData& a) {
 }
 
 int32_t RQ3_LadeReferenzpunktSetzen(tMCSD& k, AchsData& a) {
-    a.lReferenzpunkt = Produkt(a.fReferenzpunkt.load(), a.fSkalierung.load());
+    a.lReferenzpunkt = Produkt(a.fReferenzSetzPosition.load(), a.fSkalierung.load());
     Eintrag(k, 0, 11, 35);
     Eintrag(k, 1, 65, a.lReferenzpunkt.load());
     CanSdoListeSetzen(k, k.atSDOListe, 2);

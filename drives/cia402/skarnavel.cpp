@@ -60,8 +60,9 @@ bool Warten(tMCSD& k) { return AntriebAntwortAbwarten(k, SK_KOMM_TIMEOUT_ERKANNT
 int32_t Drehzahl(int32_t inkrementeProSekunde) {
     return SaettigeInt64ZuInt32(static_cast<int64_t>(inkrementeProSekunde) * 60 / 4096);
 }
+// The acceleration in use (axis parameter 5 or a program's ramp) in rpm per second.
 int32_t Beschleunigung(const AchsData& a) {
-    return SaettigeZuInt32(a.fBeschleunigung.load() * a.fSkalierung.load() * 60.0f / 4096.0f);
+    return SaettigeZuInt32(a.fBeschleunigungAktuell.load() * a.fSkalierung.load() * 60.0f / 4096.0f);
 }
 
 // ---- intake ----------------------------------------------------------------------------------
@@ -654,7 +655,7 @@ int32_t Skarnavel_LadeReferenzfahrtParameter(tMCSD& k, AchsData& a) {
 }
 
 int32_t Skarnavel_LadeReferenzpunktSetzen(tMCSD& k, AchsData& a) {
-    const int32_t home = SaettigeZuInt32(a.fReferenzpunkt.load() * a.fSkalierung.load());
+    const int32_t home = SaettigeZuInt32(a.fReferenzSetzPosition.load() * a.fSkalierung.load());
     Eintrag(k, 0, 0x6098, 0, 34, 1);
     Eintrag(k, 1, 0x607C, 0, home == INT32_MIN ? INT32_MAX : -home, 4);
     CanSdoListeSetzen(k, k.atSDOListe, 2);

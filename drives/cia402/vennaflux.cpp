@@ -486,12 +486,21 @@ int32_t vennaFLUX_LadeFahrparameter(tMCSD& k, AchsData& a) {
     return 0;
 }
 
-int32_t vennaFLUX_SetzeReferenzfahrtPosition(tMCSD&, AchsData& a) {
-    a.lReferenzpunkt = SaettigeZuInt32(a.fReferenzpunkt.load() * a.fSkalierung.load());
+namespace {
+// The position given in user units becomes the home position in increments
+// and the target the drive takes.
+void ReferenzPositionUebernehmen(AchsData& a, float position) {
+    a.lReferenzpunkt = SaettigeZuInt32(position * a.fSkalierung.load());
     a.lKVLZielPosition = a.lReferenzpunkt.load();
+}
+}  // namespace
+
+int32_t vennaFLUX_SetzeReferenzfahrtPosition(tMCSD&, AchsData& a) {
+    ReferenzPositionUebernehmen(a, a.fReferenzpunkt.load());
     return 0;
 }
 
-int32_t vennaFLUX_SetzeReferenzpunktPosition(tMCSD& k, AchsData& a) {
-    return vennaFLUX_SetzeReferenzfahrtPosition(k, a);
+int32_t vennaFLUX_SetzeReferenzpunktPosition(tMCSD&, AchsData& a) {
+    ReferenzPositionUebernehmen(a, a.fReferenzSetzPosition.load());
+    return 0;
 }

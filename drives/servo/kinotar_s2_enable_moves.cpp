@@ -676,7 +676,7 @@ using kinotars2::ListeStarten;
 int kinoTARS2_LadeBeschleunigungen(tMCSD& k, AchsData& a) {
     int i = 0;
     if (a.bSkalierungAusWahl.load() != 0) {
-        const uint32_t rampe = static_cast<uint32_t>(FloatWert(a.fBeschleunigung.load()));
+        const uint32_t rampe = static_cast<uint32_t>(FloatWert(a.fBeschleunigungAktuell.load()));
         Eintrag(k, i, 0x6083, 0, rampe, 4);
         Eintrag(k, i, 0x6084, 0, rampe, 4);
         Eintrag(k, i, 0x6085, 0, static_cast<uint32_t>(a.lQuickStopVerzoegerung.load()), 4);

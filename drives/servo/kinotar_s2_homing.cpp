@@ -354,7 +354,7 @@ int kinoTARS2_LadeReferenzfahrtParameter(tMCSD& k, AchsData& a) {
 }
 
 int kinoTARS2_LadeReferenzpunktSetzen(tMCSD& k, AchsData& a) {
-    const float produkt = a.fReferenzpunkt.load() * a.fSkalierung.load();  // as for the homing run
+    const float produkt = a.fReferenzSetzPosition.load() * a.fSkalierung.load();  // as for the homing run
     const int32_t ref = SaettigeZuInt32(produkt);
     a.lReferenzpunkt = ref;
     int i = 0;

@@ -968,7 +968,7 @@ int32_t Referenzfahrt(tMCSD& k, AchsData& a, const uint16_t id[5], uint8_t sub) 
 int32_t Referenzpunkt(tMCSD& k, AchsData& a, const uint16_t id[4], uint8_t sub) {
     Eintrag(k, 0, id[0], sub, 0);
     Eintrag(k, 1, id[1], sub, 0);
-    Eintrag(k, 2, id[2], sub, SaettigeZuInt32(a.fReferenzpunkt.load() * a.fSkalierung.load()));
+    Eintrag(k, 2, id[2], sub, SaettigeZuInt32(a.fReferenzSetzPosition.load() * a.fSkalierung.load()));
     Eintrag(k, 3, id[3], sub, 0);
     InlineListe(k, 4);
     return 0;

@@ -41,6 +41,7 @@
 #include "drives/cia402/qjrt.h"
 #include "drives/cia402/skarnavel.h"
 #include "drives/cia402/vennaflux.h"
+#include "drives/servo/kinotar_s2.h"
 #include "platform/can_chip.h"
 #include "platform/platform.h"
 #include "platform/shared.h"
@@ -145,7 +146,7 @@ protected:
         EXPECT_EQ(f.position(*geraet), 4000) << f.name;
         EXPECT_EQ(atA[0].lKVLIstPosition.load(), 4000) << f.name;
 
-        atA[0].fReferenzpunkt = 10.0f;
+        atA[0].fReferenzSetzPosition = 10.0f;
         atA[0].bSetzeReferenzpunkt = 1;
         ASSERT_TRUE(WarteAufAntwort(f.eingeschaltet, ANTW_REFERENZFAHRT_BEENDET)) << f.name << " " << Spur();
         ASSERT_TRUE(WarteAuf([] { return atA[0].lStatus.load() == AS_ACHSE_REFERENZFAHRT_FERTIG; }, 3000)) << Spur();
@@ -561,7 +562,7 @@ TEST_F(SkarnavelAntrieb, SetHomeSends34AndDoesNotMove) {
     Einschalten(f);
     Sk().PositionSetzen(777);
     const uint64_t ziel = Sk().Wert(0x607A, 0);
-    atA[0].fReferenzpunkt = 3.0f;
+    atA[0].fReferenzSetzPosition = 3.0f;
     atA[0].bKVLMacheReferenzfahrt = 2;
     ASSERT_TRUE(WarteAufAntwort(SK_EINGESCHALTET, ANTW_REFERENZFAHRT_BEENDET)) << Spur();
     EXPECT_EQ(Sk().Wert(0x6098, 0), 34u);
@@ -1160,6 +1161,50 @@ TEST_F(QjrtAntrieb, DriveFaultWithFaultsInTheAxisGoesToTheHistoryOnly) {
     bAntriebsfehlerInAchse = 1;
     Qj().StatusBitsSetzen(0x0080, true);
     ASSERT_NO_FATAL_FAILURE(NurInDerHistorie(QJ_FEHLER, 0xFF02, QJRT_FEHLERNUMMER));
+}
+
+// ---- acceleration lists ----------------------------------------------------------------------------
+
+// The acceleration lists of the families that convert the ramp themselves
+// send the ramp in use (a program's ramp), not axis parameter 5.
+TEST(Beschleunigungslisten, SendTheRampInUse) {
+    tMCSD& k = atMCSD[3];
+    AchsData& a = atA[3];
+    const float skalierung = a.fSkalierung.load(), parameter5 = a.fBeschleunigung.load(),
+                aktuell = a.fBeschleunigungAktuell.load();
+    const uint8_t alsFloat = a.bSkalierungAusWahl.load();
+    a.fSkalierung = 100.0f;
+    a.fBeschleunigung = 500.0f;
+    a.fBeschleunigungAktuell = 250.0f;
+    const struct {
+        const char* name;
+        std::function<void()> laden;
+        uint32_t erwartet;  // 0x6083 and 0x6084
+    } faelle[] = {
+        // rpm per second at 4096 increments per revolution: 250 x 100 x 60 / 4096.
+        {"Skarnavel", [&] { Skarnavel_LadeBeschleunigungen(k, a); }, 366},
+        {"kinoTAR S2 float mode",
+         [&] {
+             a.bSkalierungAusWahl = 1;
+             kinoTARS2_LadeBeschleunigungen(k, a);
+         },
+         250},
+    };
+    for (const auto& f : faelle) {
+        SCOPED_TRACE(f.name);
+        k.lSDOListenAnzahl = 0;
+        f.laden();
+        ASSERT_GE(k.lSDOListenAnzahl, 2);
+        EXPECT_EQ(k.atSDOListe[0].wIndex, 0x6083);
+        EXPECT_EQ(k.atSDOListe[0].lWert, f.erwartet);
+        EXPECT_EQ(k.atSDOListe[1].wIndex, 0x6084);
+        EXPECT_EQ(k.atSDOListe[1].lWert, f.erwartet);
+    }
+    a.fSkalierung = skalierung;
+    a.fBeschleunigung = parameter5;
+    a.fBeschleunigungAktuell = aktuell;
+    a.bSkalierungAusWahl = alsFloat;
+    k.lSDOListenAnzahl = 0;
 }
 
 }  // namespace

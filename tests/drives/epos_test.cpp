@@ -48,6 +48,7 @@ protected:
         AchsData& a = AchseAufKnoten1(EPOS_ANTRIEBSTYP);
         a.fSkalierung = 100.0f;
         a.fBeschleunigung = 50.0f;
+        a.fBeschleunigungAktuell = 50.0f;
         a.lGeschwindigkeit = 20000;
         CanSetzeRoutingTyp22(1);
         CanSetzeRoutingSdo(1);
@@ -211,7 +212,7 @@ TEST_F(EposTest, ParameterlisteOhneGeberInkrementeWirdMit347Abgelehnt) {
     const uint64_t beschleunigung = antrieb->Wert(0x6083, 0);
     const uint64_t quickStop = antrieb->Wert(0x6085, 0);
     a.lInkrementeProUmdrehung = 0;
-    a.fBeschleunigung = 80.0f;
+    a.fBeschleunigungAktuell = 80.0f;
     a.bKVLNeueAchsparameter = 1;
     ASSERT_TRUE(WarteAuf([&] { return a.bKVLNeueAchsparameter.load() == 0; }, 1000));
     Sleep(100);
@@ -230,8 +231,8 @@ TEST_F(EposTest, FreigabeReferenzpunktUndFahrt) {
     Einschalten();
     EXPECT_EQ(antrieb->Zustand402(), SimCia402Antriebssim::Geraetezustand::Freigegeben);
 
-    // Set home: method 35, home position 5.0 x 100 increments, offset 0.
-    atA[0].fReferenzpunkt = 5.0f;
+    // Set home: method 35, set-home position 5.0 x 100 increments, offset 0.
+    atA[0].fReferenzSetzPosition = 5.0f;
     atA[0].bKVLMacheReferenzfahrt = 2;
     ASSERT_TRUE(WarteAufStatus(ANTW_REFERENZFAHRT_BEENDET)) << "node state " << Zustand();
     EXPECT_EQ(antrieb->Wert(0x6098, 0), 35u);
@@ -570,11 +571,11 @@ TEST(EposAbschalten, AntwortWartenEndetMitDerZeitImKommunikationsTimeout) {
 }
 
 // The home position of the set-home list (0x2081) is the float product of
-// the home point and the scaling, converted to i32 (saturated).
+// the set-home position and the scaling, converted to i32 (saturated).
 TEST(EposListen, ReferenzpunktIstDasFloatProdukt) {
     tMCSD& k = atMCSD[3];
     AchsData& a = atA[3];
-    const float punktVorher = a.fReferenzpunkt.load();
+    const float punktVorher = a.fReferenzSetzPosition.load();
     const float skalierungVorher = a.fSkalierung.load();
     const struct {
         float punkt, skalierung;
@@ -584,14 +585,14 @@ TEST(EposListen, ReferenzpunktIstDasFloatProdukt) {
     };
     for (const auto& f : faelle) {
         SCOPED_TRACE(f.punkt);
-        a.fReferenzpunkt = f.punkt;
+        a.fReferenzSetzPosition = f.punkt;
         a.fSkalierung = f.skalierung;
         EPOS_LadeReferenzpunktSetzen(k, a);
         ASSERT_EQ(k.lSDOListenAnzahl, 3);
         EXPECT_EQ(k.atSDOListe[1].wIndex, 0x2081);
         EXPECT_EQ(static_cast<int32_t>(k.atSDOListe[1].lWert), f.inkremente);
     }
-    a.fReferenzpunkt = punktVorher;
+    a.fReferenzSetzPosition = punktVorher;
     a.fSkalierung = skalierungVorher;
     k.lSDOListenAnzahl = 0;
 }

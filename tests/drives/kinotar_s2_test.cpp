@@ -897,7 +897,9 @@ TEST_F(KinoTarS2Test, Referenzfahrt) {
     };
     AchsData& a = atA[0];
     JeFall(faelle, Stufe::Eingeschaltet, [&](const Fall& f) {
+        // The home position and the set-home position alike.
         a.fReferenzpunkt = 12.5f;
+        a.fReferenzSetzPosition = 12.5f;
         a.fSkalierung = 100.0f;
         a.lReferenzOffset = 0;
         a.lReferenzfahrtMethode = 35;

@@ -92,7 +92,7 @@ TEST_F(OrbiDynAchse, SetHomeSendsItsListAndMovesNothing) {
     antrieb->DownloadsLoeschen();
     const uint32_t fahrauftraege = antrieb->AnzahlFahrauftraege();
     gSpur.clear();
-    atA[0].fReferenzpunkt = 10.0f;
+    atA[0].fReferenzSetzPosition = 10.0f;
     atA[0].bKVLMacheReferenzfahrt = 2;
     ASSERT_TRUE(WarteAufAntwort(OD_EINGESCHALTET, 33)) << Spur();
     const std::vector<SimOrbiDyn::Geschrieben> w = antrieb->Downloads();

@@ -76,4 +76,68 @@ TEST_F(EposBefehle, StopAndResumeAMove) {
     EXPECT_EQ(lAblaufFehlernummer.load(), 0);
 }
 
+// The home position (axis parameter 61) and the set-home position are two
+// data: a homing run goes to the first, G26 with a position gives the axis
+// the second, and the next homing run goes back to the first.
+class EposReferenz : public AntriebsProgrammTest {
+protected:
+    void SetUp() override {
+        InterpreterTest::SetUp();
+        AntriebStarten(
+            EPOS_ANTRIEBSTYP,
+            [this] {
+                auto a = std::make_unique<SimCia402Antriebssim>(1, EposPersoenlichkeit(true));
+                a->ReferenzSchalterSetzen(300);
+                antrieb = a.get();
+                return a;
+            },
+            EPOS_INITIALISIERT, [] { Speichere(HoleAntriebsParameterBlock(0)->fP[61], 10.0f); });
+    }
+
+    SimCia402Antriebssim* antrieb = nullptr;
+};
+
+TEST_F(EposReferenz, HomingRunsGoToParameter61AndSetHomeToItsOwnPosition) {
+    const int32_t heim = static_cast<int32_t>(10.0f * atA[0].fSkalierung.load());
+    const std::string text = "ON.A1\rG25.A1\rR1:=A1\rG26.A1.5\rR2:=A1\rG25.A1\rEND\r";
+    ASSERT_EQ(Anmelden("P", "ZNC", text), 0) << acKompilerFehlerText;
+    for (int r = 0; r < 2; ++r) RRegister[r] = -1.0f;
+    Starten(0, "P");
+    ASSERT_TRUE(WarteAuf([] { return Zeile() == 7; }, 20000))
+        << "line " << Zeile() << " state " << atA[0].lStatus.load() << " error " << lAblaufFehlernummer.load();
+    EXPECT_FLOAT_EQ(RRegister[0], 10.0f);
+    EXPECT_FLOAT_EQ(RRegister[1], 5.0f);
+    // The second G25 finds the axis homed by G26 and does not wait for its
+    // run: the drive's position shows where it ends.
+    EXPECT_TRUE(WarteAuf([&] { return antrieb->Position() == heim; }, 10000)) << antrieb->Position();
+    ASSERT_TRUE(WarteAuf([] { return atA[0].lStatus.load() == AS_ACHSE_REFERENZFAHRT_FERTIG; }, 1000));
+    Sleep(30);  // the position frames of the last SYNC periods
+    EXPECT_FLOAT_EQ(AchseHoleIstPosition(0), 10.0f);
+    EXPECT_FLOAT_EQ(atA[0].fReferenzpunkt.load(), 10.0f);
+    EXPECT_EQ(lAblaufFehlernummer.load(), 0);
+    EXPECT_EQ(Fehlernummer.load(), 0);
+}
+
+// G100 sets the ramp in use: the drive's profile acceleration and
+// deceleration take the program's ramp, not axis parameter 5.
+TEST_F(EposBefehle, G100SendsTheProgramsRampToTheDrive) {
+    const AchsData& a = atA[0];
+    // 0x6083 in the drive's unit: ramp x scale x 60 / increments per revolution.
+    auto drehzahlRampe = [&](float rampe) {
+        return static_cast<uint32_t>(SaettigeZuInt32(rampe * a.fSkalierung.load() * 60.0f /
+                                                     static_cast<float>(a.lInkrementeProUmdrehung.load())));
+    };
+    const float parameter5 = Lade(HoleAntriebsParameterBlock(0)->fP[5]);
+    ASSERT_NE(drehzahlRampe(250.0f), drehzahlRampe(parameter5));
+    ASSERT_EQ(Anmelden("P", "ZNC", "ON.A1\rG100.A1.250\rEND\r"), 0) << acKompilerFehlerText;
+    Starten(0, "P");
+    ASSERT_TRUE(WarteAuf([&] { return Zeile() == 3 && a.bKVLNeueRampen.load() == 0; }, 10000))
+        << "line " << Zeile() << " error " << lAblaufFehlernummer.load();
+    ASSERT_TRUE(WarteAuf([&] { return atMCSD[0].lAktionUndKommunikationStatus.load() == EPOS_EINGESCHALTET; }, 1000));
+    EXPECT_EQ(antrieb->Wert(0x6083, 0), drehzahlRampe(250.0f));
+    EXPECT_EQ(antrieb->Wert(0x6084, 0), drehzahlRampe(250.0f));
+    EXPECT_EQ(lAblaufFehlernummer.load(), 0);
+    EXPECT_EQ(Fehlernummer.load(), 0);
+}
+
 }  // namespace

@@ -311,6 +311,28 @@ TEST_F(PcManuell, HomingSetsSystemMarker291AndTheSnapshotGivesRRegister110) {
     });
 }
 
+// Command 21 gives the position that set home (22) gives the axis; the home
+// position of a homing run (axis parameter 61) stays as it is.
+TEST_F(PcManuell, SetHomeGivesTheAxisTheToolsPosition) {
+    const float heim = Lade(HoleAntriebsParameterBlock(EPOS)->fP[61]);
+    ASSERT_NE(heim, 7.5f);
+    MitWerkzeug([this, heim](Werkzeug& w) {
+        Eintreten(w);
+        EXPECT_EQ(w.KommandoFloat(21, 1, 7.5f).roh, Quittung());
+        EXPECT_EQ(w.Kommando(22, 1).roh, Quittung());
+        for (int i = 0; i < 100 && atA[EPOS].lStatus.load() != AS_ACHSE_REFERENZFAHRT_FERTIG; ++i) {
+            Gewaehren(100);
+            EXPECT_TRUE(w.Kommando(8, 1).Ok()) << i;
+        }
+        EXPECT_EQ(atA[EPOS].lStatus.load(), AS_ACHSE_REFERENZFAHRT_FERTIG);
+        Gewaehren(30);  // the position frames of the last SYNC periods
+        EXPECT_EQ(antrieb->Position(), static_cast<int32_t>(7.5f * atA[EPOS].fSkalierung.load()));
+        EXPECT_FLOAT_EQ(AchseHoleIstPosition(EPOS), 7.5f);
+        EXPECT_FLOAT_EQ(atA[EPOS].fReferenzpunkt.load(), heim);
+        EXPECT_EQ(w.Kommando(1, 0).roh, Quittung());
+    });
+}
+
 // ---- gantry coupling change, on a pair of virtual axes ---------------------------------------------
 
 // The virtual axis's module, which takes coupling orders at once; it notes

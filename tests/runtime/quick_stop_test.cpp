@@ -70,7 +70,7 @@ TEST_F(SchnellhaltImGanzen, AStopOfCode5QuickStopsASkarnavelDriveWith22AndNoErro
     // On, set home, a long move.
     ASSERT_EQ(AchsenSchalteEin(1), 0);
     ASSERT_TRUE(Laufen([] { return atA[0].lStatus.load() == AS_ACHSE_IST_ON; }, 3000)) << atA[0].lStatus.load();
-    atA[0].fReferenzpunkt = 0.0f;
+    atA[0].fReferenzSetzPosition = 0.0f;
     atA[0].bSetzeReferenzpunkt = 1;
     ASSERT_TRUE(Laufen([] { return atA[0].lStatus.load() == AS_ACHSE_REFERENZFAHRT_FERTIG; }, 3000))
         << atA[0].lStatus.load();
