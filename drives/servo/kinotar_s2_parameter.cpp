@@ -401,6 +401,8 @@ constexpr int32_t FEHLER_WERT_ZU_KLEIN = 347;
 // Failed passes (reset and new configuration) of one transfer before it
 // gives up in state 61.
 constexpr uint8_t MAX_PARAMETER_NEUSTARTS = 3;
+// The shared 10-ms countdown at the end of a transfer not asked by the PC tool.
+constexpr int32_t NACH_UEBERTRAGUNG_10MS = 1000;
 
 // The entry a request points at, when it lies in the axis's list.
 CommObjEintrag* Eintrag(const tMCSD& k, const AchsData& a) {
@@ -755,7 +757,13 @@ void ParameterUebertragen(tMCSD& k, AchsData& a) {
                 return;
             }
             if ((k.acSDOAntwort[0] & 0x80) != 0) return;
-            if (ParameterVomPc(k)) kinoTARS2_PcAntwortWert(0);
+            // A start waiting meanwhile also waits for the reset and new
+            // configuration that follow: the countdown gets 10 s for them,
+            // not only what was left of the last reload (1 to 10 s).
+            if (ParameterVomPc(k))
+                kinoTARS2_PcAntwortWert(0);
+            else if (ZyklusZaehler.WarteZaehler10ms.load() < NACH_UEBERTRAGUNG_10MS)
+                ZyklusZaehler.WarteZaehler10ms = NACH_UEBERTRAGUNG_10MS;
             k.bUebertrageAntriebsparameter = 0;
             // Only a drive that saved the set is recorded as holding it.
             if (k.bParameterGesichert != 0) {

@@ -109,20 +109,28 @@ protected:
     }
 };
 
-// The new drive answers every CommObj write 60 ms late: the transfer lasts
-// longer than the 20 s of the wait for the drives, which it stretches; the
-// start reaches basic mode without 321, the new drive holding the set.
+// The new drive answers every CommObj write late: the transfer lasts longer
+// than the 20 s of the wait for the drives, which it stretches, and the
+// drive's reset and new configuration after it fit in the wait too, however
+// much of the transfer's last reload of the countdown was left; the start
+// reaches basic mode without 321, the new drive holding the set.
 TEST_F(AntriebstauschBeimStart, ASlowTransferStretchesTheWaitForTheDrives) {
     ASSERT_NO_FATAL_FAILURE(Eingerichtet());
-    ASSERT_NO_FATAL_FAILURE(StartMitNeuemAntrieb(UebertragungMessen));
-    Antrieb().SdoAntwortVerzoegerungSetzen(COMMOBJ_SCHREIBEN, 0, 60);
-    BisZumEnde(40000);
-    EXPECT_GT(gUebertragungMs, 20000u);
-    EXPECT_EQ(Betriebsart.load(), 1u) << "step " << Startsequenzschritt.load();
-    EXPECT_EQ(Fehlernummer.load(), 0) << Fehlermeldungstext;
-    EXPECT_FALSE(InHistorie(FEHLER_NICHT_BEREIT));
-    EXPECT_EQ(Antrieb().AnzahlSichern(), 1u);
-    EXPECT_EQ(atMCSD[0].bUebertrageAntriebsparameter.load(), 0);
+    for (uint32_t verzoegerungMs : {60u, 66u, 88u}) {
+        SCOPED_TRACE("answers " + std::to_string(verzoegerungMs) + " ms late");
+        gUebertragungSeit = 0;
+        gUebertragungMs = 0;
+        ASSERT_NO_FATAL_FAILURE(StartMitNeuemAntrieb(UebertragungMessen));
+        Antrieb().SdoAntwortVerzoegerungSetzen(COMMOBJ_SCHREIBEN, 0, verzoegerungMs);
+        BisZumEnde(40000);
+        simTaktZusatz = nullptr;
+        EXPECT_GT(gUebertragungMs, 20000u);
+        EXPECT_EQ(Betriebsart.load(), 1u) << "step " << Startsequenzschritt.load();
+        EXPECT_EQ(Fehlernummer.load(), 0) << Fehlermeldungstext;
+        EXPECT_FALSE(InHistorie(FEHLER_NICHT_BEREIT));
+        EXPECT_EQ(Antrieb().AnzahlSichern(), 1u);
+        EXPECT_EQ(atMCSD[0].bUebertrageAntriebsparameter.load(), 0);
+    }
 }
 
 // The new drive is lost during the transfer: its SDO server goes silent, or
