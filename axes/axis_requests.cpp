@@ -17,6 +17,9 @@ constexpr int32_t FEHLER_IPO_ENDE_TIMEOUT = 117;           // "KVL7 TIME-OUT"
 constexpr int32_t FEHLER_MOTORVARIANTE_TIMEOUT = 158;      // "A%d - Time Out beim Laden Antriebsparameter"
 constexpr uint32_t IPO_ENDE_GRENZE_ZYKLEN = 1000u * 1000u; // 1000 s of 1-ms cycles
 constexpr int32_t MOTORVARIANTE_GRENZE_10MS = 3000;        // 30 s
+// The value of 158: one fixed number for the whole wait, whichever axes are
+// still loading.
+constexpr int32_t MOTORVARIANTE_FEHLERWERT = 17;
 constexpr uint16_t EINGANG_NEU_AUSWERTEN = 0xFFFF;         // last value that forces a new decode
 constexpr int ANZAHL_MODUL_TYPEN = 64;
 
@@ -583,12 +586,12 @@ void MacheAktiviereAntriebsparameterDerMotorvariante() {
     // reloads: it ends when the transfers are done, not at a fixed time.
     ZyklusZaehler.WarteZaehler10ms = MOTORVARIANTE_GRENZE_10MS;
     for (;;) {
-        int wartend = -1;
-        for (int i = 0; i < ANZAHL_ACHS_RECORDS && wartend < 0; ++i)
-            if (atA[i].lMotorVariante.load() != 0 && atMCSD[i].bUebertrageAntriebsparameter.load() != 0) wartend = i;
-        if (wartend < 0) return;
+        bool wartend = false;
+        for (int i = 0; i < ANZAHL_ACHS_RECORDS && !wartend; ++i)
+            wartend = atA[i].lMotorVariante.load() != 0 && atMCSD[i].bUebertrageAntriebsparameter.load() != 0;
+        if (!wartend) return;
         if (ZyklusZaehler.WarteZaehler10ms.load() <= 0) {
-            FehlerMitWertNummer(FEHLER_MOTORVARIANTE_TIMEOUT, wartend + 1);
+            FehlerMitWertNummer(FEHLER_MOTORVARIANTE_TIMEOUT, MOTORVARIANTE_FEHLERWERT);
             return;
         }
         Sleep(10);

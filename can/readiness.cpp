@@ -16,26 +16,36 @@ constexpr int ERSTER_IO_KNOTEN = 16;  // node records 16..48
 std::atomic<AchsAnzahlFunktion> RegistrierteAchsAnzahl{nullptr};
 std::atomic<AchseNichtBereitFunktion> RegistrierteAchsBereitschaft{nullptr};
 
-// Each pass waits at least 1 ms, so a wait whose 10-ms counter does not move
+// Each pass waits at least 1 ms, so a wait whose 10-ms counters do not move
 // at all (the cycle stalled, or the wait was called inside a simulated cycle
-// pass, where Sleep returns at once) still ends, after twice its time.
-constexpr uint32_t MAX_DURCHLAEUFE = BEREITSCHAFT_WARTEZEIT_10MS * 10 * 2;
+// pass, where Sleep returns at once) still ends, after twice its time of
+// passes in which the cycle's 10-ms tick did not come once.
+constexpr uint32_t MAX_DURCHLAEUFE_OHNE_TAKT = BEREITSCHAFT_WARTEZEIT_10MS * 10 * 2;
 
-// The wait's own deadline on the running 10-ms counter: time is left while at
-// most 2000 ticks have passed since the start (the shared down-counter, loaded
-// with 2000 and tested for >= 0, gave the same).
+// The wait's time on the shared 10-ms countdown: loaded with 2000 at the
+// start, time is left while it is 0 or more. A running drive-parameter
+// transfer reloads the countdown, so the wait lasts as long as it runs.
 class Frist {
 public:
-    Frist() : m_start(ZyklusZaehler.lZaehler10ms.load()) {}
-    bool ZeitUebrig() const {
-        const uint32_t vergangen = ZyklusZaehler.lZaehler10ms.load() - m_start;
-        return vergangen <= BEREITSCHAFT_WARTEZEIT_10MS && m_durchlaeufe < MAX_DURCHLAEUFE;
+    Frist() : m_takt(ZyklusZaehler.lZaehler10ms.load()) {
+        ZyklusZaehler.WarteZaehler10ms = static_cast<int32_t>(BEREITSCHAFT_WARTEZEIT_10MS);
     }
-    void Durchlauf() { ++m_durchlaeufe; }
+    bool ZeitUebrig() const {
+        return ZyklusZaehler.WarteZaehler10ms.load() >= 0 && m_ohneTakt < MAX_DURCHLAEUFE_OHNE_TAKT;
+    }
+    void Durchlauf() {
+        const uint32_t takt = ZyklusZaehler.lZaehler10ms.load();
+        if (takt != m_takt) {
+            m_takt = takt;
+            m_ohneTakt = 0;
+        } else {
+            ++m_ohneTakt;
+        }
+    }
 
 private:
-    uint32_t m_start;
-    uint32_t m_durchlaeufe = 0;
+    uint32_t m_takt;
+    uint32_t m_ohneTakt = 0;
 };
 
 // The common loop: `nichtBereit(i)` tells whether element i still works,

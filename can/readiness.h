@@ -2,15 +2,15 @@
 // identification and initialisation requests, the operating-mode thread waits
 // here until the drives and the I/O-type nodes have finished.
 //
-// Each wait lasts at most 20 s (2000 ticks of the 10-ms counter) and polls
-// with Sleep(1) between its passes, so the control cycle (in simulation: the
-// Sleep itself) runs the node machines and the axis state machines meanwhile.
-// The 20 s are counted on a deadline of the wait's own, taken from the running
-// counter lZaehler10ms, not by reloading the shared WarteZaehler10ms, which
-// other waiting threads reload for their own waits. After the time-out the
-// last pass raises system error 321 once for every axis (value: axis number
-// 1..16) or node (value: node id) that is still not ready; the wait then
-// returns and the start sequence decides what follows.
+// Each wait sets the shared 10-ms countdown WarteZaehler10ms to 2000 (20 s)
+// and goes on while it is 0 or more, polling with Sleep(1) between its
+// passes, so the control cycle (in simulation: the Sleep itself) runs the
+// node machines and the axis state machines meanwhile. A drive-parameter
+// transfer that runs during the wait (after a drive exchange) reloads the
+// countdown, so the wait lasts until the transfer has ended. After the
+// time-out the last pass raises system error 321 once for every axis (value:
+// axis number 1..16) or node (value: node id) that is still not ready; the
+// wait then returns and the start sequence decides what follows.
 #pragma once
 #include <cstdint>
 

@@ -6,6 +6,7 @@
 #include <array>
 #include <atomic>
 #include <cmath>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 
@@ -400,6 +401,8 @@ constexpr int32_t FEHLER_WERT_ZU_KLEIN = 347;
 // Failed passes (reset and new configuration) of one transfer before it
 // gives up in state 61.
 constexpr uint8_t MAX_PARAMETER_NEUSTARTS = 3;
+// The shared 10-ms countdown at the end of a transfer not asked by the PC tool.
+constexpr int32_t NACH_UEBERTRAGUNG_10MS = 1000;
 
 // The entry a request points at, when it lies in the axis's list.
 CommObjEintrag* Eintrag(const tMCSD& k, const AchsData& a) {
@@ -423,7 +426,18 @@ uint32_t NamensWort(const char* name, int32_t offset) {
 
 bool ParameterVomPc(const tMCSD& k) { return k.bUebertrageAntriebsparameter.load() == PC_ANFORDERUNG; }
 
+// Per node record: calls in a row in which the transfer's request found no
+// free transmit object (the node state machines run in the cycle thread only).
+int32_t gNichtGesendet[ANZAHL_KNOTEN];
+
+int32_t& NichtGesendet(const tMCSD& k) {
+    static int32_t ausserhalb = 0;
+    const ptrdiff_t i = &k - atMCSD;
+    return i >= 0 && i < ANZAHL_KNOTEN ? gNichtGesendet[i] : ausserhalb;
+}
+
 void ParameterFehlerZustand(tMCSD& k, AchsData& a) {
+    NichtGesendet(k) = 0;
     SdoTraceSichern(k);
     lFehlerKnoten = KnotenNr(k);
     PruefBytesLoeschen(a);
@@ -504,6 +518,25 @@ bool ParameterWarten(tMCSD& k, AchsData& a, int32_t beiAbbruch = 0) {
 
 bool Pause(tMCSD& k) { return k.lSchrittTimeout-- <= 0; }
 
+// A request of the transfer that cannot be queued is tried again in the next
+// call, for as long as its answer would be waited for (SDO_ZEIT calls); then
+// the pass fails as on a missing answer (sub-step 42: reset and again, at
+// most MAX_PARAMETER_NEUSTARTS times, then 310 in state 61), so a drive
+// whose frames are never acknowledged (its cable pulled) cannot hold the
+// node in the transfer for ever. True when it was queued.
+bool Gesendet(tMCSD& k, bool gesendet) {
+    int32_t& versuche = NichtGesendet(k);
+    if (gesendet) {
+        versuche = 0;
+        return true;
+    }
+    if (++versuche >= SDO_ZEIT) {
+        versuche = 0;
+        SubSetzen(k, 42);
+    }
+    return false;
+}
+
 void NaechsterEintrag(tMCSD& k) {
     --k.lSDOListenAnzahl;
     ++k.lCommObjZaehler;
@@ -542,7 +575,7 @@ void ParameterUebertragen(tMCSD& k, AchsData& a) {
             k.cParameterNeustarts = 0;
             k.bParameterGesichert = 0;
             CanSdoAnfrageLaden(k, SDO_SCHREIBEN, 0x1011, 1, PARAMETER_LADEN, 0, 5000);
-            if (CanSendeSdoAnfrage(k) == 0) SubSetzen(k, 1);
+            if (Gesendet(k, CanSendeSdoAnfrage(k) == 0)) SubSetzen(k, 1);
             return;
         }
         case 1:
@@ -556,10 +589,10 @@ void ParameterUebertragen(tMCSD& k, AchsData& a) {
             if (Pause(k)) SubSetzen(k, s + 1);
             return;
         case 3:
-            if (Auswahl(k, COMMOBJ_STATUS)) SubSetzen(k, 4);
+            if (Gesendet(k, Auswahl(k, COMMOBJ_STATUS))) SubSetzen(k, 4);
             return;
         case 4:
-            if (ParameterWarten(k, a) && Lesen(k, COMMOBJ_LESEN, 0)) SubSetzen(k, 5);
+            if (ParameterWarten(k, a) && Gesendet(k, Lesen(k, COMMOBJ_LESEN, 0))) SubSetzen(k, 5);
             return;
         case 5:
             if (!ParameterWarten(k, a)) return;
@@ -580,7 +613,7 @@ void ParameterUebertragen(tMCSD& k, AchsData& a) {
                     return;
                 }
                 if ((Lade(e->zugriff) & 2) != 0) {
-                    if (Auswahl(k, Lade(e->id))) SubSetzen(k, 7);
+                    if (Gesendet(k, Auswahl(k, Lade(e->id)))) SubSetzen(k, 7);
                 } else {
                     NaechsterEintrag(k);
                 }
@@ -592,7 +625,7 @@ void ParameterUebertragen(tMCSD& k, AchsData& a) {
         case 7:
             if (ParameterWarten(k, a)) {
                 const CommObjEintrag* e = Eintrag(k, a);
-                if (CommObjSchreiben(k, e != nullptr ? Lade(e->wert) : 0)) SubSetzen(k, 8);
+                if (Gesendet(k, CommObjSchreiben(k, e != nullptr ? Lade(e->wert) : 0))) SubSetzen(k, 8);
             }
             return;
         case 8:
@@ -602,10 +635,10 @@ void ParameterUebertragen(tMCSD& k, AchsData& a) {
             return;
         case 9:
         case 14:
-            if (Auswahl(k, COMMOBJ_GEBER_SPEICHERN)) SubSetzen(k, s + 1);
+            if (Gesendet(k, Auswahl(k, COMMOBJ_GEBER_SPEICHERN))) SubSetzen(k, s + 1);
             return;
         case 10:
-            if (ParameterWarten(k, a) && CommObjSchreiben(k, 2)) SubSetzen(k, 11);
+            if (ParameterWarten(k, a) && Gesendet(k, CommObjSchreiben(k, 2))) SubSetzen(k, 11);
             return;
         case 11:
             if (!ParameterWarten(k, a)) return;
@@ -622,7 +655,7 @@ void ParameterUebertragen(tMCSD& k, AchsData& a) {
             SubSetzen(k, 13);
             return;
         case 15:
-            if (ParameterWarten(k, a) && Lesen(k, COMMOBJ_LESEN, 0)) SubSetzen(k, 16);
+            if (ParameterWarten(k, a) && Gesendet(k, Lesen(k, COMMOBJ_LESEN, 0))) SubSetzen(k, 16);
             return;
         case 16:
             if (!ParameterWarten(k, a)) return;
@@ -640,7 +673,8 @@ void ParameterUebertragen(tMCSD& k, AchsData& a) {
             return;
         case 18:
         case 27:
-            if (Auswahl(k, s == 18 ? COMMOBJ_PARAMETERSATZ_INDEX : COMMOBJ_ANTRIEB_INDEX)) SubSetzen(k, s + 1);
+            if (Gesendet(k, Auswahl(k, s == 18 ? COMMOBJ_PARAMETERSATZ_INDEX : COMMOBJ_ANTRIEB_INDEX)))
+                SubSetzen(k, s + 1);
             return;
         case 19:
         case 23:
@@ -653,19 +687,20 @@ void ParameterUebertragen(tMCSD& k, AchsData& a) {
             return;
         case 20:
         case 29:
-            if (CommObjSchreiben(k, static_cast<uint32_t>(k.lSDOListenPosition))) SubSetzen(k, s + 1);
+            if (Gesendet(k, CommObjSchreiben(k, static_cast<uint32_t>(k.lSDOListenPosition)))) SubSetzen(k, s + 1);
             return;
         case 21:
             if (ParameterWarten(k, a, 3)) SubSetzen(k, 22);
             return;
         case 22:
         case 31:
-            if (Auswahl(k, (s == 22 ? COMMOBJ_PARAMETERSATZ_INDEX : COMMOBJ_ANTRIEB_INDEX) + 1)) SubSetzen(k, s + 1);
+            if (Gesendet(k, Auswahl(k, (s == 22 ? COMMOBJ_PARAMETERSATZ_INDEX : COMMOBJ_ANTRIEB_INDEX) + 1)))
+                SubSetzen(k, s + 1);
             return;
         case 24:
         case 33: {
             const char* name = s == 24 ? Konfiguration.ParametersatzNamen[achse] : Konfiguration.AntriebsNamen[achse];
-            if (CommObjSchreiben(k, NamensWort(name, k.lNamensOffset))) SubSetzen(k, s + 1);
+            if (Gesendet(k, CommObjSchreiben(k, NamensWort(name, k.lNamensOffset)))) SubSetzen(k, s + 1);
             return;
         }
         case 25:
@@ -681,7 +716,7 @@ void ParameterUebertragen(tMCSD& k, AchsData& a) {
             return;
         case 35:
             CanSdoAnfrageLaden(k, SDO_SCHREIBEN, 0x1010, 1, PARAMETER_SICHERN, 0, 5000);
-            if (CanSendeSdoAnfrage(k) == 0) SubSetzen(k, 36);
+            if (Gesendet(k, CanSendeSdoAnfrage(k) == 0)) SubSetzen(k, 36);
             return;
         case 36:
             if (!ParameterWarten(k, a)) return;
@@ -690,7 +725,7 @@ void ParameterUebertragen(tMCSD& k, AchsData& a) {
             return;
         case 37:
             k.cHeartbeatEmpfangen = 0;
-            if (CanSetResetNode(static_cast<uint8_t>(k.wKnotenId)) != 0) return;
+            if (!Gesendet(k, CanSetResetNode(static_cast<uint8_t>(k.wKnotenId)) == 0)) return;
             k.lSDOListenAnzahl = 20;
             k.lSchrittTimeout = 1500;
             SubSetzen(k, 38);
@@ -705,7 +740,7 @@ void ParameterUebertragen(tMCSD& k, AchsData& a) {
             }
             return;
         case 39:
-            if (Lesen(k, 0x1000, 0)) SubSetzen(k, 40);
+            if (Gesendet(k, Lesen(k, 0x1000, 0))) SubSetzen(k, 40);
             return;
         case 40: {
             // The timer runs on every call: an abort (a drive still starting)
@@ -722,7 +757,13 @@ void ParameterUebertragen(tMCSD& k, AchsData& a) {
                 return;
             }
             if ((k.acSDOAntwort[0] & 0x80) != 0) return;
-            if (ParameterVomPc(k)) kinoTARS2_PcAntwortWert(0);
+            // A start waiting meanwhile also waits for the reset and new
+            // configuration that follow: the countdown gets 10 s for them,
+            // not only what was left of the last reload (1 to 10 s).
+            if (ParameterVomPc(k))
+                kinoTARS2_PcAntwortWert(0);
+            else if (ZyklusZaehler.WarteZaehler10ms.load() < NACH_UEBERTRAGUNG_10MS)
+                ZyklusZaehler.WarteZaehler10ms = NACH_UEBERTRAGUNG_10MS;
             k.bUebertrageAntriebsparameter = 0;
             // Only a drive that saved the set is recorded as holding it.
             if (k.bParameterGesichert != 0) {

@@ -91,7 +91,10 @@ int32_t kinoTARS2_PcLeseSchreibeParameter(uint32_t achse, uint32_t index, uint32
     lPcCommObjIdListe = listenId;
     if ((id & 0xFFFF) != listenId) return KT_PC_ID_FALSCH;
     if (schreiben) {
+        // The list is part of the configuration: the written value is saved
+        // with it about 2 s later, so it survives a switch-off.
         Speichere(e.wert, wert);
+        KonfigSpeicherZaehler = 20;
         return 0;
     }
     tMCSD& k = Knoten(achse);
@@ -109,7 +112,10 @@ int32_t kinoTARS2_StarteParameterUebertragung(uint32_t achse) {
     AchsData& a = atA[achse - 1];
     k.lCommObjZaehler = 0;
     k.pCommObjEintrag = kinoTARS2_CommObjListe(a);
+    // The axis is marked as holding the controller's set (which arms the
+    // transfer after a drive exchange); the mark is saved about 2 s later.
     Speichere(Systemkonfiguration.bAntriebsParameterUebertragen[achse - 1], 1);
+    KonfigSpeicherZaehler = 20;
     // The drive is recorded as holding the set once it has saved it (end of
     // the transfer), not here: a failed transfer leaves the automatic
     // transfer after a drive exchange armed.

@@ -792,6 +792,8 @@ TEST_F(AxisRequests, MotorVariantParametersTimeOut) {
     EXPECT_EQ(Fehlernummer.load(), 158);
     EXPECT_GE(dauer, 29990u);
     EXPECT_LT(dauer, 31000u);
+    // Raised with the fixed value 17, whichever axis is still loading.
+    EXPECT_STREQ(Fehlermeldungstext, "A17 - Time Out beim Laden Antriebsparameter");
 
     // With a system error set the service does nothing at all.
     SimulationStarten(TestTakt);

@@ -1,7 +1,8 @@
 // The readiness waits of the start sequence: they end when the test modules
 // have brought the drives and nodes to their ready state, raise error 321
 // once for every axis or node still busy after 20 s, ignore what they do not
-// wait for, and count their 20 s on a deadline of their own.
+// wait for, and count their 20 s on the shared countdown that a running
+// drive-parameter transfer reloads.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -185,22 +186,37 @@ TEST_F(Bereitschaft, OnlyIoTypesAreWaitedFor) {
     EXPECT_EQ(Fehlernummer.load(), 0);
 }
 
-// Another thread that reloads the shared busy-wait counter for a wait of its
-// own neither cuts the 20 s short nor stretches them.
-TEST_F(Bereitschaft, TheWaitCountsItsOwnDeadline) {
-    for (int32_t fremd : {-1, 0, 5000}) {
-        SCOPED_TRACE(fremd);
+// The wait runs on the shared 10-ms countdown, which a drive-parameter
+// transfer reloads to 1,000 whenever it finds it below 100: the wait lasts
+// as long as the transfer runs, then what is left of the last reload (at
+// least 100 ticks, at most 1,000), and raises 321 for a node still busy.
+TEST_F(Bereitschaft, ATransferReloadingTheCountdownStretchesTheWait) {
+    for (bool knoten : {true, false}) {
+        SCOPED_TRACE(knoten ? "nodes" : "axes");
         FehlerZustandLoeschen();
-        gNachTakt = [fremd] { ZyklusZaehler.WarteZaehler10ms = fremd; };
-        Knoten(21, 4, true);
-        const uint64_t dauer = Dauer(WarteBisCanIoModuleBereit);
-        EXPECT_GE(dauer, 20000u);
-        EXPECT_LE(dauer, 20020u);
-        EXPECT_EQ(Fehlernummer.load(), 321);
-        EXPECT_EQ(ZyklusZaehler.WarteZaehler10ms.load(), fremd);
+        LoescheFehlerHistorie();
+        const uint64_t transferEnde = SimulationsZeitMs() + 35000;
+        gNachTakt = [transferEnde] {
+            if (SimulationsZeitMs() < transferEnde && ZyklusZaehler.WarteZaehler10ms.load() < 100)
+                ZyklusZaehler.WarteZaehler10ms = 1000;
+        };
+        uint64_t dauer = 0;
+        if (knoten) {
+            Knoten(21, 4, true);
+            dauer = Dauer(WarteBisCanIoModuleBereit);
+        } else {
+            Achsenzahl(1);
+            Achse(0, true);
+            dauer = Dauer(WarteBisAchsenBereit);
+        }
         gNachTakt = nullptr;
+        EXPECT_GE(dauer, 35000u + 1000u);
+        EXPECT_LE(dauer, 35000u + 10000u + 20u);
+        EXPECT_EQ(Fehlernummer.load(), 321);
+        EXPECT_EQ(Fehlerwerte321(), (std::vector<int32_t>{knoten ? 21 : 1}));
         slaves.back()->Ausschalten();
-        atMCSD[20].lType = 0;
+        atMCSD[knoten ? 20 : 0].lType = 0;
+        atA[0].lAntriebstyp = 0;
     }
 }
 

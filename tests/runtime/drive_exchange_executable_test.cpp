@@ -9,6 +9,8 @@
 #include <sys/wait.h>
 
 #include <chrono>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -73,6 +75,92 @@ TEST(AntriebstauschAusfuehrbar, AnExchangedKinoTarS2GetsTheParameterSetAfterTheR
 
     // Second run with another drive out of the box in its place: it gets the
     // set at its first check after the power-on, so it holds the value.
+    Kind kind;
+    StartenBisGrundstellung(kind, ordner, {"TVX_SIM_BUS=kinotar/8197/4712/fresh:1"});
+    if (HasFatalFailure()) return;
+    Client werkzeug(static_cast<uint16_t>(PortBasisWert() + 11000));
+    ASSERT_TRUE(werkzeug.Verbunden());
+    const Antwort gelesen =
+        FragenBisAngenommen(kind, werkzeug, Anfrage(false, KLASSE_ACHSPARAMETER, SUB_LISTENEINTRAG, Eintrag(COMMOBJ_ID, 0)));
+    ASSERT_TRUE(gelesen.Ok()) << gelesen.roh << "\nstdout: " << kind.ausText;
+    EXPECT_EQ(gelesen.Wert(), WERT);
+    Beenden(kind);
+}
+
+// The configuration file of the data folder as it is on the disk.
+std::string KonfigurationsDatei(const std::string& ordner) {
+    std::ifstream f(ordner + "/FlashDrv/TORVEX/TvxKonfiguration.cfg", std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+}
+
+// Waits up to 10 s until the configuration file on the disk holds what
+// `gespeichert` tells; true when it does.
+template <typename F>
+bool GespeichertBinnen10s(Kind& kind, const std::string& ordner, F gespeichert) {
+    for (int i = 0; i < 100; ++i) {
+        if (gespeichert(KonfigurationsDatei(ordner))) return true;
+        kind.Abholen(100);
+    }
+    return gespeichert(KonfigurationsDatei(ordner));
+}
+
+// The power goes off: the controller is killed, nothing more is saved.
+void Abschalten(Kind& kind) {
+    ASSERT_EQ(kill(kind.pid, SIGKILL), 0);
+    const int status = kind.Warten(30);
+    ASSERT_TRUE(WIFSIGNALED(status)) << status;
+}
+
+// Changes of the drive-parameter list from the PC tool are saved without an
+// orderly stop: a written entry, and the mark a transfer sets on the axis
+// (which arms the transfer after a drive exchange), each reach the disk about
+// 2 s later and outlast a switch-off, so an exchanged drive gets the set with
+// the new value.
+TEST(AntriebstauschAusfuehrbar, ListChangesFromThePcToolOutlastASwitchOff) {
+    const std::string ordner = KindOrdner("antriebsliste_abschalten");
+    {
+        Kind kind;
+        StartenBisGrundstellung(kind, ordner, {"TVX_SIM_BUS=kinotar:1"});
+        if (HasFatalFailure()) return;
+        Beenden(kind);
+        if (HasFatalFailure()) return;
+    }
+
+    // An entry is written into the list; the value reaches the file.
+    {
+        Kind kind;
+        StartenBisGrundstellung(kind, ordner, {"TVX_SIM_BUS=kinotar:1"});
+        if (HasFatalFailure()) return;
+        Client werkzeug(static_cast<uint16_t>(PortBasisWert() + 11000));
+        ASSERT_TRUE(werkzeug.Verbunden());
+        const std::string wert("\xEE\xFF\xC0\x00", 4);  // WERT, low byte first
+        ASSERT_EQ(KonfigurationsDatei(ordner).find(wert), std::string::npos);
+        const Antwort geschrieben =
+            werkzeug.Frage(Anfrage(true, KLASSE_ACHSPARAMETER, SUB_LISTENEINTRAG, Eintrag(COMMOBJ_ID, WERT)));
+        ASSERT_TRUE(geschrieben.Ok()) << geschrieben.roh;
+        const auto enthaeltWert = [&](const std::string& datei) { return datei.find(wert) != std::string::npos; };
+        EXPECT_TRUE(GespeichertBinnen10s(kind, ordner, enthaeltWert));
+        Abschalten(kind);
+        if (HasFatalFailure()) return;
+    }
+
+    // The list goes to the drive from the PC tool; the mark reaches the file.
+    {
+        Kind kind;
+        StartenBisGrundstellung(kind, ordner, {"TVX_SIM_BUS=kinotar:1"});
+        if (HasFatalFailure()) return;
+        Client werkzeug(static_cast<uint16_t>(PortBasisWert() + 11000));
+        ASSERT_TRUE(werkzeug.Verbunden());
+        const std::string vorher = KonfigurationsDatei(ordner);
+        const Antwort uebertragen =
+            FragenBisAngenommen(kind, werkzeug, Anfrage(true, KLASSE_ACHSPARAMETER, SUB_UEBERTRAGUNG, Index(1)));
+        ASSERT_TRUE(uebertragen.Ok()) << uebertragen.roh << "\nstdout: " << kind.ausText;
+        EXPECT_TRUE(GespeichertBinnen10s(kind, ordner, [&](const std::string& datei) { return datei != vorher; }));
+        Abschalten(kind);
+        if (HasFatalFailure()) return;
+    }
+
+    // A new drive out of the box in its place gets the set with the value.
     Kind kind;
     StartenBisGrundstellung(kind, ordner, {"TVX_SIM_BUS=kinotar/8197/4712/fresh:1"});
     if (HasFatalFailure()) return;
