@@ -1022,6 +1022,10 @@ void CanOpenSlave::TpdoSchritt() {
     }
 }
 
+void CanOpenSlave::GeaenderteTpdosSenden() {
+    if (zustand_ == NmtZustand::Operational) TpdoSchritt();
+}
+
 void CanOpenSlave::TpdoAusloesen(int nummer) {
     Sperre lock(SimBus().Mutex());
     if (nummer < 1 || nummer > anzahlTpdo_) return;

@@ -198,6 +198,10 @@ protected:
     virtual bool BeimTelegramm(const CanTelegramm& telegramm);
 
     uint64_t JetztMs() const { return jetztMs_; }
+    // Sends at once, while the device is operational, the on-change TPDOs
+    // whose bytes changed: a device that reacts to a frame as it arrives
+    // answers in the same millisecond instead of with its next step.
+    void GeaenderteTpdosSenden();
 
 private:
     struct Eintrag {

@@ -399,6 +399,17 @@ void SimCia402Antriebssim::StatusSchreiben() {
     WertSetzen(0x6063, 0, static_cast<uint32_t>(pos));
 }
 
+// The drive takes a controlword as it arrives: its new state is in the
+// statusword, and the on-change TPDO carrying it is on the bus, in the same
+// millisecond. The master's next cycle so reads the drive's answer to the
+// command and not the statusword from before it, which after an earlier
+// homing already shows homing attained and target reached.
+void SimCia402Antriebssim::BeimRpdo(int, const uint8_t*, uint8_t) {
+    Steuern(static_cast<uint16_t>(Wert(0x6040, 0)));
+    StatusSchreiben();
+    GeaenderteTpdosSenden();
+}
+
 void SimCia402Antriebssim::BeimSchritt(uint64_t ms) {
     (void)ms;
     if (zustand_ == Geraetezustand::FehlerReaktion && --fehlerReaktionMs_ <= 0) zustand_ = Geraetezustand::Fehler;

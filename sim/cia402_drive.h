@@ -146,6 +146,7 @@ public:
 
 protected:
     void BeimSchritt(uint64_t ms) override;
+    void BeimRpdo(int nummer, const uint8_t* daten, uint8_t laenge) override;
     void BeimReset(bool nurKommunikation) override;
     void NachSdoSchreiben(uint16_t index, uint8_t sub) override;
 

@@ -107,13 +107,44 @@ TEST_F(EposReferenz, HomingRunsGoToParameter61AndSetHomeToItsOwnPosition) {
         << "line " << Zeile() << " state " << atA[0].lStatus.load() << " error " << lAblaufFehlernummer.load();
     EXPECT_FLOAT_EQ(RRegister[0], 10.0f);
     EXPECT_FLOAT_EQ(RRegister[1], 5.0f);
-    // The second G25 finds the axis homed by G26 and does not wait for its
-    // run: the drive's position shows where it ends.
+    // The second G25 runs the drive from the position G26 gave back to the
+    // home position.
     EXPECT_TRUE(WarteAuf([&] { return antrieb->Position() == heim; }, 10000)) << antrieb->Position();
     ASSERT_TRUE(WarteAuf([] { return atA[0].lStatus.load() == AS_ACHSE_REFERENZFAHRT_FERTIG; }, 1000));
     Sleep(30);  // the position frames of the last SYNC periods
     EXPECT_FLOAT_EQ(AchseHoleIstPosition(0), 10.0f);
     EXPECT_FLOAT_EQ(atA[0].fReferenzpunkt.load(), 10.0f);
+    EXPECT_EQ(lAblaufFehlernummer.load(), 0);
+    EXPECT_EQ(Fehlernummer.load(), 0);
+}
+
+// A homing run may start from a drive that still shows homing attained and
+// target reached from an earlier homing (after a move or a set-home); G25
+// goes on only when this run has ended, with the drive at the home position.
+TEST_F(EposReferenz, HomingAfterAMoveOrASetHomeEndsWithTheDriveHome) {
+    const int32_t heim = static_cast<int32_t>(10.0f * atA[0].fSkalierung.load());
+    ASSERT_EQ(AchseSetzeGeschwindigkeit(0, 20000.0f / atA[0].fSkalierung.load()), ACHSE_OK);
+    const std::string text = "ON.A1\rG25.A1\rA1:=" + Einheiten(4000) + "\rG25.A1\rG26.A1.5\rG25.A1\rEND\r";
+    ASSERT_EQ(Anmelden("P", "ZNC", text), 0) << acKompilerFehlerText;
+    Starten(0, "P");
+    // The line after each G25, and what went before that G25; the drive's
+    // position is read as soon as that line is reached, before a statement
+    // there can move the drive.
+    const struct {
+        int32_t zeile;
+        const char* vorher;
+    } faelle[] = {{3, "switch-on"}, {5, "move"}, {7, "set-home"}};
+    for (const auto& f : faelle) {
+        int32_t position = -1;
+        ASSERT_TRUE(WarteAuf(
+            [&] {
+                position = antrieb->Position();
+                return Zeile() == f.zeile;
+            },
+            20000))
+            << f.vorher << ": line " << Zeile() << " state " << atA[0].lStatus.load();
+        EXPECT_EQ(position, heim) << "G25 after the " << f.vorher;
+    }
     EXPECT_EQ(lAblaufFehlernummer.load(), 0);
     EXPECT_EQ(Fehlernummer.load(), 0);
 }
