@@ -87,8 +87,15 @@ inline uint16_t KonsolenPort() { return static_cast<uint16_t>(TcpPort(502)); }
 // A raw client.
 class Client {
 public:
-    Client(uint16_t port, uint32_t von = LOOPBACK_3) {
-        s_ = TcpVerbindenVon(von, LOOPBACK, port, 2000);
+    // `nochVersuchen`: further tries, 100 ms apart, while the server is not
+    // listening yet (a controller whose listener found its port held by
+    // another socket sets it up again every second).
+    Client(uint16_t port, uint32_t von = LOOPBACK_3, int nochVersuchen = 0) {
+        for (;;) {
+            s_ = TcpVerbindenVon(von, LOOPBACK, port, 2000);
+            if (s_ != KEIN_SOCKET || nochVersuchen-- <= 0) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
         if (s_ != KEIN_SOCKET) TcpOhneVerzoegerung(s_);
     }
     ~Client() { TcpSchliessen(s_); }

@@ -152,7 +152,7 @@ inline std::vector<int32_t> NLesen(modbus_test::Client& c, uint16_t n, int anzah
 }
 
 inline modbus_test::Client DatenClient() {
-    return modbus_test::Client(static_cast<uint16_t>(PortBasisWert() + 11001), modbus_test::LOOPBACK);
+    return modbus_test::Client(static_cast<uint16_t>(PortBasisWert() + 11001), modbus_test::LOOPBACK, 50);
 }
 
 // Starts the controller on `ordner` (with the further environment entries
