@@ -48,6 +48,21 @@ Antwort FragenBisAngenommen(Kind& kind, Client& werkzeug, const std::string& anf
     return a;
 }
 
+// The controller starts on `ordner` with another drive out of the box on the
+// bus; the PC tool reads the list entry back from the drive: it holds WERT.
+void NeuerAntriebHaeltDenWert(const std::string& ordner) {
+    Kind kind;
+    StartenBisGrundstellung(kind, ordner, {"TVX_SIM_BUS=kinotar/8197/4712/fresh:1"});
+    if (::testing::Test::HasFatalFailure()) return;
+    Client werkzeug(static_cast<uint16_t>(PortBasisWert() + 11000));
+    ASSERT_TRUE(werkzeug.Verbunden());
+    const Antwort gelesen =
+        FragenBisAngenommen(kind, werkzeug, Anfrage(false, KLASSE_ACHSPARAMETER, SUB_LISTENEINTRAG, Eintrag(COMMOBJ_ID, 0)));
+    ASSERT_TRUE(gelesen.Ok()) << gelesen.roh << "\nstdout: " << kind.ausText;
+    EXPECT_EQ(gelesen.Wert(), WERT);
+    Beenden(kind);
+}
+
 TEST(AntriebstauschAusfuehrbar, AnExchangedKinoTarS2GetsTheParameterSetAfterTheRestart) {
     const std::string ordner = KindOrdner("antriebstausch_kinotar");
 
@@ -75,16 +90,7 @@ TEST(AntriebstauschAusfuehrbar, AnExchangedKinoTarS2GetsTheParameterSetAfterTheR
 
     // Second run with another drive out of the box in its place: it gets the
     // set at its first check after the power-on, so it holds the value.
-    Kind kind;
-    StartenBisGrundstellung(kind, ordner, {"TVX_SIM_BUS=kinotar/8197/4712/fresh:1"});
-    if (HasFatalFailure()) return;
-    Client werkzeug(static_cast<uint16_t>(PortBasisWert() + 11000));
-    ASSERT_TRUE(werkzeug.Verbunden());
-    const Antwort gelesen =
-        FragenBisAngenommen(kind, werkzeug, Anfrage(false, KLASSE_ACHSPARAMETER, SUB_LISTENEINTRAG, Eintrag(COMMOBJ_ID, 0)));
-    ASSERT_TRUE(gelesen.Ok()) << gelesen.roh << "\nstdout: " << kind.ausText;
-    EXPECT_EQ(gelesen.Wert(), WERT);
-    Beenden(kind);
+    NeuerAntriebHaeltDenWert(ordner);
 }
 
 // The configuration file of the data folder as it is on the disk.
@@ -161,16 +167,7 @@ TEST(AntriebstauschAusfuehrbar, ListChangesFromThePcToolOutlastASwitchOff) {
     }
 
     // A new drive out of the box in its place gets the set with the value.
-    Kind kind;
-    StartenBisGrundstellung(kind, ordner, {"TVX_SIM_BUS=kinotar/8197/4712/fresh:1"});
-    if (HasFatalFailure()) return;
-    Client werkzeug(static_cast<uint16_t>(PortBasisWert() + 11000));
-    ASSERT_TRUE(werkzeug.Verbunden());
-    const Antwort gelesen =
-        FragenBisAngenommen(kind, werkzeug, Anfrage(false, KLASSE_ACHSPARAMETER, SUB_LISTENEINTRAG, Eintrag(COMMOBJ_ID, 0)));
-    ASSERT_TRUE(gelesen.Ok()) << gelesen.roh << "\nstdout: " << kind.ausText;
-    EXPECT_EQ(gelesen.Wert(), WERT);
-    Beenden(kind);
+    NeuerAntriebHaeltDenWert(ordner);
 }
 
 }  // namespace
