@@ -384,6 +384,11 @@ void StarteProgrammPerName() {
                 HoleFehlermeldungstext(text, sizeof text);
                 if (text[0] == 0) AblaufFehlertextBearbeiten();
             }
+            // A sequence error of the program ends its run as a failed check
+            // does: the runner waits for the acknowledge, clears the sequence
+            // error and starts the program again. Running on would raise the
+            // same error again after every acknowledge.
+            if (lAblaufFehlernummer.load() != 0) m.lGrundstellungZustand = GRUNDSTELLUNG_FEHLER;
             break;
         case GRUNDSTELLUNG_FEHLER:
             if (Fehlernummer.load() == 0) {

@@ -149,6 +149,21 @@ void AutomatikBeenden() {
     ZeigeStatuszeile2(" ");
 }
 
+// A sequence error left from basic mode (its system error acknowledged
+// there) would stop the new automatic in its first step: the start begins
+// without it. A system error still pending keeps the start from being asked
+// for at all, so it is left as it stands.
+void AlterAblaufFehlerLoeschen() {
+    auto sperre = FehlerSperreHolen();
+    if (lAblaufFehlernummer.load() == 0) return;
+    lAblaufFehlernummer = 0;
+    lFehlerAblauf = 0;
+    lAblaufFehlerWert = 0;
+    acAblaufFehlerText[0] = 0;
+    acFehlerProgramm[0] = 0;
+    if (Fehlernummer.load() == 0) lFehlerAchse = -1;
+}
+
 }  // namespace
 
 // ---- state 10 --------------------------------------------------------------------------------------
@@ -167,6 +182,7 @@ void AutomatikStartBearbeiten() {
     CanKanalSendeObjektParken();
     AblaufStringsLoeschen();
     AblaeufeInitialisieren();
+    AlterAblaufFehlerLoeschen();
 
     bStartPruefungFehler = 0;
     if (!Angehalten()) InitZNXProgrammListe();

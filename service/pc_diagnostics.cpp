@@ -440,8 +440,13 @@ uint32_t SystemfehlerQuittieren() {
             break;
         }
         case QuittierAktion::PcMarke:
+            // Drive and module faults: the tool's acknowledge does what the
+            // panel's acknowledge does in basic mode (every axis is reset and
+            // the error cleared), so a machine served from the PC tool alone
+            // can leave basic mode with error. An error the acknowledge keeps
+            // is refused, not reported as done.
             bPcQuittierMarke = 1;
-            return 0;
+            return QuittiereFehlerGrundstellung() == 0 ? 0u : static_cast<uint32_t>(PC_CODE_NICHT_MOEGLICH);
         case QuittierAktion::Marke204:
             bFehler204QuittierMarke = 1;
             return 0;

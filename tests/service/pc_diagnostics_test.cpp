@@ -305,9 +305,9 @@ TEST_F(PcDiagnoseTest, AcknowledgeByErrorNumber) {
         {323, 17, -1, 0, GELOESCHT, 16, false, true, -1, false, false},
         {307, 0, 6, 0, GELOESCHT, 6, true, true, -1, false, false},
         {343, 0, 16, 0, GELOESCHT, -1, false, false, -1, false, false},     // axis out of range
-        {102, 0, -1, 0, BLEIBT, -1, false, false, -1, true, false},
-        {345, 4, 3, 0, BLEIBT, -1, false, false, -1, true, false},
-        {530, 0, -1, 0, BLEIBT, -1, false, false, -1, true, false},
+        {102, 0, -1, 0, GELOESCHT, -1, false, false, -1, true, false},
+        {345, 4, 3, 0, GELOESCHT, -1, false, false, -1, true, false},
+        {530, 0, -1, 0, GELOESCHT, -1, false, false, -1, true, false},
         {204, 0, -1, 0, BLEIBT, -1, false, false, -1, false, true},
         {300, 0, -1, 21, BLEIBT, -1, false, false, -1, false, false},
         {308, 0, -1, 21, BLEIBT, -1, false, false, -1, false, false},
