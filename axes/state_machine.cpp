@@ -357,7 +357,9 @@ void Anforderungen(AchsData& a) {
         case AS_ACHSE_REFERENZFAHRT_LAEUFT:
             if ((c = a.bSchalteEin.load()) != 0) {
                 EinQuittieren(a, c);
-            } else if ((c = a.bStoppeAchse.load()) != 0 && a.bKVLReferenzfahrtArt.load() != 2) {
+            } else if ((c = a.bStoppeAchse.load()) != 0) {
+                // A set home is stopped like a homing run: a drive that
+                // leaves it waiting then ends it with 36 (or its error).
                 StopMarke(a, c);
                 Gehe(a, AS_REFERENZFAHRT_SOLL_GESTOPPT_WERDEN);
                 a.bKVLSollGestopptWerden = 1;

@@ -38,6 +38,19 @@ constexpr uint32_t QJRT_REFERENZ_ABFRAGEN = 3;
 constexpr uint16_t QJRT_BEREIT = 0x0010;      // status bit 4: ready (no fault)
 constexpr uint16_t QJRT_FEHLERBITS = 0xF480;  // status bits 7, 10, 12..15
 
+// The status bit that shows a QJRT fault code (0xFF02..0xFF07); any other
+// code shows as a positioning error (bit 10).
+uint16_t QjrtFehlerBit(uint16_t code) {
+    switch (code) {
+        case 0xFF02: return 0x0080;
+        case 0xFF04: return 0x1000;
+        case 0xFF05: return 0x2000;
+        case 0xFF06: return 0x4000;
+        case 0xFF07: return 0x8000;
+        default: return 0x0400;
+    }
+}
+
 }  // namespace
 
 SimBefehlsAntrieb::SimBefehlsAntrieb(uint8_t knotenId, std::string_view name, bool qjrt)
@@ -102,10 +115,16 @@ bool SimBefehlsAntrieb::Freigegeben() const {
 
 void SimBefehlsAntrieb::FehlerAusloesen(uint16_t code) {
     Sperre lock(SimBus().Mutex());
-    fehler_ = true;
     bewegt_ = false;
+    auslaufMs_ = 0;
     referenzMs_ = 0;
-    EmcySenden(code, 0x01);
+    if (qjrt_) {
+        // The QJRT drive shows a fault only by its status bit; no EMCY.
+        fehlerBits_ = static_cast<uint16_t>(fehlerBits_ | QjrtFehlerBit(code));
+    } else {
+        fehler_ = true;
+        EmcySenden(code, 0x01);
+    }
     StatusSchreiben();
 }
 
@@ -145,16 +164,29 @@ void SimBefehlsAntrieb::QjrtBefehl(const uint8_t* d) {
     SimProtokollieren(befehle_, Befehl{ziel, 0, static_cast<uint8_t>(code)});
     if (code == QJRT_FAHREN) {
         angehalten_ = false;
-        if ((statusBits_ & QJRT_FEHLERBITS) != 0) return;
+        auslaufMs_ = 0;
+        if (((statusBits_ | fehlerBits_) & QJRT_FEHLERBITS) != 0) return;
         ziel_ = ziel;
         // 0x2012 in rpm, at most the rated speed; at 0 rpm the drive does not start.
         const uint32_t drehzahl = std::min(static_cast<uint32_t>(Wert(0x2012, 0)), SIM_QJRT_NENNDREHZAHL);
         geschwindigkeit_ = static_cast<double>(drehzahl) * SIM_QJRT_INKREMENTE_PRO_UMDREHUNG / 60.0 / 1000.0;
         bewegt_ = drehzahl != 0 && position_ != ziel_;
     } else {
-        bewegt_ = false;
+        // Command 0 halts (at once, or after the run-out time while moving),
+        // and resets a fault of the drive's own.
+        if (bewegt_ && auslaufZeitMs_ > 0) {
+            auslaufMs_ = auslaufZeitMs_;
+        } else {
+            bewegt_ = false;
+        }
         angehalten_ = true;
+        if (!fehlerBleibt_) fehlerBits_ = 0;
     }
+}
+
+void SimBefehlsAntrieb::AuslaufZeitSetzen(uint32_t ms) {
+    Sperre lock(SimBus().Mutex());
+    auslaufZeitMs_ = ms;
 }
 
 void SimBefehlsAntrieb::FehlerBleibtSetzen(bool bleibt) {
@@ -277,7 +309,9 @@ void SimBefehlsAntrieb::BeiSync(uint8_t) {
 
 void SimBefehlsAntrieb::BeimSchritt(uint64_t) {
     if (bewegt_ && SimSchrittZumZiel(position_, ziel_, geschwindigkeit_)) bewegt_ = false;
-    if (referenzMs_ > 0 && --referenzMs_ == 0) {
+    if (auslaufMs_ > 0 && auslaufMs_ != SIM_NIE && --auslaufMs_ == 0) bewegt_ = false;
+    if (!bewegt_) auslaufMs_ = 0;
+    if (referenzMs_ > 0 && !referenzNieFertig_ && --referenzMs_ == 0) {
         position_ = static_cast<int32_t>(Wert(0x2000, 65));
         referenziert_ = true;
     }
@@ -286,9 +320,9 @@ void SimBefehlsAntrieb::BeimSchritt(uint64_t) {
 
 void SimBefehlsAntrieb::StatusSchreiben() {
     if (qjrt_) {
+        const uint16_t bits = static_cast<uint16_t>(statusBits_ | fehlerBits_);
         const uint32_t status = (bewegt_ ? 0x0040u : 0x0001u) | (angehalten_ ? 0x0002u : 0) |
-                                (bewegt_ ? 0 : 0x0004u) |
-                                ((statusBits_ & QJRT_FEHLERBITS) == 0 ? QJRT_BEREIT : 0u) | statusBits_;
+                                (bewegt_ ? 0 : 0x0004u) | ((bits & QJRT_FEHLERBITS) == 0 ? QJRT_BEREIT : 0u) | bits;
         WertSetzen(OBJ_QJRT_STATUS, 1, status);
         WertSetzen(OBJ_ANTWORT, 1, static_cast<uint32_t>(GerundetePosition()));
         return;

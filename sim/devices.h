@@ -234,6 +234,9 @@ public:
 // 0x2003; heartbeat 500 ms.
 //
 // With SyncIgnorieren the TPDO1 stays away; Downloads keeps the last 4096.
+// A time that never runs out.
+constexpr uint32_t SIM_NIE = 0xFFFFFFFFu;
+
 class SimBefehlsAntrieb : public SimCanGeraet,
                           public SimAntriebsPosition,
                           public SimDownloadProtokoll,
@@ -242,15 +245,23 @@ public:
     SimBefehlsAntrieb(uint8_t knotenId, std::string_view name, bool qjrt = false);
     // QJRT: status bits set (or cleared) from now on, e.g. the fault bits.
     void StatusBitsSetzen(uint16_t bits, bool gesetzt);
-    // QJRT: 0x204F keeps reading 1 (the homing never ends).
+    // The homing never ends (QJRT: 0x204F keeps reading 1; RQ3/RQ8: code 6
+    // is acknowledged, never done).
     void ReferenzNieFertigSetzen(bool nie);
     // QJRT: uploads of 0x204F answered so far.
     uint32_t ReferenzAbfragen() const;
+    // QJRT: a move halted by command 0 runs on for `ms` (SIM_NIE: it never
+    // comes to rest), showing the halt (bit 1) but not ready (bit 2); 0: it
+    // stands at once.
+    void AuslaufZeitSetzen(uint32_t ms);
     void PositionSetzen(int32_t position);
     bool Freigegeben() const;
     // Drive fault: status bit 0x80, EMCY and 0x1003:1 with the code; a move stops.
+    // QJRT: the status bit of the code (0xFF02..0xFF07; another code bit 10),
+    // no EMCY; a move stops and the next command 0 resets the fault.
     void FehlerAusloesen(uint16_t code);
-    // The fault stays after a fault reset (code 11 is acknowledged, never done).
+    // The fault stays after a fault reset (code 11 is acknowledged, never done;
+    // QJRT: command 0 leaves the fault bit of FehlerAusloesen set).
     void FehlerBleibtSetzen(bool bleibt);
     void EndschalterSetzen(bool positiv, bool negativ);
     // Acknowledge and done in the same frame.
@@ -295,6 +306,9 @@ private:
     bool qjrt_ = false;
     bool angehalten_ = false;
     uint16_t statusBits_ = 0;
+    uint16_t fehlerBits_ = 0;  // QJRT: the fault bits of FehlerAusloesen
+    uint32_t auslaufZeitMs_ = 0;
+    uint32_t auslaufMs_ = 0;   // run-out left after a halt
     bool referenzNieFertig_ = false;
     uint32_t referenzAbfragen_ = 0;
     uint32_t referenzAbfragenGesamt_ = 0;
@@ -334,9 +348,9 @@ public:
 // by 0x204F and the heartbeat. It leaves out ramps (a move starts and stops
 // at full speed), the use of 0x2005, 0x2006, 0x2010, 0x2011, 0x2028 and
 // 0x202C (stored only: the count direction never reverses), the travel range
-// as a limit (0x2016 and 0x2017 are stored only), faults of its own (the
-// fault bits come from StatusBitsSetzen and stay until cleared there; a
-// command 0 does not clear them) and EMCY frames.
+// as a limit (0x2016 and 0x2017 are stored only) and EMCY frames. A fault of
+// FehlerAusloesen sets its status bit and is reset by the next command 0;
+// the bits of StatusBitsSetzen stay until cleared there.
 constexpr uint32_t SIM_QJRT_NENNDREHZAHL = 140;  // rpm
 constexpr uint32_t SIM_QJRT_INKREMENTE_PRO_UMDREHUNG = 400;
 class SimQjrt : public SimBefehlsAntrieb {

@@ -251,6 +251,12 @@ void Abschalten(tMCSD& k, AchsData& a) {
 
 // A homing run and set home take the same road; the position sent is the
 // home position for a homing run and the set-home position for set home.
+// The set-home position is a field of its own that G26 and the PC tool's
+// manual mode write: it holds whatever the last set home was given (0 after
+// a start). A homing run that sent it too would home the drive to that
+// value instead of the configured home position (axis parameter 61), the
+// position that programs read as the home position and that every other
+// family's homing run goes to; so the homing run keeps parameter 61.
 float ReferenzfahrtZiel(const AchsData& a) {
     return a.bKVLReferenzfahrtArt.load() == 2 ? a.fReferenzSetzPosition.load() : a.fReferenzpunkt.load();
 }
@@ -357,13 +363,22 @@ void Anhalten(tMCSD& k, AchsData& a) {
     }
 }
 
+// Quick stop: command 0, the drive shows its quick stop (bit 1), then ready
+// (bit 2) and a position frame. The last wait has a count of its own and
+// ends on a drive fault as well: a drive that faults or falls silent while
+// it stops is reported instead of holding the axis.
 void Schnellhalt(tMCSD& k, AchsData& a) {
     switch (Sub(k)) {
         case 1:
-            if (Warten(k) && (St(a) & ST_SCHNELLHALT) != 0 && a.bKVLModesOfOperation.load() == 0) SubSetzen(k, 2);
+            if (Warten(k) && (St(a) & ST_SCHNELLHALT) != 0 && a.bKVLModesOfOperation.load() == 0) {
+                AntriebTimerSetzen(k, BEFEHL_ZEITLIMIT);
+                SubSetzen(k, 2);
+            }
             break;
-        case 2:  // no time-out
-            if ((St(a) & ST_BEREIT) != 0 && a.bKVLNeueIstPosition.load() != 0) {
+        case 2:
+            if (Fehler(a)) {
+                Gehe(k, QJ_FEHLER_ERKANNT);
+            } else if (Warten(k) && (St(a) & ST_BEREIT) != 0 && a.bKVLNeueIstPosition.load() != 0) {
                 Gehe(k, QJ_EINGESCHALTET);
                 a.lStatus = ANTW_GESTOPPT;
             }
@@ -487,20 +502,53 @@ void QJRT_Zustandsmaschine(tMCSD& k, AchsData& a) {
     KvlStatusHistorieEintragen(k, a);
 }
 
+namespace {
+
+// The states that report an error on their next call and move on, or that
+// rest after a failed initialisation: a lost drive leaves them alone.
+bool MeldetOderRuht(int32_t zustand) {
+    switch (zustand) {
+        case QJ_SDO_TIMEOUT_ERKANNT:
+        case QJ_SDO_FEHLER_ERKANNT:
+        case QJ_KOMM_TIMEOUT_ERKANNT:
+        case QJ_FEHLER_ERKANNT:
+        case QJ_MELDE_FEHLER:
+        case QJ_INIT_SDO_FEHLER_ERKANNT:
+        case QJ_INIT_SDO_FEHLER:
+        case QJ_REMOTE_GESPERRT:
+            return true;
+        default:
+            return false;
+    }
+}
+
+}  // namespace
+
 // The heartbeat supervision: every heartbeat sets the node's mark to 2; the
-// third run after the last heartbeat raises 378 once; the node goes on.
-int32_t QJRT_PruefeHeartbeat(tMCSD& k, int) {
+// third run after the last heartbeat raises 378 once. The drive is then lost
+// (its position frames have stopped as well): the node leaves its work or
+// its error wait for the SYNC time-out state, which reports 305 for the axis
+// with lStatus 47 and waits there, so that no list entry, homing or stop
+// waits for the drive for ever; the acknowledge of 305 checks and
+// initialises the node again.
+int32_t QJRT_PruefeHeartbeat(tMCSD& k, int achse) {
     if (Zustand(k) < QJ_INITIALISIERT) return 0;
     uint8_t wert = k.cHeartbeatEmpfangen.load();
     while (wert != 0) {
         if (k.cHeartbeatEmpfangen.compare_exchange_weak(wert, static_cast<uint8_t>(wert - 1))) return 0;
     }
-    if (Fehlernummer.load() == QJRT_FEHLER_HEARTBEAT) return 0;
-    k.lTime_CAN_ERROR_HEARTBEAT_TIME_OUT = ZyklusZaehler.lZyklusTick.load();
-    k.lStatusBei_CAN_ERROR_HEARTBEAT_TIME_OUT = static_cast<uint32_t>(Zustand(k));
-    FehlerMitWertNummer(QJRT_FEHLER_HEARTBEAT, KnotenId(k));
-    SdoTraceSichern(k);
-    lFehlerKnoten = KnotenId(k);
+    // The loss is reported once; the node waits for the acknowledge.
+    if (Zustand(k) == QJ_SYNC_TIMEOUT || Zustand(k) == QJ_SYNC_TIMEOUT_ERKANNT) return 0;
+    if (Fehlernummer.load() != QJRT_FEHLER_HEARTBEAT) {
+        k.lTime_CAN_ERROR_HEARTBEAT_TIME_OUT = ZyklusZaehler.lZyklusTick.load();
+        k.lStatusBei_CAN_ERROR_HEARTBEAT_TIME_OUT = static_cast<uint32_t>(Zustand(k));
+        FehlerMitWertNummer(QJRT_FEHLER_HEARTBEAT, KnotenId(k));
+        SdoTraceSichern(k);
+        lFehlerKnoten = KnotenId(k);
+    }
+    if (MeldetOderRuht(Zustand(k))) return 0;
+    if (AchsData* a = AntriebAchseVonIndex(static_cast<uint32_t>(achse))) a->bKVLSyncTimeout = 1;
+    AntriebZustandMitSicherung(k, QJ_SYNC_TIMEOUT_ERKANNT);
     return 0;
 }
 

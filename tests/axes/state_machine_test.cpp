@@ -632,12 +632,17 @@ TEST_F(AxisStateMachine, RequestIntakeTakesOnlyTheFirstPendingRequest) {
              a.bStarteAchse = 1;
          },
          13, [](const AchsData& a) { EXPECT_EQ(a.bKVLStarteAchse.load(), 0); }},
-        {"31: a stop during a set home is not taken", 31,
+        {"31: a stop of a set home still waiting", 31,
          [](AchsData& a) {
              a.bKVLReferenzfahrtArt = 2;
              a.bStoppeAchse = 1;
          },
-         31, [](const AchsData& a) { EXPECT_EQ(a.bStoppeAchse.load(), 1); }},
+         35,
+         [](const AchsData& a) {
+             EXPECT_EQ(a.bStoppeAchse.load(), 0);
+             EXPECT_EQ(a.bKVLSollGestopptWerden.load(), 1);
+             EXPECT_EQ(a.bGestopptDurch[1].load(), 1);
+         }},
         {"31: a stop of a homing run", 31,
          [](AchsData& a) {
              a.bKVLReferenzfahrtArt = 1;

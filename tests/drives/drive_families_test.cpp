@@ -1046,19 +1046,24 @@ TEST_F(QjrtAntrieb, HomingEndsWith33AndReadsTheRangeAgain) {
     EXPECT_EQ(atA[0].lKvlVerfahrBereichMax.load(), 101200);
 }
 
-TEST_F(QjrtAntrieb, AMissingHeartbeatRaises378OnceAndTheNodeGoesOn) {
+// A missing heartbeat raises 378 once; the drive is lost, so the node leaves
+// its work for the SYNC time-out state (305, answer 47) and waits there.
+TEST_F(QjrtAntrieb, AMissingHeartbeatRaises378OnceAndTakesTheNodeToTheSyncTimeOutState) {
     const Familie f = Qjrt();
     Starten(f);
     Einschalten(f);
     Qj().HeartbeatAnhalten(true);
     ASSERT_TRUE(WarteAuf([] { return Fehlernummer.load() == QJRT_FEHLER_HEARTBEAT; }, 5000)) << Spur();
-    EXPECT_EQ(Knoten(), QJ_EINGESCHALTET);
     EXPECT_EQ(atMCSD[0].lStatusBei_CAN_ERROR_HEARTBEAT_TIME_OUT.load(), static_cast<uint32_t>(QJ_EINGESCHALTET));
+    ASSERT_TRUE(WarteAufAntwort(QJ_SYNC_TIMEOUT, ANTW_STOERUNG, 100)) << Spur();
+    EXPECT_EQ(Fehlernummer.load(), 305);
+    EXPECT_EQ(atMCSD[0].lAktionUndKommunikationStatusGespeichert.load(), QJ_EINGESCHALTET);
     Sleep(3000);
     int eintraege = 0;
     for (int i = 0; i < HISTORIE_LAENGE; ++i) eintraege += FehlerHistorie[i].lFehlernummer == QJRT_FEHLER_HEARTBEAT;
     EXPECT_EQ(eintraege, 1);
-    EXPECT_EQ(Knoten(), QJ_EINGESCHALTET);
+    EXPECT_EQ(Knoten(), QJ_SYNC_TIMEOUT);
+    EXPECT_EQ(Fehlernummer.load(), 305);
 }
 
 TEST_F(QjrtAntrieb, TheTravelRangeShowsDividedInTheAxisAndMultipliedInTheRegisters) {
