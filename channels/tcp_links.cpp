@@ -14,6 +14,9 @@ tTcpl TCPL[ANZAHL_TCPL];
 namespace {
 
 constexpr int32_t VERBINDEN_WARTEZEIT_MS = 5000;
+// A send to a peer that takes no byte for this long ends with the time-out
+// code, so neither the link nor the SEND statement stands for ever.
+constexpr int32_t SENDEN_WARTEZEIT_MS = 5000;
 // Accept and receive wait in slices, so a close request is seen.
 constexpr int32_t WARTE_SCHEIBE_MS = 20;
 
@@ -75,23 +78,26 @@ uint64_t Zustand(const tTcpl& t) {
 }
 
 // Ends the connection: shut down (a receive in the server thread wakes up),
-// wait until no receive uses the socket any more, close.
+// wait until neither a receive nor a statement's shutdown uses the socket
+// any more, close.
 void SockSchliessen(tTcpl& t) {
     const tSocket s = t.Sock.exchange(KEIN_SOCKET);
     if (s == KEIN_SOCKET) return;
     TcpAufwecken(s);
-    while (t.bEmpfangLaeuft.load() != 0) Sleep(1);
+    while (t.bEmpfangLaeuft.load() != 0 || t.bAbbauLaeuft.load() != 0) Sleep(1);
     TcpSchliessen(s);
 }
 
+// The link's type goes back to 0 before the close request is cleared: a
+// statement that sees the request done finds the link free.
 void PruefeSchliessen(tTcpl& t) {
     if (t.bTcplSchliessen.load() == 0) return;
     SockSchliessen(t);
     const uint32_t typ = t.lTcplType.load();
     if (typ == TCPL_TYPE_CLIENT_AKTIV || typ == TCPL_TYPE_SEVER_AKTIV) t.lStatusClient = TCPL_STAT_CONNECTION_COLSED;
-    t.bTcplSchliessen = 0;
     t.lTcplType = TCPL_TYPE_NICHT_DEFINIERT;
     t.bIstConnected = 0;
+    t.bTcplSchliessen = 0;
 }
 
 void Verbinden(tTcpl& t) {
@@ -128,15 +134,21 @@ void Senden(tTcpl& t) {
     uint8_t daten[TCPL_PUFFER];
     for (uint32_t i = 0; i < n; ++i) daten[i] = Lade(t.acSendeDaten[i]);
     const tSocket s = t.Sock.load();
-    if (s == KEIN_SOCKET || !TcpSenden(s, daten, static_cast<int32_t>(n))) {
+    if (s == KEIN_SOCKET || !TcpSendenBegrenzt(s, daten, static_cast<int32_t>(n), SENDEN_WARTEZEIT_MS)) {
         const int32_t code = s == KEIN_SOCKET ? TCPL_FEHLER_KEINE_VERBINDUNG : TcpLetzterFehler();
         t.lStatusClient = TCPL_STAT_ABBRUCH_FEHLER;
         TcplFehlerSetzen(t.lFehlerSend, t.acFehlerTextSend, code);
         TcplFehlerSetzen(t.lFehler, t.acFehlerText, code);
         t.bClientThreadGestartet = 0;
-        // The broken connection ends here: no later operation uses the socket.
-        SockSchliessen(t);
+        // The statement sees the send ended with its code while the link is
+        // still connected, then the connection ends here: no later operation
+        // uses the socket, the receive in the server thread stops without a
+        // code of its own, and the close request resets the link (type 0),
+        // so the next CONNECT or SERVER.START of the link starts afresh.
+        t.bTcplSende = 0;
+        t.bTcplSchliessen = 1;
         t.bIstConnected = 0;
+        SockSchliessen(t);
     }
     t.bTcplSende = 0;
     t.bTcplFertig = 1;
@@ -213,6 +225,9 @@ void Empfangen(tTcpl& t) {
         t.bTcplZeichenEmpfangen = 1;
         return;
     }
+    // A shutdown of this side (a DISCONNECT at once, a failed send) ends the
+    // wait like a peer close: the link is being closed here, not by the peer.
+    if (n == 0 && t.bIstConnected.load() == 0) return;
     if (n == 0) {
         t.lStatusSever = TCPL_STAT_SERVER_CLIENT_HAS_CLOSED_CONNECTION;
         TcplFehlerSetzen(t.lFehlerReceive, t.acFehlerTextReceive, TCPL_FEHLER_KEINE_VERBINDUNG);
@@ -266,6 +281,8 @@ void TcplRecordsInitialisieren() {
         t.Sock = KEIN_SOCKET;
         t.Lauscher = KEIN_SOCKET;
         t.bEmpfangLaeuft = 0;
+        t.bAbbauLaeuft = 0;
+        t.bSofortAbbau = 0;
         t.lTcplType = TCPL_TYPE_NICHT_DEFINIERT;
         t.lFehler = 0;
         t.lFehlerSend = 0;
@@ -346,9 +363,9 @@ uint32_t ThreadTcplClient(void* argument) {
             } else if (t.bTcplSchliessen.load() != 0) {
                 SockSchliessen(t);
                 t.lStatusClient = TCPL_STAT_CONNECTION_COLSED;
-                t.bTcplSchliessen = 0;
                 t.lTcplType = TCPL_TYPE_NICHT_DEFINIERT;
                 t.bIstConnected = 0;
+                t.bTcplSchliessen = 0;
             } else if (t.bMacheConnect.load() != 0) {
                 t.bMacheConnect = 0;
                 t.bMacheConnectInBearbeitun = 0;
@@ -433,6 +450,22 @@ uint32_t ThreadTcplVerwaltung(void*) {
         }
         verwaltungWecker.Warten(stand, -1);
     }
+}
+
+void TcplSofortAbbauen(tTcpl& t) {
+    t.bIstConnected = 0;
+    t.bTcplSchliessen = 1;
+    // While the flag is up, SockSchliessen does not close the socket, so the
+    // handle shut down here is still the link's own.
+    t.bAbbauLaeuft = 1;
+    const tSocket s = t.Sock.load();
+    if (s != KEIN_SOCKET) TcpAufwecken(s);
+    t.bAbbauLaeuft = 0;
+    TcplWecken(t);
+}
+
+bool TcplZurueckgesetzt(const tTcpl& t) {
+    return t.Sock.load() == KEIN_SOCKET && t.bTcplSchliessen.load() == 0 && t.bEmpfangLaeuft.load() == 0;
 }
 
 void TcplWecken(tTcpl& t) {

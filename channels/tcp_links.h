@@ -6,8 +6,10 @@
 //
 // Sockets: only the link's threads open and close Sock; a program statement
 // that must end a connection at once only shuts it down (the threads close
-// it). The server thread's listening socket is kept in the record, so a close
-// request ends a server that no peer ever reached.
+// it and reset the link, and the statement waits for that). The server
+// thread's listening socket is kept in the record, so a close request ends a
+// server that no peer ever reached. A send gives up after a bound when the
+// peer takes nothing.
 #pragma once
 #include <atomic>
 #include <cstdint>
@@ -82,6 +84,8 @@ struct tTcpl {
     std::atomic<tSocket> Sock;         // the connection, KEIN_SOCKET for none
     std::atomic<tSocket> Lauscher;     // the listening socket of a server start
     std::atomic<uint8_t> bEmpfangLaeuft;  // the server thread is inside a receive on Sock
+    std::atomic<uint8_t> bAbbauLaeuft;    // a statement is shutting Sock down (it stays open)
+    std::atomic<uint8_t> bSofortAbbau;    // a DISCONNECT at once waits for the link's reset
     std::atomic<uint8_t> bMacheConnect;
     std::atomic<uint8_t> bMacheConnectInBearbeitun;
     std::atomic<uint8_t> bMacheServStart;
@@ -106,6 +110,13 @@ void TcplRecordsInitialisieren();
 // after a request was posted in its record. Every poster calls it after its
 // stores; it never waits (a pass of the control cycle may call it).
 void TcplWecken(tTcpl& t);
+// A DISCONNECT at once: ends the connection from the statement's thread
+// (bIstConnected 0, the socket shut down in both directions, which ends a
+// send or receive of the link's threads that waits on it) and asks the link's
+// threads to close the socket and reset the link. Never waits.
+void TcplSofortAbbauen(tTcpl& t);
+// The link's threads have closed its socket and ended every close request.
+bool TcplZurueckgesetzt(const tTcpl& t);
 // Sets one of the three code/text pairs (text of HoleSystemFehlertext, "" for 0).
 void TcplFehlerSetzen(std::atomic<int32_t>& code, std::atomic<const char*>& text, int32_t wert);
 // The names of the link types and the thread states as the diagnostics print

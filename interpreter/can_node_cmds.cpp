@@ -262,19 +262,24 @@ int32_t Exec484_N_CntWert(const uint16_t* b) {
     return Laenge(b);
 }
 
-// The preset goes to counter A or B of the node; an entry naming neither
-// posts nothing (writing another counter of the node would change a channel
-// the statement does not name), and its preset-done flag stays clear.
+// The preset goes to counter A or B of the node. An entry naming neither
+// has no counter to take the value (writing another counter of the node
+// would change a channel the statement does not name): 589, as the mode
+// raises it, and nothing is posted, so no wait for its done flag follows.
 int32_t Vorwahl(const uint16_t* b, uint32_t wert) {
     tMCSD* k = nullptr;
     int z = 0;
     if (!ZaehlerKanal(b[3], &k, &z)) return 0;
+    if (z != 1 && z != 2) {
+        SetzeAblaufFehler(FEHLER_KEIN_ZAEHLER, -1);
+        return 0;
+    }
     atCntDaten[b[3]].cAnforderung = 0;
     if (z == 1) {
         k->lZaehler1Kanal = b[3];
         k->lZaehler1Vorgabe = wert;
         k->bZaehler1Rohdaten = 1;
-    } else if (z == 2) {
+    } else {
         k->lZaehler2Kanal = b[3];
         k->lZaehler2Vorgabe = wert;
         k->bZaehler2Rohdaten = 1;

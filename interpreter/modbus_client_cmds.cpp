@@ -128,16 +128,36 @@ int32_t Exec538_G300_AntwortPruefen(const uint16_t* b) {
 
 int32_t Exec539_G300_WarteTimeout(const uint16_t* b) { return Slot().lZaehler10ms.load() < 1 ? b[1] : 0; }
 
+// A job is open from its post until its client thread has ended it.
+bool AuftragOffen(const tClientModbusTcp& r) {
+    return r.bMacheTransfer.load() != 0 || r.bTransferGemacht.load() == 0;
+}
+
+// Ends a job of another slot that the close of all connections cuts off:
+// its code (the time-out of the communication, with its text) is set before
+// the job counts as done, so the slot's wait takes its error branch and never
+// passes a job whose answer was not taken for a success.
+void AuftragAbbrechen(tClientModbusTcp& r) {
+    ModbusClientFehlerSetzen(r, MB_FEHLER_TIMEOUT_KOMMUNIKATION);
+    r.bTransferGemacht = 1;
+    r.bMacheTransfer = 0;
+}
+
 // Ends a record's connection from the program: the record is marked idle and
 // not connected; its client thread, woken, sees that (within one receive
 // slice while it waits for an answer) and closes the socket itself (the
-// sequence step makes no socket call).
-void VerbindungBeenden(tClientModbusTcp& r) {
-    r.bTransferGemacht = 1;
-    r.bMacheTransfer = 0;
+// sequence step makes no socket call). `alleBeenden`: the close of all
+// connections, which reports a job still open as cut off.
+void VerbindungBeenden(tClientModbusTcp& r, bool alleBeenden) {
+    if (alleBeenden && AuftragOffen(r)) {
+        AuftragAbbrechen(r);
+    } else {
+        r.bTransferGemacht = 1;
+        r.bMacheTransfer = 0;
+        // The code only: G300.ERROR. with TEXT. still gives the last error's text.
+        r.lFehlerCode = 0;
+    }
     r.bIstConnected = 0;
-    // The code only: G300.ERROR. with TEXT. still gives the last error's text.
-    r.lFehlerCode = 0;
     r.bAbbrechen = 0;
     r.lStatus = MB_STATUS_NICHT_VERBUNDEN;
     ModbusClientWecken(static_cast<int32_t>(r.lClientNummer.load()));
@@ -156,7 +176,7 @@ int32_t Exec559_G390_Beenden(const uint16_t* b) {
 int32_t Exec649_G300_SocketSchliessen(const uint16_t* b) {
     tClientModbusTcp& r = Record();
     if (r.bIstConnected.load() == 0) return b[1];
-    if (Slot().lZaehler10ms.load() < 1) VerbindungBeenden(r);
+    if (Slot().lZaehler10ms.load() < 1) VerbindungBeenden(r, false);
     return 0;
 }
 
@@ -173,15 +193,20 @@ int32_t Exec558_G300_SocketSchliessen2(const uint16_t* b) {
         tClientModbusTcp& r = ClientModbusTcpData[k];
         if (r.bIstConnected.load() == 0) {
             if (r.bThreadFuerBearbeitungAktiv.load() != 0) {
-                r.bTransferGemacht = 1;
-                r.bMacheTransfer = 0;
+                // A job still connecting ends here, cut off.
+                if (AuftragOffen(r)) {
+                    AuftragAbbrechen(r);
+                } else {
+                    r.bTransferGemacht = 1;
+                    r.bMacheTransfer = 0;
+                }
                 r.lStatus = MB_STATUS_NICHT_VERBUNDEN;
             }
             continue;
         }
         // The first connected record: its client thread has until the
         // close's countdown has run out, then it is closed from here.
-        if (Slot().lZaehler10ms.load() < 1) VerbindungBeenden(r);
+        if (Slot().lZaehler10ms.load() < 1) VerbindungBeenden(r, true);
         return 0;
     }
     return b[1];

@@ -20,6 +20,7 @@ namespace {
 
 constexpr int32_t FEHLER_BEREICH = 700;
 constexpr int32_t SCHLIESSEN_COUNTDOWN = 1000;  // 10 s in 10-ms units
+constexpr int32_t ABBAU_GRENZE = 100;           // 1 s for the link's threads to end a close
 constexpr int32_t STRING_POSITION_MAX = 4016;
 constexpr int32_t TEXT_MAX = 80;
 
@@ -137,18 +138,28 @@ int32_t WarteGetrennt(const uint16_t* b) {
 int32_t Exec643_TCPL_WarteGetrennt(const uint16_t* b) { return WarteGetrennt(b); }
 int32_t Exec712_TCPL_WarteGetrennt2(const uint16_t* b) { return WarteGetrennt(b); }
 
+// Once the countdown has run out, an open connection is shut down from here,
+// which also ends a send that waits on a peer that stopped reading; the
+// link's threads close the socket and reset the link. The statement ends
+// when they have (at most ABBAU_GRENZE later), so the next CONNECT of the
+// link finds it free.
 int32_t Exec713_TCPL_SofortSchliessen(const uint16_t* b) {
     tTcpl* t = LinkVon(b[3]);
     if (t == nullptr) return 0;
-    const tSocket s = t->Sock.load();
-    if (s != KEIN_SOCKET) {
+    if (t->bSofortAbbau.load() != 0) {
+        if (!TcplZurueckgesetzt(*t) && Slot().lZaehler10ms.load() > 0) return 0;
+        t->bSofortAbbau = 0;
+    } else if (t->Sock.load() != KEIN_SOCKET) {
         if (Slot().lZaehler10ms.load() > 0) return 0;
-        // The link's threads own the socket: the server thread leaves its
-        // receive within one slice, the client thread, woken, closes the
-        // socket.
-        t->bTcplSchliessen = 1;
-        t->bIstConnected = 0;
-        TcplWecken(*t);
+        TcplSofortAbbauen(*t);
+        t->bSofortAbbau = 1;
+        Slot().lZaehler10ms = ABBAU_GRENZE;
+        return 0;
+    } else if (!TcplZurueckgesetzt(*t) && t->hClientThread.load() != 0) {
+        // No connection, but a close the link's threads have not yet ended.
+        t->bSofortAbbau = 1;
+        Slot().lZaehler10ms = ABBAU_GRENZE;
+        return 0;
     }
     t->lIpAdresse = 0;
     t->wIPPort = 0;

@@ -30,22 +30,34 @@ int32_t ProgrammAnfrageLaenge(const uint8_t* daten, int32_t da) {
     return -1;
 }
 
+bool ProgrammEinheit(const uint8_t* daten) { return daten[6] == 92 || daten[6] == 93; }
+
 // The length a request gives by its own fields (`da` bytes of it at hand):
-// FC3, FC4 and FC6 12 bytes, FC16 13 and its byte count, the program units
-// their own layout. 0 when its function code has none: 0 and 1, which the
-// server thread handles, and the codes a unit answers without reading their
-// fields. -1 while the fields that tell the length have not all arrived.
+// the standard layouts of the codes (FC1 to FC6 12 bytes, FC15 and FC16 13
+// and their byte count, FC43 the 11 bytes of a device identification read;
+// FC1, which no unit answers, on every unit), the program units their own
+// layout for every other code. Unit 110 reads the address and count fields of
+// any code, so a code's layout also tells where its fields end. 0 when the
+// code has none (0, which the server thread refuses, and codes no standard
+// gives a fixed layout). -1 while the fields that tell the length have not
+// all arrived.
 int32_t EigeneLaenge(const uint8_t* daten, int32_t da) {
     const uint8_t fc = daten[7];
-    if (fc == 0 || fc == 1) return 0;
-    if (daten[6] == 92 || daten[6] == 93) return ProgrammAnfrageLaenge(daten, da);
+    if (fc == 0) return 0;
+    if (fc == 1) return 12;
+    if (ProgrammEinheit(daten)) return ProgrammAnfrageLaenge(daten, da);
     switch (fc) {
+        case 2:
         case 3:
         case 4:
+        case 5:
         case 6:
             return 12;
+        case 15:
         case 16:
             return da >= 13 ? 13 + daten[12] : -1;
+        case 43:
+            return 11;
         default:
             return 0;
     }
@@ -65,6 +77,10 @@ int32_t ModbusAnfrageLaenge(const uint8_t* daten, int32_t n, int32_t grenze) {
     }
     const int32_t da = n < grenze ? n : grenze;
     const int32_t eigen = EigeneLaenge(daten, da);
+    // A program unit's request shorter than its name and type is what
+    // arrived: its length field, whatever it announces, does not hold it
+    // back (a further request would be taken into its name or text).
+    const bool kurzesProgramm = ProgrammEinheit(daten) && daten[7] != 1 && da < PROGRAMM_TEXT_ANFANG;
     if (eigen > 0) {
         // A request whose own fields give its length is not held back or cut
         // by a length field that disagrees: a length field that covers those
@@ -77,7 +93,7 @@ int32_t ModbusAnfrageLaenge(const uint8_t* daten, int32_t n, int32_t grenze) {
             // Fields still missing: wait for them while the length field
             // announces them; under a length field that ends before them
             // (or at the receive limit) what arrived is the request.
-            return (gesamt >= eigen && n < grenze) ? 0 : -1;
+            return (gesamt >= eigen && n < grenze && !kurzesProgramm) ? 0 : -1;
         }
         if (gesamt < eigen) return eigen;
         return gesamt <= da ? gesamt : da;
@@ -87,7 +103,7 @@ int32_t ModbusAnfrageLaenge(const uint8_t* daten, int32_t n, int32_t grenze) {
         // while the length field announces more; a length field that ends
         // where the bytes end frames the request; otherwise what arrived is
         // the request.
-        if (gesamt > n && n < grenze) return 0;
+        if (gesamt > n && n < grenze && !kurzesProgramm) return 0;
         return gesamt == n && n <= grenze ? gesamt : -1;
     }
     // No layout of its own: the length field frames the request when it can

@@ -107,12 +107,13 @@ int32_t ModbusAntwortAbschliessen(ModbusRahmen& r);
 // far): > 0 the request's length (<= n), 0 more bytes are needed, < 0 take what
 // arrived as the request (as a single receive). A request whose own fields
 // give its length is framed by them where the MBAP length field disagrees:
-// the standard layout (FC3, FC4, FC6: 12 bytes; FC16: 13 and its byte count)
-// and the program units' own layout (units 92 and 93: name and type, 32
-// bytes; a text store up to its first ETX or NUL). A request of a function
-// code without a layout of its own (0, 1 and the codes no unit reads fields
-// of) is framed by its length field when that has arrived, else by what
-// arrived, without waiting. `grenze` is the receive limit.
+// the standard layout (FC1 to FC6: 12 bytes; FC15 and FC16: 13 and the byte
+// count; FC43: 11 bytes) and the program units' own layout (units 92 and 93:
+// name and type, 32 bytes, and a request shorter than that is what arrived;
+// a text store up to its first ETX or NUL). A request of a function code
+// without a layout (0 and codes no standard gives a fixed one) is framed by
+// its length field when that has arrived, else by what arrived, without
+// waiting. `grenze` is the receive limit.
 int32_t ModbusAnfrageLaenge(const uint8_t* daten, int32_t n, int32_t grenze);
 
 // ---- receiving requests on a connection ----------------------------------------------

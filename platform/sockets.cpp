@@ -32,7 +32,7 @@ int Warten(tSocket s, short ereignis, int32_t timeoutMs) {
             return -1;
         }
         if (r == 0) {
-            letzterFehler = 10060;
+            FehlerMerken(ETIMEDOUT);
             return 0;
         }
         return 1;
@@ -216,6 +216,29 @@ bool TcpSenden(tSocket s, const void* daten, int32_t laenge) {
     while (rest > 0) {
         const ssize_t n = ::send(s, p, static_cast<size_t>(rest), MSG_NOSIGNAL);
         if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            FehlerMerken(errno);
+            return false;
+        }
+        p += n;
+        rest -= static_cast<int32_t>(n);
+    }
+    return true;
+}
+
+bool TcpSendenBegrenzt(tSocket s, const void* daten, int32_t laenge, int32_t timeoutMs) {
+    if (s < 0 || laenge < 0) return false;
+    const auto* p = static_cast<const uint8_t*>(daten);
+    int32_t rest = laenge;
+    while (rest > 0) {
+        const ssize_t n = ::send(s, p, static_cast<size_t>(rest), MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            // The peer takes nothing: wait for room, at most the bound
+            // (Warten keeps the time-out's or the wait's error).
+            if (Warten(s, POLLOUT, timeoutMs) <= 0) return false;
+            continue;
+        }
         if (n <= 0) {
             FehlerMerken(errno);
             return false;

@@ -186,6 +186,54 @@ TEST_F(ModbusClient, AForcedCloseClearsTheCodeAndKeepsTheLastErrorText) {
     }
 }
 
+// G390.0 ends the jobs of the other slots too: a job it cuts off while it is
+// open, whether still connecting (swept with the records before the first
+// connected one) or in its exchange (its record closed from the program once
+// the close's countdown has run out), reports the time-out of the
+// communication, so the job's slot takes its error branch and never counts
+// a job whose answer was not taken as done.
+TEST_F(ModbusClient, G390AllReportsAJobItCutsOffWith109901) {
+    // A server that never answers a connect: a listener whose queue is full
+    // (the system drops further connection requests).
+    const tSocket lauscher = TcpLauschen(0, 1);
+    const uint16_t port = TcpLokalerPort(lauscher);
+    std::vector<tSocket> wartende;
+    for (int i = 0; i < 8; ++i) {
+        const tSocket s = TcpVerbinden(0x7F000001, port, 300);
+        if (s == KEIN_SOCKET) break;
+        wartende.push_back(s);
+    }
+    Laden("JOB",
+          "G332.127.0.0.1." + std::to_string(port) + ".1.0.2.N11.N50.ERR\rN99:=1\rEND\r"
+          "$ERR\rG300.ERROR.CODE.N52\rN99:=2\rEND\r",
+          30);
+    ASSERT_TRUE(SchrittBis([] { return ClientModbusTcpData[30].lStatus.load() == MB_STATUS_VERBINDEN; }));
+    AblaufInterpreterSchritt();
+    Laden("ALLE", "G390.0\rN91:=1\rEND\r", 31);
+    ASSERT_TRUE(SchrittBis([] { return NRegister[98] != 0 && NRegister[90] != 0; }));
+    EXPECT_EQ(NRegister[98], 2);
+    EXPECT_EQ(NRegister[49], 109901);
+    EXPECT_EQ(NRegister[51], 109901);
+    EXPECT_EQ(lAblaufFehlernummer.load(), 0);
+    for (const tSocket s : wartende) TcpSchliessen(s);
+    TcpSchliessen(lauscher);
+
+    // A record in its exchange (it counts as connected, its job not done)
+    // when the countdown of the close has run out.
+    tClientModbusTcp& r = ClientModbusTcpData[43];
+    r.bIstConnected = 1;
+    r.bTransferGemacht = 0;
+    ModbusClientFehlerSetzen(r, 0);
+    Laden("ALLE2", "G390.0\rN92:=1\rEND\r", 44);
+    AblaufInterpreterSchritt();
+    atAblauf[44].lZaehler10ms = 0;
+    ASSERT_TRUE(SchrittBis([] { return NRegister[91] != 0; }));
+    EXPECT_EQ(r.bIstConnected.load(), 0);
+    EXPECT_EQ(r.bTransferGemacht.load(), 1);
+    EXPECT_EQ(r.lFehlerCode.load(), 109901);
+    EXPECT_STREQ(r.acFehlerText.load(), "G300-Befehl : Time-Out bei der Kommunikation");
+}
+
 #ifdef TVX_MIT_LIBMODBUS
 
 // A small Modbus TCP server on a port of the system's choice: it answers as

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <mutex>
 #include <string>
@@ -85,6 +86,56 @@ private:
     tSocket lauscher_ = KEIN_SOCKET;
     uint16_t port_ = 0;
     std::atomic<tSocket> peer_{KEIN_SOCKET};
+    std::thread thread_;
+    std::atomic<bool> ende_{false};
+    std::mutex m_;
+    Bytes daten_;
+};
+
+// A peer that accepts every connection and never reads the first one (its
+// buffers fill and a send to it stands); later connections are read.
+class StummerServer {
+public:
+    StummerServer() {
+        lauscher_ = TcpLauschen(0, 5);
+        port_ = TcpLokalerPort(lauscher_);
+        thread_ = std::thread([this] { Lauf(); });
+    }
+    ~StummerServer() {
+        ende_ = true;
+        thread_.join();
+        for (const tSocket s : verbindungen_) TcpSchliessen(s);
+        TcpSchliessen(lauscher_);
+    }
+    uint16_t Port() const { return port_; }
+    int Verbindungen() const { return anzahl_.load(); }
+    Bytes Empfangen() {
+        std::lock_guard<std::mutex> l(m_);
+        return daten_;
+    }
+
+private:
+    void Lauf() {
+        while (!ende_) {
+            const tSocket s = TcpAnnehmen(lauscher_, 20, nullptr, nullptr);
+            if (s != KEIN_SOCKET) {
+                verbindungen_.push_back(s);
+                ++anzahl_;
+            }
+            uint8_t puffer[4096];
+            for (size_t i = 1; i < verbindungen_.size(); ++i) {
+                const int32_t n = TcpEmpfangen(verbindungen_[i], puffer, sizeof puffer, 0);
+                if (n > 0) {
+                    std::lock_guard<std::mutex> l(m_);
+                    daten_.insert(daten_.end(), puffer, puffer + n);
+                }
+            }
+        }
+    }
+    tSocket lauscher_ = KEIN_SOCKET;
+    uint16_t port_ = 0;
+    std::vector<tSocket> verbindungen_;
+    std::atomic<int> anzahl_{0};
     std::thread thread_;
     std::atomic<bool> ende_{false};
     std::mutex m_;
@@ -276,6 +327,81 @@ TEST_F(TcpLinks, ARefusedConnectLeavesTheSystemCodeAndText) {
     EXPECT_EQ(std::string(StringVariablen[3]), std::string(HoleSystemFehlertext(10061)).substr(0, 80));
     EXPECT_EQ(NRegister[21], 1);
     EXPECT_EQ(TCPL[6].lStatusClient.load(), TCPL_STAT_ABBRUCH_FEHLER_BEI_CONNECT);
+}
+
+// A program that sends blocks of 4096 bytes to the silent peer until a SEND
+// fails; N1 counts the blocks sent.
+std::string SendenBisFehler(int link, uint16_t port, const std::string& fehlerTeil) {
+    const std::string l = "TCPL" + std::to_string(link);
+    return "N5:=" + std::to_string(port) + "\r" + l + ".CONNECT.127.0.0.1.N5.ERR\r"
+           "$LOOP\r" + l + ".SEND.4096.ERR\rN1:=N1+1\rJMP LOOP\r"
+           "$ERR\rN20:=" + l + ".SEND.ERROR.CODE\rN21:=" + l + ".ERROR.CODE\r" + fehlerTeil;
+}
+
+// A DISCONNECT of a link whose client thread stands in a send to a peer that
+// stopped reading: once its countdown has run out it shuts the connection
+// down, which ends the send (the SEND takes its error label); the link's
+// threads close the socket and reset the link before the DISCONNECT ends, so
+// the next CONNECT of the link connects and sends.
+TEST_F(TcpLinks, ADisconnectFreesALinkWhoseSendStands) {
+    StummerServer peer;
+    Laden("A", SendenBisFehler(8, peer.Port(), "N99:=2\rEND\r"), 40);
+    // Step until the sends stand: no block taken for 300 ms.
+    int32_t bloecke = -1;
+    auto seit = std::chrono::steady_clock::now();
+    ASSERT_TRUE(SchrittBis([&] {
+        if (NRegister[0] != bloecke) {
+            bloecke = NRegister[0];
+            seit = std::chrono::steady_clock::now();
+        }
+        return bloecke > 0 && TCPL[7].bTcplSende.load() != 0 &&
+               std::chrono::steady_clock::now() - seit > std::chrono::milliseconds(300);
+    }));
+    ASSERT_EQ(NRegister[98], 0);
+    Laden("B",
+          "TCPL8.DISCONNECT\rN5:=" + std::to_string(peer.Port()) + "\rTCPL8.CONNECT.127.0.0.1.N5.E\r"
+          "TCPL8.SEND.DATA.1:=\"OK\"\rTCPL8.SEND.2.E\rN91:=1\rEND\r"
+          "$E\rN92:=TCPL8.ERROR.CODE\rN91:=2\rEND\r",
+          41);
+    // The slot's countdown in 10-ms steps: the DISCONNECT's 10 s have passed
+    // at once, the rest counts one per ten interpreter steps.
+    int schritte = 0;
+    ASSERT_TRUE(SchrittBis([&] {
+        std::atomic<int32_t>& zaehler = atAblauf[41].lZaehler10ms;
+        if (zaehler.load() > 100) zaehler = 0;
+        if (++schritte % 10 == 0) zaehler.fetch_sub(1);
+        return NRegister[90] != 0 && NRegister[98] != 0;
+    }));
+    EXPECT_EQ(NRegister[98], 2);  // the standing SEND took its error label
+    EXPECT_NE(NRegister[19], 10060) << "ended by the DISCONNECT, not by the send's time-out";
+    EXPECT_EQ(NRegister[90], 1) << NRegister[91];
+    EXPECT_EQ(lAblaufFehlernummer.load(), 0);
+    EXPECT_EQ(peer.Verbindungen(), 2);
+    EXPECT_TRUE(EchtWarten([&] { return peer.Empfangen() == Bytes{'O', 'K'}; }));
+    EXPECT_EQ(TCPL[7].lTcplType.load(), TCPL_TYPE_CLIENT_AKTIV);
+    EXPECT_EQ(TCPL[7].bIstConnected.load(), 1);
+}
+
+// A send to a peer that takes nothing for 5 s ends with the system's time-out
+// code; the failed send ends the connection and resets the link, so a
+// DISCONNECT and a CONNECT after it connect and send again.
+TEST_F(TcpLinks, ASendToAPeerThatNeverReadsEndsWithTheTimeOutCode) {
+    StummerServer peer;
+    Laden("A",
+          SendenBisFehler(9, peer.Port(),
+                          "TCPL9.DISCONNECT\rTCPL9.CONNECT.127.0.0.1.N5.E\r"
+                          "TCPL9.SEND.DATA.1:=\"OK\"\rTCPL9.SEND.2.E\rN99:=2\rEND\r"
+                          "$E\rN22:=TCPL9.ERROR.CODE\rN99:=3\rEND\r"),
+          42);
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_TRUE(SchrittBis([] { return NRegister[98] != 0; }, 30000));
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    EXPECT_EQ(NRegister[98], 2) << NRegister[21];
+    EXPECT_GT(NRegister[0], 0);
+    EXPECT_EQ(NRegister[19], 10060);
+    EXPECT_EQ(NRegister[20], 10060);
+    EXPECT_EQ(lAblaufFehlernummer.load(), 0);
+    EXPECT_TRUE(EchtWarten([&] { return peer.Empfangen() == Bytes{'O', 'K'}; }));
 }
 
 TEST_F(TcpLinks, PutsOutsideTheAreaRaise700) {

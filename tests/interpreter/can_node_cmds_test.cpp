@@ -254,11 +254,12 @@ TEST_F(CanKnotenBefehle, ACounterChannelNotConfiguredRaises589) {
     EXPECT_EQ(lAblaufFehlernummer.load(), 589);
 }
 
-// A channel whose table entry names a counter number other than 1 or 2: only
-// the mode refuses it with 589; the value, the compare waits and the preset's
-// wait serve the channel's counter record, and the preset goes on without a
-// request to either counter of the node.
-TEST_F(CanKnotenBefehle, OnlyTheModeRefusesACounterNumberOtherThanOneOrTwo) {
+// A channel whose table entry names a counter number other than 1 or 2: the
+// mode and the preset (which have no counter of the node to post to) refuse
+// it with 589, so a preset's wait for a done flag nobody sets is never
+// reached; the value, the compare waits and the preset's wait alone serve
+// the channel's counter record. Neither counter of the node gets a request.
+TEST_F(CanKnotenBefehle, ModeAndPresetRefuseACounterNumberOtherThanOneOrTwo) {
     const struct {
         const char* name;
         Worte code;
@@ -272,7 +273,8 @@ TEST_F(CanKnotenBefehle, OnlyTheModeRefusesACounterNumberOtherThanOneOrTwo) {
         {"< 501", Satz(OP_CNT_WARTE_KLEINER_KONST, 6, {3, Lo(501), Hi(501)}), 6, 0},
         {"< N2", Satz(OP_CNT_WARTE_KLEINER_N, 6, {3, N(2), 0}), 0, 0},
         {"preset done", Satz(OP_CNT_WARTE_FLAG, 4, {3}), 4, 0},
-        {"preset", Satz(OP_CNT_VORWAHL_KONST, 6, {3, Lo(7), Hi(7)}), 6, 0},
+        {"preset", Satz(OP_CNT_VORWAHL_KONST, 6, {3, Lo(7), Hi(7)}), 0, 589},
+        {"preset from N and its wait", Satz(OP_CNT_VORWAHL_N, 6, {3, N(2)}) + Satz(OP_CNT_WARTE_FLAG, 4, {3}), 0, 589},
     };
     ZaehlerKanal(3, 17, 3);
     NRegister[0] = 0;
@@ -292,7 +294,7 @@ TEST_F(CanKnotenBefehle, OnlyTheModeRefusesACounterNumberOtherThanOneOrTwo) {
     EXPECT_EQ(k.bZaehler2Rohdaten.load(), 0);
     EXPECT_EQ(k.cZaehler1AbfrageAnfordern.load(), 0);
     EXPECT_EQ(k.cZaehler2AbfrageAnfordern.load(), 0);
-    EXPECT_EQ(atCntDaten[3].cAnforderung.load(), 0);  // cleared by the preset
+    EXPECT_EQ(atCntDaten[3].cAnforderung.load(), 1);  // the refused preset leaves it
 }
 
 // Mode and preset post into the coupler's record; the preset's wait goes on

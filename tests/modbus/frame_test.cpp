@@ -63,6 +63,15 @@ TEST(ModbusFrame, RequestLengthComesFromTheMbapHeaderWhereItCanBeRight) {
     Bytes fc1Programm = Laenge(programm, 200);
     fc1Programm[6] = 92;
     fc1Programm[7] = 1;
+    Bytes fc15 = Anfrage(99, 15, 0, 16);
+    fc15.insert(fc15.end(), {2, 0x55, 0xAA});
+    fc15 = Laenge(fc15, 9);
+    const Bytes fc43 = Laenge({0x01, 0x02, 0, 0, 0, 5, 99, 43, 0x0E, 0x01, 0x00}, 5);
+    Bytes fc43Lang = fc43;
+    fc43Lang.insert(fc43Lang.end(), {0x00, 0x00});
+    fc43Lang = Laenge(fc43Lang, 7);
+    Bytes fc7UndFc3 = {0x01, 0x02, 0, 0, 0, 2, 99, 7};
+    fc7UndFc3.insert(fc7UndFc3.end(), fc3.begin(), fc3.end());
     const LaengenFall faelle[] = {
         {"whole FC3", fc3, 12},
         {"header only", Bytes(fc3.begin(), fc3.begin() + 5), 0},
@@ -92,16 +101,29 @@ TEST(ModbusFrame, RequestLengthComesFromTheMbapHeaderWhereItCanBeRight) {
         {"unit 92 store without ETX, its end still to come", Laenge(ohneEtx, 100), 0},
         {"unit 93, length field inside the name", loeschen, 32},
         {"unit 93, short name and length field as sent", loeschenKurz, -1},
-        {"unit 93, name still arriving", Laenge(Bytes(loeschen.begin(), loeschen.begin() + 20), 26), 0},
+        // Shorter than name and type: what arrived, whatever the length field says.
+        {"unit 93, shorter than its layout, length field beyond",
+         Laenge(Bytes(loeschen.begin(), loeschen.begin() + 20), 26), -1},
+        {"unit 92 store, shorter than its layout, length field beyond",
+         Laenge(Bytes(text92.begin(), text92.begin() + 20), 100), -1},
         {"unit 92 read, next request behind", lesenUndFc3, 32},
-        // Function code 1 and codes without a layout of their own: no wait.
+        // FC1, FC2, FC5, FC15 and FC43 by their standard layout (FC1 on every unit).
         {"FC1", fc1, 12},
         {"FC1, next request behind", fc1UndFc3, 12},
-        {"FC1, length field beyond what arrived", Laenge(fc1, 100), -1},
-        {"FC1 on unit 92, length field beyond what arrived", fc1Programm, -1},
-        {"FC5, length field beyond what arrived", Laenge(Anfrage(99, 5, 0, 1), 40), -1},
-        {"FC5, length field too short", Laenge(Anfrage(99, 5, 0, 1), 1), -1},
+        {"FC1, length field beyond what arrived", Laenge(fc1, 100), 12},
+        {"FC1, length field too short", Laenge(fc1, 3), 12},
+        {"FC1 on unit 92, length field beyond what arrived", fc1Programm, 32},
+        {"FC2, length field too short", Laenge(Anfrage(110, 2, 0, 3), 4), 12},
+        {"FC5, length field beyond what arrived", Laenge(Anfrage(99, 5, 0, 1), 40), 12},
+        {"FC5, length field too short", Laenge(Anfrage(99, 5, 0, 1), 1), 12},
+        {"FC15, length field ending before its data", Laenge(fc15, 6), 15},
+        {"FC15 data still missing", Bytes(fc15.begin(), fc15.begin() + 13), 0},
+        {"FC15 with its data", fc15, 15},
+        {"FC43, length field too short", Laenge(fc43, 3), 11},
+        {"FC43 with a longer length field that arrived", fc43Lang, 13},
+        // Codes without a layout: the length field where it arrived, else what arrived.
         {"FC0, length field beyond what arrived", Laenge(Anfrage(99, 0, 0, 1), 40), -1},
+        {"FC7, length field as sent, next request behind", fc7UndFc3, 8},
     };
     for (const LaengenFall& f : faelle) {
         EXPECT_EQ(ModbusAnfrageLaenge(f.daten.data(), static_cast<int32_t>(f.daten.size()), MODBUS_DATEN_EMPFANG_MAX),

@@ -1,7 +1,8 @@
 // How the servers frame requests whose MBAP length field disagrees with them,
 // over the units and function codes, on real loopback connections: the
-// program units 92 and 93 by their own layout, function code 1 and the codes
-// without a layout of their own by what arrived, and FC16 writes whose byte
+// program units 92 and 93 by their own layout (a request shorter than name
+// and type by what arrived), FC1, FC2, FC5, FC15 and FC43 by their standard
+// layout, a length field beyond what arrived by what arrived, and FC16 writes whose byte
 // count announces more than arrived (the limits hold for every announced value,
 // only the values that arrived are stored). After each case a probe on the
 // same connection shows that nothing of the case is left over as a further
@@ -86,6 +87,11 @@ struct RahmenFall {
 };
 
 const std::string LEER_92 = "01 02 00 00 00 03 5C 10 00";
+const std::string FC15_ANTWORT = "01 02 00 00 00 03 63 0F 00";
+const std::string FC43_ANTWORT = "01 02 00 00 00 03 63 2B 00";
+// Exception 100 with its text: a program type that is not valid.
+const std::string KURZ_92 =
+    "01 02 00 00 00 17 5C 90 64 50 72 6F 67 72 61 6D 6D 74 79 70 20 75 6E 67 FC 6C 74 69 67";
 const std::string PROBE_ANTWORT = "7E 7E 00 00 00 07 64 03 04 00 00 00 00";
 
 TEST_F(ModbusRahmung, RequestsAreFramedByTheirOwnFieldsOrByWhatArrived) {
@@ -93,6 +99,7 @@ TEST_F(ModbusRahmung, RequestsAreFramedByTheirOwnFieldsOrByWhatArrived) {
     ASSERT_EQ(Anmelden("WEGDA", "ZNC", "END\r"), 0) << acKompilerFehlerText;
     ASSERT_EQ(Anmelden("WEGDAMIT", "ZNC", "END\r"), 0) << acKompilerFehlerText;
     ASSERT_EQ(Anmelden("ALT", "ZNC", "N1:=1\rEND\r"), 0) << acKompilerFehlerText;
+    ASSERT_EQ(Anmelden("KURZ", "ZNC", "END\r"), 0) << acKompilerFehlerText;
 
     const std::string text = "\x02N1:=5\rEND\rN2:=6\rEND\r\x03";
     // The length field ends behind the first END: a text that compiles too.
@@ -105,6 +112,10 @@ TEST_F(ModbusRahmung, RequestsAreFramedByTheirOwnFieldsOrByWhatArrived) {
     const Bytes probeDaten = Anfrage(100, 3, 0, 2, 0x0A0A);
     const std::string probeDatenAntwort = "0A 0A 00 00 00 07 64 03 04 00 00 00 00";
     const Bytes fc5 = Anfrage(99, 5, 0, 1);
+    Bytes fc15 = Anfrage(99, 15, 0, 16);
+    fc15.insert(fc15.end(), {2, 0x55, 0xAA});
+    LaengeSetzen(fc15);
+    const Bytes fc43 = RohAnfrage(99, 43, {0x0E, 0x01, 0x00});
     const RahmenFall faelle[] = {
         // ---- units 92 and 93: their own layout, whatever the length field.
         {"unit 92 store, length field ends inside the text", false, {{gekuerzt, {LEER_92}, 1}},
@@ -144,6 +155,31 @@ TEST_F(ModbusRahmung, RequestsAreFramedByTheirOwnFieldsOrByWhatArrived) {
          {{Laenge(fc5, 40), {"01 02 00 00 00 03 63 05 00"}, 1}}, nullptr},
         {"FC1 with its length field, a request behind it", false,
          {{Folge(Laenge(Anfrage(99, 1, 0, 1), 6), probeDaten), {probeDatenAntwort}, 2}}, nullptr},
+        // ---- the standard layouts of FC1, FC2, FC5, FC15 and FC43: a length
+        //      field shorter than the request does not cut it.
+        {"FC1, length field shorter than the request, then a request", false,
+         {{Laenge(Anfrage(99, 1, 0, 1), 3), {}, 1}, {probeDaten, {probeDatenAntwort}, 1}}, nullptr},
+        {"FC2 on unit 110, length field shorter than the request: its count is read", false,
+         {{Laenge(Anfrage(110, 2, 0, 3), 4), {"01 02 00 00 00 09 6E 02 06 00 00 00 00 00 00"}, 1}}, nullptr},
+        {"FC2 with its length field, a request behind it", false,
+         {{Folge(Anfrage(110, 2, 0, 1), probeDaten), {"01 02 00 00 00 05 6E 02 02 00 00", probeDatenAntwort}, 2}},
+         nullptr},
+        {"FC5, length field shorter than the request", false,
+         {{Laenge(fc5, 4), {"01 02 00 00 00 03 63 05 00"}, 1}}, nullptr},
+        {"FC15, length field ends inside its data", false, {{Laenge(fc15, 6), {FC15_ANTWORT}, 1}}, nullptr},
+        {"FC15 with its length field, a request behind it", false,
+         {{Folge(fc15, probeDaten), {FC15_ANTWORT, probeDatenAntwort}, 2}}, nullptr},
+        {"FC43, length field shorter than the request", false, {{Laenge(fc43, 3), {FC43_ANTWORT}, 1}}, nullptr},
+        // ---- a program unit's request shorter than name and type is what
+        //      arrived, whatever its length field announces.
+        {"unit 93 with a short name, length field beyond what arrived, then a request", false,
+         {{Laenge(RohAnfrage(93, 3, {'K', 'U', 'R', 'Z', 0}), 100), {"01 02 00 00 00 03 5D 03 00"}, 1},
+          {probeDaten, {probeDatenAntwort}, 1}},
+         [] { return SucheProgrammIndex("KURZ") < 0; }},
+        {"unit 92 store shorter than name and type, length field beyond what arrived", false,
+         {{Laenge(RohAnfrage(92, 16, {'K', 'U', 'R', 'Z', 0}), 200), {KURZ_92}, 1},
+          {probeDaten, {probeDatenAntwort}, 1}},
+         nullptr},
         // ---- FC16 whose byte count announces more than arrived: the limits
         //      hold for the announced values; nothing is written past them.
         {"N-registers, 4 values announced from index 8190, 1 arrived", false,
@@ -199,6 +235,35 @@ TEST_F(ModbusRahmung, RequestsAreFramedByTheirOwnFieldsOrByWhatArrived) {
         // The connection's end counts as one more receive: wait for it.
         ASSERT_TRUE(EchtWarten([] { return PoolFrei() && bVaduvSystemkonsoleVerbunden.load() == 0; }));
     }
+}
+
+// A program unit's request shorter than name and type, under a length field
+// that announces more, is answered at once: it is not held for the rest its
+// length field announces, so the next request on the connection stays a
+// request of its own.
+TEST_F(ModbusRahmung, AProgramRequestShorterThanItsLayoutIsAnsweredAtOnce) {
+    ASSERT_EQ(Anmelden("KURZ", "ZNC", "END\r"), 0) << acKompilerFehlerText;
+    const struct {
+        const char* name;
+        Bytes anfrage;
+        std::string antwort;
+    } faelle[] = {
+        {"unit 93 delete", Laenge(RohAnfrage(93, 3, {'K', 'U', 'R', 'Z', 0}), 100), "01 02 00 00 00 03 5D 03 00"},
+        {"unit 92 store", Laenge(RohAnfrage(92, 16, {'K', 'U', 'R', 'Z', 0}), 200), KURZ_92},
+    };
+    const Bytes probe = Anfrage(100, 3, 0, 2, 0x7E7E);
+    for (const auto& f : faelle) {
+        SCOPED_TRACE(f.name);
+        {
+            Client c(DatenPort(), LOOPBACK_3);
+            ASSERT_TRUE(c.Verbunden());
+            ASSERT_TRUE(c.Senden(f.anfrage));
+            EXPECT_EQ(Hex(c.Antwort(500)), f.antwort);
+            EXPECT_EQ(Hex(c.Frage(probe)), PROBE_ANTWORT);
+        }
+        ASSERT_TRUE(EchtWarten([] { return PoolFrei(); }));
+    }
+    EXPECT_LT(SucheProgrammIndex("KURZ"), 0);
 }
 
 }  // namespace

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <thread>
@@ -67,6 +69,43 @@ TEST(Sockets, AWakeUpEndsABlockedRead) {
     TcpAufwecken(v.server);
     leser.join();
     EXPECT_EQ(ergebnis, 0);
+}
+
+// A peer that never reads: the bounded send gives up after its bound with
+// the time-out code, and a shutdown from another thread ends such a wait at
+// once with the code of a shut-down connection.
+TEST(Sockets, ABoundedSendEndsOnAPeerThatNeverReads) {
+    static const char block[4096] = {};
+    {
+        Verbindung v;
+        const auto start = std::chrono::steady_clock::now();
+        bool gesendet = true;
+        for (int i = 0; i < 100000 && gesendet; ++i) gesendet = TcpSendenBegrenzt(v.client, block, sizeof block, 200);
+        EXPECT_FALSE(gesendet);
+        EXPECT_EQ(TcpLetzterFehler(), 10060);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
+    }
+    {
+        Verbindung v;
+        std::atomic<int32_t> fehler{-1};
+        std::atomic<bool> fertig{false};
+        std::thread sender([&] {
+            while (TcpSendenBegrenzt(v.client, block, sizeof block, 60000)) {
+            }
+            fehler = TcpLetzterFehler();
+            fertig = true;
+        });
+        // Let the buffers fill and the sender wait, then shut it down.
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        TcpAufwecken(v.client);
+        const auto ende = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (!fertig && std::chrono::steady_clock::now() < ende) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        EXPECT_TRUE(fertig.load());
+        sender.join();
+        EXPECT_EQ(fehler.load(), 10058);
+    }
 }
 
 TEST(Sockets, RefusedConnectionAndPortBase) {
