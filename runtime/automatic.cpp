@@ -48,6 +48,7 @@ bool StartAbgebrochen() {
            m.abStopUrsache[STOPURSACHE_KONSOLE].load() != 0 || m.abStopUrsache[STOPURSACHE_PC_QUITT].load() != 0 ||
            m.abStopUrsache[STOPURSACHE_ENDE].load() != 0;
 }
+
 int AchsZahl() { return std::min<int>(static_cast<int>(MaschinenSteuerblock.lAnzahlAchsen.load()), 16); }
 
 // Waits `ms` milliseconds of the control cycle's counter while the axes keep

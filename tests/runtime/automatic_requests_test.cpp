@@ -197,6 +197,28 @@ TEST_F(AutomatikAnforderungen, AnAxisThatNeverComesOnEndsTheStartWithAnErrorTheE
     EXPECT_EQ(Fehlernummer.load(), 0);
 }
 
+// The end key given while the start still waits for that axis ends the wait
+// at once, without an error; the automatic then ends as after any end key.
+TEST_F(AutomatikAnforderungen, TheEndKeyEndsTheStartsWaitForAnAxisThatNeverComesOn) {
+    Speichere(HoleAntriebsParameterBlock(EPOS)->fP[49], 1.0f);
+    antrieb->SpannungSetzen(false);
+    ASSERT_EQ(Anmelden("MAIN", "ZNC", ZAEHLER), 0) << acKompilerFehlerText;
+    TextFeldSetzen(ProgrammNamen[PN_AUTOMATIK].acName, sizeof ProgrammNamen[PN_AUTOMATIK].acName, "MAIN");
+    const uint64_t start = SimulationsZeitMs();
+    MitGegenueber(
+        [] {
+            ASSERT_NO_FATAL_FAILURE(Taste(REG_START));
+            Gewaehren(3000);
+            EXPECT_EQ(Betriebsart.load(), 10u) << "the start waits for the axis";
+            ASSERT_NO_FATAL_FAILURE(Taste(REG_ENDE));
+            for (int i = 0; i < 5000 && Betriebsart.load() != 1; ++i) Gewaehren(1);
+        },
+        1000);
+    EXPECT_EQ(Betriebsart.load(), 1u);
+    EXPECT_LT(SimulationsZeitMs() - start, 15000u);
+    EXPECT_EQ(Fehlernummer.load(), 0);
+}
+
 // A restart after a stop switches the program axes on and waits until they
 // are; an axis that does not come on no longer holds the stopped machine:
 // the end key ends the automatic.
