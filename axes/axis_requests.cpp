@@ -15,6 +15,7 @@ namespace {
 
 constexpr int32_t FEHLER_IPO_ENDE_TIMEOUT = 117;           // "KVL7 TIME-OUT"
 constexpr int32_t FEHLER_MOTORVARIANTE_TIMEOUT = 158;      // "A%d - Time Out beim Laden Antriebsparameter"
+constexpr int32_t FEHLER_NICHT_EINGESCHALTET = 321;        // "Nicht alle CAN-Teilnehmer initialisiert!  ID %d fehlt!"
 constexpr uint32_t IPO_ENDE_GRENZE_ZYKLEN = 1000u * 1000u; // 1000 s of 1-ms cycles
 constexpr int32_t MOTORVARIANTE_GRENZE_10MS = 3000;        // 30 s
 // The value of 158: one fixed number for the whole wait, whichever axes are
@@ -376,16 +377,34 @@ int32_t AchsenProgrammAchsenSindEin() {
     return ergebnis;
 }
 
-int32_t AchsenWarteBisEingeschaltet(int alle) {
-    for (;;) {
+int32_t AchsenWarteBisEingeschaltet(int alle, AchsenWarteAbbruch abbrechen) {
+    // The 20 s count on the cycle's 10-ms counter; should that counter not
+    // move (the cycle stalled), the passes of 5 ms bound the wait as well.
+    const uint32_t start = ZyklusZaehler.lZaehler10ms.load();
+    constexpr uint32_t MAX_DURCHLAEUFE = EINSCHALT_WARTEZEIT_10MS * 2 * 2;
+    const auto wartet = [alle](const AchsData& a) {
+        const uint8_t modus = a.FreigabeMode.load();
+        if (modus == 0 || (alle == 0 && modus != 1 && modus != 4)) return false;
+        return !EinOderGewolltAus(a);
+    };
+    for (uint32_t durchlauf = 0;; ++durchlauf) {
         bool alleEin = true;
         FuerKonfigurierteAchsen([&](int, AchsData& a) {
-            const uint8_t modus = a.FreigabeMode.load();
-            if (modus == 0 || (alle == 0 && modus != 1 && modus != 4)) return;
-            if (!EinOderGewolltAus(a)) alleEin = false;
+            if (wartet(a)) alleEin = false;
         });
         if (alleEin) return 1;
         if (Fehlernummer.load() != 0 || lAblaufFehlernummer.load() != 0) return 0;
+        if (abbrechen != nullptr && abbrechen()) return 0;
+        if (ZyklusZaehler.lZaehler10ms.load() - start >= static_cast<uint32_t>(EINSCHALT_WARTEZEIT_10MS) ||
+            durchlauf >= MAX_DURCHLAEUFE) {
+            // A drive that neither comes on nor reports a fault must not hold
+            // the operating mode: each such axis is named, and the mode's error
+            // path takes over.
+            FuerKonfigurierteAchsen([&](int i, AchsData& a) {
+                if (wartet(a)) FehlerMitWertNummer(FEHLER_NICHT_EINGESCHALTET, i + 1);
+            });
+            return 0;
+        }
         Sleep(5);
     }
 }

@@ -53,6 +53,20 @@ namespace {
 uint32_t AnzahlAchsen() { return std::min<uint32_t>(MaschinenSteuerblock.lAnzahlAchsen.load(), ANZAHL_ACHS_RECORDS); }
 int AchsZahl() { return static_cast<int>(AnzahlAchsen()); }
 
+// The waits for the axes to come to rest (stop state 2, error state 2) take
+// the quit only once the axes have had this long to stop: a quit given with
+// the stop, as the panel's acknowledge is, still lets them come to rest
+// first; an axis that does not stop in that time no longer holds the machine.
+constexpr uint32_t RUHE_FRIST_10MS = 1000;  // 10 s
+std::atomic<uint32_t> StopRuheBeginn{0};
+std::atomic<uint32_t> FehlerRuheBeginn{0};
+
+uint32_t Jetzt10ms() { return ZyklusZaehler.lZaehler10ms.load(); }
+
+bool RuheQuittung(const std::atomic<uint32_t>& beginn) {
+    return Jetzt10ms() - beginn.load() >= RUHE_FRIST_10MS && QuittungPruefen() != 0;
+}
+
 // Reads input n (1-based) as '0'/'1'; n outside 1..8192 reads '0'.
 char EingangZeichen(uint32_t n) {
     if (n < 1 || n > 8192) return '0';
@@ -208,10 +222,16 @@ void AblaeufeStoppen() {
             // ZAB and ZAD programs go on; a sleeping program is halted but not
             // marked, so the restart leaves it asleep.
             AblaeufeAnhalten(true, true);
+            StopRuheBeginn = Jetzt10ms();
             m.lStopZustand = 2;
             break;
         case 2:
-            if (AchsenAlleStehen(n) != 0) {
+            // The waits for the axes take the quit (here after the time to
+            // stop): an axis that never comes to rest, off or on must not hold
+            // the machine.
+            if (RuheQuittung(StopRuheBeginn)) {
+                m.lStopZustand = 10;
+            } else if (AchsenAlleStehen(n) != 0) {
                 AchsenSchalteProgrammAchsenAus();
                 m.lStopZustand = 3;
             }
@@ -234,7 +254,10 @@ void AblaeufeStoppen() {
             }
             break;
         case 12:
-            if (AchsenProgrammAchsenSindAus() != 0) m.lStopZustand = 5;
+            if (QuittungPruefen() != 0)
+                m.lStopZustand = 10;
+            else if (AchsenProgrammAchsenSindAus() != 0)
+                m.lStopZustand = 5;
             break;
         case 5:
             SetzeBetriebsart(15);
@@ -275,7 +298,10 @@ void AblaeufeStoppen() {
             }
             break;
         case 13:
-            if (AchsenProgrammAchsenSindEin() != 0) m.lStopZustand = 9;
+            if (QuittungPruefen() != 0)
+                m.lStopZustand = 10;
+            else if (AchsenProgrammAchsenSindEin() != 0)
+                m.lStopZustand = 9;
             break;
         case 9:
             AchsenFortsetzenNachStop();
@@ -322,10 +348,15 @@ void FehlerReaktion() {
             SetzeBetriebsart(17);
             AchsenSetzeStopAnforderung(n, 1);
             AblaeufeAnhalten(false, false);
+            FehlerRuheBeginn = Jetzt10ms();
             m.lFehlerReaktionZustand = 2;
             break;
         case 2:
-            if (AchsenAlleStehen(n) != 0) {
+            // As in the stop: after the time to stop, the quit ends the wait
+            // for an axis that never comes to rest.
+            if (RuheQuittung(FehlerRuheBeginn)) {
+                m.lFehlerReaktionZustand = 7;
+            } else if (AchsenAlleStehen(n) != 0) {
                 FehlerAnzeigen();
                 SetzeBetriebsart(18);
                 m.lFehlerReaktionZustand = 3;

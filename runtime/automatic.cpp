@@ -38,6 +38,17 @@ constexpr int32_t FEHLER_ACHSE_LAEUFT_NOCH = 523;
 
 int32_t Parameter(int index) { return Lade(AllgParameter[index]); }
 bool Angehalten() { return MaschinenSteuerblock.bAblaufAngehalten.load() != 0; }
+
+// A stop, the acknowledge or the end asked for while the start waits for the
+// axes to come on: the wait gives up, and the sequence control takes the
+// request in its first step.
+bool StartAbgebrochen() {
+    const tMaschinenSteuerblock& m = MaschinenSteuerblock;
+    return bAutomatikStopAnforderung.load() != 0 || bAblaufQuittierAnforderung.load() != 0 ||
+           m.abStopUrsache[STOPURSACHE_KONSOLE].load() != 0 || m.abStopUrsache[STOPURSACHE_PC_QUITT].load() != 0 ||
+           m.abStopUrsache[STOPURSACHE_ENDE].load() != 0;
+}
+
 int AchsZahl() { return std::min<int>(static_cast<int>(MaschinenSteuerblock.lAnzahlAchsen.load()), 16); }
 
 // Waits `ms` milliseconds of the control cycle's counter while the axes keep
@@ -198,7 +209,7 @@ void AutomatikStartBearbeiten() {
         AutomatikFileDatenLoeschen();
         AchsenLoescheAnforderungen(11);
         AchsenSchalteEin(0);
-        AchsenWarteBisEingeschaltet(0);
+        AchsenWarteBisEingeschaltet(0, StartAbgebrochen);
         AchsenLoescheSperre();
         InitHuellkurven();
     }

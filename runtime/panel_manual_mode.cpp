@@ -11,10 +11,12 @@
 #include "core/battery_area.h"
 #include "core/config.h"
 #include "core/console.h"
+#include "core/cycle_counters.h"
 #include "core/errors.h"
 #include "core/operating_state.h"
 #include "core/panel_manual.h"
 #include "interpreter/system_operands.h"
+#include "modbus/servers.h"
 #include "platform/platform.h"
 #include "platform/shared.h"
 #include "runtime/manual_common.h"
@@ -44,9 +46,24 @@ bool Weiter() {
 
 bool IstLinearTyp(int32_t typ) { return typ == 11 || typ == 23; }
 
-// While the key stays held: the position refreshed each millisecond.
+// Only the system console writes the key words: once its connection has
+// ended or its watchdog has run out, a key it held would read as held for
+// ever.
+bool KonsoleVerloren() { return bVaduvSystemkonsoleVerbunden.load() == 0 || VaduvLebenszeichen.load() <= 0; }
+
+// The action keys a lost console can no longer release.
+void AktionsTastenLoslassen() {
+    for (int reg : {102, 106, 107, 108, 109, 111, 112, 113}) *VaduvTastenWort(reg) = 0;
+}
+
+// While the key stays held: the position refreshed each millisecond. A lost
+// console counts as the key's release.
 void WartenBisLosgelassen(std::atomic<uint16_t>& taste, int achse) {
     while (taste.load() != 0) {
+        if (KonsoleVerloren()) {
+            AktionsTastenLoslassen();
+            break;
+        }
         AchseHoleIstPosition(achse);
         Sleep(1);
     }
@@ -118,6 +135,11 @@ void AchseWaehlen(int achse) {
 // One round for the selected axis: speed keys, then the first action key held.
 void Runde(int achse) {
     AchseHoleIstPosition(achse);
+    // Without its console no key starts an action.
+    if (KonsoleVerloren()) {
+        AktionsTastenLoslassen();
+        return;
+    }
     if (VaduvHandbetrieb.wVaduvSchleichgangTaste.load() != 0) {
         VaduvHandbetrieb.fVaduvManuellGeschwindigkeit = Parameter(achse, AP_SCHLEICH);
         VaduvHandbetrieb.wVaduvSchleichgangTaste = 0;
@@ -166,7 +188,7 @@ void ManuelleBedienungFahreAchsen() {
         AchsenSetzeZielAufIst();
         AchsenLoescheAnforderungen(3);
         AchsenSchalteEin(1);
-        AchsenWarteBisEingeschaltet(1);
+        AchsenWarteBisEingeschaltet(1, [] { return !Weiter(); });
     }
     int achse = GewaehlteAchse();
     AchseWaehlen(achse);

@@ -54,8 +54,27 @@ constexpr uint16_t SEITE_SLAVE = 90;
 constexpr uint32_t SEITEN_WARTEZEIT_MS = 1000;
 constexpr uint32_t MINDEST_LAUFZEIT_MS = 10;
 
-// Set by a start whose checks failed: the end keeps the error it raised.
+// Set by a start whose checks failed, and by a stop that an axis did not
+// complete: the end keeps the error it raised.
 std::atomic<uint8_t> bSlaveStartFehlgeschlagen{0};
+
+// The end's wait for the axes to stop is bounded, and once the axes have had
+// the time to stop a renewed stop request of the master ends it too; each
+// axis still moving then gets error 306 ("Time Out bei STOP Achse %d") with
+// its 1-based number.
+constexpr int32_t FEHLER_STOP_TIMEOUT = 306;
+constexpr uint32_t STOP_RUHEZEIT_MS = 10000;
+constexpr uint32_t STOP_WARTEZEIT_MS = 20000;
+std::atomic<uint32_t> SlaveStopBeginn{0};
+
+void SlaveStopAbbrechen() {
+    for (int i = 0; i < ANZAHL_ACHS_RECORDS; ++i) {
+        const AchsData& a = atA[i];
+        if (a.lAntriebstyp.load() != 0 && AchseEigenschaft(a, ASE_FAEHRT) != 0)
+            FehlerMitWertNummer(FEHLER_STOP_TIMEOUT, i + 1);
+    }
+    bSlaveStartFehlgeschlagen = 1;
+}
 
 // ---- the fields of the automaton -------------------------------------------------------------
 
@@ -560,11 +579,18 @@ void SlaveBetriebsartZyklus() {
             // with a drive type is stopped and waited for even above it.
             AchsenSetzeStopAnforderung(ANZAHL_ACHS_RECORDS, 1);
             Ausgabe();
+            SlaveStopBeginn = ZyklusZaehler.lZyklusTick.load();
             Betriebsart = 33;
             break;
         case 33:
             Ausgabe();
             if (AchsenAlleStehen(ANZAHL_ACHS_RECORDS) != 0) {
+                Betriebsart = 35;
+                SlaveAktiv = 0;
+            } else if (const uint32_t seit = ZyklusZaehler.lZyklusTick.load() - SlaveStopBeginn.load();
+                       seit >= STOP_WARTEZEIT_MS ||
+                       (seit >= STOP_RUHEZEIT_MS && bSlaveStopAnforderung.exchange(0) != 0)) {
+                SlaveStopAbbrechen();
                 Betriebsart = 35;
                 SlaveAktiv = 0;
             }

@@ -273,9 +273,9 @@ void SimCia402Antriebssim::Steuern(uint16_t cw) {
             zustand_ = Z::Bereit;  // released: the power stage stays off
         }
     } else if ((cw & 0x008F) == 0x0007) {  // switch on / disable operation
-        if (zustand_ == Z::Bereit || zustand_ == Z::Freigegeben) zustand_ = Z::Eingeschaltet;
+        if ((zustand_ == Z::Bereit && spannung_) || zustand_ == Z::Freigegeben) zustand_ = Z::Eingeschaltet;
     } else if ((cw & 0x008F) == 0x000F) {  // enable operation (from ready to switch on through switched on)
-        if (zustand_ == Z::Eingeschaltet || zustand_ == Z::Bereit) zustand_ = Z::Freigegeben;
+        if ((zustand_ == Z::Eingeschaltet || zustand_ == Z::Bereit) && spannung_) zustand_ = Z::Freigegeben;
         if (zustand_ == Z::SchnellhaltAktiv && p_.quickStopZurueck) zustand_ = Z::Freigegeben;
     }
     if (zustand_ != Z::Freigegeben) {

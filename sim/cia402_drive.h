@@ -128,7 +128,8 @@ public:
     void FehlerAusloesen(uint16_t code);
     // Digital inputs 0x2071:1 (bit 0 negative, bit 1 positive limit switch).
     void EingaengeSetzen(uint16_t eingaenge);
-    // Voltage-enabled bit (DC link present), default on.
+    // Voltage-enabled bit (DC link present), default on. Without the voltage
+    // the drive does not switch on: it stays ready to switch on, with no fault.
     void SpannungSetzen(bool vorhanden);
     // Position of the home switch for homing methods other than 34/35.
     void ReferenzSchalterSetzen(int32_t position);

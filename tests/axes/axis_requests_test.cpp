@@ -379,6 +379,32 @@ TEST_F(AxisRequests, WaitUntilSwitchedOnEndsOnAnError) {
     EXPECT_EQ(atA[0].lStatus.load(), 7);
 }
 
+// An axis that neither comes on nor raises an error: the wait gives up after
+// 20 s with error 321 for each axis still off (1-based number), or at once,
+// without an error, when the caller's request to give up comes.
+TEST_F(AxisRequests, WaitUntilSwitchedOnIsBoundedAndCanBeGivenUp) {
+    BereiteAchse(0, 7, 0);  // enable mode 0: not waited for
+    BereiteAchse(1, 7, 4);
+    atA[1].bOffDurch[1] = 1;  // the switch-on will be refused for good
+    atA[1].bSchalteEin = 2;
+    SimulationStarten(TestTakt);
+    uint64_t start = SimulationsZeitMs();
+    static std::atomic<bool> abbrechen{false};
+    abbrechen = true;
+    EXPECT_EQ(AchsenWarteBisEingeschaltet(1, [] { return abbrechen.load(); }), 0);
+    EXPECT_LT(SimulationsZeitMs() - start, 10u);
+    EXPECT_EQ(Fehlernummer.load(), 0);
+    abbrechen = false;
+    start = SimulationsZeitMs();
+    EXPECT_EQ(AchsenWarteBisEingeschaltet(1, [] { return abbrechen.load(); }), 0);
+    const uint64_t dauer = SimulationsZeitMs() - start;
+    SimulationBeenden();
+    EXPECT_GE(dauer, 20000u);
+    EXPECT_LT(dauer, 20100u);
+    EXPECT_EQ(Fehlernummer.load(), 321);
+    EXPECT_EQ(atA[1].lStatus.load(), 7);
+}
+
 // The end of interpolation never waits inside the call; the caller calls it
 // once per cycle until it answers 0.
 TEST_F(AxisRequests, EndOfInterpolationIsNonBlocking) {

@@ -209,6 +209,86 @@ TEST_F(AblaufSteuerung, ErrorHaltsAllButZadRunsTheMalfunctionProgramShowsTheErro
     EXPECT_EQ(atAblauf[3].bLaeuft.load(), 0);  // an error never resumes
 }
 
+// An axis whose drive never answers (here: no drive module runs) holds each
+// wait of the stop machine and of the error reaction for the axes; the quit
+// ends every one of them into the end of the automatic. In the waits for the
+// axes to come to rest the quit counts only once they have had 10 s to stop,
+// so the panel's acknowledge, which comes with its stop, still lets moving
+// axes stop first.
+TEST_F(AblaufSteuerung, TheQuitEndsEveryWaitForAStuckAxis) {
+    struct tFall {
+        const char* name;
+        int32_t achsZustand;    // the state the axis sticks in
+        bool stopProgramm;      // a STOP program (stop state 4, then 12)
+        bool fehler;            // the error reaction instead of the stop
+        bool neustart;          // a restart from the stopped state (13)
+        int32_t warteZustand;   // the stop or error state that holds
+        bool ruheFrist;         // the quit waits for the time to stop
+    };
+    const tFall faelle[] = {
+        {"stop state 2, axis stopping", AS_ACHSE_LAEUFT, false, false, false, 2, true},
+        {"error state 2, axis stopping", AS_ACHSE_LAEUFT, false, true, false, 2, true},
+        {"stop state 12, program axis switching on", AS_ACHSE_WIRD_ON_GESCHALTET, true, false, false, 12, false},
+        {"stop state 13, program axis switching on", AS_IST_DISABLED, false, false, true, 13, false},
+    };
+    ASSERT_EQ(Anmelden("MAIN", "ZNC", SCHLEIFE), 0) << acKompilerFehlerText;
+    ASSERT_EQ(Anmelden("STOPPRG", "ZNC", KURZ), 0) << acKompilerFehlerText;
+    for (const tFall& f : faelle) {
+        SCOPED_TRACE(f.name);
+        for (auto& p : ProgrammNamen) std::memset(p.acName, 0, sizeof p.acName);
+        Name(PN_AUTOMATIK, "MAIN");
+        if (f.stopProgramm) Name(PN_STOP, "STOPPRG");
+        Speichere(Systemkonfiguration.lAnzahlAchsen, 1u);
+        AchsData& a = atA[0];
+        a.lAntriebstyp = 15;
+        a.FreigabeMode = 4;
+        a.lStatus = f.achsZustand;
+        bAblaufQuittierAnforderung = 0;
+        lAblaufFehlernummer = 0;
+        AutomatikStarten();
+        Zyklen([] { return false; }, 5);
+
+        const auto zustand = [&f] {
+            return f.fehler ? MaschinenSteuerblock.lFehlerReaktionZustand.load()
+                            : MaschinenSteuerblock.lStopZustand.load();
+        };
+        if (f.fehler)
+            lAblaufFehlernummer = 523;
+        else
+            bAutomatikStopAnforderung = 1;
+        if (f.neustart) {
+            ASSERT_EQ(Zyklen([] { return MaschinenSteuerblock.lStopZustand.load() == 6; }).back(), 15u);
+            // The axis has been switched off with the stop; it will not come on.
+            a.lStatus = AS_ACHSE_WIRD_ON_GESCHALTET;
+            MaschinenSteuerblock.bStartAnforderung = 1;
+        }
+        Zyklen([&] { return zustand() == f.warteZustand; });
+        ASSERT_EQ(zustand(), f.warteZustand);
+        Zyklen([] { return false; }, 200);
+        EXPECT_EQ(zustand(), f.warteZustand) << "the wait holds while the axis is stuck";
+
+        bAblaufQuittierAnforderung = 1;
+        if (f.ruheFrist) {
+            Sleep(9000);
+            Zyklen([] { return false; }, 20);
+            EXPECT_EQ(zustand(), f.warteZustand) << "the axes still have the time to stop";
+            Sleep(1000);
+        }
+        Zyklen([] { return AutomatikAktiv.load() == 0; });
+        EXPECT_EQ(zustand(), 0);
+        EXPECT_EQ(f.fehler ? MaschinenSteuerblock.bFehlerReaktionBeendet.load()
+                           : MaschinenSteuerblock.bStopBeendet.load(), 1);
+        AutomatikAktiv = 0;
+        bAblaufQuittierAnforderung = 0;
+        lAblaufFehlernummer = 0;
+        FehlerZustandLoeschen();
+    }
+    atA[0].lAntriebstyp = 0;
+    atA[0].FreigabeMode = 0;
+    atA[0].lStatus = 0;
+    Speichere(Systemkonfiguration.lAnzahlAchsen, 0u);
+}
+
 TEST_F(AblaufSteuerung, ErrorLineNamesTheAxisFromOneOrTheSystemError) {
     struct Fall {
         int32_t ablauf, achse, system;

@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "core/config.h"
+#include "core/history.h"
 #include "devices/process_controller.h"
 #include "interpreter/sequence_control.h"
 #include "modes_fixture.h"
@@ -171,6 +172,73 @@ TEST_F(AutomatikAnforderungen, TheMillisecondCounterStartsAnewWithTheAutomatic) 
     // The start's wait for the console (100 ms) and the first steps.
     EXPECT_GE(NRegister[0], 100);
     EXPECT_LT(NRegister[0], 1000);
+    Beenden();
+}
+
+// Axis 1 behind a drive without its DC-link voltage: the drive stays ready to
+// switch on without a fault, and the axis waits in its switch-on for ever.
+// The automatic start gives it 20 s, then names it with error 321 and goes
+// the error path, which the end key acknowledges.
+TEST_F(AutomatikAnforderungen, AnAxisThatNeverComesOnEndsTheStartWithAnErrorTheEndKeyAcknowledges) {
+    Speichere(HoleAntriebsParameterBlock(EPOS)->fP[49], 1.0f);
+    antrieb->SpannungSetzen(false);
+    ASSERT_EQ(Anmelden("MAIN", "ZNC", ZAEHLER), 0) << acKompilerFehlerText;
+    TextFeldSetzen(ProgrammNamen[PN_AUTOMATIK].acName, sizeof ProgrammNamen[PN_AUTOMATIK].acName, "MAIN");
+    const uint64_t start = SimulationsZeitMs();
+    ASSERT_NO_FATAL_FAILURE(Taste(REG_START));
+    ASSERT_TRUE(Runden([] { return AutomatikAktiv.load() != 0 && Betriebsart.load() == 19; }, 40000))
+        << "state " << Betriebsart.load() << " axis state " << atA[EPOS].lStatus.load();
+    EXPECT_GE(SimulationsZeitMs() - start, 20000u);
+    EXPECT_EQ(atA[EPOS].FreigabeMode.load(), 1);
+    EXPECT_FALSE(AchsStatusIstEin(atA[EPOS].lStatus.load()));
+    EXPECT_EQ(Fehlernummer.load(), 321);
+    EXPECT_EQ(HoleLetztenFehlerWert1(), EPOS + 1);
+    Beenden();
+    EXPECT_EQ(Fehlernummer.load(), 0);
+}
+
+// The end key given while the start still waits for that axis ends the wait
+// at once, without an error; the automatic then ends as after any end key.
+TEST_F(AutomatikAnforderungen, TheEndKeyEndsTheStartsWaitForAnAxisThatNeverComesOn) {
+    Speichere(HoleAntriebsParameterBlock(EPOS)->fP[49], 1.0f);
+    antrieb->SpannungSetzen(false);
+    ASSERT_EQ(Anmelden("MAIN", "ZNC", ZAEHLER), 0) << acKompilerFehlerText;
+    TextFeldSetzen(ProgrammNamen[PN_AUTOMATIK].acName, sizeof ProgrammNamen[PN_AUTOMATIK].acName, "MAIN");
+    const uint64_t start = SimulationsZeitMs();
+    MitGegenueber(
+        [] {
+            ASSERT_NO_FATAL_FAILURE(Taste(REG_START));
+            Gewaehren(3000);
+            EXPECT_EQ(Betriebsart.load(), 10u) << "the start waits for the axis";
+            ASSERT_NO_FATAL_FAILURE(Taste(REG_ENDE));
+            for (int i = 0; i < 5000 && Betriebsart.load() != 1; ++i) Gewaehren(1);
+        },
+        1000);
+    EXPECT_EQ(Betriebsart.load(), 1u);
+    EXPECT_LT(SimulationsZeitMs() - start, 15000u);
+    EXPECT_EQ(Fehlernummer.load(), 0);
+}
+
+// A restart after a stop switches the program axes on and waits until they
+// are; an axis that does not come on no longer holds the stopped machine:
+// the end key ends the automatic.
+TEST_F(AutomatikAnforderungen, TheEndKeyEndsARestartWaitingForAProgramAxisThatNeverComesOn) {
+    Speichere(HoleAntriebsParameterBlock(EPOS)->fP[49], 4.0f);
+    ASSERT_NO_FATAL_FAILURE(Starten("MAIN", ZAEHLER));
+    ASSERT_TRUE(Runden([] { return AchsStatusIstEin(atA[EPOS].lStatus.load()); }, 2000));
+    ASSERT_NO_FATAL_FAILURE(Taste(REG_STOP));
+    ASSERT_TRUE(Runden([] { return Betriebsart.load() == ZUSTAND_GESTOPPT &&
+                                   MaschinenSteuerblock.lStopZustand.load() == 6; }, 5000));
+    ASSERT_TRUE(Runden([] { return atA[EPOS].lStatus.load() == AS_IST_DISABLED; }, 2000))
+        << atA[EPOS].lStatus.load();
+
+    antrieb->SpannungSetzen(false);
+    ASSERT_NO_FATAL_FAILURE(Taste(REG_START));
+    ASSERT_TRUE(Runden([] { return MaschinenSteuerblock.lStopZustand.load() == 13; }, 2000))
+        << MaschinenSteuerblock.lStopZustand.load();
+    Warten(5000);
+    EXPECT_EQ(MaschinenSteuerblock.lStopZustand.load(), 13);
+    EXPECT_FALSE(AchsStatusIstEin(atA[EPOS].lStatus.load()));
     Beenden();
 }
 

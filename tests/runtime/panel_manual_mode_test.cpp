@@ -161,6 +161,39 @@ TEST_F(PanelManuell, MoveKeysJogAnUnreferencedLinMot) {
     });
 }
 
+// Only the console writes the key words: when its connection ends while it
+// holds a move key, that counts as the key's release, the axis stops and no
+// held key starts it again; the mode itself goes on until the panel ends it.
+TEST_F(PanelManuell, AConsoleLostWhileAMoveKeyIsHeldStopsTheJog) {
+    MitGegenueber(
+        [] {
+            {
+                Systemkonsole k;
+                ASSERT_TRUE(k.Verbunden());
+                Beginnen(k);
+                EXPECT_TRUE(k.Fc6(149, 0, LINMOT + 1));
+                EXPECT_TRUE(k.Taste(109, 1));
+                EXPECT_TRUE(Bis([] { return atA[LINMOT].bJogPositiv.load() != 0; }, 50));
+                Gewaehren(300);
+                EXPECT_TRUE(Faehrt(LINMOT)) << atA[LINMOT].lStatus.load();
+            }  // the console's connection closes with the key held
+            EXPECT_TRUE(Bis([] { return !Faehrt(LINMOT); }, 2000)) << atA[LINMOT].lStatus.load();
+            EXPECT_EQ(atA[LINMOT].bJogPositiv.load(), 0);
+            EXPECT_EQ(VaduvHandbetrieb.wVaduvFahrPlusTaste.load(), 0);
+            const float steht = AchseHoleIstPosition(LINMOT);
+            Gewaehren(500);
+            EXPECT_FALSE(Faehrt(LINMOT));
+            EXPECT_EQ(AchseHoleIstPosition(LINMOT), steht);
+            EXPECT_EQ(Betriebsart.load(), 3u);
+            // The end of the mode (a key still held would keep the mode in
+            // its action).
+            VaduvHandbetrieb.wVaduvFahrPlusTaste = 0;
+            bVaduvManuellAnforderung = 0;
+        },
+        1000);
+    EXPECT_EQ(Betriebsart.load(), 1u);
+}
+
 TEST_F(PanelManuell, TargetOutsideTheLimitsMovesNothingAndTheReleaseStillStops) {
     Speichere(HoleAntriebsParameterBlock(EPOS)->fP[7], 0.0f);
     MitKonsole([](Systemkonsole& k) {

@@ -5,6 +5,7 @@
 
 #include "modes_fixture.h"
 #include "core/errors.h"
+#include "core/history.h"
 #include "core/process_image.h"
 #include "runtime/slave_mode.h"
 #include "platform/display.h"
@@ -299,6 +300,46 @@ TEST_F(SlaveBetrieb, TheStopTakesTheFirstSixteenAxisRecordsWhateverTheAxisCount)
     Speichere(Systemkonfiguration.lAnzahlAchsen, static_cast<uint32_t>(ANZAHL));
     ASSERT_TRUE(SimuliertBis([] { return Betriebsart.load() == 35; }, 5000));
     EXPECT_FALSE(AchsStatusFaehrt(atA[VIRTUELL - 1].lStatus.load()));
+}
+
+// An axis that never comes to a stand (its state machine no longer runs once
+// the count stops short of it) holds state 33 only for a bounded time: after
+// 20 s, or on a renewed stop request once the axes have had 10 s to stop, the
+// mode ends with error 306 for that axis, which basic mode keeps.
+TEST_F(SlaveBetrieb, AnAxisThatDoesNotStopEndsTheStopWith306AfterItsTime) {
+    for (const bool erneut : {false, true}) {
+        SCOPED_TRACE(erneut ? "renewed stop request" : "bound");
+        SlaveStarten();
+        EinUndReferenziert(VIRTUELL);
+        Kommando(VIRTUELL, 6, 0, 45.0f, 5.0f, 100.0f);
+        ASSERT_TRUE(SimuliertBis([] { return Zustand(VIRTUELL) == 12; }, 1000));
+        Speichere(Systemkonfiguration.lAnzahlAchsen, 1u);
+        ASSERT_TRUE(DatenFc6(99, 19, 1));
+        ASSERT_TRUE(SimuliertBis([] { return Betriebsart.load() == 33; }, 100));
+        const uint64_t start = SimulationsZeitMs();
+        if (erneut) {
+            ASSERT_TRUE(DatenFc6(99, 19, 1));
+        }
+        Sleep(9500);
+        EXPECT_EQ(Betriebsart.load(), 33u) << "the axes have the time to stop";
+        ASSERT_TRUE(SimuliertBis([] { return Betriebsart.load() == 35; }, 12000));
+        const uint64_t dauer = SimulationsZeitMs() - start;
+        if (erneut) {
+            EXPECT_LT(dauer, 10100u);
+        } else {
+            EXPECT_GE(dauer, 20000u);
+            EXPECT_LT(dauer, 20100u);
+        }
+        EXPECT_EQ(SlaveAktiv.load(), 0);
+        EXPECT_EQ(Fehlernummer.load(), 306);
+        EXPECT_EQ(HoleLetztenFehlerWert1(), VIRTUELL);
+        Speichere(Systemkonfiguration.lAnzahlAchsen, static_cast<uint32_t>(ANZAHL));
+        BetriebsartDurchlauf();
+        EXPECT_EQ(Betriebsart.load(), 1u);
+        EXPECT_EQ(Fehlernummer.load(), 306) << "basic mode shows the error";
+        FehlerZustandLoeschen();
+        ASSERT_TRUE(SimuliertBis([] { return !AchsStatusFaehrt(atA[VIRTUELL - 1].lStatus.load()); }, 5000));
+    }
 }
 
 TEST_F(SlaveBetrieb, DriveFaultStaysInTheAxisAndCommand1EndsOff) {
