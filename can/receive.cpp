@@ -27,6 +27,7 @@ constexpr uint32_t RING_MASKE = CAN_EMPFANGSRING_GROESSE - 1;
 static_assert((CAN_EMPFANGSRING_GROESSE & RING_MASKE) == 0, "ring size must be a power of two");
 
 constexpr int32_t FEHLER_TELEGRAMM_VERLOREN = 351;
+constexpr int32_t ERSTER_ABLAUFFEHLER = 501;  // sequence errors are 501 and above
 
 std::atomic<CanEmpfangsBeobachter> beobachter{nullptr};
 
@@ -439,11 +440,17 @@ void CanTelegrammVerlorenMelden() {
     // raise: a raise of another thread cannot come between them and pair 351
     // with its text.
     auto sperre = FehlerSperreHolen();
-    if (Fehlernummer.load() == FEHLER_TELEGRAMM_VERLOREN) return;
-    // An error whose text is made already is overwritten as by any raise: its
-    // text must not stand for 351, and a sequence error that has its text
-    // must not be entered in the history again for every lost frame.
-    if (Lade(Fehlermeldungstext[0]) != 0) {
+    const int32_t aktuell = Fehlernummer.load();
+    if (aktuell == FEHLER_TELEGRAMM_VERLOREN) return;
+    // A sequence error that is the current error with its text made stays
+    // the current error, with its acknowledge class; it is not entered in the
+    // history again for every lost frame.
+    const int32_t ablaufFehler = lAblaufFehlernummer.load();
+    const bool hatText = Lade(Fehlermeldungstext[0]) != 0;
+    if (hatText && ablaufFehler >= ERSTER_ABLAUFFEHLER && aktuell == ablaufFehler) return;
+    // Another error whose text is made already is overwritten as by any
+    // raise: its text must not stand for 351.
+    if (hatText) {
         FehlerMeldenNummerGesperrt(FEHLER_TELEGRAMM_VERLOREN);
         return;
     }

@@ -72,7 +72,9 @@ void PmaFertigMelderRegistrieren(PmaFertigMelder melder);
 // Reports an ended access through the registered reporter (none: nothing).
 void PmaFertigMelden(uint32_t ablauf, int art);
 
-// Clears every request block (start-up and runtime initialisation).
+// Withdraws every request (the end of the automatic): a request that was
+// never taken no longer blocks its kind, and an answer still on its way
+// writes no register.
 void PmaAuftraegeLoeschen();
 
 // The two-entry node-guarding list of the controller. Always 0.

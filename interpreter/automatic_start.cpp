@@ -221,7 +221,9 @@ void StartPruefungErgebnis(bool fehler) {
 
 // After 100 ms, polls every 5 ms until `bereit()` holds, a general error is
 // raised, or more than `ticks` 10-ms periods have passed (then `zuSpaet()`
-// raises the wait's own error); the outcome is the start check's result.
+// raises the wait's own error); the outcome is the start check's result. The
+// deadline is kept on the running 10-ms counter rather than by reloading the
+// shared WarteZaehler10ms, which other waiting threads use.
 template <typename Bereit, typename ZuSpaet>
 void WarteBisBereit(uint32_t ticks, Bereit bereit, ZuSpaet zuSpaet) {
     Warte10ms(10);
@@ -244,8 +246,9 @@ void WarteBisBereit(uint32_t ticks, Bereit bereit, ZuSpaet zuSpaet) {
 }
 }  // namespace
 
-// The waits keep a deadline of their own on the running 10-ms counter rather
-// than reloading the shared WarteZaehler10ms, which other waiting threads use.
+// Waits up to 10 s for every configured axis to be ready; the last axis not
+// ready when the time is up is named in the error (a sequence error before
+// the automatic runs, a system error from state 20 on).
 int32_t WarteBisAchsenInitialisiert() {
     const int n = std::min<int>(static_cast<int>(Lade(Systemkonfiguration.lAnzahlAchsen)), ANZAHL_ACHS_RECORDS);
     int nichtBereit = -1;  // the last configured axis not yet ready

@@ -653,8 +653,12 @@ void SlaveEndeBearbeiten() {
     // a sequence error (the I/O modules' wait) has raised no system error
     // yet: it is raised here with its text, as a failed automatic start
     // raises it.
+    bool hierGemeldet = false;
     if (startFehler) {
-        if (Fehlernummer.load() == 0 && lAblaufFehlernummer.load() != 0) AblaufFehlertextBearbeiten();
+        if (Fehlernummer.load() == 0 && lAblaufFehlernummer.load() != 0) {
+            AblaufFehlertextBearbeiten();
+            hierGemeldet = true;
+        }
     } else {
         QuittiereFehler();
     }
@@ -663,11 +667,14 @@ void SlaveEndeBearbeiten() {
     {
         // The sequence error ends with the mode. A failed start's error stays
         // as a system error with its own text, which the panel's acknowledge
-        // ends by its class like any other.
+        // ends by its class like any other. A check that raised its error
+        // itself (a drive type without module, a gantry pair out of range)
+        // has written that text already; only the error raised just above
+        // takes the sequence error's text.
         auto sperre = FehlerSperreHolen();
         const int32_t ablaufFehler = lAblaufFehlernummer.load();
         static_assert(sizeof Fehlermeldungstext == sizeof acAblaufFehlerText);
-        if (startFehler && ablaufFehler != 0 && Fehlernummer.load() == ablaufFehler)
+        if (hierGemeldet && ablaufFehler != 0 && Fehlernummer.load() == ablaufFehler && acAblaufFehlerText[0] != 0)
             std::memcpy(Fehlermeldungstext, acAblaufFehlerText, sizeof Fehlermeldungstext);
         lAblaufFehlernummer = 0;
         acAblaufFehlerText[0] = 0;

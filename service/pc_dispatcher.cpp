@@ -34,6 +34,9 @@ std::atomic<int32_t> lPcNeuinitialisierungWartezeitMs{120000};
 namespace {
 
 constexpr int32_t PC_KONFIG_SPEICHERN = 10;  // deferred save of the configuration, 100-ms steps
+// How long a delete waits for the slot that runs the program to be freed,
+// in polls of 1 ms.
+constexpr int32_t LOESCHEN_WARTEN_MS = 100;
 
 // ---- small helpers ---------------------------------------------------------------------------
 
@@ -255,11 +258,24 @@ void ProgrammTextSenden(const char* text) {
     PcAntwortAbschluss();
 }
 
+// The file request has told the basic-position runner to stop; the
+// operating-mode thread frees slot 0 on its next pass, about 10 ms later.
+// Waits (at most LOESCHEN_WARTEN_MS) until no slot runs the program, holding
+// the runner stopped meanwhile so that it does not start the program again.
+void WarteBisProgrammFrei(const char* name) {
+    for (int32_t i = 0; i < LOESCHEN_WARTEN_MS; ++i) {
+        if (SucheProgrammIndex(name) < 0 || ProgrammNameInBenutzung(name) == 0) return;
+        GrundstellungAnhalten();
+        Sleep(1);
+    }
+}
+
 void ProgrammLoeschen(const char* text) {
     if (GueltigerNameOderAntwort(text, PC_CODE_KEIN_PROGRAMM) == nullptr) return;
-    // A program that a slot runs (the basic-position program in slot 0, or a
-    // caller on a stack) keeps its memory: removing it would move code under
-    // the interpreter.
+    WarteBisProgrammFrei(PcAuftrag.acPcDateiName);
+    // A program that a slot still runs (a caller on a stack, or a slot that
+    // was not freed in time) keeps its memory: removing it would move code
+    // under the interpreter.
     std::lock_guard<PrioMutexRekursiv> sperre(mtxProgrammAenderung);
     if (SucheProgrammIndex(PcAuftrag.acPcDateiName) >= 0 && ProgrammNameInBenutzung(PcAuftrag.acPcDateiName) != 0) {
         PcAntwortCode(0, PC_CODE_NICHT_MOEGLICH);

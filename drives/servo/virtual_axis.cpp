@@ -241,7 +241,13 @@ void Ausfuehrung(tMCSD& k, AchsData& a) {
             break;
 
         case RQ3_MACHE_REFERENZFAHRT:
-            a.lKVLIstPosition = a.lReferenzpunkt.load();
+            // A homing run goes to the home position (axis parameter 61); a
+            // set-home gives the axis its set-home position, in increments as
+            // the drive modules' set-home lists compute it, and leaves the
+            // home position as it is.
+            a.lKVLIstPosition = a.bKVLReferenzfahrtArt.load() == 2
+                                    ? SaettigeZuInt32(a.fReferenzSetzPosition.load() * a.fSkalierung.load())
+                                    : a.lReferenzpunkt.load();
             a.bKVLReferenziert = 1;
             Gehe(k, RQ3_IST_EINGESCHALTET);
             Antwort(a, AS_ACHSE_REFERENZFAHRT_BEENDET);

@@ -556,7 +556,9 @@ TEST_F(CanTreiber, LostFrameIsReportedOnlyWhile351IsNotCurrent) {
 
 // The loss goes through the sequence error text routine: a sequence error
 // still waiting for its text becomes the current error with its text and
-// entry; an error that has its text is overwritten by 351 as by any raise.
+// entry; a sequence error that is current with its text stays so, with no
+// further entry; another error that has its text is overwritten by 351 as
+// by any raise.
 TEST_F(CanTreiber, LostFrameMakesAPendingSequenceErrorCurrent) {
     const struct {
         const char* name;
@@ -572,7 +574,7 @@ TEST_F(CanTreiber, LostFrameMakesAPendingSequenceErrorCurrent) {
              SetzeAblaufFehler(587, -1);
              AblaufFehlertextBearbeiten();
          },
-         351, 1, 1, nullptr},
+         587, 0, 1, " "},
         {"system error with text", [] { FehlerMeldenNummer(300); }, 351, 1, 0, nullptr},
     };
     CanSetzeRoutingIoModul(17);

@@ -4,6 +4,7 @@
 // millisecond and the axis state machines every 10 ms, as in the real cycle.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -465,18 +466,42 @@ TEST_F(VirtuelleAchse, HomingThroughTheAxisLayerTakesTheHomePosition) {
 TEST_F(VirtuelleAchse, SetHomeAndHomingStop) {
     tMCSD& k = atMCSD[0];
     AchsData& a = atA[0];
-    // Set home (2) does what a homing run does.
-    k.lAktionUndKommunikationStatus = RQ3_IST_EINGESCHALTET;
-    a.lReferenzpunkt = -50;
-    a.bKVLReferenziert = 0;
-    a.bKVLMacheReferenzfahrt = 2;
-    VIRTUELL_Zustandsmaschine(k, a);
-    EXPECT_EQ(k.lAktionUndKommunikationStatus.load(), RQ3_MACHE_REFERENZFAHRT);
-    EXPECT_EQ(a.bKVLMacheReferenzfahrt.load(), 0);
-    VIRTUELL_Zustandsmaschine(k, a);
-    EXPECT_EQ(a.lKVLIstPosition.load(), -50);
-    EXPECT_EQ(a.bKVLReferenziert.load(), 1);
-    EXPECT_EQ(a.lStatus.load(), AS_ACHSE_REFERENZFAHRT_BEENDET);
+    // A homing run (1) goes to the home position, a set-home (2) to the
+    // set-home position times the scale, saturated; neither changes the
+    // home position.
+    const struct {
+        int8_t art;
+        float setzPosition;
+        float skalierung;
+        int32_t position;
+    } faelle[] = {
+        {1, 7.0f, 100.0f, -50},
+        {2, 7.0f, 100.0f, 700},
+        {2, -2.5f, 10.0f, -25},
+        {2, 3.0e9f, 1.0f, INT32_MAX},
+    };
+    const float skalierungVorher = a.fSkalierung.load();
+    for (const auto& f : faelle) {
+        SCOPED_TRACE(::testing::Message() << int{f.art} << " " << f.setzPosition);
+        k.lAktionUndKommunikationStatus = RQ3_IST_EINGESCHALTET;
+        a.lReferenzpunkt = -50;
+        a.fReferenzSetzPosition = f.setzPosition;
+        a.fSkalierung = f.skalierung;
+        a.lKVLIstPosition = 99;
+        a.bKVLReferenziert = 0;
+        a.bKVLReferenzfahrtArt = f.art;
+        a.bKVLMacheReferenzfahrt = f.art;
+        VIRTUELL_Zustandsmaschine(k, a);
+        EXPECT_EQ(k.lAktionUndKommunikationStatus.load(), RQ3_MACHE_REFERENZFAHRT);
+        EXPECT_EQ(a.bKVLMacheReferenzfahrt.load(), 0);
+        VIRTUELL_Zustandsmaschine(k, a);
+        EXPECT_EQ(a.lKVLIstPosition.load(), f.position);
+        EXPECT_EQ(a.lReferenzpunkt.load(), -50);
+        EXPECT_EQ(a.bKVLReferenziert.load(), 1);
+        EXPECT_EQ(a.lStatus.load(), AS_ACHSE_REFERENZFAHRT_BEENDET);
+    }
+    a.bKVLReferenzfahrtArt = 0;
+    a.fSkalierung = skalierungVorher;
 
     // A stop between the two calls answers 36 and restores the speed.
     a.lKVLIstPosition = 10;

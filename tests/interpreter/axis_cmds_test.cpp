@@ -411,21 +411,23 @@ TEST_F(AchsBefehle, HomingWhileMovingRaisesTheSystemError) {
     EXPECT_EQ(atA[0].bReferenzfahrt.load(), 0);
 }
 
-// G26.A1.5: sets the reference point with the set-home position 5 (the
-// virtual axis takes its home position, axis parameter 61, for a set-home as
-// for a homing run); on an axis in the measuring mode 586 at once; on an axis
-// that is off it still sets the request.
+// G26.A1.5: sets the reference point with the set-home position 5, and the
+// home position of a homing run (axis parameter 61) stays; on an axis in the
+// measuring mode 586 at once; on an axis that is off it still sets the
+// request.
 TEST_F(AchsBefehle, ReferencePoint) {
     Einschalten(0);
     atA[0].bReferenziert = 0;
     atA[0].fReferenzpunkt = 2.0f;
-    atA[0].lReferenzpunkt = static_cast<int32_t>(2.0f * atA[0].fSkalierung.load());
+    const int32_t heim = static_cast<int32_t>(2.0f * atA[0].fSkalierung.load());
+    atA[0].lReferenzpunkt = heim;
     Programm(Satz(327, 1, {0, Lo(5.0f), Hi(5.0f)}) + Satz(329, 1, {0}) + Satz(330, 1, {0}) + Ende(2));
     ASSERT_TRUE(LaufeBis([] { return Stelle() == 14; }));
     EXPECT_EQ(atA[0].bReferenziert.load(), 1);
     EXPECT_FLOAT_EQ(atA[0].fReferenzSetzPosition.load(), 5.0f);
+    EXPECT_FLOAT_EQ(AchseHoleIstPosition(0), 5.0f);
     EXPECT_FLOAT_EQ(atA[0].fReferenzpunkt.load(), 2.0f);
-    EXPECT_FLOAT_EQ(AchseHoleIstPosition(0), 2.0f);
+    EXPECT_EQ(atA[0].lReferenzpunkt.load(), heim);
 
     AlleAblaeufeLeeren();
     VerzeichnisLeeren();

@@ -311,26 +311,34 @@ TEST_F(PcManuell, HomingSetsSystemMarker291AndTheSnapshotGivesRRegister110) {
     });
 }
 
-// Command 21 gives the position that set home (22) gives the axis; the home
-// position of a homing run (axis parameter 61) stays as it is.
+// Command 21 gives the position that set home (22) gives the axis, on a
+// drive and on a virtual axis alike; the home position of a homing run (axis
+// parameter 61) stays as it is.
 TEST_F(PcManuell, SetHomeGivesTheAxisTheToolsPosition) {
-    const float heim = Lade(HoleAntriebsParameterBlock(EPOS)->fP[61]);
-    ASSERT_NE(heim, 7.5f);
-    MitWerkzeug([this, heim](Werkzeug& w) {
-        Eintreten(w);
-        EXPECT_EQ(w.KommandoFloat(21, 1, 7.5f).roh, Quittung());
-        EXPECT_EQ(w.Kommando(22, 1).roh, Quittung());
-        for (int i = 0; i < 100 && atA[EPOS].lStatus.load() != AS_ACHSE_REFERENZFAHRT_FERTIG; ++i) {
-            Gewaehren(100);
-            EXPECT_TRUE(w.Kommando(8, 1).Ok()) << i;
-        }
-        EXPECT_EQ(atA[EPOS].lStatus.load(), AS_ACHSE_REFERENZFAHRT_FERTIG);
-        Gewaehren(30);  // the position frames of the last SYNC periods
-        EXPECT_EQ(antrieb->Position(), static_cast<int32_t>(7.5f * atA[EPOS].fSkalierung.load()));
-        EXPECT_FLOAT_EQ(AchseHoleIstPosition(EPOS), 7.5f);
-        EXPECT_FLOAT_EQ(atA[EPOS].fReferenzpunkt.load(), heim);
-        EXPECT_EQ(w.Kommando(1, 0).roh, Quittung());
-    });
+    for (const int achse : {EPOS, VIRTUELL - 1}) {
+        SCOPED_TRACE(achse);
+        const float heim = Lade(HoleAntriebsParameterBlock(achse)->fP[61]);
+        ASSERT_NE(heim, 7.5f);
+        const int32_t heimInkremente = atA[achse].lReferenzpunkt.load();
+        MitWerkzeug([this, heim, heimInkremente, achse](Werkzeug& w) {
+            const uint32_t nummer = static_cast<uint32_t>(achse + 1);
+            Eintreten(w);
+            EXPECT_EQ(w.KommandoFloat(21, nummer, 7.5f).roh, Quittung());
+            EXPECT_EQ(w.Kommando(22, nummer).roh, Quittung());
+            for (int i = 0; i < 100 && atA[achse].lStatus.load() != AS_ACHSE_REFERENZFAHRT_FERTIG; ++i) {
+                Gewaehren(100);
+                EXPECT_TRUE(w.Kommando(8, nummer).Ok()) << i;
+            }
+            EXPECT_EQ(atA[achse].lStatus.load(), AS_ACHSE_REFERENZFAHRT_FERTIG);
+            Gewaehren(30);  // the position frames of the last SYNC periods
+            if (achse == EPOS)
+                EXPECT_EQ(antrieb->Position(), static_cast<int32_t>(7.5f * atA[EPOS].fSkalierung.load()));
+            EXPECT_FLOAT_EQ(AchseHoleIstPosition(achse), 7.5f);
+            EXPECT_FLOAT_EQ(atA[achse].fReferenzpunkt.load(), heim);
+            if (achse != EPOS) EXPECT_EQ(atA[achse].lReferenzpunkt.load(), heimInkremente);
+            EXPECT_EQ(w.Kommando(1, 0).roh, Quittung());
+        });
+    }
 }
 
 // ---- gantry coupling change, on a pair of virtual axes ---------------------------------------------
@@ -387,8 +395,11 @@ TEST_F(PcManuell, CouplingChangeFrom2To7PassesKind34) {
 namespace {
 
 // The gantry home transfer: the slave takes the master's position as its
-// home, once both have been homed here.
+// home, once both have been homed here; on a pair of virtual axes the slave
+// then stands at the master's position. Its new home position (axis
+// parameter 61) is saved with the configuration.
 TEST_F(PcManuell, GantryHomeTransferGivesTheSlaveTheMastersPosition) {
+    KonfigSpeicherZaehler = 0;
     MitWerkzeug([](Werkzeug& w) {
         Eintreten(w);
         AchsData& m = atA[1];
@@ -406,7 +417,10 @@ TEST_F(PcManuell, GantryHomeTransferGivesTheSlaveTheMastersPosition) {
         s.lKVLIstPosition = 4000;
         s.lReferenzpunkt = 100;
         const float skalierung = s.fSkalierung.load();
+        EXPECT_EQ(KonfigSpeicherZaehler.load(), 0);
         EXPECT_EQ(w.Kommando(19, VIRTUELL).roh, Quittung());
+        EXPECT_GT(KonfigSpeicherZaehler.load(), 0) << "no configuration save armed";
+        EXPECT_EQ(s.lKVLIstPosition.load(), 5000);
         EXPECT_EQ(s.lReferenzpunkt.load(), 5000 - (4000 - 100));
         EXPECT_FLOAT_EQ(s.fReferenzpunkt.load(), 1100.0f / skalierung);
         EXPECT_FLOAT_EQ(Lade(HoleAntriebsParameterBlock(2)->fP[61]), 1100.0f / skalierung);

@@ -73,6 +73,8 @@ protected:
         gesehen.clear();
     }
 
+    void GescheiterterStart(const char* statuszeile);
+
     std::vector<uint16_t> gesehen;
 };
 
@@ -366,11 +368,10 @@ TEST_F(SlaveBetrieb, DriveFaultStaysInTheAxisAndCommand1EndsOff) {
     ASSERT_TRUE(SimuliertBis([] { return Zustand(1) == 0; }, 50));
 }
 
-TEST_F(SlaveBetrieb, FailedStartLeavesForBasicModeWithTheErrorShown) {
-    // Axis 3 names a drive type without a module: its parameter set cannot
-    // be applied.
-    Speichere(Systemkonfiguration.AntriebsTypInKonfiguration[2], 99u);
-    atA[2].lAntriebstyp = 99;
+// A start whose drive-parameter check fails (the check raises its error
+// with its own text) leaves for basic mode with that error shown whole on
+// the status line.
+void SlaveBetrieb::GescheiterterStart(const char* statuszeile) {
     ASSERT_TRUE(DatenFc6(99, 18, 1));
     BetriebsartDurchlauf();
     ASSERT_EQ(Betriebsart.load(), 30u);
@@ -382,14 +383,28 @@ TEST_F(SlaveBetrieb, FailedStartLeavesForBasicModeWithTheErrorShown) {
     BetriebsartDurchlauf();
     EXPECT_EQ(Betriebsart.load(), 1u);
     EXPECT_EQ(Fehlernummer.load(), fehler);
+    EXPECT_EQ(lAblaufFehlernummer.load(), 0);
     EXPECT_EQ(bAntriebsfehlerInAchse.load(), 0);
     BetriebsartDurchlauf();
     EXPECT_EQ(Betriebsart.load(), 9u);
     char zeile[256];
     AnzeigeTextHolen(FELD_STATUS2, zeile, sizeof zeile);
-    char erwartet[16];
-    std::snprintf(erwartet, sizeof erwartet, "E%03d : ", fehler);
-    EXPECT_EQ(std::string(zeile).rfind(erwartet, 0), 0u) << zeile;
+    EXPECT_STREQ(zeile, statuszeile);
+}
+
+TEST_F(SlaveBetrieb, FailedStartLeavesForBasicModeWithTheErrorShown) {
+    // Axis 3 names a drive type without a module: its parameter set cannot
+    // be applied.
+    Speichere(Systemkonfiguration.AntriebsTypInKonfiguration[2], 99u);
+    atA[2].lAntriebstyp = 99;
+    GescheiterterStart("E108 : Achstype nicht definiert");
+}
+
+TEST_F(SlaveBetrieb, AGantryMasterWithoutItsSlaveFailsTheStartWithItsMessage) {
+    // Axis 2 is the master of gantry pair 2, which has no slave.
+    Speichere(HoleAntriebsParameterBlock(VIRTUELL - 1)->fP[66], 21.0f);
+    GescheiterterStart("E592 : A1 : Gantry-mode ausserhalb Bereich");
+    Speichere(HoleAntriebsParameterBlock(VIRTUELL - 1)->fP[66], 0.0f);
 }
 
 // A start whose I/O check fails (a bus coupler that never gets ready) ends
