@@ -256,7 +256,6 @@ void Zuruecksetzen(AchsData& a, int index) {
     Null(a.cEingangsStopPegel);
     Null(a.bEingangsStopAusgeloest);
     Null(a.cSystemOperandByte);
-    Null(a.bParameterByte);
     Null(a.lParameterWorte);
     a.fSkalierung = 1.0f;
     Null(a.sEinheitenAuswahl);

@@ -357,7 +357,6 @@ struct AchsData {
     std::atomic<int8_t> bEingangsStopAusgeloest;  // an input stop tripped during the last move
                                                   // (programs: bStartBedingungVerletzt)
     std::atomic<uint8_t> cSystemOperandByte;      // read by the system operands
-    std::atomic<uint8_t> bParameterByte;          // set to 1 by parameter application
     std::atomic<uint32_t> lParameterWorte[7];     // cleared by parameter application
     std::atomic<float> fGeschwindigkeit;          // last speed set (user units per second)
     std::atomic<float> fVerfahrGeschwindigkeit;   // axis parameter 0 (maximum traverse speed)

@@ -462,7 +462,6 @@ void Speichern(AchsData& a, const tWerte& w) {
     a.lAchsParameter14 = w.lAchsParameter14;
     a.cAchsParameter77 = w.cAchsParameter77;
     a.sAchsParameter85 = w.sAchsParameter85;
-    a.bParameterByte = 1;
     for (auto& wort : a.lParameterWorte) wort = 0;
     for (auto& wort : a.lParameterMinusEins) wort = -1;
     a.fAchsParameter9Kopie = w.fAchsParameter9;

@@ -127,7 +127,7 @@ const std::vector<Bereich> GENULLT = {
     FELD(bEndschalterPolaritaet), FELD(cAchsParameter24), FELD(cAchsParameter24b), FELD(cAchsParameter30),
     FELD(bMesswertSperre), FELD(bMesswertReserve), FELD(lAchsParameter14), FELD(lS2Wert), FELD(lMessposition),
     FELD(lMessReserve), FELD(lEingangsStop2Modus), FELD(lEingangsStop1Modus), FELD(cEingangsStopBit),
-    FELD(cEingangsStopPegel), FELD(bEingangsStopAusgeloest), FELD(cSystemOperandByte), FELD(bParameterByte),
+    FELD(cEingangsStopPegel), FELD(bEingangsStopAusgeloest), FELD(cSystemOperandByte),
     FELD(lParameterWorte), FELD(sEinheitenAuswahl), FELD(lMaxGeschwindigkeitTyp),
     FELD(lMinGeschwindigkeitTyp), FELD(lBetragInkremente), FELD(lStatusZeitstempel), FELD(lCountdown),
     FELD(lAntriebsDateiModus), FELD(cDateiReserve), FELD(lDateiReserve), FELD(fAchsParameter9Kopie),
