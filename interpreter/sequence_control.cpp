@@ -167,6 +167,19 @@ bool SonderprogrammStarten(const char* name, bool lokaleLoeschen) {
 }
 
 namespace {
+// The stop machine and the error reaction look their special programs up in
+// the control cycle: with the store's memory lock only when it is free at
+// once (the holder may be moving rows); else the state is tried again in the
+// next pass, as the interpreter step waits for its next pass. False when
+// the name needs a look-up and the lock is busy; else `sperre` holds the
+// lock (when there is a name) for the look-up and the start of the program.
+using SpeicherVersuch = std::unique_lock<PrioMutexRekursiv>;
+bool SonderprogrammSuchbar(const char* name, SpeicherVersuch& sperre) {
+    if (NameLeer(name)) return true;
+    sperre = SpeicherVersuch(mtxProgrammSpeicher, std::try_to_lock);
+    return sperre.owns_lock();
+}
+
 bool SonderprogrammVorhanden(const char* name) {
     if (NameLeer(name)) return false;
     int32_t typ = 0;
@@ -208,6 +221,7 @@ void AblaeufeStoppen() {
     tMaschinenSteuerblock& m = M();
     const int n = AchsZahl();
     char name[ABLAUF_NAME_GROESSE];
+    SpeicherVersuch sperre;
     switch (m.lStopZustand.load()) {
         case 1:
             bAutomatikStopAnforderung = 0;
@@ -238,6 +252,7 @@ void AblaeufeStoppen() {
             break;
         case 3:
             SonderprogrammName(PN_STOP, name);
+            if (!SonderprogrammSuchbar(name, sperre)) break;
             if (!SonderprogrammVorhanden(name)) {
                 m.lStopZustand = 5;
                 break;
@@ -274,11 +289,12 @@ void AblaeufeStoppen() {
                 m.lStopZustand = 7;
             break;
         case 7:
+            SonderprogrammName(PN_START_NACH_STOP, name);
+            if (!SonderprogrammSuchbar(name, sperre)) break;
             cAutomatikStartAnforderung = 0;
             bAutomatikStopAnforderung = 0;
             // A program's STOP has done its work: the restart runs on.
             m.abStopUrsache[STOPURSACHE_ANWEISUNG] = 0;
-            SonderprogrammName(PN_START_NACH_STOP, name);
             if (NameLeer(name)) {
                 AchsenSchalteProgrammAchsenEin();
                 m.lStopZustand = 13;
@@ -337,6 +353,7 @@ void FehlerReaktion() {
     tMaschinenSteuerblock& m = M();
     const int n = AchsZahl();
     char name[ABLAUF_NAME_GROESSE];
+    SpeicherVersuch sperre;
     switch (m.lFehlerReaktionZustand.load()) {
         case 0:
         case 1:
@@ -364,6 +381,7 @@ void FehlerReaktion() {
             break;
         case 3:
             SonderprogrammName(PN_STOERUNG, name);
+            if (!SonderprogrammSuchbar(name, sperre)) break;
             if (!SonderprogrammVorhanden(name)) {
                 m.lFehlerReaktionZustand = 5;
                 break;

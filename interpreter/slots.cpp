@@ -3,6 +3,7 @@
 #include "interpreter/slots.h"
 
 #include <cstring>
+#include <mutex>
 
 #include "core/config.h"
 #include "core/errors.h"
@@ -277,6 +278,10 @@ bool AblaufNameGleich(const char* feld, int groesse, const char* name) {
 }
 
 bool KontextProgrammSetzen(tAblaufKontext& kontext, const char* name, bool lokaleLoeschen, bool zeileAusCode) {
+    // The row and its code stay where they are until the context points at
+    // them. The interpreter step, the stop machine and the error reaction
+    // hold this lock already (taken with try_lock), so there it never waits.
+    std::lock_guard<PrioMutexRekursiv> sperre(mtxProgrammSpeicher);
     int32_t typ = 0;
     int32_t zeile = -1;
     const uint8_t* code = SucheProgrammCode(name, &typ, &zeile);

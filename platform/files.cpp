@@ -242,7 +242,15 @@ int InjizierterFehler(const std::string& pfad) {
     return !f.pfad.empty() && f.pfad == pfad ? f.fehler : 0;
 }
 
+std::atomic<tDateiVorgangHaken> vorgangHaken{nullptr};
+
+void VorgangHaken(const std::string& pfad) {
+    if (const tDateiVorgangHaken haken = vorgangHaken.load(std::memory_order_acquire); haken != nullptr) haken(pfad);
+}
+
 }  // namespace
+
+void DateiVorgangHakenSetzen(tDateiVorgangHaken haken) { vorgangHaken.store(haken, std::memory_order_release); }
 
 void DateiSchreibFehlerSetzen(const std::string& panelPfad, int fehler) {
     tSchreibFehler& f = SchreibFehler();
@@ -270,6 +278,7 @@ int DateiAtomarSchreiben(const std::string& panelPfad, const void* daten, size_t
     bool ok = fchmod(fd, rechte) == 0 && AllesSchreiben(fd, static_cast<const uint8_t*>(daten), laenge) &&
               fsync(fd) == 0;
     if (close(fd) != 0) ok = false;
+    if (ok) VorgangHaken(pfad);
     if (ok && rename(vorlage.c_str(), pfad.c_str()) != 0) ok = false;
     if (!ok) {
         int fehler = errno;
@@ -327,7 +336,11 @@ int DateiVerschieben(const std::string& vonPanelPfad, const std::string& nachPan
     return OrdnerSynchronisieren(OrdnerVon(von));
 }
 
-bool DateiLoeschen(const std::string& panelPfad) { return unlink(LinuxPfad(panelPfad).c_str()) == 0; }
+bool DateiLoeschen(const std::string& panelPfad) {
+    const std::string pfad = LinuxPfad(panelPfad);
+    VorgangHaken(pfad);
+    return unlink(pfad.c_str()) == 0;
+}
 
 bool DateiVorhanden(const std::string& panelPfad) {
     struct stat st {};

@@ -72,6 +72,11 @@ bool OrdnerAnlegen(const std::string& panelPfad);
 // where it was.
 int DateiVerschieben(const std::string& vonPanelPfad, const std::string& nachPanelPfad);
 bool DateiLoeschen(const std::string& panelPfad);
+// Tests: a hook called inside DateiAtomarSchreiben (the data synced, before
+// the rename) and inside DateiLoeschen (before the unlink) with the file's
+// Linux path; it may block to stand for slow storage. Null: none.
+using tDateiVorgangHaken = void (*)(const std::string& linuxPfad);
+void DateiVorgangHakenSetzen(tDateiVorgangHaken haken);
 // True when the name exists and is not a folder.
 bool DateiVorhanden(const std::string& panelPfad);
 // True when anything stands under the name (a file, a folder, a link).

@@ -371,7 +371,10 @@ int32_t ErzeugeStandardAntriebsDatei(AchsData& achse) {
     const int32_t nummer = index + 1;
     int32_t ergebnis = 0;
     {
-        tProgrammAenderungsSperre sperre;
+        // The memory lock is held for the rows and the text, not for the
+        // file write behind them: the control cycle takes it too.
+        std::lock_guard<PrioMutexRekursiv> aenderung(mtxProgrammAenderung);
+        std::unique_lock<PrioMutexRekursiv> speicher(mtxProgrammSpeicher);
         if (pProgrammSpeicherAnfang == nullptr) return PROGRAMM_SPEICHER_VOLL;
         const int32_t r = lAnzahlProgramme.load();
         if (r >= MAX_PROGRAMME) return PROGRAMM_VERZEICHNIS_VOLL;
@@ -412,6 +415,7 @@ int32_t ErzeugeStandardAntriebsDatei(AchsData& achse) {
 
         ergebnis = LeseAntriebsParameterDatei(index, r);
         lZeileInAnmeldung = -1;
+        speicher.unlock();
         if (ergebnis == 0 && SchreibeProgrammDatei(r) != 0) return PROGRAMMDATEI_FEHLER;
     }
     if (ergebnis != 0) FehlerMitWertNummer(ergebnis, nummer);

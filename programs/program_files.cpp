@@ -34,8 +34,10 @@ constexpr uint32_t UEBERNAHME_PAUSE_MS = 2;
 
 std::string FeldText(const char* feld, size_t groesse) { return std::string(feld, strnlen(feld, groesse)); }
 
-std::string ProgrammDateiPfad(const tTVXProgramm& z) {
-    return std::string(wcProgrammePfad) + FeldText(z.Name, sizeof z.Name) + "." + FeldText(z.Typ, sizeof z.Typ);
+// The program file of the row under `name` (null: the row's own name).
+std::string ProgrammDateiPfad(const tTVXProgramm& z, const char* name = nullptr) {
+    const std::string n = name != nullptr ? FeldText(name, sizeof z.Name) : FeldText(z.Name, sizeof z.Name);
+    return std::string(wcProgrammePfad) + n + "." + FeldText(z.Typ, sizeof z.Typ);
 }
 
 std::string MetadatenPfad(const std::string& name) { return std::string(wcMetadatenPfad) + name + ".txt"; }
@@ -113,7 +115,9 @@ struct tAusgabe {
 
 }  // namespace
 
-int32_t SchreibeProgrammDatei(int32_t zeile) {
+int32_t SchreibeProgrammDatei(int32_t zeile) { return SchreibeProgrammDatei(zeile, nullptr); }
+
+int32_t SchreibeProgrammDatei(int32_t zeile, const char* name) {
     std::string pfad;
     std::vector<uint8_t> text;
     {
@@ -121,19 +125,21 @@ int32_t SchreibeProgrammDatei(int32_t zeile) {
         if (zeile < 0 || zeile >= lAnzahlProgramme.load()) return -1;
         const tTVXProgramm& z = TVXProgramme[zeile];
         if (z.pAsciiA + static_cast<uint64_t>(z.lTextBytes) > ProgrammSpeicherGroesse()) return -1;
-        pfad = ProgrammDateiPfad(z);
+        pfad = ProgrammDateiPfad(z, name);
         const uint8_t* anfang = ProgrammSpeicherAdresse(z.pAsciiA);
         text.assign(anfang, anfang + z.lTextBytes);
     }
     return DateiAtomarSchreiben(pfad, text.data(), text.size()) == 0 ? 0 : -1;
 }
 
-int32_t LoescheProgrammDatei(int32_t zeile) {
+int32_t LoescheProgrammDatei(int32_t zeile) { return LoescheProgrammDatei(zeile, nullptr); }
+
+int32_t LoescheProgrammDatei(int32_t zeile, const char* name) {
     std::string pfad;
     {
         std::lock_guard<PrioMutexRekursiv> sperre(mtxProgrammSpeicher);
         if (zeile < 0 || zeile >= lAnzahlProgramme.load()) return -1;
-        pfad = ProgrammDateiPfad(TVXProgramme[zeile]);
+        pfad = ProgrammDateiPfad(TVXProgramme[zeile], name);
     }
     DateiLoeschen(pfad);
     return DateiVorhanden(pfad) ? -1 : 0;

@@ -17,8 +17,12 @@ extern char acMetadatenText[METADATEN_MAX + 4];
 // Creates or replaces the row's program file with lTextBytes bytes of its text:
 // 0, or -1 when the file could not be written.
 int32_t SchreibeProgrammDatei(int32_t zeile);
+// The same under another name (the row's type), as for a rename.
+int32_t SchreibeProgrammDatei(int32_t zeile, const char* name);
 // Deletes the row's program file: 0 when no such file is left, else -1.
 int32_t LoescheProgrammDatei(int32_t zeile);
+// The same for the file of another name (the row's type).
+int32_t LoescheProgrammDatei(int32_t zeile, const char* name);
 // The metadata file of acProgrammName from acMetadatenText (up to its NUL,
 // at most 4096 bytes): 0, or -1 when it could not be written.
 int32_t SchreibeMetadatenDatei();

@@ -132,11 +132,6 @@ void NameSetzen(char (&feld)[22], const char* name) {
     lAnzahlProgramme.Geaendert();
 }
 
-void NameZuruecksetzen(char (&feld)[22], const char (&name)[22]) {
-    std::memcpy(feld, name, sizeof feld);
-    lAnzahlProgramme.Geaendert();
-}
-
 void LokaleLoeschen(tTVXProgramm& z) {
     std::memset(z.abLokaleMerker, 0, sizeof z.abLokaleMerker);
     std::memset(z.alLokaleN, 0, sizeof z.alLokaleN);
@@ -355,9 +350,17 @@ void LoescheProgrammAnzahl() { lAnzahlProgramme = 0; }
 
 // ---- operations by name --------------------------------------------------------------------------
 
+// The changes by name hold mtxProgrammAenderung from start to end, so no other
+// change can move their row meanwhile, and mtxProgrammSpeicher only while
+// they change the directory or memory: never across a file call, which may
+// take long on slow storage while the interpreter step and the sequence
+// control wait for that lock. Files are written before the directory shows
+// the change and removed before the row goes; a crash in between leaves the
+// program folder in a state the start takes over like any other.
+
 int32_t LoescheProgramm(const char* name) {
-    tProgrammAenderungsSperre sperre;
-    const int32_t r = SucheSichtbar(name);
+    Sperre aenderung(mtxProgrammAenderung);
+    const int32_t r = SucheProgrammIndex(name);
     if (r < 0) return PROGRAMM_NICHT_VORHANDEN;
     if (LoescheProgrammDatei(r) != 0) return PROGRAMMDATEI_FEHLER;
     LoescheMetadatenDatei(r);
@@ -386,95 +389,100 @@ int32_t PruefeProgrammName(char* name) {
 }
 
 int32_t KopiereProgramm(const char* quelle, const char* neuerName) {
-    tProgrammAenderungsSperre sperre;
-    const int32_t s = SucheSichtbar(quelle);
-    if (s < 0) return PROGRAMM_NICHT_VORHANDEN;
-    const int32_t n = lAnzahlProgramme.load();
-    if (n >= MAX_PROGRAMME) return PROGRAMM_VERZEICHNIS_VOLL;
+    Sperre aenderung(mtxProgrammAenderung);
+    int32_t n = 0;
+    {
+        Sperre speicher(mtxProgrammSpeicher);
+        const int32_t s = SucheSichtbar(quelle);
+        if (s < 0) return PROGRAMM_NICHT_VORHANDEN;
+        n = lAnzahlProgramme.load();
+        if (n >= MAX_PROGRAMME) return PROGRAMM_VERZEICHNIS_VOLL;
 
-    const tTVXProgramm& q = TVXProgramme[s];
-    const uint32_t groesse = ProgrammSpeicherGroesse();
-    // Text up to its first NUL, then a NUL and zero bytes up to pAsciiE.
-    const uint8_t* text = ProgrammSpeicherAdresse(q.pAsciiA);
-    const uint32_t textLaenge =
-        static_cast<uint32_t>(strnlen(reinterpret_cast<const char*>(text), q.pAsciiE - q.pAsciiA + 1));
-    const uint32_t t = NaechsteFreieAdresse();
-    const uint32_t asciiE = (t + textLaenge) | 3u;
-    const bool mitCode = q.bCode && q.pCodeE >= q.pCodeA;
-    const uint32_t codeBytes = mitCode ? q.pCodeE - q.pCodeA : 0;
-    const uint32_t bedarfEnde = mitCode ? asciiE + 1 + codeBytes + 2 : asciiE + 1;
-    if (groesse < PROGRAMMSPEICHER_RESERVE || bedarfEnde > groesse - PROGRAMMSPEICHER_RESERVE) {
-        return PROGRAMM_SPEICHER_VOLL;
+        const tTVXProgramm& q = TVXProgramme[s];
+        const uint32_t groesse = ProgrammSpeicherGroesse();
+        // Text up to its first NUL, then a NUL and zero bytes up to pAsciiE.
+        const uint8_t* text = ProgrammSpeicherAdresse(q.pAsciiA);
+        const uint32_t textLaenge =
+            static_cast<uint32_t>(strnlen(reinterpret_cast<const char*>(text), q.pAsciiE - q.pAsciiA + 1));
+        const uint32_t t = NaechsteFreieAdresse();
+        const uint32_t asciiE = (t + textLaenge) | 3u;
+        const bool mitCode = q.bCode && q.pCodeE >= q.pCodeA;
+        const uint32_t codeBytes = mitCode ? q.pCodeE - q.pCodeA : 0;
+        const uint32_t bedarfEnde = mitCode ? asciiE + 1 + codeBytes + 2 : asciiE + 1;
+        if (groesse < PROGRAMMSPEICHER_RESERVE || bedarfEnde > groesse - PROGRAMMSPEICHER_RESERVE) {
+            return PROGRAMM_SPEICHER_VOLL;
+        }
+
+        tTVXProgramm& z = TVXProgramme[n];
+        NameSetzen(z.Name, neuerName);
+        std::memcpy(z.Typ, q.Typ, sizeof z.Typ);
+        z.bText = q.bText;
+        z.cStatus = q.cStatus;
+        z.lTextBytes = q.lTextBytes;
+        z.lZeilen = q.lZeilen;
+        z.lTypIndex = q.lTypIndex;
+        z.bCode = 0;
+        LokaleLoeschen(z);
+
+        z.pAsciiA = t;
+        std::memcpy(ProgrammSpeicherAdresse(t), text, textLaenge);
+        std::memset(ProgrammSpeicherAdresse(t + textLaenge), 0, asciiE - (t + textLaenge) + 1);
+        z.pAsciiE = asciiE;
+        z.cTextPruefsumme = XorPruefsumme8(ProgrammSpeicherAdresse(z.pAsciiA), ProgrammSpeicherAdresse(z.pAsciiE));
+
+        if (mitCode) {
+            const uint32_t c = asciiE + 1;
+            std::memcpy(ProgrammSpeicherAdresse(c), ProgrammSpeicherAdresse(q.pCodeA), codeBytes);
+            std::memset(ProgrammSpeicherAdresse(c + codeBytes), 0, 2);
+            z.bCode = 1;
+            z.pCodeA = c;
+            z.pCodeE = c + codeBytes;
+        } else {
+            z.pCodeA = 0;
+            z.pCodeE = 0;
+        }
+        // Look-ups by name pass the copy by, as a registration's row, until
+        // its file is written.
+        lZeileInAnmeldung = n;
+        lAnzahlProgramme = n + 1;
+        z.wCodePruefsumme = mitCode ? ProgrammCodePruefsumme(n) : 0;
     }
 
-    tTVXProgramm& z = TVXProgramme[n];
-    NameSetzen(z.Name, neuerName);
-    std::memcpy(z.Typ, q.Typ, sizeof z.Typ);
-    z.bText = q.bText;
-    z.cStatus = q.cStatus;
-    z.lTextBytes = q.lTextBytes;
-    z.lZeilen = q.lZeilen;
-    z.lTypIndex = q.lTypIndex;
-    z.bCode = 0;
-    LokaleLoeschen(z);
-
-    z.pAsciiA = t;
-    std::memcpy(ProgrammSpeicherAdresse(t), text, textLaenge);
-    std::memset(ProgrammSpeicherAdresse(t + textLaenge), 0, asciiE - (t + textLaenge) + 1);
-    z.pAsciiE = asciiE;
-    z.cTextPruefsumme = XorPruefsumme8(ProgrammSpeicherAdresse(z.pAsciiA), ProgrammSpeicherAdresse(z.pAsciiE));
-
-    if (mitCode) {
-        const uint32_t c = asciiE + 1;
-        std::memcpy(ProgrammSpeicherAdresse(c), ProgrammSpeicherAdresse(q.pCodeA), codeBytes);
-        std::memset(ProgrammSpeicherAdresse(c + codeBytes), 0, 2);
-        z.bCode = 1;
-        z.pCodeA = c;
-        z.pCodeE = c + codeBytes;
-    } else {
-        z.pCodeA = 0;
-        z.pCodeE = 0;
-    }
-    lAnzahlProgramme = n + 1;
-    z.wCodePruefsumme = mitCode ? ProgrammCodePruefsumme(n) : 0;
-
-    if (SchreibeProgrammDatei(n) != 0) {
-        EntferneProgrammZeile(n);
-        return PROGRAMMDATEI_FEHLER;
-    }
-    return 0;
+    const bool geschrieben = SchreibeProgrammDatei(n) == 0;
+    Sperre speicher(mtxProgrammSpeicher);
+    if (!geschrieben) EntferneProgrammZeile(n);
+    lZeileInAnmeldung = -1;
+    return geschrieben ? 0 : PROGRAMMDATEI_FEHLER;
 }
 
 int32_t BenenneProgrammUm(const char* alterName, const char* neuerName) {
-    tProgrammAenderungsSperre sperre;
-    const int32_t r = SucheSichtbar(alterName);
-    if (r < 0) return PROGRAMM_NICHT_VORHANDEN;
-    tTVXProgramm& z = TVXProgramme[r];
-    char alt[sizeof z.Name];
-    std::memcpy(alt, z.Name, sizeof alt);
+    Sperre aenderung(mtxProgrammAenderung);
+    char alt[sizeof TVXProgramme[0].Name];
+    char neu[sizeof TVXProgramme[0].Name];
+    int32_t r = -1;
+    {
+        Sperre speicher(mtxProgrammSpeicher);
+        r = SucheSichtbar(alterName);
+        if (r < 0) return PROGRAMM_NICHT_VORHANDEN;
+        std::memcpy(alt, TVXProgramme[r].Name, sizeof alt);
+    }
+    TextFeldSetzen(neu, sizeof neu, neuerName);
+    if (std::strncmp(alt, neu, sizeof alt) == 0) return SchreibeProgrammDatei(r) == 0 ? 0 : PROGRAMMDATEI_FEHLER;
     // The file of the new name is written before the old one goes, so a failure
-    // on the way never leaves the program without a file.
-    NameSetzen(z.Name, neuerName);
-    if (std::strncmp(alt, z.Name, sizeof alt) == 0) return SchreibeProgrammDatei(r) == 0 ? 0 : PROGRAMMDATEI_FEHLER;
-    if (SchreibeProgrammDatei(r) != 0) {
-        NameZuruecksetzen(z.Name, alt);
+    // on the way never leaves the program without a file; the row takes the
+    // new name once both files are done.
+    if (SchreibeProgrammDatei(r, neu) != 0) return PROGRAMMDATEI_FEHLER;
+    if (LoescheProgrammDatei(r, alt) != 0) {
+        LoescheProgrammDatei(r, neu);
         return PROGRAMMDATEI_FEHLER;
     }
-    char neu[sizeof z.Name];
-    std::memcpy(neu, z.Name, sizeof neu);
-    NameZuruecksetzen(z.Name, alt);
-    if (LoescheProgrammDatei(r) != 0) {
-        NameZuruecksetzen(z.Name, neu);
-        LoescheProgrammDatei(r);
-        NameZuruecksetzen(z.Name, alt);
-        return PROGRAMMDATEI_FEHLER;
-    }
-    NameZuruecksetzen(z.Name, neu);
+    Sperre speicher(mtxProgrammSpeicher);
+    NameSetzen(TVXProgramme[r].Name, neu);
     return 0;
 }
 
 int32_t LoescheProgrammMitZeitstempel(const char* name) {
-    tProgrammAenderungsSperre sperre;
+    Sperre aenderung(mtxProgrammAenderung);
     SYSTEMTIME zeit{};
     GetLocalTime(&zeit);
     char stempel[32];
@@ -482,9 +490,10 @@ int32_t LoescheProgrammMitZeitstempel(const char* name) {
                     {static_cast<int32_t>(zeit.wYear), static_cast<int32_t>(zeit.wMonth),
                      static_cast<int32_t>(zeit.wDay), static_cast<int32_t>(zeit.wHour),
                      static_cast<int32_t>(zeit.wMinute), static_cast<int32_t>(zeit.wSecond)});
-    const int32_t r = SucheSichtbar(name);
+    const int32_t r = SucheProgrammIndex(name);
     if (r < 0) return PROGRAMM_NICHT_VORHANDEN;
     if (LoescheProgrammDatei(r) != 0) return PROGRAMMDATEI_FEHLER;
+    Sperre speicher(mtxProgrammSpeicher);
     tTVXProgramm& z = TVXProgramme[r];
     NameSetzen(z.Name, stempel);
     std::memcpy(z.Typ, ProgrammTypen[PROGRAMMTYP_DEL], sizeof z.Typ);

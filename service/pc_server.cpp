@@ -215,7 +215,9 @@ void AnfrageModus(tVerbindung& v) {
 
 // Registers the collected text and writes its program file; the reply code.
 uint32_t DownloadAnmelden(size_t laenge) {
-    tProgrammAenderungsSperre sperre;
+    // The change lock only: the registration and the file write take the
+    // memory lock for their steps in memory, never across the file call.
+    std::lock_guard<PrioMutexRekursiv> sperre(mtxProgrammAenderung);
     // Another client (the Modbus program unit) may have stored the name meanwhile.
     const int32_t vorhanden = SucheProgrammIndex(PcAuftrag.acPcDateiName);
     if (vorhanden >= 0) {
