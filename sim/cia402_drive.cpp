@@ -173,11 +173,33 @@ uint16_t SimCia402Antriebssim::DigitaleAusgaenge() const { return static_cast<ui
 
 void SimCia402Antriebssim::FehlerAusloesen(uint16_t code) {
     Sperre lock(SimBus().Mutex());
+    FehlerSetzen(code);
+    StatusSchreiben();
+}
+
+void SimCia402Antriebssim::FehlerSetzen(uint16_t code) {
     if (code == 0x8611) schleppfehler_ = true;
     bewegt_ = false;
+    referenzLaeuft_ = false;
     zustand_ = Geraetezustand::FehlerReaktion;
     fehlerReaktionMs_ = 2;
     EmcySenden(code, 0x01);
+}
+
+void SimCia402Antriebssim::FehlerBeiFreigabeSetzen(uint16_t code) {
+    Sperre lock(SimBus().Mutex());
+    fehlerBeiFreigabe_ = code;
+}
+
+void SimCia402Antriebssim::ReferenzfahrtFehlerAusloesen() {
+    Sperre lock(SimBus().Mutex());
+    if (!referenzLaeuft_) return;
+    referenzLaeuft_ = false;
+    bewegt_ = false;
+    ziel_ = position_;
+    zielErreicht_ = true;
+    fensterWartet_ = false;
+    referenzFehler_ = true;
     StatusSchreiben();
 }
 
@@ -209,6 +231,7 @@ void SimCia402Antriebssim::BeimReset(bool nurKommunikation) {
     bewegt_ = false;
     quittung_ = false;
     referenzLaeuft_ = false;
+    referenzFehler_ = false;
     fensterWartet_ = false;
     ziel_ = position_;
     StatusSchreiben();
@@ -275,6 +298,11 @@ void SimCia402Antriebssim::Steuern(uint16_t cw) {
     } else if ((cw & 0x008F) == 0x0007) {  // switch on / disable operation
         if ((zustand_ == Z::Bereit && spannung_) || zustand_ == Z::Freigegeben) zustand_ = Z::Eingeschaltet;
     } else if ((cw & 0x008F) == 0x000F) {  // enable operation (from ready to switch on through switched on)
+        if ((zustand_ == Z::Eingeschaltet || zustand_ == Z::Bereit) && fehlerBeiFreigabe_ != 0) {
+            FehlerSetzen(fehlerBeiFreigabe_);
+            fehlerBeiFreigabe_ = 0;
+            return;
+        }
         if ((zustand_ == Z::Eingeschaltet || zustand_ == Z::Bereit) && spannung_) zustand_ = Z::Freigegeben;
         if (zustand_ == Z::SchnellhaltAktiv && p_.quickStopZurueck) zustand_ = Z::Freigegeben;
     }
@@ -305,6 +333,7 @@ void SimCia402Antriebssim::Steuern(uint16_t cw) {
         bewegt_ = true;
     } else if (modus == MODUS_HOMING && steigend) {
         referenzErreicht_ = false;
+        referenzFehler_ = false;
         referenzGehalten_ = false;
         const uint8_t methode = static_cast<uint8_t>(Wert(0x6098, 0));
         if (methode == 34 || methode == 35) {
@@ -377,6 +406,7 @@ void SimCia402Antriebssim::StatusSchreiben() {
     if (modus == MODUS_HOMING) {
         if (referenzErreicht_ && (!p_.referenzBitNurMitStart || (cwAlt_ & CW_NEUER_SOLLWERT) != 0)) sw |= 0x1000;
         if (referenzGehalten_) sw |= 0x0100;
+        if (referenzFehler_) sw |= 0x2000;
     } else {
         if (quittung_) sw |= 0x1000;
         if (p_.haltBit8 && (cwAlt_ & CW_HALT) != 0 && !bewegt_) sw |= 0x0100;

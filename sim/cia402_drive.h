@@ -126,6 +126,14 @@ public:
     // Fault injection: the drive enters its fault reaction with this code
     // (EMCY, 0x1003:1; 0x8611 also sets the following-error bit).
     void FehlerAusloesen(uint16_t code);
+    // The next enable operation (controlword 0x0F from switched on or ready)
+    // fails: the drive enters its fault reaction with this code instead, as
+    // a power stage that reports a fault when it is switched on. 0: none.
+    void FehlerBeiFreigabeSetzen(uint16_t code);
+    // A homing run under way gives up: the drive stands and shows its homing
+    // error (statusword bit 13 in homing mode, with target reached) until the
+    // next homing start.
+    void ReferenzfahrtFehlerAusloesen();
     // Digital inputs 0x2071:1 (bit 0 negative, bit 1 positive limit switch).
     void EingaengeSetzen(uint16_t eingaenge);
     // Voltage-enabled bit (DC link present), default on. Without the voltage
@@ -153,6 +161,7 @@ protected:
 
 private:
     void ObjekteAnlegen();
+    void FehlerSetzen(uint16_t code);
     void Steuern(uint16_t cw);
     void Bewegen();
     void StatusSchreiben();
@@ -173,6 +182,8 @@ private:
     bool referenzErreicht_ = false;
     bool referenzGehalten_ = false;
     bool schleppfehler_ = false;
+    bool referenzFehler_ = false;
+    uint16_t fehlerBeiFreigabe_ = 0;
     bool spannung_ = true;
     int32_t referenzSchalter_ = 0;
     int fehlerReaktionMs_ = 0;

@@ -201,6 +201,11 @@ void SimBefehlsAntrieb::EndschalterSetzen(bool positiv, bool negativ) {
     StatusSchreiben();
 }
 
+void SimBefehlsAntrieb::FertigZurueckhaltenSetzen(bool zurueckhalten) {
+    Sperre lock(SimBus().Mutex());
+    fertigZurueckhalten_ = zurueckhalten;
+}
+
 void SimBefehlsAntrieb::QuittungMitFertigSetzen(bool zusammen) {
     Sperre lock(SimBus().Mutex());
     zusammen_ = zusammen;
@@ -300,8 +305,8 @@ void SimBefehlsAntrieb::BeiSync(uint8_t) {
     if (quittungFaellig_) {
         quittungFaellig_ = false;
         quittung_ = true;
-        if (zusammen_ && Erledigt()) fertig_ = true;
-    } else if (quittung_ && !fertig_ && Erledigt()) {
+        if (zusammen_ && Erledigt() && !fertigZurueckhalten_) fertig_ = true;
+    } else if (quittung_ && !fertig_ && Erledigt() && !fertigZurueckhalten_) {
         fertig_ = true;
     }
     StatusSchreiben();

@@ -266,6 +266,9 @@ public:
     void EndschalterSetzen(bool positiv, bool negativ);
     // Acknowledge and done in the same frame.
     void QuittungMitFertigSetzen(bool zusammen);
+    // The done of the command in progress stays away while set, as on a
+    // drive still working on it (a long stop); the acknowledge comes.
+    void FertigZurueckhaltenSetzen(bool zurueckhalten);
     // Commands received (RPDO1), in order.
     struct Befehl {
         int32_t ziel;
@@ -303,6 +306,7 @@ private:
     bool endschalterPositiv_ = false;
     bool endschalterNegativ_ = false;
     bool zusammen_ = false;
+    bool fertigZurueckhalten_ = false;
     bool qjrt_ = false;
     bool angehalten_ = false;
     uint16_t statusBits_ = 0;

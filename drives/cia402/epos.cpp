@@ -100,6 +100,7 @@ constexpr uint32_t HERSTELLER_EPOS = 251;
 // Statusword bits and patterns.
 constexpr uint16_t SW_FEHLER = 0x0008;
 constexpr uint16_t SW_SOLLWERT_QUITTUNG = 0x1000;
+constexpr uint16_t SW_REFERENZFEHLER = 0x2000;  // homing error (in homing mode)
 
 int Cw(const tMCSD& k, uint16_t cw, uint8_t modus = MODUS_PP) {
     return EPOS_SendeControlword(k.lKnotenIndex, cw, modus);
@@ -393,10 +394,26 @@ void Referenzfahrt(tMCSD& k, AchsData& a) {
             if (AntwortAbwarten(k, Modus(a) == MODUS_HOMING)) k.lSDOSubStep = 2;
             break;
         case 2:
-            if (Cw(k, 0x3F, MODUS_HOMING) == 0) k.lSDOSubStep = 3;
+            if (Cw(k, 0x3F, MODUS_HOMING) == 0) {
+                k.lSchrittTimeout = 0;
+                k.lSDOSubStep = 3;
+            }
             break;
         case 3:
-            if ((Sw(a) & 0x1400) == 0x1400) k.lSDOSubStep = 4;
+            // The run ends when the drive shows homing attained, or its
+            // homing error (statusword bit 13 in homing mode): the drive has
+            // given the run up, which the module reports as a drive fault
+            // (348 with the drive's newest error code). Only a bit 13 that
+            // rises during the run counts (the step timer, which this step
+            // does not use otherwise, notes the bit seen clear): one still
+            // standing from an earlier run is cleared by the new start.
+            if ((Sw(a) & 0x1400) == 0x1400) {
+                k.lSDOSubStep = 4;
+            } else if ((Sw(a) & SW_REFERENZFEHLER) == 0 || Modus(a) != MODUS_HOMING) {
+                k.lSchrittTimeout = 1;
+            } else if (k.lSchrittTimeout != 0) {
+                ZuFehler(k);
+            }
             break;
         case 4:
             CwMitZeit(k, 0x0F, 5, 5, MODUS_HOMING);

@@ -458,12 +458,15 @@ int32_t Produkt(float a, float b) { return SaettigeZuInt32(static_cast<double>(a
 
 void RQ3_Zustandsmaschine(tMCSD& k, AchsData& a) {
     // The history compares before the work of the call (after the intake,
-    // so that a request taken shows as its own entry) and after it.
+    // so that a request taken shows as its own entry) and after it. The
+    // quick stop takes the fault test of the stop: its last wait has no
+    // time-out, so a drive that faults in it ends it in the fault read-out.
     static constexpr int32_t FAHRT[] = {RQ3_MACHE_REFERENZFAHRT, RQ3_STOPPE_REFERENZFAHRT, RQ3_MOVE_ACHSE,
-                                        RQ3_STOPPE_ACHSE, RQ3_MOVE_ACHSE_POSITION_ERREICHT};
+                                        RQ3_STOPPE_ACHSE,        RQ3_MOVE_ACHSE_POSITION_ERREICHT,
+                                        RQ3_QUICKSTOPP_ACHSE};
     Annahme(k, a);
     KvlStatusHistoriePruefen(k, a);
-    AntriebAusfuehrenMitFahrfehler(k, a, Ausfuehren, FAHRT, 5, RQ3_FEHLER_LEISTUNGSTEIL_ERKANNT);
+    AntriebAusfuehrenMitFahrfehler(k, a, Ausfuehren, FAHRT, 6, RQ3_FEHLER_LEISTUNGSTEIL_ERKANNT);
     KvlStatusHistoriePruefen(k, a);
 }
 

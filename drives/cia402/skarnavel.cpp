@@ -46,6 +46,7 @@ using namespace antrieb;
 constexpr uint8_t MODUS_PP = 1;
 constexpr uint8_t MODUS_HOMING = 6;
 constexpr int8_t SYNC_GRENZE = 3;
+constexpr uint16_t SW_REFERENZFEHLER = 0x2000;  // homing error (in homing mode)
 
 uint8_t Anzeige(const AchsData& a) { return a.bKVLModesOfOperation.load(); }
 bool Cw(const AchsData& a, uint16_t cw, uint8_t modus = MODUS_PP) {
@@ -198,11 +199,22 @@ void Freigabe(tMCSD& k, AchsData& a) {
                 FreigabeNeu(k, a);
             }
             break;
+        // Sub-steps 12 and 13 wait without a time-out; a drive that faults
+        // meanwhile ends the enable in the fault read-out (327 with its
+        // code), as the steps before and after do.
         case 12:
-            if (AntriebVerzoegerungAbgelaufen(k)) AntriebGesendet(k, Cw(a, 0x800F), 1000, 13);
+            if (Fehler(a)) {
+                FreigabeAbbrechen(k, a);
+            } else if (AntriebVerzoegerungAbgelaufen(k)) {
+                AntriebGesendet(k, Cw(a, 0x800F), 1000, 13);
+            }
             break;
-        case 13:  // no time-out
-            if ((Sw(a) & 0x002F) == 0x0027) AntriebGesendet(k, Cw(a, 0x800F), 5, 14);
+        case 13:
+            if ((Sw(a) & 0x002F) == 0x0027) {
+                AntriebGesendet(k, Cw(a, 0x800F), 5, 14);
+            } else if (Fehler(a)) {
+                FreigabeAbbrechen(k, a);
+            }
             break;
         case 14:
             if (Fehler(a)) {
@@ -269,10 +281,26 @@ void Referenzfahrt(tMCSD& k, AchsData& a) {
             if (Warten(k) && (Sw(a) & 0x002F) == 0x0027) SubSetzen(k, 2);
             break;
         case 2:
-            if (Cw(a, 0x803F, MODUS_HOMING)) SubSetzen(k, 4);
+            if (Cw(a, 0x803F, MODUS_HOMING)) {
+                k.lSchrittTimeout = 0;
+                SubSetzen(k, 4);
+            }
             break;
         case 4:
-            if ((Sw(a) & 0x1400) == 0x1400) SubSetzen(k, 5);
+            // The run ends when the drive shows homing attained, or its
+            // homing error (statusword bit 13 in homing mode): the drive has
+            // given the run up, which the module reports as a drive fault
+            // (327 with the drive's newest error code). Only a bit 13 that
+            // rises during the run counts (the step timer, which this step
+            // does not use otherwise, notes the bit seen clear): one still
+            // standing from an earlier run is cleared by the new start.
+            if ((Sw(a) & 0x1400) == 0x1400) {
+                SubSetzen(k, 5);
+            } else if ((Sw(a) & SW_REFERENZFEHLER) == 0 || Anzeige(a) != MODUS_HOMING) {
+                k.lSchrittTimeout = 1;
+            } else if (k.lSchrittTimeout != 0) {
+                Gehe(k, SK_FEHLER_ERKANNT);
+            }
             break;
         case 5:
             a.bKVLReferenziert = 1;

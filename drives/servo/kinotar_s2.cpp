@@ -230,6 +230,7 @@ bool AnnahmeProgramm(tMCSD& k, AchsData& a, bool messposition) {
 
 bool AnnahmeHoleParameter(tMCSD& k) {
     if (k.bHoleAntriebsparameter.load() == 0) return false;
+    ParameterAuftragBeginnen(k);
     Einschieben(k, KT_HOLE_ANTRIEBSPARAMETER);
     return true;
 }
@@ -238,12 +239,14 @@ bool AnnahmeUebertrageParameter(tMCSD& k, AchsData& a) {
     if (k.bUebertrageAntriebsparameter.load() == 0) return false;
     Sichern(k);
     a.bKVLNachParameterUebertragung = 1;
+    ParameterAuftragBeginnen(k);
     Nach(k, KT_PARAMETER_MIT_RESTART);
     return true;
 }
 
 bool AnnahmeNamen(tMCSD& k) {
     if (k.bLeseParametersatzName.load() == 0 && k.bLeseAntriebsName.load() == 0) return false;
+    ParameterAuftragBeginnen(k);
     Einschieben(k, k.bLeseParametersatzName.load() != 0 ? KT_LESE_PARAMETERSATZ_NAME : KT_LESE_ANTRIEBS_NAME);
     return true;
 }

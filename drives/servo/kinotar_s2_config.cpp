@@ -526,6 +526,7 @@ void PruefeOperational(tMCSD& k, AchsData& a) {
                 // A drive was exchanged: it gets the controller's parameter set.
                 k.lAktionUndKommunikationStatusGespeichert = KT_PRUEFE_OPERATIONAL;
                 k.bUebertrageAntriebsparameter = 0x7F;
+                ParameterAuftragBeginnen(k);
                 Nach(k, KT_PARAMETER_MIT_RESTART);
                 return;
             }

@@ -34,6 +34,8 @@ constexpr uint32_t COMMOBJ_FREIGABELOGIK = 788;
 constexpr int32_t FEHLER_STOPP_HISTORIE = 903;
 constexpr int32_t ANTW_SGANTRY_SLAVE_EIN = 98;  // enabled as synchronised axis
 constexpr int EINGANG_WORT_ACHSEN = 256;  // first output word of the drives' slices
+// Calls a failed enable waits for the drive to show the shutdown.
+constexpr int32_t FREIGABE_ENDE_ZEIT = 1000;
 
 void FreigabeTimeout(tMCSD& k, AchsData& a) {
     a.bKVLMacheFreigabe = 0;
@@ -251,16 +253,26 @@ void Freigabe(tMCSD& k, AchsData& a) {
                 Nach(k, KT_IST_EINGESCHALTET);
             }
             return;
+        // A failed enable: shutdown, then the wait for the drive to show it
+        // before the cause is reported. A drive that shows its fault instead
+        // goes to the fault read-out, as in sub-steps 8 to 11, and one that
+        // shows neither within FREIGABE_ENDE_ZEIT calls is a communication
+        // time-out: the wait never holds the node.
         case 17:
         case 19:
         case 21:
-            if (Rpdo(a, 6)) SubSetzen(k, s + 1);
+            RpdoWarten(k, a, 6, s + 1, FREIGABE_ENDE_ZEIT);
             return;
         case 18:
         case 20:
         case 22:
             if (AbgeschaltetOderBereit(sw)) {
                 FreigabeAbbruch(k, a, s == 18 ? KT_FREIGABE_FEHLT : s == 20 ? KT_SPANNUNG_FEHLT : KT_FREIGABELOGIK_FALSCH);
+            } else if (a.bKVLFehler.load() != 0) {
+                FreigabeAbbruch(k, a, KT_LEISTUNGSTEIL_FEHLER);
+            } else if (TimerAbgelaufen(k)) {
+                a.bKVLMacheFreigabe = 0;
+                KommunikationTimeout(k);
             }
             return;
         default:

@@ -117,6 +117,9 @@ void ResetLeistungsteil(tMCSD& k, AchsData& a);
 // ---- drive parameter transfer (kinotar_s2_parameter.cpp) ----
 int AchsNr(const AchsData& a);
 bool Verzoegerung(tMCSD& k);
+// The start of a transfer (51), a single read (52) or a name read (92, 93):
+// the count of calls whose request found no free transmit object starts anew.
+void ParameterAuftragBeginnen(tMCSD& k);
 void ParameterUebertragen(tMCSD& k, AchsData& a);
 void ParameterHolen(tMCSD& k, AchsData& a);
 void NameLesen(tMCSD& k, AchsData& a);

@@ -450,8 +450,7 @@ void ParameterFehlerZustand(tMCSD& k, AchsData& a) {
 // otherwise the time-out error is raised (the caller gives up in 61).
 bool NeustartUebrig(tMCSD& k) {
     if (++k.cParameterNeustarts <= MAX_PARAMETER_NEUSTARTS) return true;
-    Fehlernummer = FEHLER_KOMMUNIKATION_TIMEOUT;
-    FehlerMitDreiWerten(KnotenNr(k), KT_PARAMETER_MIT_RESTART, Sub(k));
+    FehlerMitDreiWertenNummer(FEHLER_KOMMUNIKATION_TIMEOUT, KnotenNr(k), KT_PARAMETER_MIT_RESTART, Sub(k));
     return false;
 }
 
@@ -518,23 +517,33 @@ bool ParameterWarten(tMCSD& k, AchsData& a, int32_t beiAbbruch = 0) {
 
 bool Pause(tMCSD& k) { return k.lSchrittTimeout-- <= 0; }
 
-// A request of the transfer that cannot be queued is tried again in the next
-// call, for as long as its answer would be waited for (SDO_ZEIT calls); then
-// the pass fails as on a missing answer (sub-step 42: reset and again, at
-// most MAX_PARAMETER_NEUSTARTS times, then 310 in state 61), so a drive
-// whose frames are never acknowledged (its cable pulled) cannot hold the
-// node in the transfer for ever. True when it was queued.
-bool Gesendet(tMCSD& k, bool gesendet) {
+// A request of the transfer, the single read or the name read that cannot
+// be queued is tried again in the next call, for as long as its answer
+// would be waited for (SDO_ZEIT calls); then it counts as a missing answer,
+// so a drive whose frames are never acknowledged (its cable pulled) cannot
+// hold the node in the state for ever.
+enum class Senden { Gesendet, Wartet, ZeitUm };
+
+Senden SendenZaehlen(tMCSD& k, bool gesendet) {
     int32_t& versuche = NichtGesendet(k);
     if (gesendet) {
         versuche = 0;
-        return true;
+        return Senden::Gesendet;
     }
     if (++versuche >= SDO_ZEIT) {
         versuche = 0;
-        SubSetzen(k, 42);
+        return Senden::ZeitUm;
     }
-    return false;
+    return Senden::Wartet;
+}
+
+// In the transfer the missing answer fails the pass (sub-step 42: reset and
+// again, at most MAX_PARAMETER_NEUSTARTS times, then 310 in state 61). True
+// when it was queued.
+bool Gesendet(tMCSD& k, bool gesendet) {
+    const Senden r = SendenZaehlen(k, gesendet);
+    if (r == Senden::ZeitUm) SubSetzen(k, 42);
+    return r == Senden::Gesendet;
 }
 
 void NaechsterEintrag(tMCSD& k) {
@@ -551,6 +560,8 @@ int AchsNr(const AchsData& a) {
 }
 
 bool Verzoegerung(tMCSD& k) { return k.lSchrittTimeout-- < 0; }
+
+void ParameterAuftragBeginnen(tMCSD& k) { NichtGesendet(k) = 0; }
 
 void ParameterUebertragen(tMCSD& k, AchsData& a) {
     if (!ParameterVomPc(k) && ZyklusZaehler.WarteZaehler10ms.load() < 100) ZyklusZaehler.WarteZaehler10ms = 1000;
@@ -804,16 +815,22 @@ void ParameterHolen(tMCSD& k, AchsData& a) {
         if (r == SDO_ZEITUEBERSCHREITUNG) SubSetzen(k, 4);
         return r == SDO_ERFOLG;
     };
+    // A request not queued within SDO_ZEIT calls ends as a time-out.
+    auto gesendet = [&](bool ok) {
+        const Senden r = SendenZaehlen(k, ok);
+        if (r == Senden::ZeitUm) SubSetzen(k, 4);
+        return r == Senden::Gesendet;
+    };
     switch (Sub(k)) {
         case 0:
             if (e == nullptr) {
                 ende(CODE_ABGEWIESEN, k.lAktionUndKommunikationStatusGespeichert.load());
                 return;
             }
-            if (Auswahl(k, Lade(e->id))) SubSetzen(k, 1);
+            if (gesendet(Auswahl(k, Lade(e->id)))) SubSetzen(k, 1);
             return;
         case 1:
-            if (warten() && Lesen(k, COMMOBJ_LESEN, 0)) SubSetzen(k, 2);
+            if (warten() && gesendet(Lesen(k, COMMOBJ_LESEN, 0))) SubSetzen(k, 2);
             return;
         case 2: {
             if (!warten()) return;
@@ -864,6 +881,12 @@ void NameLesen(tMCSD& k, AchsData& a) {
         if (r == SDO_ZEITUEBERSCHREITUNG) ende(CODE_ZEITUEBERSCHREITUNG, KT_SDO_TIMEOUT_ERKANNT);
         return false;
     };
+    // A request not queued within SDO_ZEIT calls ends as a time-out.
+    auto gesendet = [&](bool ok) {
+        const Senden r = SendenZaehlen(k, ok);
+        if (r == Senden::ZeitUm) ende(CODE_ZEITUEBERSCHREITUNG, KT_SDO_TIMEOUT_ERKANNT);
+        return r == Senden::Gesendet;
+    };
     switch (Sub(k)) {
         case 0:
             k.lNamensOffset = 0;
@@ -871,25 +894,25 @@ void NameLesen(tMCSD& k, AchsData& a) {
             SubSetzen(k, 1);
             return;
         case 1:
-            if (Auswahl(k, indexId)) SubSetzen(k, 2);
+            if (gesendet(Auswahl(k, indexId))) SubSetzen(k, 2);
             return;
         case 2:
             if (warten(true)) SubSetzen(k, 3);
             return;
         case 3:
-            if (CommObjSchreiben(k, static_cast<uint32_t>(k.lSDOListenPosition))) SubSetzen(k, 4);
+            if (gesendet(CommObjSchreiben(k, static_cast<uint32_t>(k.lSDOListenPosition)))) SubSetzen(k, 4);
             return;
         case 4:
             if (warten(false)) SubSetzen(k, 5);
             return;
         case 5:
-            if (Auswahl(k, indexId + 1)) SubSetzen(k, 6);
+            if (gesendet(Auswahl(k, indexId + 1))) SubSetzen(k, 6);
             return;
         case 6:
             if (warten(false)) SubSetzen(k, 7);
             return;
         case 7:
-            if (Lesen(k, COMMOBJ_LESEN, 0)) SubSetzen(k, 8);
+            if (gesendet(Lesen(k, COMMOBJ_LESEN, 0))) SubSetzen(k, 8);
             return;
         case 8: {
             if (!warten(false)) return;

@@ -33,6 +33,7 @@
 #include "core/process_image.h"
 #include "core/texts.h"
 #include "interpreter/system_operands.h"
+#include "drives/cia402/epos.h"
 #include "drives/cia402/frame.h"
 #include "drives/cia402/modules.h"
 #include "drives/cia402/node_states.h"
@@ -200,6 +201,96 @@ Familie VennaFlux(Cia402Persoenlichkeit p = VennaFluxPersoenlichkeit()) {
 Familie Qjrt() {
     return {"QJRT", QJRT_ANTRIEBSTYP, QJRT_Zustandsmaschine, [] { return std::make_unique<SimQjrt>(1); },
             BefehlsPosition, QJ_INITIALISIERT, QJ_EINGESCHALTET};
+}
+
+Familie Epos() {
+    return {"EPOS", EPOS_ANTRIEBSTYP, EPOS_Zustandsmaschine,
+            [] { return std::make_unique<SimCia402Antriebssim>(1, EposPersoenlichkeit(true)); }, Cia402Position,
+            EPOS_INITIALISIERT, EPOS_EINGESCHALTET};
+}
+
+// The waits of the families that have no time-out of their own: a drive that
+// faults in one, or falls silent, ends it with the family's error, the node
+// resting in its error state with lStatus 47; nothing holds the node.
+TEST_F(Antriebsfamilie, AWaitWithoutATimeOutEndsOnTheDrivesFaultOrSilence) {
+    using Cia402 = SimCia402Antriebssim;
+    // A homing run by a home switch that the drive does not reach soon.
+    auto referenzfahrt = [this](int32_t zustand, int32_t sub) {
+        static_cast<Cia402&>(*geraet).ReferenzSchalterSetzen(100000000);
+        atA[0].lReferenzfahrtMethode = 1;
+        atA[0].bKVLMacheReferenzfahrt = 1;
+        ASSERT_TRUE(WarteAuf([&] { return Knoten() == zustand && Sub() == sub; }, 3000)) << Spur();
+        Sleep(20);
+        ASSERT_EQ(Knoten(), zustand);
+        ASSERT_EQ(Sub(), sub);
+    };
+    struct Fall {
+        const char* name;
+        Familie familie;
+        std::function<void()> warte;     // brings the node into the wait, the drive faulting or silent there
+        int32_t fehlerzustand;           // the node's error state
+        int32_t fehlernummer;            // the family's error
+        uint16_t code;                   // the drive's code (0: not looked at)
+    };
+    const Fall faelle[] = {
+        {"Skarnavel switch-on, the drive faults as operation is enabled", Skarnavel(),
+         [this] {
+             Bereit(Skarnavel());
+             static_cast<Cia402&>(*geraet).FehlerBeiFreigabeSetzen(0x4310);
+             atA[0].bKVLMacheFreigabe = 1;
+         },
+         SK_FEHLER, SKARNAVEL_FEHLERNUMMER, 0x4310},
+        {"Skarnavel switch-on, the drive falls silent", Skarnavel(),
+         [this] {
+             Bereit(Skarnavel());
+             atA[0].bKVLMacheFreigabe = 1;
+             ASSERT_TRUE(WarteAuf([] { return Knoten() == SK_FREIGABE && Sub() == 12; }, 2000)) << Spur();
+             geraet->Stumm(true);
+         },
+         SK_SYNC_TIMEOUT, FEHLER_SYNC_TIMEOUT, 0},
+        {"Skarnavel homing, the drive shows its homing error", Skarnavel(),
+         [&] {
+             Einschalten(Skarnavel());
+             referenzfahrt(SK_REFERENZFAHRT, 4);
+             static_cast<Cia402&>(*geraet).ReferenzfahrtFehlerAusloesen();
+         },
+         SK_FEHLER, SKARNAVEL_FEHLERNUMMER, 0},
+        {"EPOS homing, the drive shows its homing error", Epos(),
+         [&] {
+             Einschalten(Epos());
+             referenzfahrt(EPOS_REFERENZFAHRT, 3);
+             static_cast<Cia402&>(*geraet).ReferenzfahrtFehlerAusloesen();
+         },
+         EPOS_FEHLER, EPOS_FEHLERNUMMER, 0},
+        {"RQ3 quick stop, the drive faults before it is done", Rq3(),
+         [this] {
+             Einschalten(Rq3());
+             Fahrauftrag(2000, 8000);
+             ASSERT_TRUE(WarteAuf([] { return Knoten() == RQ3_MOVE_ACHSE && Sub() == 2; }, 2000)) << Spur();
+             auto& rq = static_cast<SimBefehlsAntrieb&>(*geraet);
+             rq.FertigZurueckhaltenSetzen(true);
+             atA[0].bKVLSollGestopptWerden = 5;
+             ASSERT_TRUE(WarteAuf([] { return Knoten() == RQ3_QUICKSTOPP_ACHSE && Sub() == 2; }, 500)) << Spur();
+             Sleep(50);
+             ASSERT_EQ(Knoten(), RQ3_QUICKSTOPP_ACHSE);
+             rq.FehlerAusloesen(0x4200);
+         },
+         RQ3_FEHLER_LEISTUNGSTEIL, RQ3_FEHLERNUMMER, 0x4200},
+    };
+    for (const Fall& fall : faelle) {
+        SCOPED_TRACE(fall.name);
+        Starten(fall.familie);
+        fall.warte();
+        if (HasFatalFailure()) return;
+        ASSERT_TRUE(WarteAufAntwort(fall.fehlerzustand, ANTW_STOERUNG, 6000))
+            << "node " << Knoten() << " sub " << Sub() << " " << Spur();
+        EXPECT_EQ(Fehlernummer.load(), fall.fehlernummer) << Fehlermeldungstext;
+        EXPECT_EQ(lFehlerKnoten.load(), 1);
+        if (fall.code != 0) {
+            EXPECT_EQ(atA[0].cErrorcode.load(), fall.code);
+        }
+        TearDown();
+    }
 }
 
 TEST_F(Antriebsfamilie, EachFamilyWalksItsWholeRoad) {

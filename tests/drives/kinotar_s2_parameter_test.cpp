@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <functional>
 #include <cstring>
 #include <map>
@@ -596,6 +597,48 @@ TEST_F(KinoTarS2Parameter, NamensIndexAbgewiesenEndetBegrenzt) {
     EXPECT_EQ(gPc.codes, (std::vector<uint32_t>{401}));
     EXPECT_EQ(antrieb->AnzahlLaden(), 1u);
     EXPECT_EQ(antrieb->AnzahlSichern(), 0u);
+}
+
+// The drive's cable pulled: alone on the bus, the node's first read is never
+// acknowledged and holds the SDO transmit object, so a later request finds no
+// free one. The single read and the name reads try again for as long as an
+// answer would be waited for, then reply 411 and end as a time-out (301 in
+// 30), as a read without an answer does; none holds the node.
+TEST_F(KinoTarS2Parameter, EinAnfrageOhneFreiesSendeobjektEndetAlsZeitueberschreitung) {
+    Bereit();
+    AchsData& a = atA[0];
+    tMCSD& k = atMCSD[0];
+    CommObjEintrag* e = kinoTARS2_CommObjListe(a);
+    k.pCommObjEintrag = &e[0];
+    antrieb->Stumm(true);
+    struct Fall {
+        const char* name;
+        std::atomic<uint8_t>& anforderung;
+        int32_t zustand;
+    };
+    const Fall faelle[] = {
+        {"single read, its request queued but never sent", k.bHoleAntriebsparameter, 52},
+        {"single read, no free transmit object", k.bHoleAntriebsparameter, 52},
+        {"parameter-set name", k.bLeseParametersatzName, 92},
+        {"drive name", k.bLeseAntriebsName, 93},
+    };
+    for (const Fall& f : faelle) {
+        SCOPED_TRACE(f.name);
+        gPc = {};
+        FehlerZustandLoeschen();
+        // The pulled cable also stops the position frames; with the axis's
+        // answer below 5 their supervision only counts.
+        a.lStatus = 0;
+        f.anforderung = 1;
+        const auto weg = Weg([&] { return Zustand() == 31; }, 5000);
+        EXPECT_EQ(weg, (std::vector<int32_t>{13, f.zustand, 30, 31}));
+        EXPECT_EQ(Fehlernummer.load(), 301);
+        EXPECT_EQ(gPc.codes, (std::vector<uint32_t>{411}));
+        EXPECT_EQ(f.anforderung.load(), 0);
+        a.bKVLMacheZuruecksetzenFreigabe = 1;
+        Sleep(2);
+        ASSERT_EQ(Zustand(), 13);
+    }
 }
 
 TEST_F(KinoTarS2Parameter, EinzelwertUndNamen) {

@@ -611,6 +611,50 @@ TEST_F(KinoTarS2Test, FreigabeAbgewiesen) {
     });
 }
 
+// A failed enable waits for the drive to show the shutdown before it reports
+// the cause. A drive that shows its fault instead ends the wait in the fault
+// read-out (345 with its code, node 37), and one whose status no longer
+// reaches the master ends it after 1000 calls as a communication time-out
+// (310 with state and sub-step, node 35); lStatus 47 either way.
+TEST_F(KinoTarS2Test, FehlgeschlagenesEinschaltenEndetBeimFehlerUndBeiStille) {
+    struct Fall {
+        const char* name;
+        bool fehler;  // the drive faulted before the enable; else its status frames are lost
+        int32_t zustand;
+        int32_t fehlernummer;
+    };
+    const Fall faelle[] = {
+        {"the drive shows its fault", true, KT_LEISTUNGSTEIL_WARTE, 345},
+        {"the drive's status stays away", false, KT_KOMM_TIMEOUT_ERKANNT + 1, 310},
+    };
+    AchsData& a = atA[0];
+    JeFall(faelle, Stufe::Initialisiert, [&](const Fall& f) {
+        FehlerZustandLoeschen();
+        if (f.fehler) {
+            antrieb->FehlerAusloesen(0x8611);
+            ASSERT_TRUE(WarteAuf([&] { return a.bKVLFehler.load() != 0; }, 100));
+        } else {
+            // Switched on, the last status the master gets from the drive.
+            ASSERT_EQ(kinoTARS2_SendeRPDO1(a, 7, 1), 0);
+            ASSERT_TRUE(WarteAuf([&] { return (a.sKVLStatus.load() & 0x6F) == 0x23; }, 100));
+            SimBus().Verwerfen(0x181, 1000000);
+        }
+        antrieb->CommObjSetzen(SimKinoTarS2Antrieb::COMMOBJ_FREIGABELOGIK, 1);
+        a.bKVLMacheFreigabe = 1;
+        const auto sub = [] { return atMCSD[0].lSDOSubStep.load(); };
+        ASSERT_TRUE(WarteAuf([&] { return Zustand() == KT_FREIGABE && sub() == 22; }, 3000)) << Zustand();
+        ASSERT_TRUE(WarteAuf([&] { return Zustand() == f.zustand; }, 1500)) << Zustand() << "/" << sub();
+        EXPECT_EQ(Fehlernummer.load(), f.fehlernummer);
+        EXPECT_EQ(a.lStatus.load(), 47);
+        EXPECT_EQ(a.bKVLMacheFreigabe.load(), 0);
+        char text[256];
+        HoleFehlermeldungstext(text, sizeof(text));
+        EXPECT_EQ(std::string(text), f.fehler ? "A1 : 8611hex - Max. following error exceeded"
+                                              : "CAN : communication Time Out ID/axe 1 Statemaschine 14:22");
+        SimBus().Verwerfen(0x181, 0);
+    });
+}
+
 TEST_F(KinoTarS2Test, Rpdo1AufDemBus) {
     Hochfahren(Stufe::Initialisiert);
     AchsData& a = atA[0];
