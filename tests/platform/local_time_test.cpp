@@ -84,7 +84,9 @@ TEST_F(LokaleZeitTest, InACyclePassTheLocalTimeDoesNotWaitForTheCLibrarysTimeZon
     const int status = ImKind([&rohr] {
         setenv("TZ", "TVX-5", 1);
         tzset();
-        ZeitzoneAuffrischen();
+        // For this second itself (a refresh of the parent's in the same
+        // second would count as done).
+        ZeitzoneAuffrischenFuer(std::time(nullptr));
         setenv("TZ", (":" + rohr).c_str(), 1);
         std::thread halter([] { tzset(); });  // opens the pipe under the lock: held until a writer comes
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
