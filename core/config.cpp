@@ -3,6 +3,8 @@
 #include "core/config.h"
 
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -52,6 +54,17 @@ PrioMutex PufferSperre;
 alignas(8) uint8_t KonfigurationsPuffer[PUFFER_GROESSE];
 // A loaded file is checked here before it replaces the running block.
 tKonfigurationsBlock Pruefblock;
+
+// The end's save is made by the saving thread, next after the step it may be
+// making, so the end waits for a save under way and then saves what is still
+// pending, and it waits only as long as it chooses (a stalled disk holds
+// the saving thread, not the end).
+std::mutex endeMutex;
+std::condition_variable endeCv;
+bool endeAngefordert = false;
+bool endeErledigt = false;
+int endeErgebnis = 0;
+std::atomic<bool> speicherThreadLaeuft{false};
 
 std::string KonfigurationsPfad() {
     return std::string(wcProduktPfad, strnlen(wcProduktPfad, sizeof wcProduktPfad)) + KONFIGURATIONS_DATEINAME;
@@ -202,10 +215,14 @@ void KonfigSpeicherFehlerMelden() {
     }
 }
 
-int KonfigurationAmEndeSpeichern() {
-    // A change whose deferred save is still counting down is saved now, as is
-    // one whose save is failing; the countdown is taken so that the saving
-    // thread does not write the same block again meanwhile.
+namespace {
+
+// The end's save: a change whose deferred save is still counting down is
+// saved now, as is one whose save is failing; the countdown is taken so that
+// the deferred save does not write the same block again. A save another
+// thread is making is waited for first.
+int EndeSpeichern() {
+    { std::lock_guard<PrioMutex> sperre(PufferSperre); }
     const bool wartet = KonfigSpeicherZaehler.exchange(0) > 0;
     if (!wartet && bKonfigSpeicherFehler.load() == 0) return 0;
     if (SpeichereKonfiguration() == 0) {
@@ -215,10 +232,37 @@ int KonfigurationAmEndeSpeichern() {
     return lKonfigSpeicherFehlerCode.load();
 }
 
+}  // namespace
+
+int KonfigurationAmEndeSpeichern(int grenzeMs) {
+    if (!speicherThreadLaeuft.load()) return EndeSpeichern();
+    std::unique_lock<std::mutex> lock(endeMutex);
+    endeAngefordert = true;
+    endeCv.notify_all();
+    if (!endeCv.wait_for(lock, std::chrono::milliseconds(grenzeMs), [] { return endeErledigt; })) {
+        return KONFIGURATION_ENDE_ZEIT_UM;
+    }
+    return endeErgebnis;
+}
+
 uint32_t ThreadKonfigurationSpeichern(void*) {
+    speicherThreadLaeuft.store(true);
+    std::unique_lock<std::mutex> lock(endeMutex);
     for (;;) {
+        if (endeAngefordert) {
+            lock.unlock();
+            const int ergebnis = EndeSpeichern();
+            lock.lock();
+            endeErgebnis = ergebnis;
+            endeErledigt = true;
+            endeCv.notify_all();
+            // No further save: the program ends.
+            endeCv.wait(lock, [] { return false; });
+        }
+        lock.unlock();
         KonfigurationSpeichernSchritt();
-        Sleep(100);
+        lock.lock();
+        endeCv.wait_for(lock, std::chrono::milliseconds(100), [] { return endeAngefordert; });
     }
 }
 

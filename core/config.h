@@ -211,19 +211,27 @@ int SpeichereKonfiguration();
 // file whose fields are out of range (it is rejected whole).
 int LadeKonfiguration();
 void PruefeVersionUndLadeKonfiguration();
+// The deferred save's thread: a step every 100 ms, and the end's save when
+// the end asks for it.
 uint32_t ThreadKonfigurationSpeichern(void* argument);
 // One 100-ms step of the deferred save: counts KonfigSpeicherZaehler down and
-// saves when it runs out (the thread is this step plus Sleep(100), forever).
+// saves when it runs out.
 void KonfigurationSpeichernSchritt();
 // Raises 9003 with the error code of the last failed save, unless it has been
 // raised since the last save that landed (a failed save made outside the
 // deferred save, e.g. by the re-initialisation, reports itself with it).
 void KonfigSpeicherFehlerMelden();
-// At the program's end, while a change waits for its deferred save or a save
-// is failing (9003 raised and no save has landed since): the save, at once.
-// Returns 0 when nothing was waiting or failing or the save landed, else the
-// system's error code of the failed save.
-int KonfigurationAmEndeSpeichern();
+// At the program's end: waits for a save under way, then, while a change
+// waits for its deferred save or a save is failing (9003 raised and no save
+// has landed since), saves at once. The saving thread makes this save (in
+// the caller where that thread does not run); the end waits for it at most
+// `grenzeMs`. Returns 0 when nothing was waiting or failing or the save
+// landed, KONFIGURATION_ENDE_ZEIT_UM when it has not ended within the bound
+// (a stalled disk: it is left under way), else the system's error code of
+// the failed save.
+constexpr int KONFIGURATION_ENDE_GRENZE_MS = 5000;
+constexpr int KONFIGURATION_ENDE_ZEIT_UM = -1;
+int KonfigurationAmEndeSpeichern(int grenzeMs = KONFIGURATION_ENDE_GRENZE_MS);
 void BerechneIpAdressen();
 uint32_t BildeIpAdresse(int32_t a, int32_t b, int32_t c, int32_t d);
 long RegLeseWert(const char* schluessel, const char* name, char* puffer, unsigned groesse);

@@ -118,10 +118,23 @@ struct Abbildung {
     // is told to the registered listener from here on.
     bool inBetrieb = false;
 
+    // The end's copy has been made: no further copy until the area is mapped
+    // again.
+    bool beendet = false;
+
     // The copying thread: created with the first mapping, at start-up. A
     // request from a pass of the control cycle wakes it after the pass.
     Wecker anforderung;
     bool threadLaeuft = false;
+    // The same, for the end, which does not take the lock to look.
+    std::atomic<bool> kopierThreadDa{false};
+    // The end's copy: the end counts a request and wakes the copying thread,
+    // which makes the copy in place of its next one and counts it as done.
+    std::atomic<uint32_t> endeAuftrag{0};
+    std::atomic<uint32_t> endeErledigt{0};
+    Wecker endeFertig;
+    // The live copy lies in shared memory (imSpeicher, for the end's message).
+    std::atomic<bool> liveKopie{false};
 };
 
 Abbildung& A();
@@ -135,7 +148,10 @@ void NachForkKind() {
     // The parent's copying thread, counted as waiting, is not in the child.
     std::destroy_at(&A().anforderung);
     std::construct_at(&A().anforderung);
+    std::destroy_at(&A().endeFertig);
+    std::construct_at(&A().endeFertig);
     A().threadLaeuft = false;
+    A().kopierThreadDa.store(false);
     A().mutex.unlock();
 }
 
@@ -262,59 +278,94 @@ void KopieMelden(const Abbildung& a, int fehler) {
 }
 
 // Copies the live area to the disk when it changed since the last write, when
-// the last copy failed, or when `immer`. `a.mutex` is held.
-void Sichern(Abbildung& a, bool immer) {
-    if (a.basis == nullptr) return;
+// the last copy failed, or when `immer`. `a.mutex` is held. Returns the line
+// for stderr when a copy fails after the last one landed (else empty): the
+// caller writes it once it has let go of the lock, since a terminal whose
+// output is stopped would hold the writer.
+std::string Sichern(Abbildung& a, bool immer) {
+    if (a.basis == nullptr) return {};
+    char zeile[PATH_MAX + 100];
     if (!a.imSpeicher) {
         if (msync(a.basis, a.laenge, MS_SYNC) != 0) {
             const int fehler = errno;
+            std::string ausgabe;
             if (!a.gemeldet) {
-                std::fprintf(stderr, "TORVEX: battery.ram cannot be synced: %s\n", std::strerror(fehler));
+                std::snprintf(zeile, sizeof zeile, "TORVEX: battery.ram cannot be synced: %s\n", std::strerror(fehler));
+                ausgabe = zeile;
                 KopieMelden(a, fehler);
             }
             a.gemeldet = true;
             a.gesichert = false;
-        } else {
-            if (a.gemeldet) KopieMelden(a, 0);
-            a.gemeldet = false;
-            a.gesichert = true;
+            return ausgabe;
         }
-        return;
+        if (a.gemeldet) KopieMelden(a, 0);
+        a.gemeldet = false;
+        a.gesichert = true;
+        return {};
     }
     // The whole live file: a share smaller than the file maps less but keeps
     // what lies behind it.
     struct stat st {};
     if (fstat(a.fd, &st) != 0) {
         a.gesichert = false;
-        return;
+        return {};
     }
     const size_t groesse = static_cast<size_t>(st.st_size);
     a.kopie.resize(groesse);
     std::memcpy(a.kopie.data(), a.basis, a.laenge < groesse ? a.laenge : groesse);
     if (groesse > a.laenge && !AllesLesenFd(a.fd, a.kopie.data(), groesse)) {
         a.gesichert = false;
-        return;
+        return {};
     }
-    if (!immer && a.gesichert && a.kopie == a.geschrieben) return;
+    if (!immer && a.gesichert && a.kopie == a.geschrieben) return {};
     if (DiskKopieSchreiben(a, a.kopie.data(), groesse)) {
         a.geschrieben.swap(a.kopie);
         a.gesichert = true;
         if (a.gemeldet) KopieMelden(a, 0);
         a.gemeldet = false;
-    } else {
-        // Tried again every second until a copy lands; reported once.
-        const int fehler = errno != 0 ? errno : EIO;
-        a.gesichert = false;
-        if (!a.gemeldet) {
-            std::fprintf(stderr, "TORVEX: %s cannot be written: %s\n", a.diskPfad.c_str(), std::strerror(fehler));
-            KopieMelden(a, fehler);
-        }
-        a.gemeldet = true;
+        return {};
     }
+    // Tried again every second until a copy lands; reported once.
+    const int fehler = errno != 0 ? errno : EIO;
+    a.gesichert = false;
+    std::string ausgabe;
+    if (!a.gemeldet) {
+        std::snprintf(zeile, sizeof zeile, "TORVEX: %s cannot be written: %s\n", a.diskPfad.c_str(),
+                      std::strerror(fehler));
+        ausgabe = zeile;
+        KopieMelden(a, fehler);
+    }
+    a.gemeldet = true;
+    return ausgabe;
+}
+
+void Ausgeben(const std::string& zeile) {
+    if (!zeile.empty()) std::fputs(zeile.c_str(), stderr);
+}
+
+// The end's copy: the area to the disk and, once the disk copy holds it
+// (written, synced and renamed), the live copy removed; when the copy fails
+// the live copy stays and the next start takes it. No further copy follows
+// until the area is mapped again. `a.mutex` is held.
+std::string EndeKopieren(Abbildung& a) {
+    if (a.basis == nullptr) return {};
+    std::string zeile = Sichern(a, false);
+    // Only a disk copy that holds the area as it is now replaces the live
+    // copy; otherwise the live copy stays and the next start takes it.
+    if (a.imSpeicher && a.gesichert) {
+        unlink(a.livePfad.c_str());
+        unlink(a.standPfad.c_str());
+    }
+    a.beendet = true;
+    return zeile;
 }
 
 // The copying thread: background work at normal priority. It copies the live
-// area once per second (sooner when asked), and only when it changed.
+// area once per second (sooner when asked), and only when it changed. The
+// end's copy is made here too, so that the ending thread waits for it only
+// as long as it chooses (a stalled disk holds this thread, not the end), and
+// the end never has to win the lock from this thread: asked for, it is the
+// next copy this thread makes.
 // The copying thread's stack: a few frames of file calls (deepest use about
 // 17 KiB).
 constexpr size_t KOPIER_STAPEL = 128 * 1024;
@@ -323,13 +374,32 @@ void* KopierThread(void*) {
     Abbildung& a = A();
     // From the count of no request: one made before the thread came is served first.
     uint32_t stand = 0;
+    ZeitzoneAuffrischen();
     for (;;) {
         a.anforderung.Warten(stand, 1000);
         // Requests that came meanwhile are served by this copy; one that
         // comes while it runs brings the next at once.
         stand = a.anforderung.Stand();
-        std::lock_guard<std::mutex> lock(a.mutex);
-        Sichern(a, false);
+        // The local time's offset from UTC for the cycle's time stamps is
+        // refreshed here, outside the cycle.
+        ZeitzoneAuffrischen();
+        // The end's request is looked at before the lock is taken again.
+        const uint32_t ende = a.endeAuftrag.load();
+        const bool endeKopie = ende != a.endeErledigt.load();
+        std::string zeile;
+        {
+            std::lock_guard<std::mutex> lock(a.mutex);
+            if (endeKopie) {
+                zeile = EndeKopieren(a);
+            } else if (!a.beendet) {
+                zeile = Sichern(a, false);
+            }
+        }
+        if (endeKopie) {
+            a.endeErledigt.store(ende);
+            a.endeFertig.Wecken();
+        }
+        Ausgeben(zeile);
     }
     return nullptr;
 }
@@ -348,6 +418,7 @@ void KopierThreadStarten(Abbildung& a) {
     pthread_t t;
     if (PlattformThreadErzeugen(&t, &attr, KOPIER_STAPEL, KopierThread, nullptr, "tvx-batterie") == 0) {
         a.threadLaeuft = true;
+        a.kopierThreadDa.store(true);
     } else {
         std::fputs("TORVEX: the copying thread of battery.ram cannot be created\n", stderr);
     }
@@ -515,10 +586,11 @@ uint8_t* Abbilden(Abbildung& a, uint32_t anteil) {
     a.geschrieben.clear();
     a.gesichert = false;
     a.gemeldet = false;
+    a.beendet = false;
     // The disk copy holds the area as it is now (grown, or taken from the
     // live copy) before the controller runs.
     if (a.imSpeicher) {
-        Sichern(a, false);
+        Ausgeben(Sichern(a, false));
         if (!a.gesichert) {
             // Where the disk copy cannot be written the area cannot survive
             // a power loss: no area, as when the file cannot be opened.
@@ -533,8 +605,34 @@ uint8_t* Abbilden(Abbildung& a, uint32_t anteil) {
         }
     }
     a.inBetrieb = true;
+    a.liveKopie.store(a.imSpeicher);
     KopierThreadStarten(a);
     return a.basis;
+}
+
+// Unmaps the area and removes the live copy when the disk copy holds it.
+// `a.mutex` is held.
+void Freigeben(Abbildung& a) {
+    munmap(a.basis, a.reserviert);
+    close(a.fd);
+    // Written back and released: the disk copy is the only one. A failed
+    // write keeps the live copy for the next start, unless the folder is gone.
+    if (a.imSpeicher && (a.gesichert || !std::filesystem::is_directory(a.ordner))) {
+        unlink(a.livePfad.c_str());
+        unlink(a.standPfad.c_str());
+    }
+    a.basis = nullptr;
+    a.laenge = 0;
+    a.reserviert = 0;
+    a.fd = -1;
+    a.imSpeicher = false;
+    a.geschrieben.clear();
+    a.kopie.clear();
+    a.gesichert = false;
+    a.gemeldet = false;
+    a.inBetrieb = false;
+    a.beendet = false;
+    a.liveKopie.store(false);
 }
 
 }  // namespace
@@ -564,7 +662,7 @@ uint8_t* CP3GetPLCDataPointer(uint32_t* /*reserviert*/) {
         (static_cast<uint64_t>(st.st_size) >= anteil || ftruncate(a.fd, static_cast<off_t>(anteil)) == 0)) {
         if (BereichAbbilden(a, a.basis, anteil)) {
             a.laenge = anteil;
-            if (a.imSpeicher) Sichern(a, false);
+            if (a.imSpeicher) Ausgeben(Sichern(a, false));
             return a.basis;
         }
     }
@@ -602,44 +700,60 @@ void Cp3Synchronisieren() {
 
 void Cp3Sichern() {
     Abbildung& a = A();
-    std::lock_guard<std::mutex> lock(a.mutex);
-    Sichern(a, false);
+    std::string zeile;
+    {
+        std::lock_guard<std::mutex> lock(a.mutex);
+        zeile = Sichern(a, false);
+    }
+    Ausgeben(zeile);
 }
 
-void Cp3Beenden() {
+bool Cp3Beenden(int grenzeMs) {
     Abbildung& a = A();
-    std::lock_guard<std::mutex> lock(a.mutex);
-    if (a.basis == nullptr) return;
-    Sichern(a, false);
-    // Only a disk copy that holds the area as it is now replaces the live
-    // copy; otherwise the live copy stays and the next start takes it.
-    if (a.imSpeicher && a.gesichert) {
-        unlink(a.livePfad.c_str());
-        unlink(a.standPfad.c_str());
+    if (!a.kopierThreadDa.load()) {
+        // No copying thread (none could be created, or none was mapped):
+        // the copy is made here.
+        std::string zeile;
+        {
+            std::lock_guard<std::mutex> lock(a.mutex);
+            zeile = EndeKopieren(a);
+        }
+        Ausgeben(zeile);
+        return true;
     }
+    const uint32_t auftrag = a.endeAuftrag.fetch_add(1) + 1;
+    a.anforderung.Wecken();
+    const int64_t ende = MonotonNs() + int64_t{grenzeMs} * 1000000;
+    for (;;) {
+        const uint32_t stand = a.endeFertig.Stand();
+        if (a.endeErledigt.load() == auftrag) return true;
+        const int64_t rest = ende - MonotonNs();
+        if (rest <= 0) break;
+        a.endeFertig.Warten(stand, static_cast<int32_t>(rest / 1000000 + 1));
+    }
+    // The copy is still under way (a stalled disk): it is left to itself. A
+    // process that ends meanwhile leaves what a kill leaves, a disk copy that
+    // the record of the live copy names, and the next start takes the live
+    // copy.
+    if (a.liveKopie.load()) {
+        std::fprintf(stderr,
+                     "TORVEX: battery.ram: the last copy has not landed within %d s; the live copy stays, and the "
+                     "next start takes it\n",
+                     (grenzeMs + 999) / 1000);
+    } else {
+        std::fprintf(stderr, "TORVEX: battery.ram: the last sync has not ended within %d s\n", (grenzeMs + 999) / 1000);
+    }
+    return false;
 }
 
 void Cp3Freigeben() {
     Abbildung& a = A();
-    std::lock_guard<std::mutex> lock(a.mutex);
-    if (a.basis == nullptr) return;
-    Sichern(a, false);
-    munmap(a.basis, a.reserviert);
-    close(a.fd);
-    // Written back and released: the disk copy is the only one. A failed
-    // write keeps the live copy for the next start, unless the folder is gone.
-    if (a.imSpeicher && (a.gesichert || !std::filesystem::is_directory(a.ordner))) {
-        unlink(a.livePfad.c_str());
-        unlink(a.standPfad.c_str());
+    std::string zeile;
+    {
+        std::lock_guard<std::mutex> lock(a.mutex);
+        if (a.basis == nullptr) return;
+        zeile = Sichern(a, false);
+        Freigeben(a);
     }
-    a.basis = nullptr;
-    a.laenge = 0;
-    a.reserviert = 0;
-    a.fd = -1;
-    a.imSpeicher = false;
-    a.geschrieben.clear();
-    a.kopie.clear();
-    a.gesichert = false;
-    a.gemeldet = false;
-    a.inBetrieb = false;
+    Ausgeben(zeile);
 }

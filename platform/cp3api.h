@@ -63,12 +63,17 @@ void Cp3Synchronisieren();
 // Copies the area to the disk now and waits for it (program end); the area
 // stays mapped.
 void Cp3Sichern();
-// Program end: copies the area to the disk, waits for it and, once the disk
-// copy holds it (written, synced and renamed), removes the live copy; when the
-// copy fails the live copy stays and the next start takes it. The area stays
-// mapped for the threads that still run (what they write after this is not
-// kept).
-void Cp3Beenden();
+// Program end: copies the area to the disk and, once the disk copy holds it
+// (written, synced and renamed), removes the live copy; when the copy fails
+// the live copy stays and the next start takes it. The copying thread makes
+// this copy, next after the one it may be making; the end waits for it at
+// most `grenzeMs`. A copy that has not landed by then (a stalled disk) is
+// left under way and said so on stderr: the live copy stays, and the next
+// start takes it. True when the copy was made within the bound (landed or
+// failed). The area stays mapped for the threads that still run (what they
+// write after this is not copied).
+constexpr int CP3_ENDE_GRENZE_MS = 5000;
+bool Cp3Beenden(int grenzeMs = CP3_ENDE_GRENZE_MS);
 // Writes the area to the disk, waits for it, unmaps it and removes the live
 // copy (tests that start the controller again in one process or change the
 // data folder).

@@ -2,9 +2,10 @@
 //
 // Every field is a mailbox: a writer copies its text in under the field's
 // mutex and counts the change; the mutex is held only for that copy, so a
-// writer (the control cycle, the servers) never waits for the terminal. A
-// drawing thread looks at the change counters a few times per second and
-// draws what changed.
+// writer (the control cycle, the servers) never waits for the terminal, and
+// it passes priorities on, so the cycle (the error reaction's display) never
+// waits for a holder of lower priority. A drawing thread looks at the change
+// counters a few times per second and draws what changed.
 #include "platform/display.h"
 
 #include <pthread.h>
@@ -23,15 +24,20 @@
 #include <thread>
 #include <utility>
 
+#include "platform/mutex.h"
 #include "platform/thread_start.h"
 
 namespace {
 
 constexpr unsigned TEXT_MAX = 255;
 constexpr auto ZEICHENTAKT = std::chrono::milliseconds(150);
+// How long the end waits for the drawing thread's last drawing: a terminal
+// whose output is stopped (Ctrl-S) holds its write for as long as it stays
+// stopped, and the end does not wait for that.
+constexpr int ENDE_WARTEN_MS = 500;
 
 struct Postfach {
-    std::mutex mutex;
+    PrioMutex mutex;
     char text[TEXT_MAX + 1] = {};
     uint32_t zaehler = 0;
 };
@@ -49,7 +55,12 @@ struct Anzeige {
     bool zeichnerLaeuft = false;
     std::mutex weckMutex;
     std::condition_variable weckCv;
-    bool beenden = false;
+    // A drawing thread runs while the count is the one it was started with:
+    // one that the end left behind in a held write ends once its write
+    // returns, even when a new one has been started meanwhile.
+    uint64_t lauf = 0;
+    // The drawing thread has ended (told under weckMutex).
+    bool zeichnerEnde = false;
 };
 
 Anzeige& Z() {
@@ -221,12 +232,12 @@ void ZeilenSchreiben(std::string* zuletzt) {
 void Zaehlerstaende(uint32_t* ziel) {
     Anzeige& z = Z();
     for (int f = 0; f < ANZAHL_FELDER; ++f) {
-        std::lock_guard<std::mutex> lock(z.felder[f].mutex);
+        std::lock_guard<PrioMutex> lock(z.felder[f].mutex);
         ziel[f] = z.felder[f].zaehler;
     }
 }
 
-void Zeichner() {
+void Zeichner(uint64_t lauf) {
     Anzeige& z = Z();
     const bool terminal = isatty(STDOUT_FILENO) == 1;
     uint32_t gezeichnet[ANZAHL_FELDER] = {};
@@ -236,8 +247,8 @@ void Zeichner() {
         bool ende;
         {
             std::unique_lock<std::mutex> lock(z.weckMutex);
-            z.weckCv.wait_for(lock, ZEICHENTAKT, [&z] { return z.beenden; });
-            ende = z.beenden;
+            z.weckCv.wait_for(lock, ZEICHENTAKT, [&z, lauf] { return z.lauf != lauf; });
+            ende = z.lauf != lauf;
         }
         uint32_t aktuell[ANZAHL_FELDER];
         Zaehlerstaende(aktuell);
@@ -261,8 +272,14 @@ void Zeichner() {
 // (deepest use about 11 KiB).
 constexpr size_t ZEICHNER_STAPEL = 64 * 1024;
 
-void* ZeichnerStart(void*) {
-    Zeichner();
+void* ZeichnerStart(void* lauf) {
+    Zeichner(reinterpret_cast<uintptr_t>(lauf));
+    Anzeige& z = Z();
+    {
+        std::lock_guard<std::mutex> lock(z.weckMutex);
+        if (z.lauf == reinterpret_cast<uintptr_t>(lauf) + 1) z.zeichnerEnde = true;
+    }
+    z.weckCv.notify_all();
     return nullptr;
 }
 
@@ -273,7 +290,7 @@ void AnzeigeTextSetzen(AnzeigeFeld feld, const char* text) {
     if (text == nullptr) text = "";
     size_t laenge = strnlen(text, TEXT_MAX);
     Postfach& p = Z().felder[feld];
-    std::lock_guard<std::mutex> lock(p.mutex);
+    std::lock_guard<PrioMutex> lock(p.mutex);
     std::memcpy(p.text, text, laenge);
     p.text[laenge] = '\0';
     ++p.zaehler;
@@ -284,7 +301,7 @@ void AnzeigeTextHolen(AnzeigeFeld feld, char* ziel, unsigned groesse) {
     ziel[0] = '\0';
     if (feld < 0 || feld >= ANZAHL_FELDER) return;
     Postfach& p = Z().felder[feld];
-    std::lock_guard<std::mutex> lock(p.mutex);
+    std::lock_guard<PrioMutex> lock(p.mutex);
     size_t laenge = strnlen(p.text, TEXT_MAX);
     if (laenge > groesse - 1) laenge = groesse - 1;
     std::memcpy(ziel, p.text, laenge);
@@ -297,25 +314,36 @@ void AnzeigeStarten() {
     Anzeige& z = Z();
     std::lock_guard<std::mutex> lock(z.threadMutex);
     if (z.zeichnerLaeuft) return;
+    uint64_t lauf;
     {
         std::lock_guard<std::mutex> weck(z.weckMutex);
-        z.beenden = false;
+        lauf = ++z.lauf;
+        z.zeichnerEnde = false;
     }
-    z.zeichnerLaeuft =
-        PlattformThreadErzeugen(&z.zeichner, nullptr, ZEICHNER_STAPEL, ZeichnerStart, nullptr, "tvx-anzeige") == 0;
+    z.zeichnerLaeuft = PlattformThreadErzeugen(&z.zeichner, nullptr, ZEICHNER_STAPEL, ZeichnerStart,
+                                               reinterpret_cast<void*>(static_cast<uintptr_t>(lauf)),
+                                               "tvx-anzeige") == 0;
 }
 
 void AnzeigeBeenden() {
     Anzeige& z = Z();
     std::lock_guard<std::mutex> lock(z.threadMutex);
     if (!z.zeichnerLaeuft) return;
-    {
-        std::lock_guard<std::mutex> weck(z.weckMutex);
-        z.beenden = true;
-    }
-    z.weckCv.notify_all();
-    pthread_join(z.zeichner, nullptr);
     z.zeichnerLaeuft = false;
+    bool geendet;
+    {
+        std::unique_lock<std::mutex> weck(z.weckMutex);
+        ++z.lauf;
+        z.weckCv.notify_all();
+        geendet = z.weckCv.wait_for(weck, std::chrono::milliseconds(ENDE_WARTEN_MS), [&z] { return z.zeichnerEnde; });
+    }
+    // A thread still held in its write is left to itself: it ends when the
+    // write returns.
+    if (geendet) {
+        pthread_join(z.zeichner, nullptr);
+    } else {
+        pthread_detach(z.zeichner);
+    }
 }
 
 void MeldungsfensterZeigen(const char* text, const char* titel) {

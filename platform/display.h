@@ -40,7 +40,9 @@ void AnzeigeFarbQuelleSetzen(FarbQuelle quelle);
 // Starts the drawing thread (real-time runs only); without it the mailbox just
 // keeps the latest texts.
 void AnzeigeStarten();
-// Draws once more and stops the drawing thread.
+// Draws once more and stops the drawing thread. Waits for it half a second
+// at most: a drawing held in its write (a terminal whose output is stopped)
+// is left behind, and the thread ends when the write returns.
 void AnzeigeBeenden();
 
 // A message box: "title: text" on stderr and the text in the message box

@@ -60,7 +60,142 @@ PrioMutex zeitMutex;
 bool zeitFest = false;
 SYSTEMTIME festeZeit{};
 
+// Set between WeckenSammelnBeginnen and WeckenSammelnEnde: the calling thread
+// runs a pass of the control cycle.
+thread_local bool weckenSammeln = false;
+
+// ---- the local time without the C library's time-zone lock ----------------------
+// The C library converts to local time under a lock of its own that passes
+// no priority on; a pass of the control cycle (its history entries' time
+// stamps) must not wait for it. So the offset of the local time from UTC is
+// kept here for the hour that follows its last refresh: the offset at the
+// start and, where a change of the offset (daylight saving time) falls in
+// that hour, the second of the change and the offset after it. A thread
+// outside the cycle refreshes it about once per second (ZeitzoneAuffrischen).
+// Read without a lock: a sequence count that is odd while a refresh writes;
+// a reader that saw it change reads again.
+constexpr int64_t ZONEN_SPANNE = 3600;
+std::atomic<uint32_t> zonenFolge{0};
+std::atomic<int64_t> zonenVon{0};
+std::atomic<int64_t> zonenBis{0};  // zonenVon == zonenBis: nothing kept
+std::atomic<int64_t> zonenWechsel{0};
+std::atomic<int64_t> zonenVorher{0};
+std::atomic<int64_t> zonenNachher{0};
+std::mutex zonenSchreiber;  // refreshes one at a time (never taken in the cycle)
+
+int64_t OffsetBei(int64_t utc) {
+    const time_t t = static_cast<time_t>(utc);
+    std::tm tm{};
+    localtime_r(&t, &tm);
+    return tm.tm_gmtoff;
+}
+
+// Date and time of a count of seconds since 1970-01-01 00:00 (the proleptic
+// Gregorian calendar, no leap seconds), without any lock.
+void KalenderZeit(int64_t sekunden, uint16_t millisekunden, SYSTEMTIME* zeit) {
+    int64_t tage = sekunden / 86400;
+    int64_t rest = sekunden % 86400;
+    if (rest < 0) {
+        rest += 86400;
+        --tage;
+    }
+    // Days to year, month and day, with the year starting on 1 March.
+    const int64_t z = tage + 719468;
+    const int64_t aera = (z >= 0 ? z : z - 146096) / 146097;
+    const int64_t tagDerAera = z - aera * 146097;
+    const int64_t jahrDerAera = (tagDerAera - tagDerAera / 1460 + tagDerAera / 36524 - tagDerAera / 146096) / 365;
+    const int64_t tagDesJahres = tagDerAera - (365 * jahrDerAera + jahrDerAera / 4 - jahrDerAera / 100);
+    const int64_t m = (5 * tagDesJahres + 2) / 153;
+    const int64_t tag = tagDesJahres - (153 * m + 2) / 5 + 1;
+    const int64_t monat = m < 10 ? m + 3 : m - 9;
+    const int64_t jahr = jahrDerAera + aera * 400 + (monat <= 2 ? 1 : 0);
+    zeit->wYear = static_cast<uint16_t>(jahr);
+    zeit->wMonth = static_cast<uint16_t>(monat);
+    zeit->wDayOfWeek = static_cast<uint16_t>(((tage + 4) % 7 + 7) % 7);  // 1970-01-01 was a Thursday
+    zeit->wDay = static_cast<uint16_t>(tag);
+    zeit->wHour = static_cast<uint16_t>(rest / 3600);
+    zeit->wMinute = static_cast<uint16_t>(rest / 60 % 60);
+    zeit->wSecond = static_cast<uint16_t>(rest % 60);
+    zeit->wMilliseconds = millisekunden;
+}
+
+void ZeitAusTm(const std::tm& tm, uint16_t millisekunden, SYSTEMTIME* zeit) {
+    zeit->wYear = static_cast<uint16_t>(tm.tm_year + 1900);
+    zeit->wMonth = static_cast<uint16_t>(tm.tm_mon + 1);
+    zeit->wDayOfWeek = static_cast<uint16_t>(tm.tm_wday);
+    zeit->wDay = static_cast<uint16_t>(tm.tm_mday);
+    zeit->wHour = static_cast<uint16_t>(tm.tm_hour);
+    zeit->wMinute = static_cast<uint16_t>(tm.tm_min);
+    zeit->wSecond = static_cast<uint16_t>(tm.tm_sec);
+    zeit->wMilliseconds = millisekunden;
+}
+
 }  // namespace
+
+void ZeitzoneAuffrischenFuer(int64_t utc) {
+    std::lock_guard<std::mutex> lock(zonenSchreiber);
+    const int64_t vorher = OffsetBei(utc);
+    int64_t wechsel = utc + ZONEN_SPANNE;
+    int64_t nachher = vorher;
+    if (OffsetBei(utc + ZONEN_SPANNE) != vorher) {
+        // The first second of the new offset, halving the hour.
+        int64_t unten = utc;
+        int64_t oben = utc + ZONEN_SPANNE;
+        while (oben - unten > 1) {
+            const int64_t mitte = unten + (oben - unten) / 2;
+            (OffsetBei(mitte) == vorher ? unten : oben) = mitte;
+        }
+        wechsel = oben;
+        nachher = OffsetBei(oben);
+    }
+    // A time zone whose clock the offset alone does not give (one that counts
+    // leap seconds) is not kept: its times come from the C library.
+    const time_t t = static_cast<time_t>(utc);
+    std::tm tm{};
+    localtime_r(&t, &tm);
+    SYSTEMTIME bibliothek{};
+    SYSTEMTIME eigene{};
+    ZeitAusTm(tm, 0, &bibliothek);
+    KalenderZeit(utc + vorher, 0, &eigene);
+    const bool brauchbar = std::memcmp(&bibliothek, &eigene, sizeof eigene) == 0;
+
+    const uint32_t folge = zonenFolge.load(std::memory_order_relaxed);
+    zonenFolge.store(folge + 1, std::memory_order_relaxed);
+    std::atomic_thread_fence(std::memory_order_release);
+    zonenVon.store(utc, std::memory_order_relaxed);
+    zonenBis.store(brauchbar ? utc + ZONEN_SPANNE : utc, std::memory_order_relaxed);
+    zonenWechsel.store(wechsel, std::memory_order_relaxed);
+    zonenVorher.store(vorher, std::memory_order_relaxed);
+    zonenNachher.store(nachher, std::memory_order_relaxed);
+    zonenFolge.store(folge + 2, std::memory_order_release);
+}
+
+void ZeitzoneAuffrischen() {
+    timespec t{};
+    clock_gettime(CLOCK_REALTIME, &t);
+    // About once per second; the kept hour reaches far beyond that.
+    const int64_t von = zonenVon.load(std::memory_order_relaxed);
+    if (zonenBis.load(std::memory_order_relaxed) != von && t.tv_sec == von) return;
+    ZeitzoneAuffrischenFuer(t.tv_sec);
+}
+
+bool LokaleZeitOhneSperre(int64_t utc, uint16_t millisekunden, SYSTEMTIME* zeit) {
+    for (int versuch = 0; versuch < 4; ++versuch) {
+        const uint32_t folge = zonenFolge.load(std::memory_order_acquire);
+        if (folge & 1u) continue;
+        const int64_t von = zonenVon.load(std::memory_order_relaxed);
+        const int64_t bis = zonenBis.load(std::memory_order_relaxed);
+        const int64_t wechsel = zonenWechsel.load(std::memory_order_relaxed);
+        const int64_t vorher = zonenVorher.load(std::memory_order_relaxed);
+        const int64_t nachher = zonenNachher.load(std::memory_order_relaxed);
+        std::atomic_thread_fence(std::memory_order_acquire);
+        if (zonenFolge.load(std::memory_order_relaxed) != folge) continue;
+        if (utc < von || utc >= bis) return false;
+        KalenderZeit(utc + (utc < wechsel ? vorher : nachher), millisekunden, zeit);
+        return true;
+    }
+    return false;
+}
 
 void SimulationStarten(TaktFunktion takt) {
     simTakt.store(takt);
@@ -136,16 +271,14 @@ void GetLocalTime(SYSTEMTIME* zeit) {
     }
     timespec t{};
     clock_gettime(CLOCK_REALTIME, &t);
+    const auto millisekunden = static_cast<uint16_t>(t.tv_nsec / 1000000);
+    // In a pass of the control cycle from the kept offset, without the C
+    // library's lock (only where none is kept, as before the first refresh,
+    // from the C library).
+    if (weckenSammeln && LokaleZeitOhneSperre(t.tv_sec, millisekunden, zeit)) return;
     std::tm tm{};
     localtime_r(&t.tv_sec, &tm);
-    zeit->wYear = static_cast<uint16_t>(tm.tm_year + 1900);
-    zeit->wMonth = static_cast<uint16_t>(tm.tm_mon + 1);
-    zeit->wDayOfWeek = static_cast<uint16_t>(tm.tm_wday);
-    zeit->wDay = static_cast<uint16_t>(tm.tm_mday);
-    zeit->wHour = static_cast<uint16_t>(tm.tm_hour);
-    zeit->wMinute = static_cast<uint16_t>(tm.tm_min);
-    zeit->wSecond = static_cast<uint16_t>(tm.tm_sec);
-    zeit->wMilliseconds = static_cast<uint16_t>(t.tv_nsec / 1000000);
+    ZeitAusTm(tm, millisekunden, zeit);
 }
 
 void GetSystemTime(SYSTEMTIME* zeit) {
@@ -171,7 +304,6 @@ long Futex(std::atomic<uint32_t>& wort, int operation, uint32_t wert, const time
 
 // The wakes a pass of the control cycle noted, issued after the pass.
 constexpr int SAMMEL_PLAETZE = 256;  // every client, link and slot thread
-thread_local bool weckenSammeln = false;
 thread_local Wecker* gesammelt[SAMMEL_PLAETZE];
 thread_local int anzahlGesammelt = 0;
 

@@ -62,6 +62,19 @@ void GetLocalTime(SYSTEMTIME* zeit);
 void GetSystemTime(SYSTEMTIME* zeit);
 // Tests fix the local time; null returns to the real clock.
 void LokaleZeitFestlegen(const SYSTEMTIME* zeit);
+// Inside a pass of the control cycle GetLocalTime takes no lock: it adds the
+// local time's offset from UTC that ZeitzoneAuffrischen keeps, for the hour
+// after the refresh (a change of the offset in that hour, daylight saving
+// time, at its exact second). Called about once per second by a thread
+// outside the cycle (the battery-backed area's copying thread); where no
+// offset is kept for the moment (none yet, a clock set back), the pass
+// converts through the C library as other threads do.
+void ZeitzoneAuffrischen();
+// The same for a given moment (seconds since 1970, UTC; tests).
+void ZeitzoneAuffrischenFuer(int64_t utc);
+// The local time of `utc` from the kept offset; false where none is kept for
+// that moment.
+bool LokaleZeitOhneSperre(int64_t utc, uint16_t millisekunden, SYSTEMTIME* zeit);
 
 // ---- threads ------------------------------------------------------------------
 

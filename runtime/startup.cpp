@@ -7,6 +7,7 @@
 // thread runs before every record it uses has been initialised.
 #include "runtime/startup.h"
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -204,19 +205,32 @@ int WinMain() {
     if (HauptfensterErzeugen() != 0) return StartAbbruchGrund();
     if (!SimulationAktiv()) AnzeigeStarten();
     const int code = NachrichtenschleifeWarten();
-    // A configuration change still waiting for its deferred save is saved
-    // now, and one whose save is failing is tried once more; when that fails,
-    // the changes since the last save that landed are lost, and the operator
-    // is told so (the exit itself is no failure).
-    if (const int fehler = KonfigurationAmEndeSpeichern(); fehler != 0) {
+    // From here on the program ends: a further SIGINT or SIGTERM ends it at
+    // once (the signal's own action), whatever the steps below still wait for.
+    signal(SIGINT, SIG_DFL);
+    signal(SIGTERM, SIG_DFL);
+    // A save under way is waited for; then a configuration change still
+    // waiting for its deferred save is saved now, and one whose save is
+    // failing is tried once more. When that fails, or has not landed within
+    // its bound (a stalled disk), the changes since the last save that
+    // landed are lost, and the operator is told so (the exit itself is no
+    // failure).
+    const int fehler = KonfigurationAmEndeSpeichern();
+    if (fehler == KONFIGURATION_ENDE_ZEIT_UM) {
+        std::fprintf(stderr,
+                     "TORVEX: %s has not been written within %d s; the configuration changes since the last save "
+                     "are lost\n",
+                     KONFIGURATIONS_DATEINAME, KONFIGURATION_ENDE_GRENZE_MS / 1000);
+    } else if (fehler != 0) {
         std::fprintf(stderr,
                      "TORVEX: %s cannot be written: %s; the configuration changes since the last save are lost\n",
                      KONFIGURATIONS_DATEINAME, std::strerror(fehler));
     }
     // No thread is stopped; the battery-backed area is written back once more
-    // and the disk copy is the only one.
+    // and the disk copy is the only one (or, where that copy does not land
+    // within its bound, the live copy stays for the next start).
     Cp3Beenden();
+    // The status display draws once more, unless its terminal holds it.
     AnzeigeBeenden();
     return code;
 }
-

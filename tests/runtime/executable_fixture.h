@@ -39,7 +39,11 @@ struct Kind {
         if (err >= 0) close(err);
     }
 
-    void Starten(const std::vector<std::string>& umgebung) {
+    // `imKind` runs in the child before its execve (system calls only), with
+    // `kontext`. With `terminal` (a terminal's descriptor) the child writes
+    // its stdout there and `aus` stays closed: the caller reads the terminal.
+    void Starten(const std::vector<std::string>& umgebung, void (*imKind)(void*) = nullptr,
+                 void* kontext = nullptr, int terminal = -1) {
         // The environment is built before the fork: the child only execs.
         std::vector<std::string> texte;
         for (char** e = environ; *e != nullptr; ++e) {
@@ -54,19 +58,22 @@ struct Kind {
         std::string programm = TVX_BINARY;
         char* argv[] = {programm.data(), nullptr};
 
-        int ausRohr[2];
+        int ausRohr[2] = {-1, -1};
         int errRohr[2];
-        ASSERT_EQ(pipe2(ausRohr, O_CLOEXEC), 0);
+        if (terminal < 0) {
+            ASSERT_EQ(pipe2(ausRohr, O_CLOEXEC), 0);
+        }
         ASSERT_EQ(pipe2(errRohr, O_CLOEXEC), 0);
         pid = fork();
         ASSERT_GE(pid, 0);
         if (pid == 0) {
-            dup2(ausRohr[1], 1);
+            dup2(terminal >= 0 ? terminal : ausRohr[1], 1);
             dup2(errRohr[1], 2);
+            if (imKind != nullptr) imKind(kontext);
             execve(programm.c_str(), argv, envp.data());
             _exit(127);
         }
-        close(ausRohr[1]);
+        if (terminal < 0) close(ausRohr[1]);
         close(errRohr[1]);
         aus = ausRohr[0];
         err = errRohr[0];
@@ -158,10 +165,11 @@ inline modbus_test::Client DatenClient() {
 // Starts the controller on `ordner` (with the further environment entries
 // `zusatz`) and waits for basic mode.
 inline void StartenBisGrundstellung(Kind& kind, const std::string& ordner,
-                                    const std::vector<std::string>& zusatz = {}) {
+                                    const std::vector<std::string>& zusatz = {}, void (*imKind)(void*) = nullptr,
+                                    void* kontext = nullptr) {
     std::vector<std::string> umgebung = {"TVX_DATA=" + ordner, PortBasis()};
     umgebung.insert(umgebung.end(), zusatz.begin(), zusatz.end());
-    kind.Starten(umgebung);
+    kind.Starten(umgebung, imKind, kontext);
     ASSERT_TRUE(kind.LesenBis([&kind] { return kind.ausText.find("state: Grundstellung") != std::string::npos; }, 90))
         << "stdout: " << kind.ausText << "\nstderr: " << kind.errText;
 }

@@ -9,6 +9,7 @@
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -44,6 +45,7 @@
 #include "platform/shared.h"
 #include "support/temp_data_folder.h"
 #include "executable_fixture.h"
+#include "slow_storage.h"
 
 namespace {
 
@@ -1086,6 +1088,202 @@ TEST(TorvexProgramm, TheReadmesRestoreStepsBringTheProgramsBack) {
     beenden(kind);
     EXPECT_EQ(sicherungen().size(), 1u) << "the start re-initialised again";
     EXPECT_TRUE(std::filesystem::exists(produkt + "/PROGRAMME/MAIN.ZNC"));
+}
+
+// ---- an exit that no slow disk and no stopped terminal holds -----------------------------------------
+
+// The controller started with its syncs going through `speicher` (held only
+// once the test holds a name), up to basic mode.
+void StartenMitLangsamemSpeicher(Kind& kind, LangsamerSpeicher& speicher, const std::vector<std::string>& umgebung) {
+    kind.Starten(umgebung, &LangsamerSpeicher::ImKind, &speicher);
+    if (!speicher.Uebernehmen()) GTEST_SKIP() << "no seccomp listener for the child's syncs on this system";
+    ASSERT_TRUE(kind.LesenBis([&kind] { return kind.ausText.find("state: Grundstellung") != std::string::npos; }, 90))
+        << "stdout: " << kind.ausText << "\nstderr: " << kind.errText;
+}
+
+// Reads the child's output until `anzahl` syncs are held (at most 15 s).
+bool WartenBisGehalten(Kind& kind, const LangsamerSpeicher& speicher, int anzahl) {
+    return kind.LesenBis([&speicher, anzahl] { return speicher.Gehalten() >= anzahl; }, 15);
+}
+
+uint32_t PcWertLesen(uint16_t port, uint32_t klasse7Sub, uint32_t index) {
+    pcclient::Client werkzeug(port);
+    const pcclient::Antwort a =
+        werkzeug.Frage(pcclient::Anfrage(false, 7, static_cast<int>(klasse7Sub), pcclient::IndexWert(index, 0)));
+    return a.Ok() ? a.Wert() : 0xFFFFFFFFu;
+}
+
+bool PcWertSchreiben(uint16_t port, uint32_t klasse7Sub, uint32_t index, uint32_t wert) {
+    pcclient::Client werkzeug(port);
+    return werkzeug.Verbunden() &&
+           werkzeug.Frage(pcclient::Anfrage(true, 7, static_cast<int>(klasse7Sub), pcclient::IndexWert(index, wert)))
+               .Ok();
+}
+
+// A stop while the disk stalls inside the copy of the battery-backed area
+// (every sync of its temporary file held, as a stalled card holds it): the
+// exit does not wait for the disk beyond its bounds (5 s for the
+// configuration save, 5 s for the last copy), says so on stderr and ends
+// with 0, and a second stop ends it at once. The live copy stays, and the
+// next start takes it: a register written after the held copy began is there.
+TEST(TorvexProgramm, AStopOnAStalledDiskEndsWithinItsBoundsAndTheNextStartTakesTheLiveCopy) {
+#if !defined(__x86_64__)
+    GTEST_SKIP() << "the syncs are caught for x86-64";
+#endif
+    const std::string ordner = KindOrdner("programm_ende_haengt");
+    const std::string shm = KindOrdner("programm_ende_haengt_shm");
+    const std::vector<std::string> umgebung = {"TVX_DATA=" + ordner, "TVX_SHM=" + shm, PortBasis()};
+    const uint16_t port = static_cast<uint16_t>(PortBasisWert() + 11000);
+    constexpr uint32_t N_INDEX = 30;
+    constexpr uint32_t PARAMETER = 45;  // a general parameter nothing else reads
+    struct tFall {
+        const char* name;
+        int signale;        // stops sent
+        bool konfiguration;  // a configuration save is held as well
+    };
+    const tFall faelle[] = {
+        {"one stop: the exit ends within its bounds", 1, true},
+        {"a second stop ends the exit at once", 2, false},
+    };
+    uint32_t geschrieben = 0;
+    for (size_t k = 0; k <= std::size(faelle); ++k) {
+        LangsamerSpeicher speicher;
+        Kind kind;
+        StartenMitLangsamemSpeicher(kind, speicher, umgebung);
+        if (HasFatalFailure() || IsSkipped()) return;
+        if (k > 0) {
+            EXPECT_EQ(PcWertLesen(port, 241, N_INDEX), geschrieben)
+                << "the live copy was not taken after: " << faelle[k - 1].name;
+        }
+        if (k == std::size(faelle)) {
+            Beenden(kind);
+            break;
+        }
+        const tFall& f = faelle[k];
+        SCOPED_TRACE(f.name);
+        speicher.Halten("battery.ram.tmp");
+        if (f.konfiguration) {
+            speicher.Halten("TvxKonfiguration.cfg.tmp");
+            ASSERT_TRUE(PcWertSchreiben(port, 0, PARAMETER, 2000 + static_cast<uint32_t>(k)));
+        }
+        // The copy of the next second (the operating seconds change every
+        // second) and the deferred save are held inside their writes.
+        ASSERT_TRUE(WartenBisGehalten(kind, speicher, f.konfiguration ? 2 : 1))
+            << "held: " << speicher.Gehalten() << "\nstderr: " << kind.errText;
+        // Written after the held copy took the area: only the live copy has it.
+        geschrieben = 4711 + static_cast<uint32_t>(k);
+        ASSERT_TRUE(PcWertSchreiben(port, 241, N_INDEX, geschrieben));
+
+        const auto anfang = std::chrono::steady_clock::now();
+        ASSERT_EQ(kill(kind.pid, SIGINT), 0);
+        if (f.signale == 2) {
+            kind.LesenBis([] { return false; }, 1);
+            ASSERT_EQ(kill(kind.pid, SIGINT), 0);
+        }
+        const int status = kind.Warten(40);
+        const double sekunden = std::chrono::duration<double>(std::chrono::steady_clock::now() - anfang).count();
+        ASSERT_NE(status, -1) << "the exit waited for the stalled disk\nstderr: " << kind.errText;
+        if (f.signale == 1) {
+            ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+            EXPECT_LT(sekunden, 10.0 + 6.0);
+            kind.LesenBis([] { return false; }, 2);  // the rest of its output
+            EXPECT_NE(kind.errText.find("TORVEX: battery.ram: the last copy has not landed within 5 s; the live "
+                                        "copy stays, and the next start takes it"),
+                      std::string::npos)
+                << kind.errText;
+            EXPECT_NE(kind.errText.find("TORVEX: TvxKonfiguration.cfg has not been written within 5 s; the "
+                                        "configuration changes since the last save are lost"),
+                      std::string::npos)
+                << kind.errText;
+        } else {
+            ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) << "status " << status;
+            EXPECT_LT(sekunden, 1.0 + 3.0);
+        }
+        EXPECT_FALSE(std::filesystem::is_empty(shm)) << "the live copy was removed";
+    }
+}
+
+// A change acknowledged, then a stop while its deferred save is already
+// writing: the stop waits for that save and then saves what is still
+// pending, so the next start has the last value acknowledged. The save is
+// held inside its write until a second after the stop.
+TEST(TorvexProgramm, AStopWhileTheDeferredSaveWritesWaitsForItAndSavesWhatIsStillPending) {
+#if !defined(__x86_64__)
+    GTEST_SKIP() << "the syncs are caught for x86-64";
+#endif
+    const std::string ordner = KindOrdner("programm_stop_waehrend_speichern");
+    const std::vector<std::string> umgebung = {"TVX_DATA=" + ordner, PortBasis()};
+    const uint16_t port = static_cast<uint16_t>(PortBasisWert() + 11000);
+    constexpr uint32_t PARAMETER = 45;  // a general parameter nothing else reads
+    struct tFall {
+        const char* name;
+        int signal;
+        uint32_t gehalten;  // the value whose save is held
+        uint32_t danach;    // written while it is held (0: none)
+    };
+    const tFall faelle[] = {
+        {"the save under way", SIGTERM, 1001, 0},
+        {"a change made while the save writes", SIGINT, 1002, 1003},
+    };
+    uint32_t erwartet = 0;
+    for (size_t k = 0; k <= std::size(faelle); ++k) {
+        LangsamerSpeicher speicher;
+        Kind kind;
+        StartenMitLangsamemSpeicher(kind, speicher, umgebung);
+        if (HasFatalFailure() || IsSkipped()) return;
+        if (k > 0) {
+            EXPECT_EQ(PcWertLesen(port, 0, PARAMETER), erwartet) << "after: " << faelle[k - 1].name;
+        }
+        if (k == std::size(faelle)) {
+            Beenden(kind);
+            break;
+        }
+        const tFall& f = faelle[k];
+        SCOPED_TRACE(f.name);
+        speicher.Halten("TvxKonfiguration.cfg.tmp");
+        ASSERT_TRUE(PcWertSchreiben(port, 0, PARAMETER, f.gehalten));
+        ASSERT_TRUE(WartenBisGehalten(kind, speicher, 1)) << "stderr: " << kind.errText;
+        erwartet = f.gehalten;
+        if (f.danach != 0) {
+            ASSERT_TRUE(PcWertSchreiben(port, 0, PARAMETER, f.danach));
+            erwartet = f.danach;
+        }
+        ASSERT_EQ(kill(kind.pid, f.signal), 0);
+        kind.LesenBis([] { return false; }, 1);
+        speicher.Freigeben();
+        const int status = kind.Warten(30);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+        EXPECT_EQ(kind.errText.find("TvxKonfiguration.cfg"), std::string::npos) << kind.errText;
+    }
+}
+
+// The status display on a terminal whose output is stopped (Ctrl-S): its
+// drawing is held in its write, and the exit does not wait for it.
+TEST(TorvexProgramm, ATerminalWhoseOutputIsStoppedDoesNotHoldTheExit) {
+    const std::string ordner = KindOrdner("programm_terminal_angehalten");
+    const int haupt = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    ASSERT_GE(haupt, 0);
+    ASSERT_EQ(grantpt(haupt), 0);
+    ASSERT_EQ(unlockpt(haupt), 0);
+    const int terminal = open(ptsname(haupt), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    ASSERT_GE(terminal, 0);
+    winsize groesse{};
+    groesse.ws_row = 24;
+    groesse.ws_col = 80;
+    ASSERT_EQ(ioctl(terminal, TIOCSWINSZ, &groesse), 0);
+    Kind kind;
+    kind.Starten({"TVX_DATA=" + ordner, PortBasis()}, nullptr, nullptr, terminal);
+    kind.aus = haupt;
+    const bool grundstellung =
+        kind.LesenBis([&kind] { return kind.ausText.find("Grundstellung") != std::string::npos; }, 90);
+    EXPECT_TRUE(grundstellung) << "terminal: " << kind.ausText << "\nstderr: " << kind.errText;
+    ASSERT_EQ(tcflow(terminal, TCOOFF), 0);
+    ASSERT_EQ(kill(kind.pid, SIGINT), 0);
+    const int status = kind.Warten(20);
+    tcflow(terminal, TCOON);
+    close(terminal);
+    ASSERT_NE(status, -1) << "the exit waited for the stopped terminal";
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
 }
 
 }  // namespace
