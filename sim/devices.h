@@ -103,6 +103,7 @@ protected:
     void NachSdoSchreiben(uint16_t index, uint8_t sub) override;
     void BeimSchritt(uint64_t ms) override;
     bool BeimTelegramm(const CanTelegramm& telegramm) override;
+    void BeimReset(bool nurKommunikation) override;
 
 private:
     void StatusSchreiben();

@@ -78,8 +78,12 @@ SimOrbiDyn::SimOrbiDyn(uint8_t knotenId, uint32_t hersteller)
 
 void SimOrbiDyn::FehlerAusloesen(int16_t nummer) {
     Sperre lock(SimBus().Mutex());
+    // A fault switches the power stage off; it stays off until the fault is
+    // reset and the drive enabled again.
     fehler_ = true;
+    ein_ = false;
     bewegt_ = false;
+    imFenster_ = false;
     WertSetzen(0x3001, 0, static_cast<uint16_t>(nummer));
     StatusSchreiben();
 }
@@ -100,6 +104,21 @@ bool SimOrbiDyn::BeimTelegramm(const CanTelegramm& t) {
         ParameterMitAnfrageAnlegen(t, HERSTELLER_ANFANG, HERSTELLER_ENDE);
     }
     return SyncIgnoriert(t);
+}
+
+void SimOrbiDyn::BeimReset(bool nurKommunikation) {
+    // A restart of the application starts the drive anew: power stage off,
+    // no fault, no motion; the position and the homing status stay.
+    if (nurKommunikation) return;
+    ein_ = false;
+    fehler_ = false;
+    bewegt_ = false;
+    imFenster_ = false;
+    inPosition_ = true;
+    referenzMs_ = 0;
+    ziel_ = GerundetePosition();
+    WertSetzen(0x3001, 0, 0);
+    StatusSchreiben();
 }
 
 void SimOrbiDyn::BeimRpdo(int nummer, const uint8_t*, uint8_t) {
