@@ -107,6 +107,8 @@ protected:
 
 private:
     void StatusSchreiben();
+    // The pair of command byte 0x3000 and enable byte 0x3004.
+    void BefehlAusfuehren();
     int32_t ziel_ = 0;
     double geschwindigkeit_ = 0;
     bool ein_ = false;
