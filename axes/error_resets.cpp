@@ -53,10 +53,15 @@ void KlasseAusfuehren(K klasse, bool grundstellung, int32_t fehlerAchse, int32_t
             return;
         }
         case K::AchsKnoten: {
+            // The node records of the axes are those of their drives, whose
+            // modules take the check and the initialisation through the axis
+            // record, as for a drive node that is re-initialised.
             int32_t achse = fehlerAchse;
             if (achse >= 0 && achse < ANZAHL_ACHSEN) {
                 atMCSD[achse].bPruefeObSlaveDa = 1;
                 atMCSD[achse].bStarteInitialisierung = 1;
+                atA[achse].bKVLPruefeObSlaveDa = 1;
+                atA[achse].bKVLStarteInitialisierung = 1;
             }
             return;
         }

@@ -534,8 +534,7 @@ void RegisterSchreiben(tMCSD& k) {
 // ---- error states --------------------------------------------------------------------------------
 
 void KommunikationsZeitFehler(tMCSD& k) {
-    Fehlernummer = FEHLER_KOMMUNIKATION;
-    FehlerMitObjekt(k);
+    FehlerMitObjekt(k, FEHLER_KOMMUNIKATION);
     SdoTraceSichern(k);
     AnforderungenLoeschen(k);
     ZustandSetzen(k, CANIO_KOMMUNIKATIONS_TIME_OUT_ERROR);
@@ -543,9 +542,9 @@ void KommunikationsZeitFehler(tMCSD& k) {
 
 void EmergencyMelden(tMCSD& k) {
     if (!WartezeitUm(k)) return;
-    Fehlernummer = FEHLER_EMERGENCY;
     lFehlerKnoten = k.wKnotenId;
-    FehlerMitDreiWerten(k.wKnotenId, static_cast<int32_t>(k.lEmergencyDaten1), static_cast<int32_t>(k.lEmergencyDaten2));
+    FehlerMitDreiWertenNummer(FEHLER_EMERGENCY, k.wKnotenId, static_cast<int32_t>(k.lEmergencyDaten1),
+                              static_cast<int32_t>(k.lEmergencyDaten2));
     SdoTraceSichern(k);
     k.lAktionUndKommunikationStatusGespeichert = CANIO_IST_INITIALISIERT;
     ZustandSetzen(k, CANIO_FEHLER_LEISTUNGSTEIL);

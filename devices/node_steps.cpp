@@ -138,9 +138,9 @@ void AnforderungenLoeschen(tMCSD& k) {
     k.bInitialisierungLaeuft = 0;
 }
 
-void FehlerMitObjekt(tMCSD& k) {
+void FehlerMitObjekt(tMCSD& k, int32_t nummer) {
     lFehlerKnoten = k.wKnotenId;
-    FehlerMitDreiWerten(k.wKnotenId, k.wSDOIndex, k.cSDOSubIndex);
+    FehlerMitDreiWertenNummer(nummer, k.wKnotenId, k.wSDOIndex, k.cSDOSubIndex);
 }
 
 // ---- SDO exchanges -------------------------------------------------------------------------
@@ -372,14 +372,12 @@ bool ListeSenden(tMCSD& k, bool zeitFehler) {
 // ---- error states ----------------------------------------------------------------------------
 
 void SdoZeitFehler(tMCSD& k) {
-    Fehlernummer = FEHLER_SDO_ZEIT;
-    FehlerMitObjekt(k);
+    FehlerMitObjekt(k, FEHLER_SDO_ZEIT);
     ZustandSetzen(k, CANIO_SDO_TIME_OUT_ERROR);
 }
 
 void SdoKommunikationsFehler(tMCSD& k) {
-    SdoAbortZuFehlernummer(k.acSDOAntwort + 4);
-    FehlerMitObjekt(k);
+    FehlerMitObjekt(k, SdoAbortFehlernummer(SdoAbortCodeLesen(k.acSDOAntwort + 4)));
     SdoTraceSichern(k);
     AnforderungenLoeschen(k);
     ZustandSetzen(k, CANIO_SDO_KOMMUNIKATIONS_ERROR);

@@ -100,9 +100,9 @@ bool ListeSenden(tMCSD& knoten, bool zeitFehler);
 // Clears the presence-check and initialisation requests and the running
 // initialisation (a start-up that ends in an error).
 void AnforderungenLoeschen(tMCSD& knoten);
-// Raises the error in Fehlernummer as the node's (lFehlerKnoten) with its
-// CAN-ID and the object of its last SDO request (index, sub-index).
-void FehlerMitObjekt(tMCSD& knoten);
+// Raises error `nummer` as the node's (lFehlerKnoten) with its CAN-ID and
+// the object of its last SDO request (index, sub-index).
+void FehlerMitObjekt(tMCSD& knoten, int32_t nummer);
 // Error states 28 and 30: raise 301 or the abort's error and go to 29 or 31.
 void SdoZeitFehler(tMCSD& knoten);
 void SdoKommunikationsFehler(tMCSD& knoten);

@@ -185,10 +185,9 @@ void KsVarioBefehl(tMCSD& k, int (*befehl)(uint8_t), int32_t zeit, int32_t warte
 }
 
 void EmergencyMelden(tMCSD& k) {
-    Fehlernummer = FEHLER_EMERGENCY;
-    FehlerMitDreiWerten(k.wKnotenId, k.wEmergencyErrorCode, k.cEmergencyErrorRegister);
-    SdoTraceSichern(k);
     lFehlerKnoten = k.wKnotenId;
+    FehlerMitDreiWertenNummer(FEHLER_EMERGENCY, k.wKnotenId, k.wEmergencyErrorCode, k.cEmergencyErrorRegister);
+    SdoTraceSichern(k);
     k.lAktionUndKommunikationStatusGespeichert = CANIO_IST_INITIALISIERT;
     ZustandSetzen(k, CANIO_FEHLER_LEISTUNGSTEIL);
 }

@@ -243,19 +243,19 @@ void Schreiben(tMCSD& k, tRFIDGeraet& g) {
 }
 
 void AbbruchMelden(tMCSD& k) {
-    SdoAbortZuFehlernummer(k.acSDOAntwort + 4);
-    FehlerMitDreiWerten(Id(k), k.wSDOIndex, k.cSDOSubIndex);
-    SdoTraceSichern(k);
     lFehlerKnoten = Id(k);
+    FehlerMitDreiWertenNummer(SdoAbortFehlernummer(SdoAbortCodeLesen(k.acSDOAntwort + 4)), Id(k), k.wSDOIndex,
+                              k.cSDOSubIndex);
+    SdoTraceSichern(k);
     AnforderungenLoeschen(k);
     ZustandSetzen(k, DTM_ENDE_NACH_ABBRUCH);
 }
 
 void ZeitFehlerMelden(tMCSD& k, const tRFIDGeraet& g) {
-    Fehlernummer = FEHLER_KOMMUNIKATION;
-    FehlerMitDreiWerten(Id(k), g.sEmergencyErrorCode.load(), g.cManufacturerErrorCode.load());
-    SdoTraceSichern(k);
     lFehlerKnoten = Id(k);
+    FehlerMitDreiWertenNummer(FEHLER_KOMMUNIKATION, Id(k), g.sEmergencyErrorCode.load(),
+                              g.cManufacturerErrorCode.load());
+    SdoTraceSichern(k);
     AnforderungenLoeschen(k);
     ZustandSetzen(k, DTM_ENDE_NACH_ZEITFEHLER);
 }

@@ -76,10 +76,9 @@ void PreoperationalWarten(tMCSD& k) {
 }
 
 void AbbruchFehler(tMCSD& k) {
-    Fehlernummer = FEHLER_SDO_ABBRUCH;
-    FehlerMitDreiWerten(KNOTEN_ID_SICHERHEITSRELAIS, k.wSDOIndex, k.cSDOSubIndex);
-    SdoTraceSichern(k);
     lFehlerKnoten = KNOTEN_ID_SICHERHEITSRELAIS;
+    FehlerMitDreiWertenNummer(FEHLER_SDO_ABBRUCH, KNOTEN_ID_SICHERHEITSRELAIS, k.wSDOIndex, k.cSDOSubIndex);
+    SdoTraceSichern(k);
     AnforderungenLoeschen(k);
     ZustandSetzen(k, CANIO_SDO_KOMMUNIKATIONS_ERROR);
 }

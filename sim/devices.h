@@ -103,9 +103,12 @@ protected:
     void NachSdoSchreiben(uint16_t index, uint8_t sub) override;
     void BeimSchritt(uint64_t ms) override;
     bool BeimTelegramm(const CanTelegramm& telegramm) override;
+    void BeimReset(bool nurKommunikation) override;
 
 private:
     void StatusSchreiben();
+    // The pair of command byte 0x3000 and enable byte 0x3004.
+    void BefehlAusfuehren();
     int32_t ziel_ = 0;
     double geschwindigkeit_ = 0;
     bool ein_ = false;

@@ -6,8 +6,10 @@
 // ends at position -0x37B3 with the done bit in 0x37B1.
 //
 // What it copies of the real drive: the command and enable pairs of RPDO1
-// (fault reset, enable, disable, stop), the status word 0x3002 with its
-// running, in-position and referenced bits, the error number 0x3001, the
+// or of downloads to 0x3000/0x3004 (fault reset, enable, disable, stop; the
+// power stage is on only while the enable byte is 1, and a fault or a
+// restart of the application switches it off), the status word 0x3002 with
+// its running, in-position and referenced bits, the error number 0x3001, the
 // inputs 0x3120, the homing status 0x37B1, the position 0x6063; the objects
 // of the standard drive parameter file with the drive's defaults, and any
 // other manufacturer object 0x3000..0x3FFF that a download writes (the drive
@@ -78,8 +80,12 @@ SimOrbiDyn::SimOrbiDyn(uint8_t knotenId, uint32_t hersteller)
 
 void SimOrbiDyn::FehlerAusloesen(int16_t nummer) {
     Sperre lock(SimBus().Mutex());
+    // A fault switches the power stage off; it stays off until the fault is
+    // reset and the drive enabled again.
     fehler_ = true;
+    ein_ = false;
     bewegt_ = false;
+    imFenster_ = false;
     WertSetzen(0x3001, 0, static_cast<uint16_t>(nummer));
     StatusSchreiben();
 }
@@ -102,23 +108,44 @@ bool SimOrbiDyn::BeimTelegramm(const CanTelegramm& t) {
     return SyncIgnoriert(t);
 }
 
-void SimOrbiDyn::BeimRpdo(int nummer, const uint8_t*, uint8_t) {
-    if (nummer == 1) {
-        const uint8_t kommando = static_cast<uint8_t>(Wert(0x3000, 0));
-        const uint8_t freigabe = static_cast<uint8_t>(Wert(0x3004, 0));
-        if (kommando == 1 && freigabe == 0) {
+void SimOrbiDyn::BeimReset(bool nurKommunikation) {
+    // A restart of the application starts the drive anew: power stage off,
+    // no fault, no motion; the position and the homing status stay.
+    if (nurKommunikation) return;
+    ein_ = false;
+    fehler_ = false;
+    bewegt_ = false;
+    imFenster_ = false;
+    inPosition_ = true;
+    referenzMs_ = 0;
+    ziel_ = GerundetePosition();
+    WertSetzen(0x3001, 0, 0);
+    StatusSchreiben();
+}
+
+void SimOrbiDyn::BefehlAusfuehren() {
+    const uint8_t kommando = static_cast<uint8_t>(Wert(0x3000, 0));
+    const uint8_t freigabe = static_cast<uint8_t>(Wert(0x3004, 0));
+    if (freigabe == 0) {
+        // Enable byte 0: the power stage is off; command 1 resets a fault.
+        ein_ = false;
+        bewegt_ = false;
+        if (kommando == 1) {
             fehler_ = false;
             WertSetzen(0x3001, 0, 0);
-        } else if (kommando == 0 && freigabe == 1) {
-            if (!fehler_) ein_ = true;
-        } else if (kommando == 0 && freigabe == 0) {
-            ein_ = false;
-            bewegt_ = false;
-        } else if (kommando == 3 && freigabe == 1) {
-            bewegt_ = false;
-            imFenster_ = false;
-            inPosition_ = true;
         }
+    } else if (kommando == 0 && freigabe == 1) {
+        if (!fehler_) ein_ = true;
+    } else if (kommando == 3 && freigabe == 1) {
+        bewegt_ = false;
+        imFenster_ = false;
+        inPosition_ = true;
+    }
+}
+
+void SimOrbiDyn::BeimRpdo(int nummer, const uint8_t*, uint8_t) {
+    if (nummer == 1) {
+        BefehlAusfuehren();
     } else if (nummer == 2 && ein_ && !fehler_) {
         ++fahrauftraege_;
         // Revolutions per minute to increments per millisecond.
@@ -136,6 +163,13 @@ void SimOrbiDyn::BeimRpdo(int nummer, const uint8_t*, uint8_t) {
 
 void SimOrbiDyn::NachSdoSchreiben(uint16_t index, uint8_t sub) {
     DownloadEintragen(index, sub, static_cast<uint32_t>(Wert(index, sub)));
+    // The command and enable bytes act alike whether RPDO1 or a download
+    // writes them (the configuration list writes both).
+    if (index == 0x3000 || index == 0x3004) {
+        BefehlAusfuehren();
+        StatusSchreiben();
+        return;
+    }
     if (index != 0x37B0) return;
     const uint32_t wert = static_cast<uint32_t>(Wert(0x37B0, 0));
     if (wert == 1) {

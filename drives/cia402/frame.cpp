@@ -593,40 +593,38 @@ void AntriebInitListeBeginnen(tMCSD& k, int32_t (*lade)(tMCSD&), int32_t vonZust
 // ---- error reports -------------------------------------------------------------------------
 
 void AntriebMeldeSdoTimeout(tMCSD& k, AchsData& a, bool mitAchse) {
-    Fehlernummer = FEHLER_SDO_TIMEOUT;
-    FehlerMitDreiWerten(KnotenId(k), k.wSDOIndex, k.cSDOSubIndex);
     FehlerKnotenSetzen(k, mitAchse);
+    FehlerMitDreiWertenNummer(FEHLER_SDO_TIMEOUT, KnotenId(k), k.wSDOIndex, k.cSDOSubIndex);
     a.lStatus = ANTW_STOERUNG;
 }
 
+// The abort's error belongs to the node and to its axis: the acknowledge of
+// the abort numbers checks and initialises the node of the error's axis, and
+// without the axis the node would stay in its SDO-error wait.
 void AntriebMeldeSdoAbbruch(tMCSD& k, AchsData& a, bool antriebsTabelle) {
-    if (antriebsTabelle) {
-        SdoAbortZuFehlerUndCode(k.acSDOAntwort + 4);
-    } else {
-        SdoAbortZuFehlernummer(k.acSDOAntwort + 4);
-    }
-    FehlerMitDreiWerten(KnotenId(k), k.wSDOIndex, k.cSDOSubIndex);
+    const uint32_t abbruch = SdoAbortCodeLesen(k.acSDOAntwort + 4);
+    const int32_t nummer =
+        antriebsTabelle ? SdoAbortAntriebsFehlernummer(abbruch, false) : SdoAbortFehlernummer(abbruch);
+    FehlerKnotenSetzen(k, true);
+    FehlerMitDreiWertenNummer(nummer, KnotenId(k), k.wSDOIndex, k.cSDOSubIndex);
     SdoTraceSichern(k);
-    lFehlerKnoten = KnotenId(k);
     a.bKVLPruefeObSlaveDa = 0;
     a.bKVLStarteInitialisierung = 0;
     a.lStatus = ANTW_STOERUNG;
 }
 
 void AntriebMeldeKommunikationTimeout(tMCSD& k, AchsData& a, bool mitAchse) {
-    Fehlernummer = FEHLER_KOMMUNIKATION_TIMEOUT;
-    FehlerMitDreiWerten(KnotenId(k), k.wSDOIndex, k.cSDOSubIndex);
-    SdoTraceSichern(k);
     FehlerKnotenSetzen(k, mitAchse);
+    FehlerMitDreiWertenNummer(FEHLER_KOMMUNIKATION_TIMEOUT, KnotenId(k), k.wSDOIndex, k.cSDOSubIndex);
+    SdoTraceSichern(k);
     a.bKVLPruefeObSlaveDa = 0;
     a.bKVLStarteInitialisierung = 0;
     a.lStatus = ANTW_STOERUNG;
 }
 
 void AntriebMeldeSyncTimeout(tMCSD& k, AchsData& a, bool mitAchse) {
-    Fehlernummer = FEHLER_SYNC_TIMEOUT;
-    FehlerMitWert(KnotenId(k));
     FehlerKnotenSetzen(k, mitAchse);
+    FehlerMitWertNummer(FEHLER_SYNC_TIMEOUT, KnotenId(k));
     a.lStatus = ANTW_STOERUNG;
 }
 
@@ -636,18 +634,16 @@ void AntriebMeldeAntriebsfehler(tMCSD& k, AchsData& a, int32_t fehlernummer, uin
         a.lKVLFehlerNummer = code;
         FehlerHistorieEintragenWerte(fehlernummer, KnotenId(k), code, 0);
     } else {
-        Fehlernummer = fehlernummer;
         lFehlerKnoten = KnotenId(k);
         lFehlerAchse = KnotenId(k) - 1;
-        FehlerAntrieb(KnotenId(k), code);
+        FehlerAntriebNummer(fehlernummer, KnotenId(k), code);
     }
     a.lStatus = ANTW_STOERUNG;
 }
 
 void AntriebMeldeFalscherTyp(tMCSD& k, bool mitAchse) {
-    Fehlernummer = FEHLER_ACHSTYP_FALSCH;
-    FehlerMitWert(KnotenId(k));
     FehlerKnotenSetzen(k, mitAchse);
+    FehlerMitWertNummer(FEHLER_ACHSTYP_FALSCH, KnotenId(k));
 }
 
 void AntriebPreoperationalWennPasst(tMCSD& k, bool passt, int32_t warteZustand, int32_t zeit, bool mitAchse) {

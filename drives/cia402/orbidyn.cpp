@@ -135,9 +135,8 @@ bool Einzeln(tMCSD& k, uint8_t kommando, uint16_t index, uint8_t sub, uint32_t w
 }
 
 void Melde332(tMCSD& k, AchsData& a, int32_t code) {
-    Fehlernummer = FEHLER_ORBIDYN;
     lFehlerKnoten = KnotenId(k);
-    FehlerAntrieb(KnotenId(k), static_cast<uint32_t>(code));
+    FehlerAntriebNummer(FEHLER_ORBIDYN, KnotenId(k), static_cast<uint32_t>(code));
     a.lStatus = ANTW_STOERUNG;
     Gehe(k, OD_ANTRIEBSFEHLER);
     k.lAktionUndKommunikationStatusGespeichert = OD_INITIALISIERT;
@@ -425,9 +424,8 @@ void Fahren(tMCSD& k, AchsData& a) {
         case 5: {
             const int32_t nummer = s == 4 ? 529 : 530;
             if (bAntriebsfehlerInAchse.load() == 0) {
-                Fehlernummer = nummer;
                 lAblaufFehlerWert = a.lKnotenIndex + 1;
-                FehlerMitWert(a.lKnotenIndex + 1);
+                FehlerMitWertNummer(nummer, a.lKnotenIndex + 1);
             } else {
                 a.lKVLFehlerNummer = nummer;
             }

@@ -387,7 +387,6 @@ void Ausfuehren(tMCSD& k, AchsData& a) {
             break;
         case VF_SDO_FEHLER_ERKANNT:  // the abort report with the axis number
             AntriebMeldeSdoAbbruch(k, a);
-            lFehlerAchse = KnotenId(k) - 1;
             Gehe(k, VF_SDO_FEHLER);
             break;
         case VF_FEHLER_ERKANNT:

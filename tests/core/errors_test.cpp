@@ -280,8 +280,9 @@ TEST_F(Fehler, AcknowledgementClassesClearOrKeepAndSetTheirRequests) {
         {301, true, -1, 2, true, 0, {"K1.P", "A1.KP", "A1.KI"}},
         {301, true, -1, 20, true, 0, {"K19.P", "K19.I"}},
         {379, true, -1, 50, true, 0, {}},
-        // axis node
-        {307, false, 4, 0, true, 0, {"K4.P", "K4.I"}},
+        // axis node: the node record and, as the modules take it, the drive's axis record
+        {307, false, 4, 0, true, 0, {"K4.P", "K4.I", "A4.KP", "A4.KI"}},
+        {371, true, 2, 3, true, 0, {"K2.P", "K2.I", "A2.KP", "A2.KI"}},
         {350, true, -1, 0, true, 0, {}},
         // node check
         {378, false, -1, 17, true, 0, {"K16.P", "K16.I"}},

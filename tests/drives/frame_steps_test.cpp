@@ -292,18 +292,25 @@ TEST_F(Rahmenschritte, ARefusedDriveFileEntryIsReportedThroughTheDriveTableAndLe
     lFehlerKnoten = 0;
 }
 
+// An SDO abort names the axis in every family: its acknowledge checks and
+// initialises the node of the error's axis.
 TEST_F(Rahmenschritte, TheReportsNameTheAxisUnlessTheFamilyLeavesItOut) {
-    tAntriebMeldungen m = {22, 23, -1, -1, -1, -1, 26, 27, 34, 33};
+    tAntriebMeldungen m = {22, 23, 24, 25, 38, 39, 26, 27, 34, 33};
+    const uint8_t abbruch[8] = {0x80, 0x98, 0x60, 0x00, 0x22, 0x00, 0x00, 0x08};  // 0x08000022
     for (const bool ohneAchse : {false, true}) {
         m.ohneAchse = ohneAchse;
-        for (const int32_t erkannt : {22, 26, 34}) {
+        for (const int32_t erkannt : {22, 24, 38, 26, 34}) {
             SetUp();
+            std::memcpy(k.acSDOAntwort, abbruch, sizeof abbruch);
             lFehlerAchse = -7;
             lFehlerKnoten = 0;
             k.lAktionUndKommunikationStatus = erkannt;
             ASSERT_TRUE(AntriebMelden(k, a, m));
+            const bool abgebrochen = erkannt == 24 || erkannt == 38;
+            EXPECT_EQ(Fehlernummer.load(), abgebrochen ? 371 : erkannt == 22 ? 301 : erkannt == 26 ? 310 : 305)
+                << erkannt;
             EXPECT_EQ(lFehlerKnoten.load(), 5);
-            EXPECT_EQ(lFehlerAchse.load(), ohneAchse ? -7 : 4) << erkannt;
+            EXPECT_EQ(lFehlerAchse.load(), ohneAchse && !abgebrochen ? -7 : 4) << erkannt;
             EXPECT_EQ(a.lStatus.load(), ANTW_STOERUNG);
             EXPECT_EQ(k.lAktionUndKommunikationStatus.load(), erkannt == 34 ? 33 : erkannt + 1);
         }

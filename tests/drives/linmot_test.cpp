@@ -680,7 +680,7 @@ TEST_F(LinMotAchse, AConfigurationListTimeOutIsReportedInState45) {
         EXPECT_TRUE(berichtet) << Spur();
         EXPECT_EQ(Fehlernummer.load(), 302);
         EXPECT_EQ(lFehlerKnoten.load(), 1);
-        EXPECT_EQ(lFehlerAchse.load(), 7);
+        EXPECT_EQ(lFehlerAchse.load(), 0);  // the node's axis, for the acknowledge
         EXPECT_EQ(atMCSD[0].wSDOIndex, f.index);
         EXPECT_EQ(atMCSD[0].cSDOSubIndex, f.sub);
         char text[256];

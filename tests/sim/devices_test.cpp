@@ -318,6 +318,42 @@ TEST_F(Geraete, OrbiDynTakesTheDriveFileObjectsAndItsManufacturerRange) {
     EXPECT_FALSE(Schreiben(3, 0x2FFF, 0, 1));
 }
 
+// The orbiDYN's power stage (status 0x3002 bit 0) is on only while the enable
+// byte says so and no fault stands: a fault and a restart of the application
+// switch it off, whichever way (RPDO1 or a download) the bytes were written.
+TEST_F(Geraete, OrbiDynSwitchesItsPowerStageOffOnAFaultAndARestart) {
+    auto antrieb = std::make_unique<SimOrbiDyn>(3);
+    SimOrbiDyn* d = antrieb.get();
+    geraete.push_back(std::move(antrieb));
+    Sleep(300);
+    auto status = [this] {
+        uint32_t wert = 0xFFFF;
+        EXPECT_TRUE(Hochladen(3, 0x3002, 0, &wert));
+        return wert & 0x03;  // bit 0 enabled, bit 1 fault
+    };
+    auto befehl = [this](uint8_t kommando, uint8_t freigabe) {
+        EXPECT_TRUE(Schreiben(3, 0x3000, 0, kommando));
+        EXPECT_TRUE(Schreiben(3, 0x3004, 0, freigabe));
+    };
+    befehl(0, 1);
+    EXPECT_EQ(status(), 0x01u);
+    d->FehlerAusloesen(-4000);
+    EXPECT_EQ(status(), 0x02u);
+    befehl(0, 1);  // no enable while the fault stands
+    EXPECT_EQ(status(), 0x02u);
+    befehl(1, 0);  // fault reset
+    EXPECT_EQ(status(), 0x00u);
+    befehl(0, 1);
+    EXPECT_EQ(status(), 0x01u);
+    Nmt(0x81, 3);  // reset node
+    Sleep(400);
+    EXPECT_EQ(status(), 0x00u);
+    befehl(0, 1);
+    EXPECT_EQ(status(), 0x01u);
+    befehl(0, 0);
+    EXPECT_EQ(status(), 0x00u);
+}
+
 TEST_F(Geraete, BusFromADescription) {
     std::string fehler;
     auto bus = SimBusBestuecken("epos:1 sk4080c1/24:2, kinotar/8204:3;bk5120:17 pnoz dtm425:0x21 "
