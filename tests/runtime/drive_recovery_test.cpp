@@ -176,9 +176,6 @@ protected:
 TEST_P(AntriebsErholung, AcknowledgeAndTheNextStartRuns) {
     const tErholung& fall = GetParam();
     const tFamilie& f = fall.familie;
-    if (std::string(f.name) == "QJRT" && fall.stoerung == Stoerung::Antriebsfehler) {
-        GTEST_SKIP() << "the simulated QJRT's fault call sets no status bit yet";
-    }
     ASSERT_NO_FATAL_FAILURE(Hochfahren(f));
     const int32_t ziel = FamilienZielInkremente(f);
 

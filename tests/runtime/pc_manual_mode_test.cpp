@@ -331,11 +331,14 @@ TEST_F(PcManuell, SetHomeGivesTheAxisTheToolsPosition) {
             }
             EXPECT_EQ(atA[achse].lStatus.load(), AS_ACHSE_REFERENZFAHRT_FERTIG);
             Gewaehren(30);  // the position frames of the last SYNC periods
-            if (achse == EPOS)
+            if (achse == EPOS) {
                 EXPECT_EQ(antrieb->Position(), static_cast<int32_t>(7.5f * atA[EPOS].fSkalierung.load()));
+            }
             EXPECT_FLOAT_EQ(AchseHoleIstPosition(achse), 7.5f);
             EXPECT_FLOAT_EQ(atA[achse].fReferenzpunkt.load(), heim);
-            if (achse != EPOS) EXPECT_EQ(atA[achse].lReferenzpunkt.load(), heimInkremente);
+            if (achse != EPOS) {
+                EXPECT_EQ(atA[achse].lReferenzpunkt.load(), heimInkremente);
+            }
             EXPECT_EQ(w.Kommando(1, 0).roh, Quittung());
         });
     }
