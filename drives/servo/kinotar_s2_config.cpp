@@ -407,8 +407,7 @@ void Pruefen(tMCSD& k, AchsData& a) {
                 Nach(k, KT_ERKANNT);
                 a.lStatus = ANTW_ACHSE_VORHANDEN;
             } else {
-                Fehlernummer = FEHLER_ANDERER_ACHSTYP;
-                FehlerMitWert(KnotenNr(k));
+                FehlerMitWertNummer(FEHLER_ANDERER_ACHSTYP, KnotenNr(k));
                 FehlerKnotenSetzen(k);
                 Nach(k, KT_GRUNDSTELLUNG);
             }

@@ -617,10 +617,9 @@ void G123Stopp(tMCSD& k, AchsData& a) {
 void EndschalterFehler(tMCSD& k, AchsData& a, int32_t fehler, uint16_t code) {
     const int32_t achsNr = static_cast<int32_t>(k.lKnotenIndex) + 1;
     if (bAntriebsfehlerInAchse.load() == 0) {
-        Fehlernummer = fehler;
         lAblaufFehlerWert = achsNr;
         lFehlerAchse = static_cast<int32_t>(k.lKnotenIndex);
-        FehlerMitWert(achsNr);
+        FehlerMitWertNummer(fehler, achsNr);
     } else {
         a.lKVLFehlerNummer = code;
         FehlerHistorieEintragenWerte(code, achsNr, 0, 0);

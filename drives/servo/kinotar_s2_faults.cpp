@@ -36,9 +36,8 @@ constexpr int32_t FEHLER_GEBER_SPEICHERN = 379;
 void AntriebsfehlerMelden(tMCSD& k, AchsData& a, uint16_t code, bool immerSystemfehler = false) {
     a.cErrorcode = code;
     if (immerSystemfehler || bAntriebsfehlerInAchse.load() == 0) {
-        Fehlernummer = FEHLER_KINOTAR;
         FehlerKnotenSetzen(k);
-        FehlerAntrieb(KnotenNr(k), code);
+        FehlerAntriebNummer(FEHLER_KINOTAR, KnotenNr(k), code);
     } else {
         a.lKVLFehlerNummer = code;
         FehlerHistorieEintragenWerte(FEHLER_KINOTAR, KnotenNr(k), code, 0);
@@ -76,8 +75,7 @@ void Melden(tMCSD& k, AchsData& a) {
     const int32_t z = Zustand(k);
     switch (z) {
         case KT_SDO_TIMEOUT_ERKANNT:
-            Fehlernummer = FEHLER_SDO_TIMEOUT;
-            FehlerMitDreiWerten(KnotenNr(k), k.wSDOIndex, k.cSDOSubIndex);
+            FehlerMitDreiWertenNummer(FEHLER_SDO_TIMEOUT, KnotenNr(k), k.wSDOIndex, k.cSDOSubIndex);
             FehlerKnotenSetzen(k);
             a.lStatus = ANTW_STOERUNG;
             Nach(k, z + 1);
@@ -92,28 +90,25 @@ void Melden(tMCSD& k, AchsData& a) {
         case KT_KOMM_TIMEOUT_ERKANNT:
         case KT_GEBER_SPEICHERN_TIMEOUT:
             if (z == KT_KOMM_TIMEOUT_ERKANNT) {
-                Fehlernummer = FEHLER_KOMMUNIKATION_TIMEOUT;
-                FehlerMitDreiWerten(KnotenNr(k), k.lStatusBeiTimeout.load(), k.lSubStepBeiTimeout.load());
+                FehlerMitDreiWertenNummer(FEHLER_KOMMUNIKATION_TIMEOUT, KnotenNr(k), k.lStatusBeiTimeout.load(),
+                                          k.lSubStepBeiTimeout.load());
             } else {
-                Fehlernummer = FEHLER_GEBER_SPEICHERN;
-                FehlerMitDreiWerten(KnotenNr(k), k.wSDOIndex, k.cSDOSubIndex);
+                FehlerMitDreiWertenNummer(FEHLER_GEBER_SPEICHERN, KnotenNr(k), k.wSDOIndex, k.cSDOSubIndex);
                 SdoTraceSichern(k);
             }
             KommunikationsfehlerNach(k, a, KT_KOMM_TIMEOUT_ERKANNT + 1);
             return;
         case KT_SYNC_TIMEOUT_ERKANNT:
-            Fehlernummer = FEHLER_SYNC_TIMEOUT;
-            FehlerMitWert(KnotenNr(k));
+            FehlerMitWertNummer(FEHLER_SYNC_TIMEOUT, KnotenNr(k));
             FehlerKnotenSetzen(k);
             a.lStatus = ANTW_STOERUNG;
             Nach(k, KT_SYNC_TIMEOUT);
             return;
         case KT_NODEGUARD_FEHLER_ERKANNT: {
             const int32_t achse = static_cast<int32_t>(k.lKnotenIndex);
-            Fehlernummer = FEHLER_NODEGUARD;
             lAblaufFehlerWert = achse + 1;
             lFehlerAchse = achse;
-            FehlerMitWert(achse + 1);
+            FehlerMitWertNummer(FEHLER_NODEGUARD, achse + 1);
             Nach(k, KT_KOMM_TIMEOUT_ERKANNT + 1);
             return;
         }

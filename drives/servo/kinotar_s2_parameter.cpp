@@ -244,8 +244,7 @@ int32_t kinoTARS2_LadeCommObjListe(AchsData& a) {
     const uint32_t version = kinoTARS2_HoleParameterVersion(k.lSoftwareVersion);
     k.lVersionsKennungAntriebsParamter = version;
     if (version == 0) {
-        Fehlernummer = FEHLER_VERSION;
-        FehlerMitWert(static_cast<int32_t>(k.wKnotenId));
+        FehlerMitWertNummer(FEHLER_VERSION, static_cast<int32_t>(k.wKnotenId));
         lFehlerKnoten = static_cast<int32_t>(k.wKnotenId);
         return 1;
     }
@@ -347,8 +346,7 @@ int32_t kinoTARS2_LeseMotypAnparaDatei(int achse) {
         }
     }
     if (fehler != 0) {
-        Fehlernummer = fehler;
-        FehlerMitWert(achse + 1);
+        FehlerMitWertNummer(fehler, achse + 1);
         return fehler;
     }
     if (kommentar) atMCSD[achse].bUebertrageAntriebsparameter = 5;

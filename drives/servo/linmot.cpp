@@ -425,10 +425,9 @@ void MeldeAntriebsfehler(tMCSD& k, AchsData& a, const tFamilie& f) {
         a.lKVLFehlerNummer = f.fehlernummer;
         FehlerHistorieEintragenWerte(f.fehlernummer, KnotenId(k), code, 0);
     } else {
-        Fehlernummer = f.fehlernummer;
         lFehlerKnoten = KnotenId(k);
         lFehlerAchse = KnotenId(k) - 1;
-        FehlerAntrieb(KnotenId(k), code);
+        FehlerAntriebNummer(f.fehlernummer, KnotenId(k), code);
     }
     a.lStatus = ANTW_STOERUNG;
     Gehe(k, LM_ANTRIEBSFEHLER);
@@ -437,10 +436,9 @@ void MeldeAntriebsfehler(tMCSD& k, AchsData& a, const tFamilie& f) {
 
 // Raises `nummer` with the axis number as its value.
 void AchsFehlerMelden(const AchsData& a, int32_t nummer) {
-    Fehlernummer = nummer;
     lAblaufFehlerWert = AchsNummer(a);
     lFehlerAchse = a.lKnotenIndex;
-    FehlerMitWert(AchsNummer(a));
+    FehlerMitWertNummer(nummer, AchsNummer(a));
 }
 
 void DateiAbbruch(tMCSD& k, AchsData& a, int32_t folgeZustand) {

@@ -49,20 +49,6 @@ protected:
         TextFeldSetzen(ProgrammNamen[art].acName, sizeof ProgrammNamen[art].acName, name);
     }
 
-    // Rounds of the operating-mode thread (a pass and its 10 ms) for `ms`
-    // simulated milliseconds or until `fertig` holds.
-    template <typename F>
-    static bool Runden(F fertig, int ms) {
-        for (int i = 0; i < ms / 10; ++i) {
-            if (fertig()) return true;
-            BetriebsartDurchlauf();
-            Sleep(10);
-        }
-        return fertig();
-    }
-    static void Warten(int ms) { Runden([] { return false; }, ms); }
-    static void Taste(uint16_t reg) { ASSERT_TRUE(DatenFc6(99, reg, 1)) << reg; }
-
     static bool GrundstellungOhneFehler() {
         return Betriebsart.load() == 1 && Fehlernummer.load() == 0 && lAblaufFehlernummer.load() == 0;
     }

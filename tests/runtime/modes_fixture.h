@@ -173,6 +173,21 @@ protected:
         ModbusEinheiten::TearDown();
     }
 
+    // Rounds of the operating-mode thread (a pass and its 10 ms) for `ms`
+    // simulated milliseconds or until `fertig` holds.
+    template <typename F>
+    static bool Runden(F fertig, int ms) {
+        for (int i = 0; i < ms / 10; ++i) {
+            if (fertig()) return true;
+            BetriebsartDurchlauf();
+            Sleep(10);
+        }
+        return fertig();
+    }
+    static void Warten(int ms) { Runden([] { return false; }, ms); }
+    // A key of the panel: a register of the system unit over the data server.
+    static void Taste(uint16_t reg) { ASSERT_TRUE(DatenFc6(99, reg, 1)) << reg; }
+
     // A write reply or not, of one FC6 request on the data server.
     static bool DatenFc6(uint8_t unit, uint16_t reg, uint16_t wert) {
         const modbus_test::Bytes a = modbus_test::Anfrage(unit, 6, reg, wert);
