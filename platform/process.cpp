@@ -103,6 +103,11 @@ void BeendenSignaleInstallieren(BeendenRueckruf bestaetigt) {
     signal(SIGPIPE, SIG_IGN);
 }
 
+void BeendenSignaleZuruecksetzen() {
+    signal(SIGINT, SIG_DFL);
+    signal(SIGTERM, SIG_DFL);
+}
+
 int NachrichtenschleifeWarten() {
     WeckrohrAnlegen();
     for (;;) {

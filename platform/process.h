@@ -7,6 +7,9 @@ using BeendenRueckruf = void (*)();
 // signal handler) then calls `bestaetigt` in the waiting thread, once per
 // signal it notices, and goes on waiting for the quit message.
 void BeendenSignaleInstallieren(BeendenRueckruf bestaetigt);
+// The program ends: a further SIGINT or SIGTERM takes its default action and
+// ends the process at once, whatever the end still waits for.
+void BeendenSignaleZuruecksetzen();
 // Waits until the quit message is posted; returns its code. The message stays
 // posted (QuitGepostet) until QuitZuruecksetzen.
 int NachrichtenschleifeWarten();

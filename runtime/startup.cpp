@@ -7,7 +7,6 @@
 // thread runs before every record it uses has been initialised.
 #include "runtime/startup.h"
 
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -207,8 +206,7 @@ int WinMain() {
     const int code = NachrichtenschleifeWarten();
     // From here on the program ends: a further SIGINT or SIGTERM ends it at
     // once (the signal's own action), whatever the steps below still wait for.
-    signal(SIGINT, SIG_DFL);
-    signal(SIGTERM, SIG_DFL);
+    BeendenSignaleZuruecksetzen();
     // A save under way is waited for; then a configuration change still
     // waiting for its deferred save is saved now, and one whose save is
     // failing is tried once more. When that fails, or has not landed within
