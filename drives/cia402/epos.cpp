@@ -100,7 +100,6 @@ constexpr uint32_t HERSTELLER_EPOS = 251;
 // Statusword bits and patterns.
 constexpr uint16_t SW_FEHLER = 0x0008;
 constexpr uint16_t SW_SOLLWERT_QUITTUNG = 0x1000;
-constexpr uint16_t SW_REFERENZFEHLER = 0x2000;  // homing error (in homing mode)
 
 int Cw(const tMCSD& k, uint16_t cw, uint8_t modus = MODUS_PP) {
     return EPOS_SendeControlword(k.lKnotenIndex, cw, modus);
@@ -401,17 +400,11 @@ void Referenzfahrt(tMCSD& k, AchsData& a) {
             break;
         case 3:
             // The run ends when the drive shows homing attained, or its
-            // homing error (statusword bit 13 in homing mode): the drive has
-            // given the run up, which the module reports as a drive fault
-            // (348 with the drive's newest error code). Only a bit 13 that
-            // rises during the run counts (the step timer, which this step
-            // does not use otherwise, notes the bit seen clear): one still
-            // standing from an earlier run is cleared by the new start.
+            // homing error, which the module reports as a drive fault (348
+            // with the drive's newest error code).
             if ((Sw(a) & 0x1400) == 0x1400) {
                 k.lSDOSubStep = 4;
-            } else if ((Sw(a) & SW_REFERENZFEHLER) == 0 || Modus(a) != MODUS_HOMING) {
-                k.lSchrittTimeout = 1;
-            } else if (k.lSchrittTimeout != 0) {
+            } else if (AntriebReferenzfehlerGestiegen(k, Sw(a), Modus(a) == MODUS_HOMING)) {
                 ZuFehler(k);
             }
             break;

@@ -457,6 +457,15 @@ bool AntriebReferenzListeSchritt(tMCSD& k, AchsData& a, int32_t abbruchZustand) 
     return AntriebListeSchritt(k, abbruchZustand);
 }
 
+bool AntriebReferenzfehlerGestiegen(tMCSD& k, uint16_t sw, bool homingModus) {
+    constexpr uint16_t SW_REFERENZFEHLER = 0x2000;
+    if ((sw & SW_REFERENZFEHLER) == 0 || !homingModus) {
+        k.lSchrittTimeout = 1;
+        return false;
+    }
+    return k.lSchrittTimeout != 0;
+}
+
 int AntriebIdentifizieren(tMCSD& k, AchsData& a) {
     switch (k.lSDOSubStep.load()) {
         case ID_1000_SENDEN:

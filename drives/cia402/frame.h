@@ -221,6 +221,13 @@ bool AntriebListeSchritt(tMCSD& knoten, int32_t abbruchZustand, int32_t zeitZust
 // `abbruchZustand`). True when the list is done.
 bool AntriebReferenzListeSchritt(tMCSD& knoten, AchsData& achse, int32_t abbruchZustand);
 
+// A homing run in homing mode: true once the drive shows its homing error
+// (statusword bit 13) risen during the run, i.e. the drive has given the run
+// up. A bit 13 still standing from an earlier run does not count: the step
+// timer, set to 0 when the run starts, notes that the bit has been seen clear
+// (or the drive outside homing mode).
+bool AntriebReferenzfehlerGestiegen(tMCSD& knoten, uint16_t statuswort, bool homingModus);
+
 // Results of the identification and check sub-sequences.
 enum : int {
     ANTRIEB_SEQUENZ_LAEUFT = 0,

@@ -46,7 +46,6 @@ using namespace antrieb;
 constexpr uint8_t MODUS_PP = 1;
 constexpr uint8_t MODUS_HOMING = 6;
 constexpr int8_t SYNC_GRENZE = 3;
-constexpr uint16_t SW_REFERENZFEHLER = 0x2000;  // homing error (in homing mode)
 
 uint8_t Anzeige(const AchsData& a) { return a.bKVLModesOfOperation.load(); }
 bool Cw(const AchsData& a, uint16_t cw, uint8_t modus = MODUS_PP) {
@@ -288,17 +287,11 @@ void Referenzfahrt(tMCSD& k, AchsData& a) {
             break;
         case 4:
             // The run ends when the drive shows homing attained, or its
-            // homing error (statusword bit 13 in homing mode): the drive has
-            // given the run up, which the module reports as a drive fault
-            // (327 with the drive's newest error code). Only a bit 13 that
-            // rises during the run counts (the step timer, which this step
-            // does not use otherwise, notes the bit seen clear): one still
-            // standing from an earlier run is cleared by the new start.
+            // homing error, which the module reports as a drive fault (327
+            // with the drive's newest error code).
             if ((Sw(a) & 0x1400) == 0x1400) {
                 SubSetzen(k, 5);
-            } else if ((Sw(a) & SW_REFERENZFEHLER) == 0 || Anzeige(a) != MODUS_HOMING) {
-                k.lSchrittTimeout = 1;
-            } else if (k.lSchrittTimeout != 0) {
+            } else if (AntriebReferenzfehlerGestiegen(k, Sw(a), Anzeige(a) == MODUS_HOMING)) {
                 Gehe(k, SK_FEHLER_ERKANNT);
             }
             break;
