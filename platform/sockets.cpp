@@ -209,23 +209,6 @@ int32_t TcpEmpfangen(tSocket s, void* puffer, int32_t laenge, int32_t timeoutMs)
     }
 }
 
-bool TcpSenden(tSocket s, const void* daten, int32_t laenge) {
-    if (s < 0 || laenge < 0) return false;
-    const auto* p = static_cast<const uint8_t*>(daten);
-    int32_t rest = laenge;
-    while (rest > 0) {
-        const ssize_t n = ::send(s, p, static_cast<size_t>(rest), MSG_NOSIGNAL);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            FehlerMerken(errno);
-            return false;
-        }
-        p += n;
-        rest -= static_cast<int32_t>(n);
-    }
-    return true;
-}
-
 bool TcpSendenBegrenzt(tSocket s, const void* daten, int32_t laenge, int32_t timeoutMs) {
     if (s < 0 || laenge < 0) return false;
     const auto* p = static_cast<const uint8_t*>(daten);
@@ -248,6 +231,8 @@ bool TcpSendenBegrenzt(tSocket s, const void* daten, int32_t laenge, int32_t tim
     }
     return true;
 }
+
+bool TcpSenden(tSocket s, const void* daten, int32_t laenge) { return TcpSendenBegrenzt(s, daten, laenge, -1); }
 
 tSocket TcpVerbinden(uint32_t ip, uint16_t port, int32_t timeoutMs) { return Verbinden(0, ip, port, timeoutMs); }
 

@@ -40,8 +40,9 @@ int32_t TcpEmpfangen(tSocket s, void* puffer, int32_t laenge, int32_t timeoutMs)
 // Sends every byte (a broken peer never raises SIGPIPE); false on an error.
 bool TcpSenden(tSocket s, const void* daten, int32_t laenge);
 // As TcpSenden, but gives up when no byte could go for `timeoutMs` (a peer
-// that stopped reading): false, with the time-out as the last error. A
-// shutdown of the socket by another thread ends the wait at once.
+// that stopped reading; below 0: no bound): false, with the time-out as the
+// last error. A shutdown of the socket by another thread ends the wait at
+// once.
 bool TcpSendenBegrenzt(tSocket s, const void* daten, int32_t laenge, int32_t timeoutMs);
 // A client connection to ip:port (ip in host order), or -1.
 tSocket TcpVerbinden(uint32_t ip, uint16_t port, int32_t timeoutMs);
