@@ -54,7 +54,7 @@ struct tSystemkonfiguration {
     uint32_t lAnzahlAchsen;                            // 4
     uint32_t CanIoTypInKonfiguration[ANZAHL_KNOTEN];   // 8
     uint32_t AntriebsTypInKonfiguration[ANZAHL_ACHSEN];  // 204
-    uint8_t bAntriebsParameterUebertragen[ANZAHL_ACHSEN];  // 268
+    uint8_t bAntriebsParameterUebertragen[ANZAHL_ACHSEN];  // 268: 1 drive holds the set, 2 transfer under way
     uint32_t AntriebsTypAktiv[ANZAHL_ACHSEN];          // 284
     tCanKnotenEintrag CanKnotenEintrag[ANZAHL_KNOTEN];  // 348
     uint32_t lAchsWort5052[ANZAHL_ACHSEN];             // 5052: cleared per configured axis

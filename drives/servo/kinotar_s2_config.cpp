@@ -519,10 +519,14 @@ void PruefeOperational(tMCSD& k, AchsData& a) {
             k.bErsterStartNachEinschalten = 0;
             // The saved configuration tells whether the axis's drive got the
             // controller's parameter set; a new drive in its place gets it now.
-            if (Lade(Systemkonfiguration.bAntriebsParameterUebertragen[AchsNr(a)]) != 0 &&
-                k.lSeriennummerParametersatz != k.lSeriennummer &&
-                k.lCommissioningState == 0) {
-                // A drive was exchanged: it gets the controller's parameter set.
+            // A transfer that was under way when the controller stopped (a
+            // kill, a power loss) or that failed is sent again to whatever
+            // drive is there: the drive has not saved the set.
+            const uint8_t satz = Lade(Systemkonfiguration.bAntriebsParameterUebertragen[AchsNr(a)]);
+            const bool getauscht =
+                satz != 0 && k.lSeriennummerParametersatz != k.lSeriennummer && k.lCommissioningState == 0;
+            if (getauscht || satz == KT_SATZ_UNTERWEGS) {
+                // The drive gets the controller's parameter set.
                 k.lAktionUndKommunikationStatusGespeichert = KT_PRUEFE_OPERATIONAL;
                 k.bUebertrageAntriebsparameter = 0x7F;
                 ParameterAuftragBeginnen(k);

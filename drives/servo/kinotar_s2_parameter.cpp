@@ -730,6 +730,13 @@ void ParameterUebertragen(tMCSD& k, AchsData& a) {
         case 36:
             if (!ParameterWarten(k, a)) return;
             k.bParameterGesichert = 1;
+            // The drive has saved the set: a transfer under way is done, and
+            // the axis's drive holds the set (saved about 2 s later; a cut
+            // before that only sends the set once more at the next start).
+            if (Lade(Systemkonfiguration.bAntriebsParameterUebertragen[achse]) == KT_SATZ_UNTERWEGS) {
+                Speichere(Systemkonfiguration.bAntriebsParameterUebertragen[achse], KT_SATZ_IM_ANTRIEB);
+                KonfigSpeicherZaehler = 20;
+            }
             SubSetzen(k, 37);
             return;
         case 37:
@@ -836,7 +843,10 @@ void ParameterHolen(tMCSD& k, AchsData& a) {
             if (e != nullptr) {
                 Speichere(e->wert, wert);
                 if (Lade(e->id) == COMMOBJ_LETZTER) {
-                    Speichere(Systemkonfiguration.bAntriebsParameterUebertragen[AchsNr(a)], 1);
+                    // A value read back does not end a transfer under way:
+                    // the drive has not saved the set.
+                    uint8_t& satz = Systemkonfiguration.bAntriebsParameterUebertragen[AchsNr(a)];
+                    if (Lade(satz) != KT_SATZ_UNTERWEGS) Speichere(satz, KT_SATZ_IM_ANTRIEB);
                     Speichere(Systemkonfiguration.CanKnotenEintrag[k.lKnotenIndex].lSeriennummerAntrieb, k.lSeriennummer);
                     k.lSeriennummerParametersatz = k.lSeriennummer;
                 }

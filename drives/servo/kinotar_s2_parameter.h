@@ -112,8 +112,21 @@ constexpr int32_t KT_PC_SDO_ANDERER_TYP = 20;
 // stores `wert` in the controller's list only; a read asks the node to read
 // the drive's value (state 52).
 int32_t kinoTARS2_PcLeseSchreibeParameter(uint32_t achse, uint32_t index, uint32_t id, uint32_t wert, bool schreiben);
-// The whole-list transfer (state 51) for the PC tool.
+// The whole-list transfer (state 51) for the PC tool. The axis is marked as
+// having a transfer under way, and the configuration saved with the mark,
+// before the node starts it.
 int32_t kinoTARS2_StarteParameterUebertragung(uint32_t achse);
+
+// Values of an axis's byte of Systemkonfiguration.bAntriebsParameterUebertragen
+// (0: the drive never got the controller's parameter set).
+// The drive holds the controller's set: a drive exchanged for one out of the
+// box gets the set at the first start after it.
+constexpr uint8_t KT_SATZ_IM_ANTRIEB = 1;
+// A transfer from the PC tool has started and the drive has not yet saved
+// the set: a start that finds the mark (the transfer was cut by a kill or a
+// power loss, or it failed) sends the set again, whatever drive it finds.
+// The drive's save turns it into KT_SATZ_IM_ANTRIEB.
+constexpr uint8_t KT_SATZ_UNTERWEGS = 2;
 // The parameter-set name (state 92) and the drive name (state 93): a write
 // stores the text (at most 32 characters) in the configuration, a read asks
 // the node.

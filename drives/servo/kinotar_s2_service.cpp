@@ -112,10 +112,15 @@ int32_t kinoTARS2_StarteParameterUebertragung(uint32_t achse) {
     AchsData& a = atA[achse - 1];
     k.lCommObjZaehler = 0;
     k.pCommObjEintrag = kinoTARS2_CommObjListe(a);
-    // The axis is marked as holding the controller's set (which arms the
-    // transfer after a drive exchange); the mark is saved about 2 s later.
-    Speichere(Systemkonfiguration.bAntriebsParameterUebertragen[achse - 1], 1);
-    KonfigSpeicherZaehler = 20;
+    // The axis is marked as having a transfer under way, and the mark is on
+    // the disk before the node touches the drive: a transfer cut by a kill or
+    // a power loss is sent again at the next start instead of leaving the
+    // drive with its old set while the list shows the new one. A save that
+    // fails is tried again by the deferred save, which reports it (9003).
+    // The drive's save at the end of the transfer turns the mark into "the
+    // drive holds the set".
+    Speichere(Systemkonfiguration.bAntriebsParameterUebertragen[achse - 1], KT_SATZ_UNTERWEGS);
+    SpeichereKonfiguration();
     // The drive is recorded as holding the set once it has saved it (end of
     // the transfer), not here: a failed transfer leaves the automatic
     // transfer after a drive exchange armed.

@@ -2,7 +2,8 @@
 // `make run` starts it: the first run gives the drive the controller's
 // parameter set through the PC tool; the second run, after a restart with a
 // new drive out of the box (another serial number) in its place, sends the
-// set to the new drive by itself.
+// set to the new drive by itself. A transfer from the PC tool cut by a kill
+// is sent again by the next run.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -168,6 +169,64 @@ TEST(AntriebstauschAusfuehrbar, ListChangesFromThePcToolOutlastASwitchOff) {
 
     // A new drive out of the box in its place gets the set with the value.
     NeuerAntriebHaeltDenWert(ordner);
+}
+
+// The controller is killed 0.3 s after it took a transfer from the PC tool
+// (the drive has not saved the set yet). The next run, with the same drive
+// (no drive out of the box) holding its old set, sends the set again at its
+// start: the drive holds the list's new value when basic mode is reached.
+// The drive had got an earlier set from the PC tool before.
+TEST(AntriebstauschAusfuehrbar, ATransferCutByAKillIsSentAgainByTheNextRun) {
+    const std::string ordner = KindOrdner("antriebsliste_abgebrochen");
+    constexpr uint32_t NEUER_WERT = 0x00BEEF42;
+    {
+        Kind kind;
+        StartenBisGrundstellung(kind, ordner, {"TVX_SIM_BUS=kinotar:1"});
+        if (HasFatalFailure()) return;
+        Client werkzeug(static_cast<uint16_t>(PortBasisWert() + 11000));
+        ASSERT_TRUE(werkzeug.Verbunden());
+        // A whole transfer first: the drive holds the controller's set.
+        ASSERT_TRUE(werkzeug.Frage(Anfrage(true, KLASSE_ACHSPARAMETER, SUB_LISTENEINTRAG, Eintrag(COMMOBJ_ID, WERT))).Ok());
+        const Antwort uebertragen =
+            FragenBisAngenommen(kind, werkzeug, Anfrage(true, KLASSE_ACHSPARAMETER, SUB_UEBERTRAGUNG, Index(1)));
+        ASSERT_TRUE(uebertragen.Ok()) << uebertragen.roh << "\nstdout: " << kind.ausText;
+
+        // A new value into the list; it reaches the disk.
+        const Antwort geschrieben =
+            werkzeug.Frage(Anfrage(true, KLASSE_ACHSPARAMETER, SUB_LISTENEINTRAG, Eintrag(COMMOBJ_ID, NEUER_WERT)));
+        ASSERT_TRUE(geschrieben.Ok()) << geschrieben.roh;
+        const std::string neu("\x42\xEF\xBE\x00", 4);  // NEUER_WERT, low byte first
+        ASSERT_TRUE(GespeichertBinnen10s(kind, ordner,
+                                         [&](const std::string& datei) { return datei.find(neu) != std::string::npos; }));
+        // The transfer is sent until the node takes it (a node still
+        // configuring after the first transfer refuses it with 21 at once);
+        // taken, it answers only at its end: no answer within 0.3 s, and the
+        // controller is killed.
+        bool angenommen = false;
+        for (int i = 0; i < 600 && !angenommen; ++i) {
+            ASSERT_TRUE(werkzeug.Senden(Anfrage(true, KLASSE_ACHSPARAMETER, SUB_UEBERTRAGUNG, Index(1))));
+            const Antwort a = werkzeug.Lesen(300);
+            angenommen = !a.empfangen;
+            if (angenommen) break;
+            ASSERT_EQ(a.code, CODE_NICHT_MOEGLICH) << a.roh;
+            kind.Abholen(100);
+        }
+        ASSERT_TRUE(angenommen);
+        Abschalten(kind);
+        if (HasFatalFailure()) return;
+    }
+
+    // The next run with the same drive, which kept its old set.
+    Kind kind;
+    StartenBisGrundstellung(kind, ordner, {"TVX_SIM_BUS=kinotar:1"});
+    if (HasFatalFailure()) return;
+    Client werkzeug(static_cast<uint16_t>(PortBasisWert() + 11000));
+    ASSERT_TRUE(werkzeug.Verbunden());
+    const Antwort gelesen =
+        FragenBisAngenommen(kind, werkzeug, Anfrage(false, KLASSE_ACHSPARAMETER, SUB_LISTENEINTRAG, Eintrag(COMMOBJ_ID, 0)));
+    ASSERT_TRUE(gelesen.Ok()) << gelesen.roh << "\nstdout: " << kind.ausText;
+    EXPECT_EQ(gelesen.Wert(), NEUER_WERT);
+    Beenden(kind);
 }
 
 }  // namespace

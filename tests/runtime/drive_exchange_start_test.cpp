@@ -4,6 +4,7 @@
 // the start's wait for the drives. A slow drive stretches that wait for as
 // long as the transfer runs; a drive that is lost during the transfer ends
 // it with an error, and the start reaches basic mode showing that error.
+// A transfer from the PC tool cut by a kill is sent again by the next start.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -16,6 +17,7 @@
 #include "core/errors.h"
 #include "core/history.h"
 #include "drives/servo/kinotar_s2.h"
+#include "drives/servo/kinotar_s2_parameter.h"
 #include "platform/platform.h"
 #include "sim/kinotar_s2.h"
 #include "power_on_fixture.h"
@@ -164,6 +166,64 @@ TEST_F(AntriebstauschBeimStart, ATransferWhoseDriveIsLostEndsWithItsError) {
         EXPECT_NE(std::string(text).find("Time Out ID/"), std::string::npos) << text;
         simTaktZusatz = nullptr;
     }
+}
+
+// The controller is killed while a transfer from the PC tool runs, after
+// the drive has taken 100 entries but before it saved the set: the drive
+// keeps its old set. The next start (from the saved data, with the same
+// drive, which is no drive out of the box) sends the set again inside the
+// start's wait for the drives, and reaches basic mode with the drive holding
+// the list's value. Once the drive has saved it, the mark says so on the
+// disk: the start after that sends nothing.
+TEST_F(AntriebstauschBeimStart, ATransferCutByAKillIsSentAgainAtTheNextStart) {
+    constexpr uint32_t LISTEN_INDEX = 0;  // CommObj 20, written by a transfer
+    constexpr uint32_t WERT = 0x00C0FFEE;
+    ASSERT_NO_FATAL_FAILURE(Eingerichtet());
+    // The PC tool's write into the list has been saved.
+    CommObjEintrag* liste = kinoTARS2_CommObjListe(atA[0]);
+    ASSERT_NE(liste, nullptr);
+    const uint32_t id = liste[LISTEN_INDEX].id;
+    ASSERT_NE(liste[LISTEN_INDEX].zugriff & 2, 0);
+    Speichere(liste[LISTEN_INDEX].wert, WERT);
+    ASSERT_EQ(SpeichereKonfiguration(), 0);
+    ASSERT_NE(Antrieb().CommObj(id), WERT);
+
+    // The transfer is cut in the middle: what is on the disk now is what the
+    // next start finds.
+    // (A node still configuring refuses the request with 21, as the tool sees.)
+    int32_t angenommen = kinoTARS2_StarteParameterUebertragung(1);
+    for (int i = 0; i < 3000 && angenommen == KT_PC_NICHT_MOEGLICH; ++i) {
+        Runde();
+        angenommen = kinoTARS2_StarteParameterUebertragung(1);
+    }
+    ASSERT_EQ(angenommen, 0);
+    for (int i = 0; i < 3000 && atMCSD[0].lCommObjZaehler < 100; ++i) Runde();
+    ASSERT_EQ(atMCSD[0].lAktionUndKommunikationStatus.load(), KT_PARAMETER_MIT_RESTART);
+    ASSERT_GE(atMCSD[0].lCommObjZaehler, 100);
+    ASSERT_EQ(Antrieb().AnzahlSichern(), 0u);
+
+    // The next start: the same drive, with its old set.
+    ASSERT_NO_FATAL_FAILURE(Einschalten(ALTER_ANTRIEB));
+    atMCSD[0].lSeriennummerParametersatz = 0;
+    ASSERT_NE(Antrieb().CommObj(id), WERT);
+    BisZumEnde(40000);
+    EXPECT_EQ(Betriebsart.load(), 1u) << "step " << Startsequenzschritt.load();
+    EXPECT_EQ(Fehlernummer.load(), 0) << Fehlermeldungstext;
+    EXPECT_FALSE(InHistorie(FEHLER_NICHT_BEREIT));
+    EXPECT_EQ(Antrieb().AnzahlSichern(), 1u);
+    EXPECT_EQ(Antrieb().CommObj(id), WERT);
+    EXPECT_EQ(Lade(Systemkonfiguration.bAntriebsParameterUebertragen[0]), KT_SATZ_IM_ANTRIEB);
+    // The mark reaches the disk with the deferred save.
+    ASSERT_TRUE(Laufen([] { return KonfigSpeicherZaehler.load() == 0; }, 5000));
+
+    // The start after that: the drive holds the set, nothing is sent.
+    ASSERT_NO_FATAL_FAILURE(Einschalten(ALTER_ANTRIEB));
+    atMCSD[0].lSeriennummerParametersatz = 0;
+    BisZumEnde(40000);
+    EXPECT_EQ(Betriebsart.load(), 1u) << "step " << Startsequenzschritt.load();
+    EXPECT_EQ(Fehlernummer.load(), 0) << Fehlermeldungstext;
+    EXPECT_EQ(Antrieb().AnzahlSichern(), 0u);
+    EXPECT_EQ(Antrieb().AnzahlLaden(), 0u);
 }
 
 }  // namespace
