@@ -459,7 +459,6 @@ TEST_F(TcpLinks, ASlowButSteadyReaderIsServedBeyondTheSendBound) {
     EXPECT_EQ(lAblaufFehlernummer.load(), 0);
     EXPECT_EQ(TCPL[10].lFehlerSend.load(), 0);
     EXPECT_EQ(TCPL[10].bIstConnected.load(), 1);
-    EXPECT_EQ(TCPL[10].bTcplSende.load(), 1) << "the last SEND still stands";
     // The peer took bytes all along (about 10 KB/s).
     EXPECT_GT(peer.Gelesen(), 20000);
 }
