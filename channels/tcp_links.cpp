@@ -104,8 +104,21 @@ void Verbinden(tTcpl& t) {
     TcplFehlerSetzen(t.lFehlerSend, t.acFehlerTextSend, 0);
     TcplFehlerSetzen(t.lFehler, t.acFehlerText, 0);
     t.lStatusClient = TCPL_STAT_SOLL_CONNECT;
-    const tSocket s = TcpVerbinden(IpNetzZuHost(t.lIpAdresse.load()), static_cast<uint16_t>(t.wIPPort.load() & 0xFFFF),
-                                   VERBINDEN_WARTEZEIT_MS);
+    // A close request (a DISCONNECT while the peer does not answer) ends the
+    // connect wait: the request is dropped without a code of its own and
+    // the close check resets the link, so the next CONNECT finds it free.
+    const auto schliessen = [](void* link) { return static_cast<tTcpl*>(link)->bTcplSchliessen.load() != 0; };
+    const tSocket s =
+        TcpVerbindenAbbrechbar(IpNetzZuHost(t.lIpAdresse.load()), static_cast<uint16_t>(t.wIPPort.load() & 0xFFFF),
+                               VERBINDEN_WARTEZEIT_MS, schliessen, &t);
+    if (s == KEIN_SOCKET && t.bTcplSchliessen.load() != 0) {
+        t.lStatusClient = TCPL_STAT_ABBRUCH_FEHLER_BEI_CONNECT;
+        t.bIstConnected = 0;
+        t.bTcplFertig = 1;
+        t.bMacheConnect = 0;
+        t.bMacheConnectInBearbeitun = 0;
+        return;
+    }
     if (s == KEIN_SOCKET) {
         const int32_t code = TcpLetzterFehler();
         t.lStatusClient = TCPL_STAT_ABBRUCH_FEHLER_BEI_CONNECT;
@@ -465,7 +478,8 @@ void TcplSofortAbbauen(tTcpl& t) {
 }
 
 bool TcplZurueckgesetzt(const tTcpl& t) {
-    return t.Sock.load() == KEIN_SOCKET && t.bTcplSchliessen.load() == 0 && t.bEmpfangLaeuft.load() == 0;
+    return t.Sock.load() == KEIN_SOCKET && t.bTcplSchliessen.load() == 0 && t.bEmpfangLaeuft.load() == 0 &&
+           t.lTcplType.load() == TCPL_TYPE_NICHT_DEFINIERT;
 }
 
 void TcplWecken(tTcpl& t) {

@@ -115,7 +115,8 @@ void TcplWecken(tTcpl& t);
 // send or receive of the link's threads that waits on it) and asks the link's
 // threads to close the socket and reset the link. Never waits.
 void TcplSofortAbbauen(tTcpl& t);
-// The link's threads have closed its socket and ended every close request.
+// The link's threads have closed its socket, ended every close request and
+// set the link free (type 0): the next CONNECT or SERVER.START takes it.
 bool TcplZurueckgesetzt(const tTcpl& t);
 // Sets one of the three code/text pairs (text of HoleSystemFehlertext, "" for 0).
 void TcplFehlerSetzen(std::atomic<int32_t>& code, std::atomic<const char*>& text, int32_t wert);

@@ -49,6 +49,13 @@ int32_t Bereichsfehler() {
 int32_t Verbinden(const uint16_t* b, bool server) {
     tTcpl* t = LinkVon(b[3]);
     if (t == nullptr) return 0;
+    // A close of the link still in work (a DISCONNECT whose wait ran out):
+    // the statement waits until the link's threads have ended it and set the
+    // link free, rather than find it still set up with a cleared port.
+    if (t->bTcplSchliessen.load() != 0 && t->hClientThread.load() != 0) {
+        TcplWecken(*t);
+        return 0;
+    }
     uint8_t adresse[4];
     for (int i = 0; i < 4; ++i) {
         int32_t wert = 0;
@@ -140,14 +147,22 @@ int32_t Exec712_TCPL_WarteGetrennt2(const uint16_t* b) { return WarteGetrennt(b)
 
 // Once the countdown has run out, an open connection is shut down from here,
 // which also ends a send that waits on a peer that stopped reading; the
-// link's threads close the socket and reset the link. The statement ends
-// when they have (at most ABBAU_GRENZE later), so the next CONNECT of the
-// link finds it free.
+// link's threads close the socket and reset the link. A link without a
+// connection that is still set up (a connect or server start in work, a
+// connect that failed) is reset by them as well. The statement ends when
+// they have (at most ABBAU_GRENZE later), so the next CONNECT of the link
+// finds it free.
 int32_t Exec713_TCPL_SofortSchliessen(const uint16_t* b) {
     tTcpl* t = LinkVon(b[3]);
     if (t == nullptr) return 0;
     if (t->bSofortAbbau.load() != 0) {
-        if (!TcplZurueckgesetzt(*t) && Slot().lZaehler10ms.load() > 0) return 0;
+        if (!TcplZurueckgesetzt(*t) && Slot().lZaehler10ms.load() > 0) {
+            // A close request the threads dropped before they acted on it
+            // (a server thread clears it on a link not yet active), or a
+            // connection that came up meanwhile: ask again.
+            if (t->bTcplSchliessen.load() == 0) TcplSofortAbbauen(*t);
+            return 0;
+        }
         t->bSofortAbbau = 0;
     } else if (t->Sock.load() != KEIN_SOCKET) {
         if (Slot().lZaehler10ms.load() > 0) return 0;
@@ -156,7 +171,9 @@ int32_t Exec713_TCPL_SofortSchliessen(const uint16_t* b) {
         Slot().lZaehler10ms = ABBAU_GRENZE;
         return 0;
     } else if (!TcplZurueckgesetzt(*t) && t->hClientThread.load() != 0) {
-        // No connection, but a close the link's threads have not yet ended.
+        // No connection, but the link is still set up or a close the link's
+        // threads have not yet ended.
+        TcplSofortAbbauen(*t);
         t->bSofortAbbau = 1;
         Slot().lZaehler10ms = ABBAU_GRENZE;
         return 0;

@@ -3,19 +3,28 @@
 
 #include <arpa/inet.h>
 #include <fcntl.h>
+#include <linux/sockios.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 
 namespace {
 
+using Uhr = std::chrono::steady_clock;
+
 thread_local int32_t letzterFehler = 0;
+
+// The bounded waits look at their condition (the bytes the peer took, a
+// request to give up) at least this often.
+constexpr int32_t SCHEIBE_MS = 20;
 
 void FehlerMerken(int errnoWert) { letzterFehler = TcpFehlerNummer(errnoWert); }
 
@@ -39,9 +48,41 @@ int Warten(tSocket s, short ereignis, int32_t timeoutMs) {
     }
 }
 
+// The milliseconds left until `frist`, at most `scheibe` (0 when it has passed).
+int32_t Rest(Uhr::time_point frist, int32_t scheibe) {
+    const auto rest = std::chrono::duration_cast<std::chrono::milliseconds>(frist - Uhr::now()).count();
+    if (rest <= 0) return 0;
+    return rest < scheibe ? static_cast<int32_t>(rest) : scheibe;
+}
+
+// As Warten for a connect, and gives up (-1, the aborted code) as soon as
+// `abbrechen` says so; it is asked before the wait and after every slice.
+int WartenAbbrechbar(tSocket s, int32_t timeoutMs, bool (*abbrechen)(void*), void* kontext) {
+    if (abbrechen == nullptr) return Warten(s, POLLOUT, timeoutMs);
+    const Uhr::time_point frist = Uhr::now() + std::chrono::milliseconds(timeoutMs < 0 ? 0 : timeoutMs);
+    for (;;) {
+        if (abbrechen(kontext)) {
+            FehlerMerken(ECONNABORTED);
+            return -1;
+        }
+        const int w = Warten(s, POLLOUT, timeoutMs < 0 ? SCHEIBE_MS : Rest(frist, SCHEIBE_MS));
+        if (w != 0) return w;
+        if (timeoutMs >= 0 && Uhr::now() >= frist) return 0;
+    }
+}
+
+// The bytes queued on `s` that the peer has not yet acknowledged (-1 when
+// the system does not tell).
+int Unbestaetigt(tSocket s) {
+    int n = 0;
+    return ::ioctl(s, SIOCOUTQ, &n) == 0 ? n : -1;
+}
+
 // A client socket, bound to `lokaleIp` unless it is 0 (any address),
-// connected to ip:port within the time-out.
-tSocket Verbinden(uint32_t lokaleIp, uint32_t ip, uint16_t port, int32_t timeoutMs) {
+// connected to ip:port within the time-out; `abbrechen` (may be null) ends
+// the wait early.
+tSocket Verbinden(uint32_t lokaleIp, uint32_t ip, uint16_t port, int32_t timeoutMs, bool (*abbrechen)(void*),
+                  void* kontext) {
     const int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (s < 0) {
         FehlerMerken(errno);
@@ -66,7 +107,7 @@ tSocket Verbinden(uint32_t lokaleIp, uint32_t ip, uint16_t port, int32_t timeout
     adresse.sin_port = htons(port);
     int r = ::connect(s, reinterpret_cast<sockaddr*>(&adresse), sizeof adresse);
     if (r != 0 && errno == EINPROGRESS) {
-        if (Warten(s, POLLOUT, timeoutMs) <= 0) {
+        if (WartenAbbrechbar(s, timeoutMs, abbrechen, kontext) <= 0) {
             ::close(s);
             return KEIN_SOCKET;
         }
@@ -217,9 +258,32 @@ bool TcpSendenBegrenzt(tSocket s, const void* daten, int32_t laenge, int32_t tim
         const ssize_t n = ::send(s, p, static_cast<size_t>(rest), MSG_NOSIGNAL | MSG_DONTWAIT);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-            // The peer takes nothing: wait for room, at most the bound
-            // (Warten keeps the time-out's or the wait's error).
-            if (Warten(s, POLLOUT, timeoutMs) <= 0) return false;
+            if (timeoutMs < 0) {
+                if (Warten(s, POLLOUT, -1) < 0) return false;
+                continue;
+            }
+            // No room: wait for it. The system signals room only once a
+            // good part of the send buffer (which grows to megabytes) has
+            // drained, so a peer that reads slowly but steadily can leave
+            // the wait without room for far longer than the bound. Progress
+            // is therefore what the peer takes: the count of bytes it has
+            // not yet acknowledged falling. Only a wait in which that count
+            // did not fall for the whole bound ends the send (Warten keeps
+            // the time-out's or the wait's error).
+            int offen = Unbestaetigt(s);
+            Uhr::time_point frist = Uhr::now() + std::chrono::milliseconds(timeoutMs);
+            for (;;) {
+                const int w = Warten(s, POLLOUT, Rest(frist, SCHEIBE_MS));
+                if (w < 0) return false;
+                if (w > 0) break;
+                const int jetzt = Unbestaetigt(s);
+                if (jetzt >= 0 && jetzt < offen) frist = Uhr::now() + std::chrono::milliseconds(timeoutMs);
+                offen = jetzt;
+                if (Uhr::now() >= frist) {
+                    FehlerMerken(ETIMEDOUT);
+                    return false;
+                }
+            }
             continue;
         }
         if (n <= 0) {
@@ -234,10 +298,17 @@ bool TcpSendenBegrenzt(tSocket s, const void* daten, int32_t laenge, int32_t tim
 
 bool TcpSenden(tSocket s, const void* daten, int32_t laenge) { return TcpSendenBegrenzt(s, daten, laenge, -1); }
 
-tSocket TcpVerbinden(uint32_t ip, uint16_t port, int32_t timeoutMs) { return Verbinden(0, ip, port, timeoutMs); }
+tSocket TcpVerbinden(uint32_t ip, uint16_t port, int32_t timeoutMs) {
+    return Verbinden(0, ip, port, timeoutMs, nullptr, nullptr);
+}
+
+tSocket TcpVerbindenAbbrechbar(uint32_t ip, uint16_t port, int32_t timeoutMs, bool (*abbrechen)(void*),
+                               void* kontext) {
+    return Verbinden(0, ip, port, timeoutMs, abbrechen, kontext);
+}
 
 tSocket TcpVerbindenVon(uint32_t lokaleIp, uint32_t ip, uint16_t port, int32_t timeoutMs) {
-    return Verbinden(lokaleIp, ip, port, timeoutMs);
+    return Verbinden(lokaleIp, ip, port, timeoutMs, nullptr, nullptr);
 }
 
 void TcpOhneVerzoegerung(tSocket s) {

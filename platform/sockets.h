@@ -39,13 +39,17 @@ constexpr int32_t TCP_FEHLER = -2;
 int32_t TcpEmpfangen(tSocket s, void* puffer, int32_t laenge, int32_t timeoutMs);
 // Sends every byte (a broken peer never raises SIGPIPE); false on an error.
 bool TcpSenden(tSocket s, const void* daten, int32_t laenge);
-// As TcpSenden, but gives up when no byte could go for `timeoutMs` (a peer
-// that stopped reading; below 0: no bound): false, with the time-out as the
-// last error. A shutdown of the socket by another thread ends the wait at
-// once.
+// As TcpSenden, but gives up when the peer has taken no byte for `timeoutMs`
+// (a peer that stopped reading; below 0: no bound): false, with the time-out
+// as the last error. A peer that reads, however slowly, keeps the send going.
+// A shutdown of the socket by another thread ends the wait at once.
 bool TcpSendenBegrenzt(tSocket s, const void* daten, int32_t laenge, int32_t timeoutMs);
 // A client connection to ip:port (ip in host order), or -1.
 tSocket TcpVerbinden(uint32_t ip, uint16_t port, int32_t timeoutMs);
+// As TcpVerbinden, and gives up early (-1, the aborted code 10053) when
+// `abbrechen(kontext)` returns true; it is asked about every 20 ms of the wait.
+tSocket TcpVerbindenAbbrechbar(uint32_t ip, uint16_t port, int32_t timeoutMs, bool (*abbrechen)(void*),
+                               void* kontext);
 
 // An IPv4 address as the records keep it (network byte order: the first
 // octet in the lowest byte) turned into the host order TcpVerbinden takes.

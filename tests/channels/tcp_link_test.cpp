@@ -2,6 +2,7 @@
 // interpreter drive the links, whose threads talk to a test peer over
 // loopback (a server the links connect to, or a client of a server link).
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 
 #include <atomic>
 #include <chrono>
@@ -402,6 +403,147 @@ TEST_F(TcpLinks, ASendToAPeerThatNeverReadsEndsWithTheTimeOutCode) {
     EXPECT_EQ(NRegister[20], 10060);
     EXPECT_EQ(lAblaufFehlernummer.load(), 0);
     EXPECT_TRUE(EchtWarten([&] { return peer.Empfangen() == Bytes{'O', 'K'}; }));
+}
+
+// A peer that reads slowly but steadily: 1 KiB every 100 ms from a small
+// receive buffer. The sender's buffer grows to megabytes, and the system
+// signals room in it only once a third of it has drained, which at this pace
+// takes minutes; the peer still takes bytes all the time.
+class LangsamerLeser {
+public:
+    LangsamerLeser() {
+        lauscher_ = TcpLauschen(0, 5);
+        const int klein = 4096;
+        ::setsockopt(lauscher_, SOL_SOCKET, SO_RCVBUF, &klein, sizeof klein);
+        port_ = TcpLokalerPort(lauscher_);
+        thread_ = std::thread([this] { Lauf(); });
+    }
+    ~LangsamerLeser() {
+        ende_ = true;
+        thread_.join();
+        TcpSchliessen(lauscher_);
+    }
+    uint16_t Port() const { return port_; }
+    int64_t Gelesen() const { return gelesen_.load(); }
+
+private:
+    void Lauf() {
+        tSocket s = KEIN_SOCKET;
+        while (!ende_ && s == KEIN_SOCKET) s = TcpAnnehmen(lauscher_, 20, nullptr, nullptr);
+        uint8_t puffer[1024];
+        while (!ende_ && s != KEIN_SOCKET) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            const int32_t n = TcpEmpfangen(s, puffer, sizeof puffer, 0);
+            if (n == 0 || n == TCP_FEHLER) break;
+            if (n > 0) gelesen_ += n;
+        }
+        TcpSchliessen(s);
+    }
+    tSocket lauscher_ = KEIN_SOCKET;
+    uint16_t port_ = 0;
+    std::thread thread_;
+    std::atomic<bool> ende_{false};
+    std::atomic<int64_t> gelesen_{0};
+};
+
+// SENDs of 4 KiB blocks to a peer that reads a few KB/s go on for longer
+// than the send's 5-s bound: the bound ends only a send to which the peer
+// takes nothing.
+TEST_F(TcpLinks, ASlowButSteadyReaderIsServedBeyondTheSendBound) {
+    LangsamerLeser peer;
+    Laden("A", SendenBisFehler(11, peer.Port(), "N99:=2\rEND\r"), 43);
+    const auto start = std::chrono::steady_clock::now();
+    SchrittBis([&] { return std::chrono::steady_clock::now() - start > std::chrono::seconds(9); }, 20000);
+    EXPECT_EQ(NRegister[98], 0) << "send ended with " << NRegister[19];
+    EXPECT_GT(NRegister[0], 0);
+    EXPECT_EQ(lAblaufFehlernummer.load(), 0);
+    EXPECT_EQ(TCPL[10].lFehlerSend.load(), 0);
+    EXPECT_EQ(TCPL[10].bIstConnected.load(), 1);
+    // The peer took bytes all along (about 10 KB/s).
+    EXPECT_GT(peer.Gelesen(), 20000);
+}
+
+// A listener whose queue of connections waiting to be accepted is full: the
+// system drops further connection attempts, so a connect to it stays in its
+// wait until its time-out.
+class VollerLauscher {
+public:
+    VollerLauscher() {
+        lauscher_ = TcpLauschen(0, 1);
+        port_ = TcpLokalerPort(lauscher_);
+        for (int i = 0; i < 8; ++i) {
+            const tSocket s = TcpVerbinden(LOOPBACK, port_, 300);
+            if (s == KEIN_SOCKET) {
+                voll_ = true;
+                break;
+            }
+            wartend_.push_back(s);
+        }
+    }
+    ~VollerLauscher() {
+        for (const tSocket s : wartend_) TcpSchliessen(s);
+        TcpSchliessen(lauscher_);
+    }
+    uint16_t Port() const { return port_; }
+    bool Voll() const { return voll_; }
+
+private:
+    tSocket lauscher_ = KEIN_SOCKET;
+    uint16_t port_ = 0;
+    bool voll_ = false;
+    std::vector<tSocket> wartend_;
+};
+
+// A DISCONNECT of a link that is not connected but still set up (its
+// connect failed, or it still waits for a peer that does not answer) resets
+// the link, so the CONNECT after it takes the link with its own port and
+// connects (never 100008), also when the DISCONNECT's wait for the reset
+// runs out before the link's threads have ended it.
+TEST_F(TcpLinks, AConnectAfterADisconnectOfALinkNotConnectedTakesTheLink) {
+    VollerLauscher stumm;
+    ASSERT_TRUE(stumm.Voll());
+    const uint16_t zu = FreierPort();
+    const struct {
+        const char* fall;
+        bool refused;              // the first CONNECT fails at once; else it waits on the full listener
+        bool abbauWarteLaeuftAb;   // the DISCONNECT's wait for the reset runs out at once
+    } faelle[] = {
+        {"after a refused connect", true, false},
+        {"during a connect wait", false, false},
+        {"during a connect wait, the DISCONNECT's wait runs out", false, true},
+    };
+    int link = 13;
+    for (const auto& f : faelle) {
+        SCOPED_TRACE(f.fall);
+        TestServer peer;
+        const int i = link - 1;
+        const std::string l = "TCPL" + std::to_string(link++);
+        const uint16_t erster = f.refused ? zu : stumm.Port();
+        NRegister[98] = 0;
+        NRegister[90] = 0;
+        NRegister[91] = 0;
+        Laden(("A" + l).c_str(), l + ".CONNECT.127.0.0.1." + std::to_string(erster) + ".E\rN99:=1\rEND\r$E\rN99:=2\rEND\r",
+              44);
+        ASSERT_TRUE(SchrittBis([&] {
+            return f.refused ? NRegister[98] != 0 : TCPL[i].lStatusClient.load() == TCPL_STAT_SOLL_CONNECT;
+        }));
+        Laden(("B" + l).c_str(),
+              l + ".DISCONNECT\rN5:=" + std::to_string(peer.Port()) + "\r" + l + ".CONNECT.127.0.0.1.N5.E\r" + l +
+                  ".SEND.DATA.1:=\"OK\"\r" + l + ".SEND.2.E\rN91:=1\rEND\r$E\rN92:=" + l +
+                  ".SEND.ERROR.CODE\rN91:=2\rEND\r",
+              45);
+        ASSERT_TRUE(SchrittBis([&] {
+            if (f.abbauWarteLaeuftAb) atAblauf[45].lZaehler10ms = 0;
+            return NRegister[90] != 0 && NRegister[98] != 0;
+        }));
+        EXPECT_EQ(NRegister[90], 1) << NRegister[91];
+        EXPECT_NE(NRegister[91], 100008);
+        EXPECT_EQ(NRegister[98], 2);  // the first CONNECT took its error label
+        EXPECT_EQ(lAblaufFehlernummer.load(), 0);
+        EXPECT_TRUE(EchtWarten([&] { return peer.Empfangen() == Bytes{'O', 'K'}; }));
+        EXPECT_EQ(TCPL[i].wIPPort.load(), peer.Port());
+        AlleAblaeufeLeeren();
+    }
 }
 
 TEST_F(TcpLinks, PutsOutsideTheAreaRaise700) {
