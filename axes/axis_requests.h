@@ -61,6 +61,21 @@ int32_t AchsenSchalteProgrammAchsenAus();
 // Resume after a sequence stop by Einschaltverfahrmode. Returns 0.
 int32_t AchsenFortsetzenNachStop();
 
+// ---- the end of the program ------------------------------------------------------------------------
+
+// The controller ends (a clean stop): from now on no FreigabeMode 3 axis
+// switches itself on again. Not undone while the program runs.
+void AchsenAmEndeSperren();
+bool AchsenAmEndeGesperrt();
+// The end's switch-off: bSchalteAus := 1 on every configured axis with a
+// drive type that is not off-like, whatever its FreigabeMode. With
+// `erzwingen` (its stop has not ended within the end's bound) an axis that
+// still moves, and so takes no switch-off request, goes to the switch-off
+// state at once: its power stage goes off regardless.
+void AchsenAmEndeAusschalten(bool erzwingen);
+// 1 when every configured axis with a drive type is off-like or faulted, else 0.
+int32_t AchsenAlleAus();
+
 // ---- queries and waits -------------------------------------------------------------------------------
 
 // 1 when none of the first n records with a drive type is moving, else 0.
