@@ -363,22 +363,11 @@ void AchsenAmEndeSperren() { AmEndeGesperrt = true; }
 
 bool AchsenAmEndeGesperrt() { return AmEndeGesperrt.load(); }
 
-void AchsenAmEndeAusschalten(bool erzwingen) {
-    FuerKonfigurierteAchsen([erzwingen](int, AchsData& a) {
-        if (AchseEigenschaft(a, ASE_AUS) != 0) return;
-        a.bSchalteAus = 1;
-        if (!erzwingen || AchseEigenschaft(a, ASE_FAEHRT) == 0) return;
-        // Taken over from the cycle's state machine for this one step; a
-        // pass under way on the axis is waited for by the next call.
-        AchsBelegung belegung(a);
-        if (!belegung) return;
-        a.bOffDurch[1] = 1;
-        a.lStatusZeitstempel = ZyklusZaehler.lZaehler10ms.load();
-        if (a.bHistorieAktiv.load() != 0) {
-            a.lStatusVorVorher = a.lStatusVorher.load();
-            a.lStatusVorher = a.lStatus.load();
-        }
-        a.lStatus = AS_ACHSE_SOLL_DISABLED_WERDEN;
+void AchsenAmEndeSperreLoesen() { AmEndeGesperrt = false; }
+
+void AchsenAmEndeAusschalten() {
+    FuerKonfigurierteAchsen([](int, AchsData& a) {
+        if (AchseEigenschaft(a, ASE_AUS) == 0) a.bSchalteAus = 1;
     });
 }
 

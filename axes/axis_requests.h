@@ -67,12 +67,12 @@ int32_t AchsenFortsetzenNachStop();
 // switches itself on again. Not undone while the program runs.
 void AchsenAmEndeSperren();
 bool AchsenAmEndeGesperrt();
+// Tests that run the end's steps and go on: the latch released.
+void AchsenAmEndeSperreLoesen();
 // The end's switch-off: bSchalteAus := 1 on every configured axis with a
-// drive type that is not off-like, whatever its FreigabeMode. With
-// `erzwingen` (its stop has not ended within the end's bound) an axis that
-// still moves, and so takes no switch-off request, goes to the switch-off
-// state at once: its power stage goes off regardless.
-void AchsenAmEndeAusschalten(bool erzwingen);
+// drive type that is not off-like, whatever its FreigabeMode. An axis that
+// still moves takes it once its stop has ended.
+void AchsenAmEndeAusschalten();
 // 1 when every configured axis with a drive type is off-like or faulted, else 0.
 int32_t AchsenAlleAus();
 

@@ -54,16 +54,15 @@ bool ProgrammEndeAchsenAbschalten(int32_t stopGrenzeMs, int32_t ausGrenzeMs) {
     // takes no switch-off), then the switch-off.
     AchsenSetzeStopAnforderung(n, 1);
     const bool stehen = WartenBis([n] { return AchsenAlleStehen(n) != 0; }, stopGrenzeMs);
-    AchsenAmEndeAusschalten(!stehen);
-    bool aus = WartenBis([] { return AchsenAlleAus() != 0; }, ausGrenzeMs / 2);
+    // Then the switch-off, whether every stop has ended or not: an axis still
+    // stopping takes it as soon as it stands.
+    AchsenAmEndeAusschalten();
+    const bool aus = WartenBis([] { return AchsenAlleAus() != 0; }, ausGrenzeMs);
     if (!aus) {
-        // A stop that ended only now: its axis takes the switch-off as well.
-        AchsenAmEndeAusschalten(true);
-        aus = WartenBis([] { return AchsenAlleAus() != 0; }, ausGrenzeMs - ausGrenzeMs / 2);
-    }
-    if (!stehen || !aus) {
-        FehlerzeileOhneWarten(!stehen ? "TORVEX: not every axis stood within the end's bound; its drive was switched off\n"
-                                      : "TORVEX: not every drive was switched off within the end's bound\n");
+        char zeile[160];
+        std::snprintf(zeile, sizeof zeile, "TORVEX: not every drive was switched off within %d s of the end\n",
+                      static_cast<int>((stopGrenzeMs + ausGrenzeMs + 999) / 1000));
+        FehlerzeileOhneWarten(zeile);
     }
     return stehen && aus;
 }

@@ -18,8 +18,9 @@ constexpr int32_t ENDE_AUS_GRENZE_MS = 1000;     // for the drives to be off
 // Step 1: the Modbus servers (console and data) and the PC protocol server.
 void ProgrammEndeServerSchliessen(int32_t grenzeMs = ENDE_SERVER_GRENZE_MS);
 // Step 2: a stop on every axis, at most `stopGrenzeMs` for them to stand;
-// then the switch-off of every axis that is not off, regardless of one that
-// still moves, and at most `ausGrenzeMs` for them to be off. No FreigabeMode
+// then, whether they stand or not, the switch-off of every axis that is not
+// off (one still stopping takes it once it stands), and at most `ausGrenzeMs`
+// for them to be off. No FreigabeMode
 // 3 axis switches itself on again afterwards. The waits count the control
 // cycle's time (Sleep: in simulated time they run the cycle). True when every
 // axis stood and every drive was off within the bounds.
