@@ -1395,4 +1395,58 @@ TEST(TorvexProgramm, ATerminalWhoseOutputIsStoppedDoesNotHoldTheExit) {
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
 }
 
+// In the child, before its execve: the syncs go through the slow storage,
+// and stderr goes to the terminal as well.
+struct tTerminalUndSpeicher {
+    LangsamerSpeicher* speicher;
+    int terminal;
+};
+void ImKindSpeicherUndTerminal(void* kontext) {
+    auto* k = static_cast<tTerminalUndSpeicher*>(kontext);
+    LangsamerSpeicher::ImKind(k->speicher);
+    dup2(k->terminal, 2);
+}
+
+// A bound of the exit that runs out (the last copy of the battery-backed
+// area held in its sync) while stdout and stderr are a terminal whose output
+// is stopped: the line that says what the bound left does not hold the exit.
+TEST(TorvexProgramm, ABoundThatRunsOutWhileTheTerminalIsStoppedDoesNotHoldTheExit) {
+#if !defined(__x86_64__)
+    GTEST_SKIP() << "the syncs are caught for x86-64";
+#endif
+    const std::string ordner = KindOrdner("programm_terminal_angehalten_grenze");
+    const int haupt = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    ASSERT_GE(haupt, 0);
+    ASSERT_EQ(grantpt(haupt), 0);
+    ASSERT_EQ(unlockpt(haupt), 0);
+    const int terminal = open(ptsname(haupt), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    ASSERT_GE(terminal, 0);
+    winsize groesse{};
+    groesse.ws_row = 24;
+    groesse.ws_col = 80;
+    ASSERT_EQ(ioctl(terminal, TIOCSWINSZ, &groesse), 0);
+    LangsamerSpeicher speicher;
+    tTerminalUndSpeicher kontext{&speicher, terminal};
+    Kind kind;
+    kind.Starten({"TVX_DATA=" + ordner, PortBasis()}, &ImKindSpeicherUndTerminal, &kontext, terminal);
+    kind.aus = haupt;
+    if (!speicher.Uebernehmen()) {
+        close(terminal);
+        GTEST_SKIP() << "no seccomp listener for the child's syncs on this system";
+    }
+    const bool grundstellung =
+        kind.LesenBis([&kind] { return kind.ausText.find("Grundstellung") != std::string::npos; }, 90);
+    ASSERT_TRUE(grundstellung) << "terminal: " << kind.ausText;
+    speicher.Halten("battery.ram.tmp");
+    ASSERT_TRUE(WartenBisGehalten(kind, speicher, 1)) << "held: " << speicher.Gehalten();
+    ASSERT_EQ(tcflow(terminal, TCOOFF), 0);
+    ASSERT_EQ(kill(kind.pid, SIGINT), 0);
+    // The copy's bound is 5 s; the exit ends soon after it.
+    const int status = kind.Warten(20);
+    tcflow(terminal, TCOON);
+    close(terminal);
+    ASSERT_NE(status, -1) << "the exit waited for the stopped terminal";
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+}
+
 }  // namespace
