@@ -353,6 +353,32 @@ int32_t AchsenFortsetzenNachStop() {
     return 0;
 }
 
+// ---- the end of the program ---------------------------------------------------------------------------------
+
+namespace {
+std::atomic<bool> AmEndeGesperrt{false};
+}  // namespace
+
+void AchsenAmEndeSperren() { AmEndeGesperrt = true; }
+
+bool AchsenAmEndeGesperrt() { return AmEndeGesperrt.load(); }
+
+void AchsenAmEndeSperreLoesen() { AmEndeGesperrt = false; }
+
+void AchsenAmEndeAusschalten() {
+    FuerKonfigurierteAchsen([](int, AchsData& a) {
+        if (AchseEigenschaft(a, ASE_AUS) == 0) a.bSchalteAus = 1;
+    });
+}
+
+int32_t AchsenAlleAus() {
+    int32_t ergebnis = 1;
+    FuerKonfigurierteAchsen([&](int, AchsData& a) {
+        if (AchseEigenschaft(a, ASE_AUS) == 0 && AchseEigenschaft(a, ASE_STOERUNG) == 0) ergebnis = 0;
+    });
+    return ergebnis;
+}
+
 // ---- queries and waits -------------------------------------------------------------------------------------
 
 int32_t AchsenAlleStehen(int n) {

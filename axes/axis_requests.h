@@ -61,6 +61,21 @@ int32_t AchsenSchalteProgrammAchsenAus();
 // Resume after a sequence stop by Einschaltverfahrmode. Returns 0.
 int32_t AchsenFortsetzenNachStop();
 
+// ---- the end of the program ------------------------------------------------------------------------
+
+// The controller ends (a clean stop): from now on no FreigabeMode 3 axis
+// switches itself on again. Not undone while the program runs.
+void AchsenAmEndeSperren();
+bool AchsenAmEndeGesperrt();
+// Tests that run the end's steps and go on: the latch released.
+void AchsenAmEndeSperreLoesen();
+// The end's switch-off: bSchalteAus := 1 on every configured axis with a
+// drive type that is not off-like, whatever its FreigabeMode. An axis that
+// still moves takes it once its stop has ended.
+void AchsenAmEndeAusschalten();
+// 1 when every configured axis with a drive type is off-like or faulted, else 0.
+int32_t AchsenAlleAus();
+
 // ---- queries and waits -------------------------------------------------------------------------------
 
 // 1 when none of the first n records with a drive type is moving, else 0.

@@ -19,6 +19,7 @@
 #include <cmath>
 #include <functional>
 
+#include "axes/axis_requests.h"
 #include "axes/axis_services.h"
 #include "core/battery_area.h"
 #include "core/config.h"
@@ -120,6 +121,8 @@ void AnforderungenInRuhe(AchsData& a) {
 // states while the operating state is below 10.
 bool SelbstEinschalten(AchsData& a, int32_t ziel) {
     if (Betriebsart.load() >= 10 || a.FreigabeMode.load() != 3) return false;
+    // A controller that ends leaves its axes off.
+    if (AchsenAmEndeGesperrt()) return false;
     a.bSchalteEin = 1;
     Stempel(a);
     Gehe(a, ziel);

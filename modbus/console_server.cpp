@@ -14,6 +14,7 @@
 #include "modbus/modbus_frame.h"
 #include "modbus/servers.h"
 #include "platform/display.h"
+#include "platform/mutex.h"
 #include "platform/platform.h"
 
 std::atomic<uint8_t> bVaduvSystemkonsoleVerbunden{0};
@@ -29,6 +30,11 @@ ModbusUebergabe KonsolenUebergabe;
 ModbusEmpfangsStrom KonsolenStrom;
 // Socket of the running system-console thread and the time of its last request.
 std::atomic<tSocket> KonsolenSocket{KEIN_SOCKET};
+// The listener, for the end of the program; the system console's thread
+// clears KonsolenSocket under KonsolenSocketSperre before it closes it, so
+// the end never shuts down a descriptor the system has handed out again.
+std::atomic<tSocket> KonsolenLauscher{KEIN_SOCKET};
+PrioMutex KonsolenSocketSperre;
 std::atomic<int64_t> KonsolenLetzteAnfrageNs{0};
 
 // The system console's connections are served one after the other by one
@@ -115,6 +121,8 @@ uint32_t ThreadVaduvKommunikationSystem(void* argument) {
     bool verbunden = true;
     while (verbunden) {
         const int32_t n = ModbusAnfrageEmpfangen(s, KonsolenStrom, r, MODBUS_KONSOLE_EMPFANG_MAX, -1);
+        // Once the program ends no request is served.
+        if (!ModbusAnfragenTor.Betreten()) break;
         r.bSystemkonsole = 1;
         r.cKonsolenKennung = 1;
         r.lKonsolenIndex = KONSOLEN_INDEX_SYSTEM;
@@ -127,13 +135,17 @@ uint32_t ThreadVaduvKommunikationSystem(void* argument) {
             verbunden = false;
         }
         const ModbusErgebnis ergebnis = ModbusAnfrageBearbeiten(r);
-        if (ergebnis == ModbusErgebnis::Schweigen) continue;
+        if (ergebnis == ModbusErgebnis::Schweigen) {
+            ModbusAnfragenTor.Verlassen();
+            continue;
+        }
         if (ergebnis == ModbusErgebnis::Beenden) {
             std::snprintf(ausstehend, sizeof ausstehend, "NC --> nach FunctionCode 0");
             verbunden = false;
         }
         const int32_t laenge = ModbusAntwortAbschliessen(r);
         const bool gesendet = TcpSenden(s, r.acSenden, laenge);
+        ModbusAnfragenTor.Verlassen();
         // A failed receive reads as function code 0: its end shows here too.
         if (n <= 0 || (!gesendet && ergebnis == ModbusErgebnis::Beenden)) {
             char text[192];
@@ -141,10 +153,19 @@ uint32_t ThreadVaduvKommunikationSystem(void* argument) {
             ModbusStatusSetzen(MODBUS_STATUS_SYSTEMKONSOLE, text);
         }
     }
-    KonsolenSocket = KEIN_SOCKET;
+    {
+        std::lock_guard<PrioMutex> sperre(KonsolenSocketSperre);
+        KonsolenSocket = KEIN_SOCKET;
+    }
     TcpSchliessen(s);
     bVaduvSystemkonsoleVerbunden = 0;
     return 0;
+}
+
+void ModbusKonsolenServerBeenden() {
+    TcpAufwecken(KonsolenLauscher.load());
+    std::lock_guard<PrioMutex> sperre(KonsolenSocketSperre);
+    TcpAufwecken(KonsolenSocket.load());
 }
 
 tSocket KonsolenServerLauscherEinrichten(LauschSchritt& gemeldet) {
@@ -169,9 +190,15 @@ uint32_t ThreadVaduvModbusServer(void*) {
             Sleep(1000);
             lauscher = KonsolenServerLauscherEinrichten(gemeldet);
         }
+        KonsolenLauscher.store(lauscher);
         uint32_t peerHost = 0;
         bool fehler = false;
         const tSocket s = TcpAnnehmenMitFehler(lauscher, -1, &peerHost, nullptr, fehler);
+        if (ModbusServerBeendet()) {
+            // The program ends: no connection is taken any more.
+            if (s != KEIN_SOCKET) TcpSchliessen(s);
+            for (;;) Sleep(1000);
+        }
         if (s == KEIN_SOCKET) {
             // Told once per run of failures and paced, since the message box
             // here does not wait for the operator.

@@ -40,6 +40,9 @@ constexpr int32_t WEICHEN_WARTEZEIT_MS = 1000;
 PrioMutex StatusSperre;
 char StatusTexte[ANZAHL_MODBUS_STATUS][256];
 
+// The listening sockets of both servers, for the end of the program.
+std::atomic<tSocket> DatenLauscher{KEIN_SOCKET};
+
 int32_t SlotIndex(const tTCPModbusThreadServer* slot) {
     return static_cast<int32_t>(slot - TCPModbusThreadServerArrayData);
 }
@@ -82,6 +85,11 @@ void VerbindungBedienen(tTCPModbusThreadServer& slot, tSocket s, int32_t index) 
     strom.lAnzahl = 0;
     while (slot.bTrennen.load() == 0) {
         const int32_t n = ModbusAnfrageEmpfangen(s, strom, r, MODBUS_DATEN_EMPFANG_MAX, -1);
+        // Once the program ends no request is served.
+        if (!ModbusAnfragenTor.Betreten()) {
+            VerbindungBeendet(slot);
+            break;
+        }
         const bool ganz = n > 0 && ModbusAnfrageGanz(r, MODBUS_DATEN_EMPFANG_MAX);
         if (ganz) slot.lLetzteAnfrageNs = MonotonNs();
         BedienkonsoleData[index].lAnzahlZugriff.fetch_add(1);
@@ -93,9 +101,13 @@ void VerbindungBedienen(tTCPModbusThreadServer& slot, tSocket s, int32_t index) 
             DebugAusgabe("Fehler nach RECV\n");
         }
         const ModbusErgebnis ergebnis = ModbusAnfrageBearbeiten(r);
-        if (ergebnis == ModbusErgebnis::Schweigen) continue;
+        if (ergebnis == ModbusErgebnis::Schweigen) {
+            ModbusAnfragenTor.Verlassen();
+            continue;
+        }
         const int32_t laenge = ModbusAntwortAbschliessen(r);
         const bool gesendet = TcpSenden(s, r.acSenden, laenge);
+        ModbusAnfragenTor.Verlassen();
         // A request that took long to serve counts from its reply.
         if (ganz) slot.lLetzteAnfrageNs = MonotonNs();
         if (ergebnis == ModbusErgebnis::Beenden || !gesendet) VerbindungBeendet(slot);
@@ -140,6 +152,26 @@ bool VerbindungWeichenLassen(int32_t nummer) {
 }
 
 }  // namespace
+
+AnfrageTor ModbusAnfragenTor;
+
+bool ModbusServerBeendet() { return ModbusAnfragenTor.Geschlossen(); }
+
+void ModbusServerBeenden(int32_t grenzeMs) {
+    ModbusAnfragenTor.Schliessen(grenzeMs);
+    // The listeners refuse from now on; their threads see the end and stay idle.
+    TcpAufwecken(DatenLauscher.load());
+    ModbusKonsolenServerBeenden();
+    // Every connection of the pool, a request of which might still be under
+    // way past the bound: its reply cannot go out any more.
+    for (int32_t i = 0; i < ANZAHL_MODBUS_WORKER; ++i) {
+        std::lock_guard<PrioMutex> sperre(SocketSperre[i]);
+        tTCPModbusThreadServer& slot = TCPModbusThreadServerArrayData[i];
+        slot.bTrennen = 1;
+        const tSocket s = slot.newsockfd.load();
+        if (s != KEIN_SOCKET) TcpAufwecken(s);
+    }
+}
 
 uint32_t ModbusAdresseAusHost(uint32_t h) {
     return ((h >> 24) & 0xFFu) | ((h >> 8) & 0xFF00u) | ((h << 8) & 0xFF0000u) | ((h << 24) & 0xFF000000u);
@@ -284,9 +316,15 @@ uint32_t ThreadServerDataTCPModbusKommunikation(void*) {
             Sleep(1000);
             lauscher = DatenServerLauscherEinrichten(gemeldet);
         }
+        DatenLauscher.store(lauscher);
         ModbusStatusSetzen(MODBUS_STATUS_DATENSERVER, "listen");
         uint32_t peer = 0;
         const tSocket s = TcpAnnehmen(lauscher, -1, &peer, nullptr);
+        if (ModbusServerBeendet()) {
+            // The program ends: no connection is taken any more.
+            if (s != KEIN_SOCKET) TcpSchliessen(s);
+            for (;;) Sleep(1000);
+        }
         if (s == KEIN_SOCKET) {
             ModbusStatusSetzen(MODBUS_STATUS_DATENSERVER, "accept ist in die Hose gegangen Server");
             Sleep(1000);  // an accept that keeps failing does not spin

@@ -23,6 +23,15 @@ void RegistriereModbusListener();
 uint32_t ThreadVaduvModbusServer(void* argument);
 uint32_t ThreadServerDataTCPModbusKommunikation(void* argument);
 
+// The end of the program: from now on neither server acts on a request. A
+// request being served is waited for up to `grenzeMs` (real time); then both
+// listeners are shut (a new client is refused) and every connection of the
+// pool and of the system console is shut down, so that no reply can go out
+// after the end's final saves. The servers' threads stay, idle.
+void ModbusServerBeenden(int32_t grenzeMs);
+// True once ModbusServerBeenden has run.
+bool ModbusServerBeendet();
+
 // ---- worker pool shared by both servers ------------------------------------------------
 #include "platform/sockets.h"
 
@@ -84,6 +93,11 @@ int32_t TCPModbusFreieServer();
 bool ModbusVerbindungAnPool(tSocket s, uint32_t ip, int32_t port, uint8_t konsolenKennung, int32_t konsolenIndex);
 // The worker thread of a slot (argument: its tTCPModbusThreadServer); never returns.
 uint32_t ThreadTCPModbusServerArray(void* argument);
+// The gate every request of both servers passes; ModbusServerBeenden closes it.
+extern AnfrageTor ModbusAnfragenTor;
+// The console server's part of ModbusServerBeenden: its listener and the
+// system console's connection shut down.
+void ModbusKonsolenServerBeenden();
 // Clears the 16 slots (the data server's listener at its start; tests).
 void ModbusPoolLoeschen();
 

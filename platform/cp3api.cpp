@@ -23,6 +23,7 @@
 #include <vector>
 #include <filesystem>
 
+#include "platform/display.h"
 #include "platform/files.h"
 #include "platform/mutex.h"
 #include "platform/platform.h"
@@ -735,14 +736,19 @@ bool Cp3Beenden(int grenzeMs) {
     // process that ends meanwhile leaves what a kill leaves, a disk copy that
     // the record of the live copy names, and the next start takes the live
     // copy.
+    // Said without waiting: a terminal whose output is stopped must not hold
+    // the end that the bound has just freed.
+    char zeile[200];
     if (a.liveKopie.load()) {
-        std::fprintf(stderr,
-                     "TORVEX: battery.ram: the last copy has not landed within %d s; the live copy stays, and the "
-                     "next start takes it\n",
-                     (grenzeMs + 999) / 1000);
+        std::snprintf(zeile, sizeof zeile,
+                      "TORVEX: battery.ram: the last copy has not landed within %d s; the live copy stays, and the "
+                      "next start takes it\n",
+                      (grenzeMs + 999) / 1000);
     } else {
-        std::fprintf(stderr, "TORVEX: battery.ram: the last sync has not ended within %d s\n", (grenzeMs + 999) / 1000);
+        std::snprintf(zeile, sizeof zeile, "TORVEX: battery.ram: the last sync has not ended within %d s\n",
+                      (grenzeMs + 999) / 1000);
     }
+    FehlerzeileOhneWarten(zeile);
     return false;
 }
 

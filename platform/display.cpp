@@ -10,7 +10,10 @@
 
 #include <pthread.h>
 
+#include <fcntl.h>
 #include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -378,6 +381,36 @@ const char* LetzteMeldung() {
     std::lock_guard<std::mutex> lock(z.meldungMutex);
     kopie = z.letzteMeldung;
     return kopie.c_str();
+}
+
+void FehlerzeileOhneWarten(const char* zeile) {
+    if (zeile == nullptr || *zeile == '\0') return;
+    const size_t laenge = std::strlen(zeile);
+    struct stat st {};
+    if (fstat(STDERR_FILENO, &st) == 0 && S_ISREG(st.st_mode)) {
+        // A file takes the line without holding the writer.
+        Schreiben(STDERR_FILENO, std::string(zeile, laenge));
+        return;
+    }
+    // A description of its own for the terminal or pipe, non-blocking: the
+    // flag is not set on stderr's, which the shell and other processes share.
+    const int fd = open("/proc/self/fd/2", O_WRONLY | O_APPEND | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    const char* p = zeile;
+    size_t rest = laenge;
+    while (rest > 0) {
+        ssize_t n;
+        if (fd >= 0) {
+            n = write(fd, p, rest);
+        } else {
+            // A socket cannot be opened anew; it sends without waiting.
+            n = send(STDERR_FILENO, p, rest, MSG_DONTWAIT | MSG_NOSIGNAL);
+        }
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        p += n;
+        rest -= static_cast<size_t>(n);
+    }
+    if (fd >= 0) close(fd);
 }
 
 void Cp1252NachUtf8(const char* ein, char* aus, unsigned groesse) {

@@ -50,6 +50,11 @@ void AnzeigeBeenden();
 void MeldungsfensterZeigen(const char* text, const char* titel);
 // The text of the last message box (tests); a copy per calling thread.
 const char* LetzteMeldung();
+// A line for stderr that never waits for its reader, as the display's lines
+// do not: written as far as the terminal or pipe takes it at once; what a
+// terminal whose output is stopped (Ctrl-S) or a full pipe does not take is
+// dropped. For the lines of the program's end, which must not hold it.
+void FehlerzeileOhneWarten(const char* zeile);
 // Converts Windows-1252 to UTF-8 for the terminal (the five bytes the code page
 // leaves undefined become U+FFFD). The result is always terminated and never
 // ends in half a character.

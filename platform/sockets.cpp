@@ -15,6 +15,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 
 namespace {
 
@@ -322,4 +323,22 @@ void TcpAufwecken(tSocket s) {
 
 void TcpSchliessen(tSocket s) {
     if (s >= 0) ::close(s);
+}
+
+bool AnfrageTor::Betreten() {
+    // Counted in before the gate is looked at: the end, which closes the gate
+    // before it counts, either sees this request inside or is seen here.
+    drin_.fetch_add(1);
+    if (!zu_.load()) return true;
+    drin_.fetch_sub(1);
+    return false;
+}
+
+void AnfrageTor::Verlassen() { drin_.fetch_sub(1); }
+
+bool AnfrageTor::Schliessen(int32_t grenzeMs) {
+    zu_.store(true);
+    timespec schritt{0, 1000000};
+    for (int32_t ms = 0; drin_.load() > 0 && ms < grenzeMs; ++ms) nanosleep(&schritt, nullptr);
+    return drin_.load() <= 0;
 }

@@ -4,6 +4,7 @@
 // wait takes a time-out in milliseconds (negative: wait without end), so a
 // server thread never hangs on a peer that stops talking.
 #pragma once
+#include <atomic>
 #include <cstdint>
 
 using tSocket = int32_t;
@@ -73,3 +74,29 @@ int32_t TcpFehlerNummer(int errnoWert);
 // order; 127.0.0.2 and the like on the loopback net), or -1. Lets a test play
 // clients of different addresses.
 tSocket TcpVerbindenVon(uint32_t lokaleIp, uint32_t ip, uint16_t port, int32_t timeoutMs);
+
+// The request gate of a server for the end of the program. A serving thread
+// takes a request in (Betreten) before it acts on it and lets it out
+// (Verlassen) once its reply has gone; a closed gate takes no request in, and
+// the thread then ends the connection without a reply. The end closes the
+// gate and waits, bounded, for the requests inside: what was answered before
+// is done before the end goes on, and nothing is answered after.
+class AnfrageTor {
+public:
+    AnfrageTor() = default;
+    AnfrageTor(const AnfrageTor&) = delete;
+    AnfrageTor& operator=(const AnfrageTor&) = delete;
+    // False once the gate is closed (nothing taken in).
+    bool Betreten();
+    void Verlassen();
+    bool Geschlossen() const { return zu_.load(); }
+    // Closes the gate and waits up to grenzeMs (real time) until no request
+    // is inside; true when none is.
+    bool Schliessen(int32_t grenzeMs);
+    // Tests: open again.
+    void Oeffnen() { zu_.store(false); }
+
+private:
+    std::atomic<int32_t> drin_{0};
+    std::atomic<bool> zu_{false};
+};

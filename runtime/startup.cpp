@@ -24,6 +24,7 @@
 #include "runtime/hardware_options.h"
 #include "core/history.h"
 #include "runtime/operating_mode.h"
+#include "runtime/program_end.h"
 #include "runtime/runtime_init.h"
 #include "runtime/start_sequence.h"
 #include "runtime/wiring.h"
@@ -207,27 +208,10 @@ int WinMain() {
     // From here on the program ends: a further SIGINT or SIGTERM ends it at
     // once (the signal's own action), whatever the steps below still wait for.
     BeendenSignaleZuruecksetzen();
-    // A save under way is waited for; then a configuration change still
-    // waiting for its deferred save is saved now, and one whose save is
-    // failing is tried once more. When that fails, or has not landed within
-    // its bound (a stalled disk), the changes since the last save that
-    // landed are lost, and the operator is told so (the exit itself is no
-    // failure).
-    const int fehler = KonfigurationAmEndeSpeichern();
-    if (fehler == KONFIGURATION_ENDE_ZEIT_UM) {
-        std::fprintf(stderr,
-                     "TORVEX: %s has not been written within %d s; the configuration changes since the last save "
-                     "are lost\n",
-                     KONFIGURATIONS_DATEINAME, KONFIGURATION_ENDE_GRENZE_MS / 1000);
-    } else if (fehler != 0) {
-        std::fprintf(stderr,
-                     "TORVEX: %s cannot be written: %s; the configuration changes since the last save are lost\n",
-                     KONFIGURATIONS_DATEINAME, std::strerror(fehler));
-    }
-    // No thread is stopped; the battery-backed area is written back once more
-    // and the disk copy is the only one (or, where that copy does not land
-    // within its bound, the live copy stays for the next start).
-    Cp3Beenden();
+    // The servers stop taking requests, the axes are stopped and their drives
+    // switched off, then the final saves (each step bounded). The threads
+    // keep running to the end of the process.
+    ProgrammEndeSchritte();
     // The status display draws once more, unless its terminal holds it.
     AnzeigeBeenden();
     return code;

@@ -28,6 +28,15 @@ namespace {
 
 std::atomic<uint8_t> bServerStopp{0};
 
+// The end of the program (PcServerBeenden): its request gate, and the
+// listener and the tool's connection to shut down. The server thread clears
+// PcClientSocket under PcSocketSperre before it closes the socket, so the
+// end never shuts down a descriptor the system has handed out again.
+AnfrageTor PcAnfragenTor;
+std::atomic<tSocket> PcLauscherSocket{KEIN_SOCKET};
+std::atomic<tSocket> PcClientSocket{KEIN_SOCKET};
+PrioMutex PcSocketSperre;
+
 
 // Each wait for bytes lasts at most this long, so the server notices a stop
 // request and a waiting tool.
@@ -84,6 +93,10 @@ void CodeAntwortSenden(tVerbindung& v, uint32_t code) {
 bool WartendenUebernehmen(tVerbindung& v);
 
 void VerbindungBeenden(tVerbindung& v) {
+    {
+        std::lock_guard<PrioMutex> sperre(PcSocketSperre);
+        PcClientSocket = KEIN_SOCKET;
+    }
     if (v.client != KEIN_SOCKET) TcpSchliessen(v.client);
     v.client = KEIN_SOCKET;
     v.offen = false;
@@ -102,6 +115,7 @@ void VerbindungBeenden(tVerbindung& v) {
 }
 
 void VerbindungAufnehmen(tVerbindung& v, tSocket s) {
+    PcClientSocket = s;
     v.client = s;
     v.offen = true;
     v.letzteAnfrageNs = MonotonNs();
@@ -139,6 +153,11 @@ bool AntwortAbwarten() {
 
 // One request: the bytes received, the dispatcher, the reply.
 void AnfrageBedienen(tVerbindung& v, int32_t n) {
+    // Once the program ends no request is served.
+    if (!PcAnfragenTor.Betreten()) {
+        v.offen = false;
+        return;
+    }
     // The area holds the request and a NUL behind it; a NUL inside the request ends it.
     acPcEmpfang[n] = 0;
     PcEmpfangsZustand.pAnfang = acPcEmpfang;
@@ -155,6 +174,7 @@ void AnfrageBedienen(tVerbindung& v, int32_t n) {
     } else {
         Senden(v, PcAntwortPuffer, PcAntwortLaenge());
     }
+    PcAnfragenTor.Verlassen();
     Sleep(1);
 }
 
@@ -322,12 +342,22 @@ void DownloadModus(tVerbindung& v) {
 
 void PcServerStoppen() { bServerStopp = 1; }
 
+void PcServerBeenden(int32_t grenzeMs) {
+    PcAnfragenTor.Schliessen(grenzeMs);
+    bServerStopp = 1;
+    std::lock_guard<PrioMutex> sperre(PcSocketSperre);
+    TcpAufwecken(PcLauscherSocket.load());
+    TcpAufwecken(PcClientSocket.load());
+}
+
 namespace {
 
 // The server; `gemeldet` is the set-up step whose failure the operator was
 // last told of, so a thread that tries again every second tells each
 // failure once.
 int32_t ServerLaufen(LauschSchritt& gemeldet) {
+    // After the end of the program the server does not listen again.
+    if (PcAnfragenTor.Geschlossen()) return 0;
     bServerStopp = 0;
     Status("1");
     static constexpr tServerStatusTexte STATUS_TEXTE{"2", "3", "4"};
@@ -340,6 +370,9 @@ int32_t ServerLaufen(LauschSchritt& gemeldet) {
         return -1;
     }
     gemeldet = LauschSchritt::Keiner;
+    PcLauscherSocket = v.lauscher;
+    // An end that came meanwhile has not seen this listener.
+    if (PcAnfragenTor.Geschlossen()) bServerStopp = 1;
     bPcServerLauscht = 1;
     bool acceptGemeldet = false;
 
@@ -366,6 +399,10 @@ int32_t ServerLaufen(LauschSchritt& gemeldet) {
         VerbindungBeenden(v);
     }
     bPcServerLauscht = 0;
+    {
+        std::lock_guard<PrioMutex> sperre(PcSocketSperre);
+        PcLauscherSocket = KEIN_SOCKET;
+    }
     TcpSchliessen(v.lauscher);
     return 0;
 }
@@ -380,7 +417,7 @@ int32_t PcSchnittstelleServer() {
 uint32_t ThreadPcSchnittstelle(void*) {
     LauschSchritt gemeldet = LauschSchritt::Keiner;
     for (;;) {
-        if (ServerLaufen(gemeldet) != 0) Sleep(1000);
+        if (ServerLaufen(gemeldet) != 0 || PcAnfragenTor.Geschlossen()) Sleep(1000);
     }
 }
 

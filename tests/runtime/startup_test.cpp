@@ -1257,6 +1257,115 @@ TEST(TorvexProgramm, AStopWhileTheDeferredSaveWritesWaitsForItAndSavesWhatIsStil
     }
 }
 
+// ---- writes answered while the controller ends ---------------------------------------------
+
+// A Modbus client writes one increasing number into 40 N-registers (one FC16
+// of 80 registers) and a PC tool writes general parameter 33, each as fast as
+// it is answered, while the controller is stopped: by SIGTERM, by SIGINT, and
+// by the PC tool's end request (sent by the tool after its last parameter
+// write). Whatever either was answered is in the final saves: after the
+// restart every register holds at least the last value whose write was
+// answered (or the one under way), and the parameter the last value answered
+// (or the one under way).
+TEST(TorvexProgramm, WritesAnsweredWhileTheControllerEndsAreThereAfterTheRestart) {
+    using namespace pcclient;
+    const std::string ordner = KindOrdner("programm_ende_schreiber");
+    constexpr uint16_t N_AB = 500;  // N501..N540 as the program counts
+    constexpr int N_ZAHL = 40;
+    constexpr uint32_t PARAMETER = 33;
+    const uint16_t port = static_cast<uint16_t>(PortBasisWert() + 11000);
+    struct tFall {
+        const char* name;
+        int signal;  // 0: the PC tool's end request
+    };
+    const tFall faelle[] = {{"SIGTERM", SIGTERM}, {"SIGINT", SIGINT}, {"exit request", 0}};
+    // What the writers of the last round saw: answered and under way.
+    int32_t nBestaetigt = -1, nUnterwegs = -1;
+    int32_t pBestaetigt = -1, pUnterwegs = -1;
+    int32_t wert = 1000;
+    auto registerSchreiben = [](int32_t w) {
+        const uint32_t u = static_cast<uint32_t>(w);
+        std::vector<uint16_t> werte;
+        for (int k = 0; k < N_ZAHL; ++k) {
+            werte.push_back(static_cast<uint16_t>(u));
+            werte.push_back(static_cast<uint16_t>(u >> 16));
+        }
+        return modbus_test::Fc16(UNIT_N, 2 * N_AB, werte);
+    };
+    for (size_t k = 0; k <= std::size(faelle); ++k) {
+        Kind kind;
+        StartenBisGrundstellung(kind, ordner);
+        if (HasFatalFailure()) return;
+        if (k > 0) {
+            SCOPED_TRACE(std::string("after the stop by ") + faelle[k - 1].name);
+            modbus_test::Client c = DatenClient();
+            ASSERT_TRUE(c.Verbunden());
+            const std::vector<int32_t> n = NLesen(c, N_AB, N_ZAHL);
+            ASSERT_EQ(n.size(), static_cast<size_t>(N_ZAHL));
+            int verloren = 0;
+            for (int32_t w : n) verloren += (w >= nBestaetigt && w <= nUnterwegs) ? 0 : 1;
+            EXPECT_EQ(verloren, 0) << "registers below the last answered write " << nBestaetigt << " (first: " << n[0]
+                                   << ")";
+            const uint32_t p = PcWertLesen(port, 0, PARAMETER);
+            EXPECT_TRUE(p == static_cast<uint32_t>(pBestaetigt) || p == static_cast<uint32_t>(pUnterwegs))
+                << p << ", answered " << pBestaetigt;
+        }
+        if (k == std::size(faelle)) {
+            Beenden(kind);
+            break;
+        }
+        const tFall& f = faelle[k];
+        SCOPED_TRACE(f.name);
+        std::atomic<int32_t> nB{-1}, nU{-1}, pB{-1}, pU{-1};
+        std::atomic<bool> pcHalt{false};
+        std::atomic<int> modbusZahl{0}, pcZahl{0};
+        const int32_t anfang = wert;
+        std::thread modbusSchreiber([&] {
+            modbus_test::Client c = DatenClient();
+            for (int32_t w = anfang;; ++w) {
+                const modbus_test::Bytes a = registerSchreiben(w);
+                nU = w;
+                if (!SchreibenBestaetigt(a, c.Frage(a, 3000))) return;
+                nB = w;
+                ++modbusZahl;
+            }
+        });
+        std::thread pcSchreiber([&] {
+            Client werkzeug(port);
+            for (int32_t w = anfang; !pcHalt.load(); ++w) {
+                pU = w;
+                if (!werkzeug.Frage(Anfrage(true, 7, 0, IndexWert(PARAMETER, static_cast<uint32_t>(w))), 3000).Ok())
+                    return;
+                pB = w;
+                ++pcZahl;
+            }
+            if (f.signal == 0) {
+                // The controller ends once this tool has gone.
+                werkzeug.Frage(Anfrage(true, 0, 1, ""), 3000);
+            }
+        });
+        // Both writers are under way before the stop.
+        kind.LesenBis([&] { return modbusZahl.load() >= 50 && pcZahl.load() >= 20; }, 20);
+        if (f.signal != 0) {
+            EXPECT_EQ(kill(kind.pid, f.signal), 0);
+        } else {
+            pcHalt = true;
+        }
+        const int status = kind.Warten(30);
+        modbusSchreiber.join();
+        pcHalt = true;
+        pcSchreiber.join();
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status << "\nstderr: " << kind.errText;
+        ASSERT_GE(modbusZahl.load(), 50);
+        ASSERT_GE(pcZahl.load(), 20);
+        nBestaetigt = nB;
+        nUnterwegs = nU;
+        pBestaetigt = pB;
+        pUnterwegs = pU;
+        wert = nUnterwegs + 1000;
+    }
+}
+
 // The status display on a terminal whose output is stopped (Ctrl-S): its
 // drawing is held in its write, and the exit does not wait for it.
 TEST(TorvexProgramm, ATerminalWhoseOutputIsStoppedDoesNotHoldTheExit) {
@@ -1279,6 +1388,60 @@ TEST(TorvexProgramm, ATerminalWhoseOutputIsStoppedDoesNotHoldTheExit) {
     EXPECT_TRUE(grundstellung) << "terminal: " << kind.ausText << "\nstderr: " << kind.errText;
     ASSERT_EQ(tcflow(terminal, TCOOFF), 0);
     ASSERT_EQ(kill(kind.pid, SIGINT), 0);
+    const int status = kind.Warten(20);
+    tcflow(terminal, TCOON);
+    close(terminal);
+    ASSERT_NE(status, -1) << "the exit waited for the stopped terminal";
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+}
+
+// In the child, before its execve: the syncs go through the slow storage,
+// and stderr goes to the terminal as well.
+struct tTerminalUndSpeicher {
+    LangsamerSpeicher* speicher;
+    int terminal;
+};
+void ImKindSpeicherUndTerminal(void* kontext) {
+    auto* k = static_cast<tTerminalUndSpeicher*>(kontext);
+    LangsamerSpeicher::ImKind(k->speicher);
+    dup2(k->terminal, 2);
+}
+
+// A bound of the exit that runs out (the last copy of the battery-backed
+// area held in its sync) while stdout and stderr are a terminal whose output
+// is stopped: the line that says what the bound left does not hold the exit.
+TEST(TorvexProgramm, ABoundThatRunsOutWhileTheTerminalIsStoppedDoesNotHoldTheExit) {
+#if !defined(__x86_64__)
+    GTEST_SKIP() << "the syncs are caught for x86-64";
+#endif
+    const std::string ordner = KindOrdner("programm_terminal_angehalten_grenze");
+    const int haupt = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    ASSERT_GE(haupt, 0);
+    ASSERT_EQ(grantpt(haupt), 0);
+    ASSERT_EQ(unlockpt(haupt), 0);
+    const int terminal = open(ptsname(haupt), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    ASSERT_GE(terminal, 0);
+    winsize groesse{};
+    groesse.ws_row = 24;
+    groesse.ws_col = 80;
+    ASSERT_EQ(ioctl(terminal, TIOCSWINSZ, &groesse), 0);
+    LangsamerSpeicher speicher;
+    tTerminalUndSpeicher kontext{&speicher, terminal};
+    Kind kind;
+    kind.Starten({"TVX_DATA=" + ordner, PortBasis()}, &ImKindSpeicherUndTerminal, &kontext, terminal);
+    kind.aus = haupt;
+    if (!speicher.Uebernehmen()) {
+        close(terminal);
+        GTEST_SKIP() << "no seccomp listener for the child's syncs on this system";
+    }
+    const bool grundstellung =
+        kind.LesenBis([&kind] { return kind.ausText.find("Grundstellung") != std::string::npos; }, 90);
+    ASSERT_TRUE(grundstellung) << "terminal: " << kind.ausText;
+    speicher.Halten("battery.ram.tmp");
+    ASSERT_TRUE(WartenBisGehalten(kind, speicher, 1)) << "held: " << speicher.Gehalten();
+    ASSERT_EQ(tcflow(terminal, TCOOFF), 0);
+    ASSERT_EQ(kill(kind.pid, SIGINT), 0);
+    // The copy's bound is 5 s; the exit ends soon after it.
     const int status = kind.Warten(20);
     tcflow(terminal, TCOON);
     close(terminal);
