@@ -404,7 +404,18 @@ int32_t AchsenProgrammAchsenSindEin() {
 }
 
 int32_t AchsenWarteBisEingeschaltet(int alle, AchsenWarteAbbruch abbrechen) {
-    // The 20 s count on the cycle's 10-ms counter; should that counter not
+    // The bound must not cut a drive that is still within its own module's
+    // switch-on budget. The longest is the kinoTAR S2 enable, one call per
+    // 1-ms cycle: four SDO exchanges (a few ms when answered at once), the
+    // fault reset (100 calls), the wait for ready to switch on (5000 calls,
+    // the time-out after the 5002nd), switch on (100) and enable operation
+    // (1000), then up to 2001 reads of the drive status 0x2000:1, each a send,
+    // an answer a call or two later and a 10-call pause (time-out on the
+    // 11th), about 14 calls: 2001 x 14 ms = 28 s. That is 5 + 0.1 + 0.1 + 1
+    // + 28 = about 34.2 s; the four set-up exchanges may each take up to
+    // their 1000-call SDO time, at most 38.2 s with the axis's own switch-on
+    // delay of a few 10 ms: 40 s covers it.
+    // The count runs on the cycle's 10-ms counter; should that counter not
     // move (the cycle stalled), the passes of 5 ms bound the wait as well.
     const uint32_t start = ZyklusZaehler.lZaehler10ms.load();
     constexpr uint32_t MAX_DURCHLAEUFE = EINSCHALT_WARTEZEIT_10MS * 2 * 2;

@@ -88,12 +88,13 @@ int32_t AchsenProgrammAchsenSindEin();
 // Operating-mode thread: waits (Sleep(5) per round) until every configured axis
 // with FreigabeMode not 0 (alle 0: modes 1 and 4) is on or off by reason 3, 5
 // or 7 (1); a system or sequence error ends the wait with 0. An axis that has
-// not come on within 20 s ends it too, with system error 321 for each such
+// not come on within 40 s (the longest switch-on a drive module allows its
+// drive, see the .cpp) ends it too, with system error 321 for each such
 // axis (value: the 1-based axis number), and so does `abbrechen` (the caller's
 // stop or end request) when it answers true, without an error; both give 0.
 // The axes keep their requests.
 using AchsenWarteAbbruch = bool (*)();
-constexpr int32_t EINSCHALT_WARTEZEIT_10MS = 2000;  // 20 s
+constexpr int32_t EINSCHALT_WARTEZEIT_10MS = 4000;  // 40 s
 int32_t AchsenWarteBisEingeschaltet(int alle, AchsenWarteAbbruch abbrechen = nullptr);
 // End of interpolation for the sequence control, which runs in the control
 // cycle and so must not wait: the first call sets bIpoAbbrechen on the first n

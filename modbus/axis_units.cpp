@@ -1,6 +1,7 @@
 // The axis units 1..16 of both servers: unit u shows axis u - 1. A client reads
 // the axis's type, readiness, limit switches, position, software limits, four
-// speed parameters, speed and error, the slave-mode answer words, the drive's
+// speed parameters and unit code (the values the axis uses, from its last
+// parameter application), speed and error, the slave-mode answer words, the drive's
 // four input words, properties of its state and two texts of its symbol
 // record; on the data server a slave-mode master also writes the axis's
 // command block and reads its slave-mode history as one block. The console
@@ -18,7 +19,6 @@
 #include "axes/axis_record.h"
 #include "axes/axis_services.h"
 #include "axes/state_machine.h"
-#include "core/config.h"
 #include "core/process_image.h"
 #include "core/symbols.h"
 #include "modbus/modbus_frame.h"
@@ -60,8 +60,6 @@ constexpr int EIGENSCHAFTS_BYTES[8] = {ASE_STABIL, ASE_DISABLED, ASE_AUS, ASE_EI
 
 constexpr int32_t TEXT_MAX = 80;
 constexpr int32_t ACHS_EINGANGS_WORT = 256;  // first input word of axis 0's drive
-constexpr int32_t AP_ENDLAGE_MIN = 7;
-constexpr int32_t AP_ENDLAGE_MAX = 8;
 constexpr int32_t HISTORIE_EINTRAEGE = 20;
 constexpr int32_t HISTORIE_EINTRAG_BYTES = 38;
 constexpr int32_t HISTORIE_BLOCK_BYTES = 2 + HISTORIE_EINTRAEGE * HISTORIE_EINTRAG_BYTES;
@@ -76,7 +74,17 @@ enum : int32_t {
     SCHREIB_RAMPE = 6,
 };
 
-float AchsParameter(int32_t achse, int32_t index) { return Lade(Konfiguration.AntriebsParameter[achse].fP[index]); }
+// Axis parameters 0..3 as the axis uses them: the record's copies from the
+// last parameter application, not the parameter set, which a PC write changes
+// before the next start applies it.
+float AngewandterParameter(const AchsData& a, int32_t index) {
+    switch (index) {
+        case 0: return a.fVerfahrGeschwindigkeit.load();
+        case 1: return a.fReferenzGeschwindigkeit.load();
+        case 2: return a.fManuellGeschwindigkeit.load();
+        default: return a.fSchleichgangGeschwindigkeit.load();
+    }
+}
 
 uint16_t SlaveWort(const std::atomic<int16_t>& wort) { return static_cast<uint16_t>(wort.load()); }
 
@@ -158,13 +166,13 @@ int32_t WertRegister(ModbusRahmen& r, int32_t achse, int32_t reg, bool konsole) 
         case REG_REFERENZIERT: ModbusByteWert(r, a.bReferenziert.load()); return 1;
         case REG_STATUSKLASSE: ModbusWort(r, AchseEigenschaft(a, ASE_STATUSKLASSE)); return 1;
         case REG_IST_POSITION: ModbusFloat(r, AchseHoleIstPosition(achse)); return 2;
-        case REG_ENDLAGE_MIN: ModbusFloat(r, AchsParameter(achse, AP_ENDLAGE_MIN)); return 2;
-        case REG_ENDLAGE_MAX: ModbusFloat(r, AchsParameter(achse, AP_ENDLAGE_MAX)); return 2;
+        case REG_ENDLAGE_MIN: ModbusFloat(r, a.fSoftwareEndlageMin.load()); return 2;
+        case REG_ENDLAGE_MAX: ModbusFloat(r, a.fSoftwareEndlageMax.load()); return 2;
         case REG_PARAMETER_0:
         case REG_PARAMETER_0 + 2:
         case REG_PARAMETER_0 + 4:
         case REG_PARAMETER_0 + 6:
-            ModbusFloat(r, AchsParameter(achse, (reg - REG_PARAMETER_0) / 2));
+            ModbusFloat(r, AngewandterParameter(a, (reg - REG_PARAMETER_0) / 2));
             return 2;
         case REG_EINHEIT: ModbusWort(r, a.sEinheitenAuswahl.load()); return 1;
         case REG_GESCHWINDIGKEIT: ModbusFloat(r, a.fGeschwindigkeit.load()); return 2;

@@ -9,7 +9,6 @@
 #include "axes/axis_record.h"
 #include "axes/axis_services.h"
 #include "axes/state_machine.h"
-#include "core/config.h"
 #include "core/operating_state.h"
 #include "core/panel_manual.h"
 #include "core/symbols.h"
@@ -43,16 +42,12 @@ enum : int32_t {
 };
 
 constexpr int32_t TEXT_MAX = 80;
-constexpr int AP_ENDLAGE_MIN = 7;
-constexpr int AP_ENDLAGE_MAX = 8;
 
 // The selected axis as an index, -1 when it names none.
 int32_t GewaehlteAchse() {
     const uint16_t w = wAusgewaehlteAchse.load();
     return (w >= 1 && w <= ANZAHL_ACHS_RECORDS) ? static_cast<int32_t>(w) - 1 : -1;
 }
-
-float AchsParameter(int32_t achse, int index) { return Lade(Konfiguration.AntriebsParameter[achse].fP[index]); }
 
 // 2 x count bytes (at most 80) of the selected axis's symbol record, from its
 // comment or from its start, as the reply's only data.
@@ -89,8 +84,10 @@ int32_t WertRegister(ModbusRahmen& r, int32_t b, int32_t reg) {
         case REG_REFERENZIERT: ModbusByteWert(r, achse ? atA[b].bReferenziert.load() : uint8_t{0}); return 1;
         case REG_STATUSKLASSE: wort(achse ? AchseEigenschaft(atA[b], ASE_STATUSKLASSE) : 0); return 1;
         case REG_IST_POSITION: gleitkomma(achse ? AchseHoleIstPosition(b) : 0.0f); return 2;
-        case REG_ENDLAGE_MIN: gleitkomma(achse ? AchsParameter(b, AP_ENDLAGE_MIN) : 0.0f); return 2;
-        case REG_ENDLAGE_MAX: gleitkomma(achse ? AchsParameter(b, AP_ENDLAGE_MAX) : 0.0f); return 2;
+        // The software limits the axis uses (the copies of axis parameters 7
+        // and 8 from the last parameter application), as the manual mode does.
+        case REG_ENDLAGE_MIN: gleitkomma(achse ? atA[b].fSoftwareEndlageMin.load() : 0.0f); return 2;
+        case REG_ENDLAGE_MAX: gleitkomma(achse ? atA[b].fSoftwareEndlageMax.load() : 0.0f); return 2;
         case REG_GESCHWINDIGKEIT: ModbusFloat(r, VaduvHandbetrieb.fVaduvManuellGeschwindigkeit.load()); return 2;
         case REG_WAHL: ModbusWort(r, VaduvHandbetrieb.wVaduvGeschwindigkeitsWahl.load()); return 1;
         case REG_EINHEIT: wort(achse ? atA[b].sEinheitenAuswahl.load() : 0); return 1;

@@ -210,6 +210,11 @@ void SimCia402Antriebssim::SpannungSetzen(bool vorhanden) {
     spannung_ = vorhanden;
 }
 
+void SimCia402Antriebssim::FreigabeEingangSetzen(bool an) {
+    Sperre lock(SimBus().Mutex());
+    freigabeEingang_ = an;
+}
+
 void SimCia402Antriebssim::ReferenzSchalterSetzen(int32_t position) {
     Sperre lock(SimBus().Mutex());
     referenzSchalter_ = position;
@@ -276,7 +281,9 @@ void SimCia402Antriebssim::Steuern(uint16_t cw) {
         }
         return;
     }
-    if ((cw & 0x0002) == 0) {  // disable voltage
+    if (!freigabeEingang_) {  // the enable input holds the drive
+        zustand_ = Z::EinschaltenGesperrt;
+    } else if ((cw & 0x0002) == 0) {  // disable voltage
         zustand_ = Z::EinschaltenGesperrt;
     } else if ((cw & 0x0006) == 0x0002) {  // quick stop
         if (zustand_ == Z::Freigegeben) {

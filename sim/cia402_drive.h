@@ -139,6 +139,11 @@ public:
     // Voltage-enabled bit (DC link present), default on. Without the voltage
     // the drive does not switch on: it stays ready to switch on, with no fault.
     void SpannungSetzen(bool vorhanden);
+    // Hardware enable input (an enable or safe-torque-off input), default on.
+    // Taken away, the drive leaves every enabled state for switch on disabled
+    // without a fault and stays there, whatever the controlword, until it is
+    // given back; the voltage-enabled bit goes on showing the DC link.
+    void FreigabeEingangSetzen(bool an);
     // Position of the home switch for homing methods other than 34/35.
     void ReferenzSchalterSetzen(int32_t position);
     void PositionSetzen(int32_t position);
@@ -185,6 +190,7 @@ private:
     bool referenzFehler_ = false;
     uint16_t fehlerBeiFreigabe_ = 0;
     bool spannung_ = true;
+    bool freigabeEingang_ = true;
     int32_t referenzSchalter_ = 0;
     int fehlerReaktionMs_ = 0;
     bool endschalterPositiv_ = false;

@@ -337,7 +337,8 @@ bool Fahrauftrag(const AchsData& a) { return EPOS_SendeFahrauftrag(a) == 0; }
 
 // The move: the mode change to profile position has an answer wait of 100.
 void Move(tMCSD& k, AchsData& a) {
-    AntriebFahrtCia402(k, a, CwPp, Fahrauftrag, 100, EPOS_POSITION_ERREICHT, EPOS_KOMM_TIMEOUT_ERKANNT);
+    AntriebFahrtCia402(k, a, CwPp, Fahrauftrag, 100, EPOS_POSITION_ERREICHT, EPOS_KOMM_TIMEOUT_ERKANNT,
+                       EPOS_FEHLER_ERKANNT);
 }
 
 void PositionErreicht(tMCSD& k, AchsData& a) {

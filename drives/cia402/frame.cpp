@@ -219,8 +219,9 @@ void AntriebFreigabeCia402(tMCSD& k, AchsData& a, tAntriebControlword cw, int32_
 }
 
 void AntriebFahrtCia402(tMCSD& k, AchsData& a, tAntriebControlword cw, bool (*fahrauftrag)(const AchsData&),
-                        int32_t modusZeit, int32_t positionErreicht, int32_t zeitZustand) {
+                        int32_t modusZeit, int32_t positionErreicht, int32_t zeitZustand, int32_t fehlerZustand) {
     constexpr uint8_t MODUS_PP = 1;
+    constexpr int32_t FREIGABE_ZEIT = 500;  // as the enable waits for operation enabled
     const uint16_t sw = a.sKVLStatus.load();
     const bool freigegeben = (sw & 0x002F) == 0x0027;
     const bool modusPp = a.bKVLModesOfOperation.load() == MODUS_PP;
@@ -241,12 +242,28 @@ void AntriebFahrtCia402(tMCSD& k, AchsData& a, tAntriebControlword cw, bool (*fa
         case 3:
             if (freigegeben) {
                 k.lSDOSubStep = 5;
-            } else if (cw(k, a, 0x0F)) {
-                k.lSDOSubStep = 4;
+            } else {
+                AntriebGesendet(k, cw(k, a, 0x0F), FREIGABE_ZEIT, 4);
             }
             break;
-        case 4:  // no time-out
-            if (freigegeben) k.lSDOSubStep = 5;
+        case 4:
+            // The wait for operation enabled ends as the enable's waits do: a
+            // drive fault ends the move in the fault state, and so does a
+            // drive that has its voltage but does not follow within the delay
+            // (an enable or safe-torque-off input holds it, without a fault);
+            // without the voltage the set-point goes out again from 2.
+            if (a.bKVLFehler.load() != 0) {
+                AntriebZustand(k, fehlerZustand);
+            } else if (freigegeben) {
+                k.lSDOSubStep = 5;
+            } else if (AntriebVerzoegerungAbgelaufen(k)) {
+                if ((sw & 0x0010) != 0) {
+                    AntriebZustand(k, fehlerZustand);
+                } else {
+                    ++k.lAnzahlWiederholungen;
+                    k.lSDOSubStep = 2;
+                }
+            }
             break;
         case 5:
             AntriebGesendet(k, cw(k, a, 0x3F), 100, 6);

@@ -370,7 +370,8 @@ bool CwBus(tMCSD&, AchsData& a, uint16_t cw) { return Cw(a, static_cast<uint16_t
 
 // The move: the mode change to profile position has an answer wait of 1000.
 void Fahren(tMCSD& k, AchsData& a) {
-    AntriebFahrtCia402(k, a, CwBus, Fahrauftrag, 1000, SK_POSITION_ERREICHT, SK_KOMM_TIMEOUT_ERKANNT);
+    AntriebFahrtCia402(k, a, CwBus, Fahrauftrag, 1000, SK_POSITION_ERREICHT, SK_KOMM_TIMEOUT_ERKANNT,
+                       SK_FEHLER_ERKANNT);
 }
 
 void PositionErreicht(tMCSD& k, AchsData& a) {

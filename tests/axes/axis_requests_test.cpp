@@ -34,6 +34,7 @@ constexpr int32_t TEST_TYP = 15;
 struct tAntrieb {
     int lAufrufe = 0;
     int lFahrRest = 0;
+    int lEinschaltRest = 0;  // calls an enable takes before it is answered
 };
 tAntrieb Antriebe[ANZAHL_ACHS_RECORDS];
 
@@ -46,6 +47,8 @@ void SofortAntrieb(tMCSD&, AchsData& a) {
     } else if (a.bKVLStarteInitialisierung.exchange(0) != 0) {
         a.bKVLStarteHoleSlaveDeviceType = 0;
         a.lStatus = 6;
+    } else if (a.bKVLMacheFreigabe.load() != 0 && t.lEinschaltRest > 0) {
+        --t.lEinschaltRest;  // a drive slow to come on
     } else if (a.bKVLMacheFreigabe.exchange(0) != 0) {
         a.lStatus = 11;
     } else if (a.bKVLMacheZuruecksetzenFreigabe.exchange(0) != 0) {
@@ -380,7 +383,7 @@ TEST_F(AxisRequests, WaitUntilSwitchedOnEndsOnAnError) {
 }
 
 // An axis that neither comes on nor raises an error: the wait gives up after
-// 20 s with error 321 for each axis still off (1-based number), or at once,
+// 40 s with error 321 for each axis still off (1-based number), or at once,
 // without an error, when the caller's request to give up comes.
 TEST_F(AxisRequests, WaitUntilSwitchedOnIsBoundedAndCanBeGivenUp) {
     BereiteAchse(0, 7, 0);  // enable mode 0: not waited for
@@ -399,10 +402,30 @@ TEST_F(AxisRequests, WaitUntilSwitchedOnIsBoundedAndCanBeGivenUp) {
     EXPECT_EQ(AchsenWarteBisEingeschaltet(1, [] { return abbrechen.load(); }), 0);
     const uint64_t dauer = SimulationsZeitMs() - start;
     SimulationBeenden();
-    EXPECT_GE(dauer, 20000u);
-    EXPECT_LT(dauer, 20100u);
+    EXPECT_GE(dauer, 40000u);
+    EXPECT_LT(dauer, 40100u);
     EXPECT_EQ(Fehlernummer.load(), 321);
     EXPECT_EQ(atA[1].lStatus.load(), 7);
+}
+
+// A drive that takes its module's whole legal switch-on time (a kinoTAR S2
+// polling its power stage up to 2000 times: about 34 s, up to 38 s with slow
+// answers) is waited for: the axis comes on and the wait ends without 321.
+TEST_F(AxisRequests, WaitUntilSwitchedOnWaitsForADriveWithinItsModulesSwitchOnTime) {
+    for (const int ms : {25000, 34000, 38500}) {
+        SCOPED_TRACE(ms);
+        BereiteAchse(0, 7, 1);
+        Antriebe[0].lEinschaltRest = ms;
+        AchsenSchalteEin(1);
+        SimulationStarten(TestTakt);
+        const uint64_t start = SimulationsZeitMs();
+        EXPECT_EQ(AchsenWarteBisEingeschaltet(1), 1);
+        const uint64_t dauer = SimulationsZeitMs() - start;
+        SimulationBeenden();
+        EXPECT_GE(dauer, static_cast<uint64_t>(ms));
+        EXPECT_EQ(atA[0].lStatus.load(), 13);
+        EXPECT_EQ(Fehlernummer.load(), 0);
+    }
 }
 
 // The end of interpolation never waits inside the call; the caller calls it

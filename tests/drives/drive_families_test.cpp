@@ -211,7 +211,9 @@ Familie Epos() {
 
 // The waits of the families that have no time-out of their own: a drive that
 // faults in one, or falls silent, ends it with the family's error, the node
-// resting in its error state with lStatus 47; nothing holds the node.
+// resting in its error state with lStatus 47; nothing holds the node. The
+// CiA move start's wait for operation enabled also ends on a drive that an
+// enable input holds without a fault.
 TEST_F(Antriebsfamilie, AWaitWithoutATimeOutEndsOnTheDrivesFaultOrSilence) {
     using Cia402 = SimCia402Antriebssim;
     // A homing run by a home switch that the drive does not reach soon.
@@ -223,6 +225,17 @@ TEST_F(Antriebsfamilie, AWaitWithoutATimeOutEndsOnTheDrivesFaultOrSilence) {
         Sleep(20);
         ASSERT_EQ(Knoten(), zustand);
         ASSERT_EQ(Sub(), sub);
+    };
+    // A move started while the drive's enable input holds it in switch on
+    // disabled (no fault, the voltage there): the move start waits for
+    // operation enabled in sub-step 4 of `zustand`.
+    auto ohneFreigabe = [this](const Familie& f, int32_t zustand) {
+        Einschalten(f);
+        if (HasFatalFailure()) return;
+        static_cast<Cia402&>(*geraet).FreigabeEingangSetzen(false);
+        ASSERT_TRUE(WarteAuf([] { return (atA[0].sKVLStatus.load() & 0x007F) == 0x0050; }, 500)) << Spur();
+        Fahrauftrag(2000, 8000);
+        ASSERT_TRUE(WarteAuf([&] { return Knoten() == zustand && Sub() == 4; }, 1000)) << Spur();
     };
     struct Fall {
         const char* name;
@@ -276,6 +289,16 @@ TEST_F(Antriebsfamilie, AWaitWithoutATimeOutEndsOnTheDrivesFaultOrSilence) {
              rq.FehlerAusloesen(0x4200);
          },
          RQ3_FEHLER_LEISTUNGSTEIL, RQ3_FEHLERNUMMER, 0x4200},
+        {"EPOS move start, an enable input holds the drive out of operation enabled", Epos(),
+         [&] { ohneFreigabe(Epos(), EPOS_MOVE); }, EPOS_FEHLER, EPOS_FEHLERNUMMER, 0},
+        {"Skarnavel move start, an enable input holds the drive out of operation enabled", Skarnavel(),
+         [&] { ohneFreigabe(Skarnavel(), SK_MOVE); }, SK_FEHLER, SKARNAVEL_FEHLERNUMMER, 0},
+        {"EPOS move start, the drive faults while operation enabled is waited for", Epos(),
+         [&] {
+             ohneFreigabe(Epos(), EPOS_MOVE);
+             static_cast<Cia402&>(*geraet).FehlerAusloesen(0x4310);
+         },
+         EPOS_FEHLER, EPOS_FEHLERNUMMER, 0x4310},
     };
     for (const Fall& fall : faelle) {
         SCOPED_TRACE(fall.name);

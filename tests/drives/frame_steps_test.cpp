@@ -28,6 +28,7 @@
 namespace {
 
 enum : int32_t {
+    T_FEHLER = 29,
     T_ZEIT = 26,
     T_ABBRUCH = 24,
     T_ARBEIT = 13,
@@ -175,7 +176,8 @@ bool FahrauftragZaehlen(const AchsData&) {
 
 TEST_F(Rahmenschritte, TheMoveRepeatsAnUnacknowledgedSetPointAndSendsANewSpeed) {
     const auto fahrt = [](int n = 1) {
-        for (int i = 0; i < n; ++i) AntriebFahrtCia402(k, a, CwAufzeichnen, FahrauftragZaehlen, 1000, 41, T_ZEIT);
+        for (int i = 0; i < n; ++i)
+            AntriebFahrtCia402(k, a, CwAufzeichnen, FahrauftragZaehlen, 1000, 41, T_ZEIT, T_FEHLER);
     };
     gesendet.clear();
     fahrauftraege = 0;
@@ -247,12 +249,55 @@ TEST_F(Rahmenschritte, TheSetPointAcknowledgeWaitTestsItsTimerBeforeTheStatuswor
         k.lSchrittTimeout = fall.timer;
         k.lAnzahlWiederholungen = 0;
         a.sKVLStatus = fall.status;
-        AntriebFahrtCia402(k, a, CwAufzeichnen, FahrauftragZaehlen, 1000, 41, T_ZEIT);
+        AntriebFahrtCia402(k, a, CwAufzeichnen, FahrauftragZaehlen, 1000, 41, T_ZEIT, T_FEHLER);
         EXPECT_EQ(k.lSDOSubStep.load(), fall.subStep);
         EXPECT_EQ(a.lStatus.load(), fall.antwort);
         EXPECT_EQ(k.lSchrittTimeout, fall.timerDanach);
         EXPECT_EQ(k.lAnzahlWiederholungen, fall.wiederholungen);
         EXPECT_EQ(gesendet, fall.subStep == 2 ? std::vector<uint16_t>{0x0F} : std::vector<uint16_t>{});
+    }
+}
+
+// The move start's wait for operation enabled (sub-step 4, after controlword
+// 0x0F) ends as the enable's waits do: at once on a drive fault, and after a
+// delay of 500 in the fault state when the drive has its voltage, else with
+// the set-point again from sub-step 2.
+TEST_F(Rahmenschritte, TheMoveStartsWaitForOperationEnabledEndsOnAFaultOrAHeldDrive) {
+    struct Fall {
+        const char* name;
+        uint16_t status;
+        uint8_t fehler;
+        int aufrufe;          // calls in sub-step 4
+        int32_t zustand;
+        int32_t subStep;
+        int32_t wiederholungen;
+    };
+    const Fall faelle[] = {
+        {"enabled in time", 0x0037, 0, 1, T_ARBEIT, 5, 0},
+        {"a drive fault", 0x0058, 8, 1, T_FEHLER, 0, 0},
+        {"held, voltage there: still waiting at the end of the delay", 0x0050, 0, 501, T_ARBEIT, 4, 0},
+        {"held, voltage there: the delay has passed", 0x0050, 0, 502, T_FEHLER, 0, 0},
+        {"held, no voltage: the set-point again", 0x0040, 0, 502, T_ARBEIT, 2, 1},
+    };
+    for (const Fall& f : faelle) {
+        SCOPED_TRACE(f.name);
+        SetUp();
+        gesendet.clear();
+        k.lAnzahlWiederholungen = 0;
+        a.bKVLModesOfOperation = 1;
+        a.sKVLStatus = 0x0050;
+        AntriebFahrtCia402(k, a, CwAufzeichnen, FahrauftragZaehlen, 1000, 41, T_ZEIT, T_FEHLER);
+        ASSERT_EQ(k.lSDOSubStep.load(), 4);
+        EXPECT_EQ(gesendet, std::vector<uint16_t>{0x0F});
+        a.sKVLStatus = f.status;
+        a.bKVLFehler = f.fehler;
+        for (int i = 0; i < f.aufrufe; ++i)
+            AntriebFahrtCia402(k, a, CwAufzeichnen, FahrauftragZaehlen, 1000, 41, T_ZEIT, T_FEHLER);
+        EXPECT_EQ(k.lAktionUndKommunikationStatus.load(), f.zustand);
+        EXPECT_EQ(k.lSDOSubStep.load(), f.subStep);
+        EXPECT_EQ(k.lAnzahlWiederholungen, f.wiederholungen);
+        a.bKVLFehler = 0;
+        a.bKVLModesOfOperation = 0;
     }
 }
 

@@ -30,6 +30,12 @@ void AchseLeeren(AchsData& a) {
     a.bReferenziert = 0;
     a.sEinheitenAuswahl = 0;
     a.fGeschwindigkeit = 0.0f;
+    a.fVerfahrGeschwindigkeit = 0.0f;
+    a.fReferenzGeschwindigkeit = 0.0f;
+    a.fManuellGeschwindigkeit = 0.0f;
+    a.fSchleichgangGeschwindigkeit = 0.0f;
+    a.fSoftwareEndlageMin = 0.0f;
+    a.fSoftwareEndlageMax = 0.0f;
     a.lKVLFehlerNummer = 0;
     a.bKVLFehler = 0;
     SlaveFelderLoeschen(a);
@@ -73,13 +79,16 @@ TEST_F(AchsEinheiten, TheReadMapShowsTheAxisRecordParametersAndState) {
     a.sSlaveLetztesKommando = 6;
     a.sSlaveMeldung = 30;
     a.sSlaveFreigabe = 1;
+    // The speeds and limits the axis uses (its last parameter application);
+    // the parameter set differs, as after a PC write not yet applied.
+    a.fVerfahrGeschwindigkeit = 100.0f;
+    a.fReferenzGeschwindigkeit = 20.0f;
+    a.fManuellGeschwindigkeit = 30.0f;
+    a.fSchleichgangGeschwindigkeit = 4.0f;
+    a.fSoftwareEndlageMin = -5.0f;
+    a.fSoftwareEndlageMax = 500.0f;
     float* p = Konfiguration.AntriebsParameter[ACHSE].fP;
-    p[0] = 100.0f;
-    p[1] = 20.0f;
-    p[2] = 30.0f;
-    p[3] = 4.0f;
-    p[7] = -5.0f;
-    p[8] = 500.0f;
+    for (int i : {0, 1, 2, 3, 7, 8, 28}) p[i] = 777.0f;
     for (int i = 0; i < 4; ++i) Eingaenge[256 + 4 * ACHSE + i] = static_cast<uint16_t>(0x1111 * (i + 1));
 
     const Bytes d = LeseDaten(Daten(Anfrage(UNIT, 3, 0, 40)));

@@ -162,7 +162,7 @@ TEST_F(AutomatikAnforderungen, TheMillisecondCounterStartsAnewWithTheAutomatic) 
 
 // Axis 1 behind a drive without its DC-link voltage: the drive stays ready to
 // switch on without a fault, and the axis waits in its switch-on for ever.
-// The automatic start gives it 20 s, then names it with error 321 and goes
+// The automatic start gives it 40 s, then names it with error 321 and goes
 // the error path, which the end key acknowledges.
 TEST_F(AutomatikAnforderungen, AnAxisThatNeverComesOnEndsTheStartWithAnErrorTheEndKeyAcknowledges) {
     Speichere(HoleAntriebsParameterBlock(EPOS)->fP[49], 1.0f);
@@ -171,9 +171,9 @@ TEST_F(AutomatikAnforderungen, AnAxisThatNeverComesOnEndsTheStartWithAnErrorTheE
     TextFeldSetzen(ProgrammNamen[PN_AUTOMATIK].acName, sizeof ProgrammNamen[PN_AUTOMATIK].acName, "MAIN");
     const uint64_t start = SimulationsZeitMs();
     ASSERT_NO_FATAL_FAILURE(Taste(REG_START));
-    ASSERT_TRUE(Runden([] { return AutomatikAktiv.load() != 0 && Betriebsart.load() == 19; }, 40000))
+    ASSERT_TRUE(Runden([] { return AutomatikAktiv.load() != 0 && Betriebsart.load() == 19; }, 60000))
         << "state " << Betriebsart.load() << " axis state " << atA[EPOS].lStatus.load();
-    EXPECT_GE(SimulationsZeitMs() - start, 20000u);
+    EXPECT_GE(SimulationsZeitMs() - start, 40000u);
     EXPECT_EQ(atA[EPOS].FreigabeMode.load(), 1);
     EXPECT_FALSE(AchsStatusIstEin(atA[EPOS].lStatus.load()));
     EXPECT_EQ(Fehlernummer.load(), 321);
