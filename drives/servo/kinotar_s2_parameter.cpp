@@ -840,6 +840,8 @@ void ParameterHolen(tMCSD& k, AchsData& a) {
                     Speichere(Systemkonfiguration.CanKnotenEintrag[k.lKnotenIndex].lSeriennummerAntrieb, k.lSeriennummer);
                     k.lSeriennummerParametersatz = k.lSeriennummer;
                 }
+                // The value read is part of the configuration now.
+                KonfigurationSpeichernAnfordern(KONFIG_SPEICHERN_2S);
             }
             if (pc) kinoTARS2_PcAntwortWert(wert);
             k.bHoleAntriebsparameter = 0;
@@ -924,6 +926,7 @@ void NameLesen(tMCSD& k, AchsData& a) {
                 return;
             }
             Speichere(name[32], '\0');
+            KonfigurationSpeichernAnfordern();
             char text[34];
             TextFeldLaden(text, name, sizeof text);
             kinoTARS2_PcAntwortText(text);
