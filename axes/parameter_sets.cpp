@@ -574,7 +574,7 @@ int32_t AchsParameterZugriff(bool schreiben, uint32_t achse, uint32_t parameter,
         }
         Speichere(satz->fP[index], wert);
         if (geprueft) atA[a].bKVLParameterGeaendert = 1;
-        KonfigSpeicherZaehler = 10;
+        KonfigurationSpeichernAnfordern();
     } else if (index == 72) {
         Speichere(satz->fP[72], atA[a].bAbsolutGeber.load() != 0 ? 1.0f : 0.0f);
     }
@@ -638,7 +638,7 @@ int32_t AllgParameterZugriff(bool schreiben, uint32_t parameter, int32_t wert, i
                 Speichere(AllgParameter[index], wert);
                 break;
         }
-        KonfigSpeicherZaehler = 10;
+        KonfigurationSpeichernAnfordern();
     }
     if (antwort != nullptr) *antwort = Lade(AllgParameter[index]);
     return PARAMETER_OK;

@@ -102,7 +102,7 @@ int32_t AchsMinGeschwindigkeit(int achse);
 // Parameter numbers and axis numbers as the PC protocol counts them (from 1).
 // 0 and the reply value, or a code the protocol sends back; a refused write
 // changes nothing. An accepted write requests the deferred configuration save
-// (KonfigSpeicherZaehler := 10).
+// (KonfigurationSpeichernAnfordern, about a second later).
 
 constexpr int32_t PARAMETER_OK = 0;
 constexpr int32_t PARAMETER_NUR_LESEN = 20;          // a write of a read-only value

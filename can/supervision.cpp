@@ -254,6 +254,6 @@ int CanIoKonfigurationUebernehmen(uint8_t bSpeichern) {
             letzterFehler = fehler;
         }
     }
-    if (bSpeichern != 0) KonfigSpeicherZaehler = 10;
+    if (bSpeichern != 0) KonfigurationSpeichernAnfordern();
     return letzterFehler;
 }

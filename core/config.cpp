@@ -194,6 +194,13 @@ int SpeichereKonfiguration() {
     return 1;
 }
 
+void KonfigurationSpeichernAnfordern(int32_t schritte) {
+    if (schritte < 1) schritte = 1;
+    int32_t alt = KonfigSpeicherZaehler.load();
+    while ((alt <= 0 || alt > schritte) && !KonfigSpeicherZaehler.compare_exchange_weak(alt, schritte)) {
+    }
+}
+
 void KonfigurationSpeichernSchritt() {
     int32_t alt = KonfigSpeicherZaehler.load();
     while (alt > 0 && !KonfigSpeicherZaehler.compare_exchange_weak(alt, alt - 1)) {

@@ -189,6 +189,15 @@ extern tAntriebsparamterInfoData (&AntriebsparamterInfoData)[ANZAHL_ACHSEN];
 // ---- working variables ----------------------------------------------------------
 
 extern std::atomic<int32_t> KonfigSpeicherZaehler;  // deferred save countdown, 100-ms steps
+// Arms the deferred save for a change already made to the configuration
+// block: it is saved at the latest `schritte` 100-ms steps from now. A
+// countdown that is running keeps an earlier end, so neither a stream of
+// changes nor anything else that arms it can hold a pending save off. Call it
+// after the change (a save that lands in between would miss it), and only for
+// a change: a read arms nothing.
+constexpr int32_t KONFIG_SPEICHERN_1S = 10;
+constexpr int32_t KONFIG_SPEICHERN_2S = 20;
+void KonfigurationSpeichernAnfordern(int32_t schritte = KONFIG_SPEICHERN_1S);
 extern char acSeriennummer[256];
 extern std::atomic<uint8_t> Neuinitialisierung;
 

@@ -49,9 +49,6 @@ constexpr uint32_t BEREIT_WARTEN_10MS = 500;   // 5 s
 constexpr uint32_t GANTRY_WARTEN_10MS = 200;   // 2 s
 constexpr uint32_t REFERENZ_WARTEN_10MS = 100; // 1 s
 
-// The deferred configuration save's countdown, in 100-ms steps (1 s).
-constexpr int32_t KONFIG_SPEICHERN_100MS = 10;
-
 // Axis parameters.
 constexpr int AP_VERFAHR = 0;
 constexpr int AP_REFERENZ = 1;
@@ -412,7 +409,7 @@ void ReferenzUebergabe(int achse) {
     // The slave's new home position is an axis parameter: it is saved with
     // the configuration, as the tool's parameter writes are, so that it
     // outlives a power cycle.
-    KonfigSpeicherZaehler = KONFIG_SPEICHERN_100MS;
+    KonfigurationSpeichernAnfordern();
     s->fReferenzSetzPosition = static_cast<float>(p) / teiler;
     s->bSetzeReferenzpunkt = 1;
     tFrist frist;

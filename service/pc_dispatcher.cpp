@@ -33,7 +33,6 @@ std::atomic<int32_t> lPcNeuinitialisierungWartezeitMs{120000};
 
 namespace {
 
-constexpr int32_t PC_KONFIG_SPEICHERN = 10;  // deferred save of the configuration, 100-ms steps
 // How long a delete waits for the slot that runs the program to be freed,
 // in polls of 1 ms.
 constexpr int32_t LOESCHEN_WARTEN_MS = 100;
@@ -88,8 +87,6 @@ void SlotTextSetzen(char* feld, size_t groesse, const char* text) {
     for (; i + 1 < groesse && text[i] != 0; ++i) Speichere(feld[i], text[i]);
     for (; i < groesse; ++i) Speichere(feld[i], 0);
 }
-
-void KonfigurationSpaeterSpeichern() { KonfigSpeicherZaehler = PC_KONFIG_SPEICHERN; }
 
 // ---- class 0 -----------------------------------------------------------------------------------------
 
@@ -325,7 +322,8 @@ void MetadatenLesen(const char* text) {
 
 void NamensSlot(uint32_t sub, const char* text) {
     tProgrammNamensSlot* slot = ProgrammNamensSlot(sub);
-    KonfigurationSpaeterSpeichern();
+    // A written slot arms the deferred save once it holds the new text; a
+    // read or a refused name arms nothing.
     if (sub == 20) {
         // The parameter-set file name: the whole text, bounded to the slot's name field.
         if (PcAuftrag.bSchreiben) {
@@ -333,6 +331,7 @@ void NamensSlot(uint32_t sub, const char* text) {
             PcFeldKopieren(name, text, sizeof name - 1);
             SlotTextSetzen(slot->acName, sizeof slot->acName, name);
             SlotTextSetzen(slot->acTyp, sizeof slot->acTyp, "");
+            KonfigurationSpeichernAnfordern();
             PcAntwortQuittung(0);
         } else {
             char name[sizeof slot->acName];
@@ -355,6 +354,7 @@ void NamensSlot(uint32_t sub, const char* text) {
         }
         SlotTextSetzen(slot->acName, sizeof slot->acName, name);
         SlotTextSetzen(slot->acTyp, sizeof slot->acTyp, typ);
+        KonfigurationSpeichernAnfordern();
         PcAntwortQuittung(0);
         return;
     }
@@ -386,7 +386,6 @@ int32_t DezimalLesen(const char* text) {
 }
 
 void InfoDaten(uint32_t sub, const char* text) {
-    KonfigurationSpaeterSpeichern();
     if (PcAuftrag.bSchreiben) {
         if (char* ziel = InfoText(sub)) {
             PcFeldKopieren(ziel, text, 40);
@@ -397,6 +396,7 @@ void InfoDaten(uint32_t sub, const char* text) {
             PcFeldKopieren(zahl, text, 10);
             PcInfoDaten.lInfoZahl = static_cast<uint32_t>(DezimalLesen(zahl));
         }
+        KonfigurationSpeichernAnfordern();
         PcAntwortQuittung(0);
         return;
     }
@@ -413,11 +413,11 @@ void InfoDaten(uint32_t sub, const char* text) {
 
 void PcNamensSlot(uint32_t sub, const char* text) {
     tProgrammNamensSlot& slot = Konfiguration.PcProgrammNamen[sub - 65];
-    KonfigurationSpaeterSpeichern();
     if (PcAuftrag.bSchreiben) {
         char name[PROGRAMMNAME_MAX + 1];
         PcNameKopieren(name, text);
         SlotTextSetzen(slot.acName, sizeof slot.acName, name);
+        KonfigurationSpeichernAnfordern();
         PcAntwortQuittung(0);
         return;
     }

@@ -97,6 +97,7 @@ uint32_t PcComEinstellungen(tPcAuftrag& a) {
     if (wert < minimum || wert > maximum) return 41;
     const bool geaendert = Lade(*feld) != wert;
     Speichere(*feld, wert);
+    KonfigurationSpeichernAnfordern();
     if (!geaendert) return 0;
     if (einstellung == 4) {
         if (wert == 1) (void)SerielleParameterUebernehmen(p);
@@ -235,7 +236,7 @@ void PcAllgParameterBefehl() {
     uint32_t code = 0;
     switch (sub) {
         case 0:
-            KonfigSpeicherZaehler = 10;
+            // An accepted write arms the deferred save itself; a read arms nothing.
             code = static_cast<uint32_t>(
                 AllgParameterZugriff(schreiben, a.lIndex.load(), static_cast<int32_t>(a.lWert.load()), &antwort));
             if (code == 0 && !schreiben) a.lErgebnis = static_cast<uint32_t>(antwort);
@@ -247,7 +248,6 @@ void PcAllgParameterBefehl() {
             if (code == 0) a.lErgebnis = static_cast<uint32_t>(antwort);
             break;
         case 3:
-            KonfigSpeicherZaehler = 10;
             code = PcComEinstellungen(a);
             break;
         case 240: code = PcMerkerWort(a); break;
@@ -279,7 +279,6 @@ void PcAchsParameterBefehl() {
         case 0:
             code = static_cast<uint32_t>(AchsParameterZugriff(schreiben, a.lIndex2.load(), a.lIndex.load(),
                                                               std::bit_cast<float>(a.lWert.load()), &antwort));
-            if (schreiben) KonfigSpeicherZaehler = 10;
             if (code == 0 && !schreiben) a.lErgebnis = std::bit_cast<uint32_t>(antwort);
             break;
         case 1:
@@ -318,7 +317,8 @@ void PcAchsParameterBefehl() {
         case 33: {
             char text[33];
             PcFeldKopieren(text, b + 10, 32);
-            KonfigSpeicherZaehler = 10;
+            // A written name arms the deferred save in the service, a name
+            // read from the drive once it has landed in the configuration.
             code = static_cast<uint32_t>(sub == 32 ? kinoTARS2_PcParametersatzName(a.lIndex.load(), schreiben, text)
                                                    : kinoTARS2_PcAntriebsName(a.lIndex.load(), schreiben, text));
             if (code != 0) break;

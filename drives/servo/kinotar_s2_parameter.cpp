@@ -735,7 +735,7 @@ void ParameterUebertragen(tMCSD& k, AchsData& a) {
             // before that only sends the set once more at the next start).
             if (Lade(Systemkonfiguration.bAntriebsParameterUebertragen[achse]) == KT_SATZ_UNTERWEGS) {
                 Speichere(Systemkonfiguration.bAntriebsParameterUebertragen[achse], KT_SATZ_IM_ANTRIEB);
-                KonfigSpeicherZaehler = 20;
+                KonfigurationSpeichernAnfordern(KONFIG_SPEICHERN_2S);
             }
             SubSetzen(k, 37);
             return;
@@ -850,6 +850,8 @@ void ParameterHolen(tMCSD& k, AchsData& a) {
                     Speichere(Systemkonfiguration.CanKnotenEintrag[k.lKnotenIndex].lSeriennummerAntrieb, k.lSeriennummer);
                     k.lSeriennummerParametersatz = k.lSeriennummer;
                 }
+                // The value read is part of the configuration now.
+                KonfigurationSpeichernAnfordern(KONFIG_SPEICHERN_2S);
             }
             if (pc) kinoTARS2_PcAntwortWert(wert);
             k.bHoleAntriebsparameter = 0;
@@ -934,6 +936,7 @@ void NameLesen(tMCSD& k, AchsData& a) {
                 return;
             }
             Speichere(name[32], '\0');
+            KonfigurationSpeichernAnfordern();
             char text[34];
             TextFeldLaden(text, name, sizeof text);
             kinoTARS2_PcAntwortText(text);

@@ -69,6 +69,7 @@ int32_t Name(uint32_t achse, bool schreiben, const char* text, bool satz) {
         size_t i = 0;
         for (; text != nullptr && i < NAMEN_LAENGE && text[i] != 0; ++i) Speichere(feld[i], text[i]);
         Speichere(feld[i], '\0');
+        KonfigurationSpeichernAnfordern();
         return 0;
     }
     tMCSD& k = Knoten(achse);
@@ -94,13 +95,14 @@ int32_t kinoTARS2_PcLeseSchreibeParameter(uint32_t achse, uint32_t index, uint32
         // The list is part of the configuration: the written value is saved
         // with it about 2 s later, so it survives a switch-off.
         Speichere(e.wert, wert);
-        KonfigSpeicherZaehler = 20;
+        KonfigurationSpeichernAnfordern(KONFIG_SPEICHERN_2S);
         return 0;
     }
     tMCSD& k = Knoten(achse);
     if (!Erlaubt(achse, ERLAUBT_WERT) || AuftragOffen(k)) return KT_PC_NICHT_MOEGLICH;
+    // The value the drive sends lands in the list later: the node arms the
+    // deferred save then (state 52).
     k.pCommObjEintrag = &e;
-    KonfigSpeicherZaehler = 20;
     k.bHoleAntriebsparameter = 1;
     return 0;
 }

@@ -323,28 +323,62 @@ TEST_F(KonfigurationTest, AFailedSaveRaises9003AndIsRetriedUntilItLands) {
     EXPECT_EQ(Konfiguration.AllgParameter[12], 4711);
 }
 
-// Ten changes within one second, each restarting the one-second countdown,
-// give a single save one second after the last of them.
-TEST_F(KonfigurationTest, BurstOfChangesGivesOneSave) {
-    for (int i = 0; i < 10; ++i) {
-        Konfiguration.AllgParameter[10] = i;
-        KonfigSpeicherZaehler.store(10);
+// A change at every 100-ms step for four seconds, each arming the one-second
+// countdown: the countdown is never moved later, so the first change is saved
+// one second after it, no change waits longer than that, and the stream
+// still gives one save per second, not one per change.
+TEST_F(KonfigurationTest, AStreamOfChangesIsSavedEverySecond) {
+    const size_t stelle = static_cast<size_t>(reinterpret_cast<const uint8_t*>(&Konfiguration.AllgParameter[10]) -
+                                              reinterpret_cast<const uint8_t*>(&Konfiguration));
+    int32_t gespeichert = -1;
+    int saves = 0;
+    for (int32_t schritt = 0; schritt < 40; ++schritt) {
+        Konfiguration.AllgParameter[10] = schritt;
+        KonfigurationSpeichernAnfordern();
         KonfigurationSpeichernSchritt();  // 100 ms
-        ASSERT_FALSE(DateiDa()) << "change " << i;
+        if (DateiDa()) {
+            const Bytes datei = DateiInhalt();
+            ASSERT_EQ(datei.size(), BlockBytes().size());
+            std::memcpy(&gespeichert, datei.data() + stelle, sizeof gespeichert);
+            std::filesystem::remove(Pfad());
+            ++saves;
+        }
+        if (schritt >= 9) {
+            ASSERT_GE(gespeichert, schritt - 9) << "the change of step " << schritt - 9 << " is not saved";
+        }
     }
-    for (int schritt = 2; schritt <= 9; ++schritt) {
-        KonfigurationSpeichernSchritt();
-        ASSERT_FALSE(DateiDa()) << "step " << schritt;
-    }
-    KonfigurationSpeichernSchritt();  // one second after the last change
-    ASSERT_TRUE(DateiDa());
-    EXPECT_EQ(DateiInhalt(), BlockBytes());
-    EXPECT_EQ(KonfigSpeicherZaehler.load(), 0);
-
-    std::filesystem::remove(Pfad());
+    EXPECT_EQ(gespeichert, 39);
+    EXPECT_EQ(saves, 4);
     for (int schritt = 0; schritt < 50; ++schritt) KonfigurationSpeichernSchritt();
     EXPECT_FALSE(DateiDa());
     EXPECT_EQ(KonfigSpeicherZaehler.load(), 0);
+}
+
+// Arms of one and of two seconds after each other: the save lands at the
+// earlier of their ends.
+TEST_F(KonfigurationTest, AnArmNeverMovesARunningCountdownLater) {
+    struct Fall {
+        int32_t erster, schritte, zweiter;  // an arm, steps, a second arm
+        int gespeichertNach;                // steps after the first arm
+    };
+    const Fall faelle[] = {
+        {KONFIG_SPEICHERN_1S, 5, KONFIG_SPEICHERN_1S, 10},
+        {KONFIG_SPEICHERN_1S, 5, KONFIG_SPEICHERN_2S, 10},
+        {KONFIG_SPEICHERN_2S, 5, KONFIG_SPEICHERN_1S, 15},
+        {KONFIG_SPEICHERN_2S, 15, KONFIG_SPEICHERN_1S, 20},
+    };
+    for (const Fall& f : faelle) {
+        SCOPED_TRACE(testing::Message() << f.erster << " then " << f.zweiter << " after " << f.schritte);
+        KonfigurationSpeichernAnfordern(f.erster);
+        int schritt = 0;
+        for (; schritt < 40 && !DateiDa(); ++schritt) {
+            if (schritt == f.schritte) KonfigurationSpeichernAnfordern(f.zweiter);
+            KonfigurationSpeichernSchritt();
+        }
+        EXPECT_EQ(schritt, f.gespeichertNach);
+        std::filesystem::remove(Pfad());
+        KonfigSpeicherZaehler.store(0);
+    }
 }
 
 // A process killed while it saves over and over leaves a whole file of one of

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "axes/axis_requests.h"
+#include "core/config.h"
 #include "drives/kinotar_s2_fixture.h"
 #include "drives/servo/kinotar_s2_parameter.h"
 #include "runtime/drive_parameter_wiring.h"
@@ -649,19 +650,24 @@ TEST_F(KinoTarS2Parameter, EinzelwertUndNamen) {
     const int letzter = static_cast<int>(a.lAnzahlCommObj) - 1;
     antrieb->CommObjSetzen(720, 0xABCD1234);
     k.pCommObjEintrag = &e[letzter];
+    KonfigSpeicherZaehler = 0;
     k.bHoleAntriebsparameter = 1;
     auto weg = Weg([&] { return k.bHoleAntriebsparameter.load() == 0; }, 5000);
     EXPECT_EQ(weg, (std::vector<int32_t>{13, 52, 13}));
     EXPECT_EQ(e[letzter].wert, 0xABCD1234u);
+    // The value read is in the configuration now: its save is armed.
+    EXPECT_EQ(KonfigSpeicherZaehler.load(), KONFIG_SPEICHERN_2S);
     EXPECT_EQ(gPc.werte, (std::vector<uint32_t>{0xABCD1234u}));
     // Reading 720 arms the automatic transfer after a drive exchange.
     EXPECT_EQ(Lade(Systemkonfiguration.bAntriebsParameterUebertragen[0]), 1);
     EXPECT_EQ(k.lSeriennummerParametersatz, 4711u);
 
     antrieb->NamenSetzen("Satz fuer Achse 1 mit 32 Zeichen", "Kurz");
+    KonfigSpeicherZaehler = 0;
     k.bLeseParametersatzName = 1;
     weg = Weg([&] { return k.bLeseParametersatzName.load() == 0; }, 5000);
     EXPECT_EQ(weg, (std::vector<int32_t>{13, 92, 13}));
+    EXPECT_EQ(KonfigSpeicherZaehler.load(), KONFIG_SPEICHERN_1S);
     k.bLeseAntriebsName = 1;
     Weg([&] { return k.bLeseAntriebsName.load() == 0; }, 5000);
     EXPECT_EQ(gPc.texte, (std::vector<std::string>{"Satz fuer Achse 1 mit 32 Zeichen", "Kurz"}));
@@ -672,6 +678,7 @@ TEST_F(KinoTarS2Parameter, EinzelwertUndNamen) {
     // read the same.
     antrieb->SdoKeineAntwortSetzen(0x2204, 0, true);
     gPc = {};
+    KonfigSpeicherZaehler = 0;
     k.bHoleAntriebsparameter = 1;
     weg = Weg([&] { return Zustand() == 31; }, 5000);
     EXPECT_EQ(weg, (std::vector<int32_t>{13, 52, 30, 31}));
@@ -686,6 +693,8 @@ TEST_F(KinoTarS2Parameter, EinzelwertUndNamen) {
     EXPECT_EQ(weg, (std::vector<int32_t>{13, 93, 30, 31}));
     EXPECT_EQ(gPc.codes, (std::vector<uint32_t>{411, 411}));
     EXPECT_EQ(k.bLeseAntriebsName.load(), 0);
+    EXPECT_EQ(KonfigSpeicherZaehler.load(), 0) << "nothing landed, nothing to save";
+    KonfigSpeicherZaehler = 0;
 }
 
 }  // namespace

@@ -238,6 +238,50 @@ TEST_F(PcParameterTest, WriteIsSavedToTheConfigurationFileOneSecondLater) {
     EXPECT_EQ(wert, 2.5f);
 }
 
+// Only a change arms the deferred save: reads and refused writes leave the
+// countdown as it was, and an accepted write never moves a running countdown
+// later (a tool that polls its parameter page or keeps writing would
+// otherwise hold the save off for as long as it runs).
+TEST_F(PcParameterTest, OnlyAnAcceptedWriteArmsTheSaveAndNeverLater) {
+    atA[2].lAntriebstyp = 17;  // axis 3, a kinoTAR S2 drive
+    Systemkonfiguration.ComPortEinstellungen.lComTyp[1] = 3;
+    const std::string nameAchse3 = Nibbles(1, 2) + Nibbles(3, 2) + "\x02";
+    struct Fall {
+        const char* name;
+        int32_t vorher;  // the countdown before the request
+        std::string anfrage;
+        int32_t nachher;
+    };
+    const Fall faelle[] = {
+        {"general parameter read", 0, Anfrage(false, 7, 0, Index4(31, 0)), 0},
+        {"general parameter read, save pending", 4, Anfrage(false, 7, 0, Index4(31, 0)), 4},
+        {"general parameter 99 written", 0, Anfrage(true, 7, 0, Index4(99, 1)), 0},
+        {"general parameter written", 0, Anfrage(true, 7, 0, Index4(31, 1234)), 10},
+        {"general parameter written, save pending", 4, Anfrage(true, 7, 0, Index4(31, 1235)), 4},
+        {"COM setting read", 0, Anfrage(false, 7, 3, Index22(2, 2, 0)), 0},
+        {"COM baud 8 written", 0, Anfrage(true, 7, 3, Index22(2, 2, 8)), 0},
+        {"COM baud written", 0, Anfrage(true, 7, 3, Index22(2, 2, 3)), 10},
+        {"COM baud written, save pending", 2, Anfrage(true, 7, 3, Index22(2, 2, 4)), 2},
+        {"axis parameter read", 0, Anfrage(false, 8, 0, Index22(3, 40, 0)), 0},
+        {"axis 17 written", 0, Anfrage(true, 8, 0, Index22(17, 40, Bits(2.5f))), 0},
+        {"axis parameter written", 0, Anfrage(true, 8, 0, Index22(3, 40, Bits(2.5f))), 10},
+        {"axis parameter written, save pending", 7, Anfrage(true, 8, 0, Index22(3, 40, Bits(3.5f))), 7},
+        {"parameter-set name read", 0, Anfrage(false, 8, 32, nameAchse3), 0},
+        {"drive name read", 0, Anfrage(false, 8, 33, nameAchse3), 0},
+        {"drive name written", 0, Anfrage(true, 8, 33, nameAchse3 + "NEU"), 10},
+        {"drive name written, save pending", 1, Anfrage(true, 8, 33, nameAchse3 + "NEUER"), 1},
+    };
+    for (const Fall& f : faelle) {
+        KonfigSpeicherZaehler = f.vorher;
+        Senden(f.anfrage);
+        EXPECT_EQ(KonfigSpeicherZaehler.load(), f.nachher) << f.name;
+    }
+    EXPECT_EQ(Konfiguration.AllgParameter[30], 1235);
+    EXPECT_EQ(Systemkonfiguration.ComPortEinstellungen.lComBaudCode[1], 4u);
+    EXPECT_EQ(Konfiguration.AntriebsParameter[2].fP[39], 3.5f);
+    EXPECT_STREQ(Konfiguration.AntriebsNamen[2], "NEUER");
+}
+
 // Class 7 is refused outside the operating states 1, 4 and 9 with the status
 // character '8'; classes 8 and 11 are served in any state.
 TEST_F(PcParameterTest, Class7OnlyInBasicStates) {

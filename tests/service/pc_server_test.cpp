@@ -696,8 +696,11 @@ TEST_F(PcServer, NameSlotsTextsAndFiguresReadBackAsWritten) {
         KonfigSpeicherZaehler = 0;
         EXPECT_EQ(c.Frage(Anfrage(true, 1, f.sub, DateiText(f.geschrieben))).roh, Quittung()) << f.sub;
         EXPECT_EQ(KonfigSpeicherZaehler.load(), 10) << f.sub;
+        // A read changes nothing and arms no save.
+        KonfigSpeicherZaehler = 0;
         const Antwort a = c.Frage(Anfrage(false, 1, f.sub, DateiText("")));
         EXPECT_EQ(a.roh, TextAntwort(f.gelesen)) << f.sub;
+        EXPECT_EQ(KonfigSpeicherZaehler.load(), 0) << f.sub;
     }
     EXPECT_STREQ(ProgrammNamen[PN_AUTOMATIK].acName, "AUTO");
     EXPECT_STREQ(ProgrammNamen[PN_AUTOMATIK].acTyp, "ZNC");
