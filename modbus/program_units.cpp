@@ -241,6 +241,12 @@ void TCPModbusProgrammLoeschen(ModbusRahmen& r) {
         NichtGespeichert(r, "Programm in Benutzung", "Program in use");
         return;
     }
-    LoescheProgramm(k.acName);
+    // A program file that stays would bring the program back at the next
+    // start: the client learns that the delete failed (the store then keeps
+    // the program as it was).
+    if (LoescheProgramm(k.acName) != 0) {
+        NichtGespeichert(r, "Programmdatei nicht gel\xF6scht", "Program file not deleted");
+        return;
+    }
     ModbusLeereAntwort(r);
 }
