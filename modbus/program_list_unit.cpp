@@ -53,6 +53,8 @@ bool ListenName(int32_t p, char* name) {
     name[0] = 0;
     if (p < 0 || p >= Anzahl() || p >= MAX_PROGRAMME) return false;
     std::lock_guard<PrioMutexRekursiv> sperre(mtxProgrammSpeicher);
+    // The count read above may still be the one of a list just rebuilt.
+    if (p >= lAnzahlIndexListe.load()) return false;
     const uint32_t zeile = ProgrammIndexListe[p];
     if (zeile >= static_cast<uint32_t>(lAnzahlProgramme.load()) || zeile >= MAX_PROGRAMME) return false;
     TextFeldLaden(name, TVXProgramme[zeile].Name, PROGRAMMNAME_MAX + 1);

@@ -258,6 +258,9 @@ void AutomatikStartBearbeiten() {
 // ---- states 11 to 19 ----------------------------------------------------------------------------------
 
 void ProgrammListenAnforderungenBearbeiten() {
+    // A change of the directory through another door (a download, a program
+    // unit, the take-over) shows on the page by the next pass.
+    ZNXListeNachfuehren();
     if (const uint16_t seite = VaduvProgrammBefehle.wKopierSeite.load(); seite != 0) {
         WechsleVaduvSeiteMitTimeout(seite);
         VaduvProgrammBefehle.wKopierSeite = 0;
