@@ -458,6 +458,7 @@ int32_t StoreTextAktualisieren(int32_t zeile) {
     z.cTextPruefsumme = XorPruefsumme8(anfang, ProgrammSpeicherAdresse(z.pAsciiE));
     const int32_t a = Ablauf();
     if (AblaufGueltig(a)) {
+        TextFeldSetzen(atAblauf[a].acSpeicherName, sizeof atAblauf[a].acSpeicherName, z.Name);
         atAblauf[a].lSpeicherZeile = SucheProgrammIndex(z.Name);
         atAblauf[a].bProgrammSpeichern = 1;
     }

@@ -131,6 +131,7 @@ void AblaeufeInitialisieren() {
         s.bTextZugriffFehler = 0;
         s.bProgrammSpeichern = 0;
         s.lSpeicherZeile = -1;
+        Speichere(s.acSpeicherName[0], 0);
         KontextFelderLoeschen(atAblaufKontext[a]);
     }
     lAktuellerAblauf = 0;

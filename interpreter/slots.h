@@ -73,6 +73,7 @@ struct tAblauf {
     std::atomic<uint8_t> abSdoFertig[4];         // done bytes: integer read, real read, integer write, real write
     std::atomic<uint8_t> bProgrammSpeichern;     // the program file of lSpeicherZeile is to be written
     std::atomic<int32_t> lSpeicherZeile;         // directory row to write, -1 after reset
+    char acSpeicherName[ABLAUF_NAME_GROESSE];    // name of that row's program, set before bProgrammSpeichern
     tAutomatikFile Datei;                        // the file commands' request block
 };
 extern tAblauf atAblauf[ANZAHL_ABLAEUFE];

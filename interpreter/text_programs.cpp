@@ -94,8 +94,12 @@ void PruefsummeNeu(int32_t zeile) {
     z.cTextPruefsumme = XorPruefsumme8(ProgrammSpeicherAdresse(z.pAsciiA), ProgrammSpeicherAdresse(z.pAsciiE));
 }
 
+// The operating-mode thread writes the file later, when rows may have moved
+// (a delete through another door): it is handed the program's name, which it
+// looks up under the change lock, beside the row.
 void SpeichernAnfordern(int32_t zeile) {
     tAblauf& s = Slot();
+    TextFeldSetzen(s.acSpeicherName, sizeof s.acSpeicherName, TVXProgramme[zeile].Name);
     s.lSpeicherZeile = zeile;
     s.bProgrammSpeichern = 1;
 }

@@ -53,6 +53,8 @@ bool ListenName(int32_t p, char* name) {
     name[0] = 0;
     if (p < 0 || p >= Anzahl() || p >= MAX_PROGRAMME) return false;
     std::lock_guard<PrioMutexRekursiv> sperre(mtxProgrammSpeicher);
+    // The count read above may still be the one of a list just rebuilt.
+    if (p >= lAnzahlIndexListe.load()) return false;
     const uint32_t zeile = ProgrammIndexListe[p];
     if (zeile >= static_cast<uint32_t>(lAnzahlProgramme.load()) || zeile >= MAX_PROGRAMME) return false;
     TextFeldLaden(name, TVXProgramme[zeile].Name, PROGRAMMNAME_MAX + 1);
@@ -205,11 +207,12 @@ void Schreiben6(const ModbusRahmen& r) {
         return;
     }
     if (adresse >= 7 && adresse <= 16) {
-        // STRING v (index v - 1) gets the name of the row's program; STRING 1
-        // is not offered and numbers above 64 do not exist.
+        // STRING v (index v - 1) gets the name of the row's program: STRING 1
+        // to 64, as every other door numbers them; 0 and numbers above 64 do
+        // not exist.
         const uint16_t n = static_cast<uint16_t>(w - 1);
         char name[PROGRAMMNAME_MAX + 2];
-        if (n > 0 && n < ANZAHL_STRINGVARIABLEN && StringVariablen != nullptr &&
+        if (n < ANZAHL_STRINGVARIABLEN && StringVariablen != nullptr &&
             ListenName(ErsteZeile() + adresse - 7, name)) {
             char* ziel = StringVariablen[n];
             const size_t laenge = std::strlen(name);

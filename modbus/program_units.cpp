@@ -75,12 +75,12 @@ void NichtGespeichert(ModbusRahmen& r, const char* deutsch, const char* englisch
     NichtGespeichert(r, SpracheIstDeutsch() ? deutsch : englisch);
 }
 
-// Rows a client sees: the row that a registration is filling right now is not
-// one yet (it is always the last row).
+// Rows a client sees: the row that a registration is filling right now, or
+// that waits to replace an older program of its name, is not one yet (it is
+// always the last row).
 int32_t SichtbareZeilen() {
     const int32_t anzahl = lAnzahlProgramme.load();
-    const int32_t inAnmeldung = lZeileInAnmeldung.load();
-    return (inAnmeldung >= 0 && inAnmeldung == anzahl - 1) ? anzahl - 1 : anzahl;
+    return (anzahl > 0 && ProgrammZeileVerborgen(anzahl - 1)) ? anzahl - 1 : anzahl;
 }
 
 size_t FeldLaenge(const char* feld, size_t groesse) { return strnlen(feld, groesse); }
@@ -161,8 +161,15 @@ void ProgrammTextSpeichern(ModbusRahmen& r) {
     TextFeldSetzen(acProgrammTyp, sizeof acProgrammTyp, k.acTyp);
     const int32_t alt = SucheProgrammIndex(k.acName);
 
-    // The new text goes into a new row behind the old one.
+    // The new text goes into a new row behind the old one. While the old row
+    // is there, the new one stays out of look-ups and listings (the row the
+    // registration fills is the next one; no other change runs meanwhile).
+    if (alt >= 0) {
+        std::lock_guard<PrioMutexRekursiv> speicher(mtxProgrammSpeicher);
+        lZeileErsatz = lAnzahlProgramme.load();
+    }
     if (ProgrammAnmelden() != 0) {
+        lZeileErsatz = -1;
         NichtGespeichert(r, acKompilerFehlerText);
         return;
     }
@@ -170,7 +177,10 @@ void ProgrammTextSpeichern(ModbusRahmen& r) {
     if (SchreibeProgrammDatei(neu) != 0) {
         // Without its file the program would be gone at the next start: the
         // old program and its file stay.
+        std::lock_guard<PrioMutexRekursiv> speicher(mtxProgrammSpeicher);
         EntferneProgrammZeile(neu);
+        lZeileErsatz = -1;
+        ZNXListeNachfuehren();
         NichtGespeichert(r, "Programmdatei nicht geschrieben", "Program file not written");
         return;
     }
@@ -180,8 +190,12 @@ void ProgrammTextSpeichern(ModbusRahmen& r) {
         const bool gleicherTyp = std::strncmp(TVXProgramme[alt].Typ, k.acTyp, sizeof TVXProgramme[alt].Typ) == 0;
         if (!gleicherTyp) LoescheProgrammDatei(alt);
         LoescheMetadatenDatei(alt);
-        EntferneProgrammZeile(alt);
     }
+    // The old row goes and the new one shows in one step.
+    std::lock_guard<PrioMutexRekursiv> speicher(mtxProgrammSpeicher);
+    if (alt >= 0) EntferneProgrammZeile(alt);
+    lZeileErsatz = -1;
+    ZNXListeNachfuehren();
     ModbusLeereAntwort(r);
 }
 
@@ -241,6 +255,12 @@ void TCPModbusProgrammLoeschen(ModbusRahmen& r) {
         NichtGespeichert(r, "Programm in Benutzung", "Program in use");
         return;
     }
-    LoescheProgramm(k.acName);
+    // A program file that stays would bring the program back at the next
+    // start: the client learns that the delete failed (the store then keeps
+    // the program as it was).
+    if (LoescheProgramm(k.acName) != 0) {
+        NichtGespeichert(r, "Programmdatei nicht gel\xF6scht", "Program file not deleted");
+        return;
+    }
     ModbusLeereAntwort(r);
 }

@@ -228,7 +228,7 @@ size_t SendeProgrammListe(char* ziel, size_t groesse) {
     const int32_t anzahl = lAnzahlProgramme.load();
     char eintrag[96];
     for (int32_t i = 0; i < anzahl; ++i) {
-        if (i == lZeileInAnmeldung.load()) continue;
+        if (ProgrammZeileVerborgen(i)) continue;
         const tTVXProgramm& z = TVXProgramme[i];
         if (z.lTypIndex == static_cast<uint32_t>(PROGRAMMTYP_DEL)) continue;
         const std::string name = FeldText(z.Name, sizeof z.Name);

@@ -21,6 +21,7 @@ std::atomic<int32_t> lAnzahlIndexListe{0};
 PrioMutexRekursiv mtxProgrammAenderung;
 PrioMutexRekursiv mtxProgrammSpeicher;
 std::atomic<int32_t> lZeileInAnmeldung{-1};
+std::atomic<int32_t> lZeileErsatz{-1};
 
 const char ProgrammTypen[ANZAHL_PROGRAMMTYPEN][32] = {"ZNC", "ZTX", "ZAB", "ZNX", "ZAD", "ZDR", "ZXM", "DEL"};
 
@@ -38,7 +39,12 @@ bool NameGleich(const char* feld, const char* name) {
 }
 
 // A row that look-ups by name may find.
-bool Sichtbar(int32_t zeile) { return zeile != lZeileInAnmeldung.load(); }
+bool Sichtbar(int32_t zeile) { return !ProgrammZeileVerborgen(zeile); }
+
+// The ZNX list as last built; only touched under mtxProgrammAenderung.
+std::atomic<bool> znxListeAngelegt{false};  // built once: kept in step from then on
+uint32_t znxListeGeneration = 0;            // directory generation it was built from
+uint64_t znxListeKennung = 0;               // its entries, as last announced
 
 constexpr size_t NAME_FELD = sizeof(TVXProgramme[0].Name);
 constexpr uint32_t INDEX_MASKE = static_cast<uint32_t>(PROGRAMM_NAMENSINDEX_GROESSE) - 1;
@@ -145,6 +151,10 @@ bool IstNamensZeichen(char c) {
 }  // namespace
 
 void ProgrammVerzeichnisGeaendert() { lAnzahlProgramme.Geaendert(); }
+
+bool ProgrammZeileVerborgen(int32_t zeile) {
+    return zeile == lZeileInAnmeldung.load() || zeile == lZeileErsatz.load();
+}
 
 uint32_t ProgrammNameHash(const char* name) {
     // FNV-1a over the name's bytes.
@@ -364,7 +374,9 @@ int32_t LoescheProgramm(const char* name) {
     if (r < 0) return PROGRAMM_NICHT_VORHANDEN;
     if (LoescheProgrammDatei(r) != 0) return PROGRAMMDATEI_FEHLER;
     LoescheMetadatenDatei(r);
+    Sperre speicher(mtxProgrammSpeicher);
     EntferneProgrammZeile(r);
+    ZNXListeNachfuehren();
     return 0;
 }
 
@@ -452,6 +464,7 @@ int32_t KopiereProgramm(const char* quelle, const char* neuerName) {
     Sperre speicher(mtxProgrammSpeicher);
     if (!geschrieben) EntferneProgrammZeile(n);
     lZeileInAnmeldung = -1;
+    ZNXListeNachfuehren();
     return geschrieben ? 0 : PROGRAMMDATEI_FEHLER;
 }
 
@@ -478,6 +491,7 @@ int32_t BenenneProgrammUm(const char* alterName, const char* neuerName) {
     }
     Sperre speicher(mtxProgrammSpeicher);
     NameSetzen(TVXProgramme[r].Name, neu);
+    ZNXListeNachfuehren();
     return 0;
 }
 
@@ -498,6 +512,7 @@ int32_t LoescheProgrammMitZeitstempel(const char* name) {
     NameSetzen(z.Name, stempel);
     std::memcpy(z.Typ, ProgrammTypen[PROGRAMMTYP_DEL], sizeof z.Typ);
     z.lTypIndex = PROGRAMMTYP_DEL;
+    ZNXListeNachfuehren();
     return 0;
 }
 
@@ -516,18 +531,17 @@ int32_t NameSortiertVor(const char* a, const char* b) {
 
 void SortiereProgrammListe() {
     Sperre sperre(mtxProgrammSpeicher);
-    const int32_t n = lAnzahlIndexListe.load();
-    for (int32_t i = 0; i < n; ++i) {
-        int32_t j = i;
-        for (int32_t k = i + 1; k < n; ++k) {
-            if (NameSortiertVor(TVXProgramme[ProgrammIndexListe[k]].Name, TVXProgramme[ProgrammIndexListe[j]].Name)) {
-                j = k;
-            }
-        }
-        const uint32_t tausch = ProgrammIndexListe[i];
-        ProgrammIndexListe[i] = ProgrammIndexListe[j];
-        ProgrammIndexListe[j] = tausch;
-    }
+    const int32_t n = std::clamp(lAnzahlIndexListe.load(), 0, MAX_PROGRAMME);
+    // By name; rows of the same name by their order in the directory. The list
+    // is rebuilt after every change of the directory, so it sorts in
+    // n log n steps while the memory lock is held.
+    std::sort(ProgrammIndexListe, ProgrammIndexListe + n, [](uint32_t x, uint32_t y) {
+        const char* a = TVXProgramme[x].Name;
+        const char* b = TVXProgramme[y].Name;
+        if (NameSortiertVor(b, a) == 0) return true;
+        if (NameSortiertVor(a, b) == 0) return false;
+        return x < y;
+    });
 }
 
 int32_t ErzeugeProgrammListe(int32_t typ) {
@@ -538,7 +552,9 @@ int32_t ErzeugeProgrammListe(int32_t typ) {
     for (int32_t i = 0; i < anzahl; ++i) {
         const char* t = TVXProgramme[i].Typ;
         bool nehmen;
-        if (typ == -1) {
+        if (ProgrammZeileVerborgen(i)) {
+            nehmen = false;
+        } else if (typ == -1) {
             nehmen = std::strncmp(t, "ZDR", 4) != 0 && std::strncmp(t, "DEL", 4) != 0;
         } else {
             nehmen = typ >= 0 && typ < ANZAHL_PROGRAMMTYPEN && std::strncmp(t, ProgrammTypen[typ], 4) == 0;
@@ -551,15 +567,38 @@ int32_t ErzeugeProgrammListe(int32_t typ) {
     return n;
 }
 
-void InitZNXProgrammListe() {
+namespace {
+
+// A fingerprint of the list's entries (FNV-1a over the count and the rows).
+uint64_t ListenKennung(int32_t n) {
+    uint64_t h = 14695981039346656037ull;
+    auto mischen = [&h](uint32_t wert) {
+        for (int i = 0; i < 4; ++i) {
+            h ^= (wert >> (8 * i)) & 0xFF;
+            h *= 1099511628211ull;
+        }
+    };
+    mischen(static_cast<uint32_t>(n));
+    for (int32_t i = 0; i < n && i < MAX_PROGRAMME; ++i) mischen(ProgrammIndexListe[i]);
+    return h;
+}
+
+// Builds the ZNX list under both locks. `neu`: the list starts over (an
+// InitZNXProgrammListe); otherwise the list states start over only when the
+// entries changed, and the remote console's list is not made valid.
+void ZNXListeAufbauen(bool neu) {
+    znxListeGeneration = lAnzahlProgramme.Generation();
     const int32_t n = Lade(AllgParameter[28]) != 0 ? ErzeugeProgrammListe(PROGRAMMTYP_ZNX) : -1;
+    const uint64_t kennung = ListenKennung(n > 0 ? n : 0);
+    if (!neu && kennung == znxListeKennung) return;
+    znxListeKennung = kennung;
     if (n > 0) {
         ZNXListenZustand.lZNXListeAnzahl = static_cast<uint32_t>(n);
         ZNXListenZustand.lZNXListeErsteZeile = 0;
         ZNXListenZustand.lZNXListeFensterZeilen = 0;
         std::memset(ZNXListenZustand.abZNXListeZeileGelesen, 0, sizeof ZNXListenZustand.abZNXListeZeileGelesen);
         std::memset(ZNXListenZustand.acZNXListeSuchtext, 0, sizeof ZNXListenZustand.acZNXListeSuchtext);
-        bZNXListeGueltig = 1;
+        if (neu) bZNXListeGueltig = 1;
     } else {
         bZNXListeGueltig = 0;
         ZNXListenZustand.lZNXListeAnzahl = 0;
@@ -568,4 +607,22 @@ void InitZNXProgrammListe() {
     }
     const tZNXListenListener listener = znxListenListener.load();
     if (listener != nullptr) listener(n > 0 ? n : 0);
+}
+
+}  // namespace
+
+void InitZNXProgrammListe() {
+    // Both locks: the list, its count and the pages' states change together,
+    // and no change of the directory runs meanwhile.
+    tProgrammAenderungsSperre sperre;
+    ZNXListeAufbauen(true);
+    znxListeAngelegt = true;
+}
+
+void ZNXListeNachfuehren() {
+    std::unique_lock<PrioMutexRekursiv> aenderung(mtxProgrammAenderung, std::try_to_lock);
+    if (!aenderung.owns_lock() || !znxListeAngelegt.load()) return;
+    Sperre speicher(mtxProgrammSpeicher);
+    if (lAnzahlProgramme.Generation() == znxListeGeneration) return;
+    ZNXListeAufbauen(false);
 }

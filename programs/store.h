@@ -103,6 +103,15 @@ struct tProgrammAenderungsSperre {
 // Registration marks the row it is filling; look-ups by name skip it until the
 // registration has finished (-1 = none).
 extern std::atomic<int32_t> lZeileInAnmeldung;
+// A store in the place of an older program of the same name marks the row
+// that holds the new text (always the last row) from before its registration
+// until the old row is gone; look-ups and listings pass it by meanwhile, so
+// the program is never listed twice (-1 = none). Set and cleared under
+// mtxProgrammSpeicher by the holder of mtxProgrammAenderung.
+extern std::atomic<int32_t> lZeileErsatz;
+// True for a row that look-ups and listings pass by: one being registered or
+// one waiting to replace an older program.
+bool ProgrammZeileVerborgen(int32_t zeile);
 
 // Result codes of the store's own refusals.
 constexpr int32_t PROGRAMM_NICHT_VORHANDEN = 82;
@@ -207,8 +216,19 @@ void SortiereProgrammListe();
 // 1 when a sorts before b or equals it (signed bytes), else 0.
 int32_t NameSortiertVor(const char* a, const char* b);
 // Rebuilds the ZNX list and resets the list state of the remote console; the
-// ZNX list listener resets the panel's program-list page.
+// ZNX list listener resets the panel's program-list page. From its first call
+// on, the list is kept in step with the directory (ZNXListeNachfuehren).
 void InitZNXProgrammListe();
+// Keeps a built ZNX list in step with the directory: when the directory has
+// changed since the list was built (its generation moved on), the list is
+// built again, and when it came out different, the remote console's list
+// state and the panel's page start over as at InitZNXProgrammListe (a list
+// that became empty is no longer valid for the remote console; an invalid one
+// stays invalid until the next InitZNXProgrammListe). Does nothing while
+// another thread changes the store: every change by name calls it at its end,
+// under the memory lock of its last step, and the operating-mode thread calls
+// it on each pass for the changes made elsewhere.
+void ZNXListeNachfuehren();
 
 // ---- listeners -----------------------------------------------------------------------------------
 // The layers above that keep state tied to the store register these hooks at

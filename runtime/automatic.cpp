@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <mutex>
 
 #include "axes/axis_requests.h"
 #include "axes/axis_services.h"
@@ -257,6 +258,9 @@ void AutomatikStartBearbeiten() {
 // ---- states 11 to 19 ----------------------------------------------------------------------------------
 
 void ProgrammListenAnforderungenBearbeiten() {
+    // A change of the directory through another door (a download, a program
+    // unit, the take-over) shows on the page by the next pass.
+    ZNXListeNachfuehren();
     if (const uint16_t seite = VaduvProgrammBefehle.wKopierSeite.load(); seite != 0) {
         WechsleVaduvSeiteMitTimeout(seite);
         VaduvProgrammBefehle.wKopierSeite = 0;
@@ -322,8 +326,19 @@ void ProgrammListenAnforderungenBearbeiten() {
 void ProgrammSpeicherAnforderungenBearbeiten() {
     for (tAblauf& s : atAblauf) {
         if (s.bProgrammSpeichern.load() == 0) continue;
-        const int32_t zeile = s.lSpeicherZeile.load();
-        if (zeile >= 0 && zeile < lAnzahlProgramme.load()) SchreibeProgrammDatei(zeile);
+        // The row the step named may have moved since (a delete through
+        // another door): its program is looked up by name under the change
+        // lock, which keeps every row where it is until the file is written.
+        // A program gone or renamed meanwhile has no file to write here (a
+        // rename wrote its new file from memory). While another thread
+        // changes the store, the request waits for the next pass.
+        std::unique_lock<PrioMutexRekursiv> aenderung(mtxProgrammAenderung, std::try_to_lock);
+        if (!aenderung.owns_lock()) continue;
+        char name[sizeof s.acSpeicherName];
+        for (size_t i = 0; i < sizeof name; ++i) name[i] = Lade(s.acSpeicherName[i]);
+        name[sizeof name - 1] = 0;
+        const int32_t zeile = SucheProgrammIndex(name);
+        if (zeile >= 0) SchreibeProgrammDatei(zeile);
         s.bProgrammSpeichern = 0;
     }
 }

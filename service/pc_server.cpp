@@ -53,9 +53,10 @@ struct tVerbindung {
     tSocket lauscher = KEIN_SOCKET;
     tSocket client = KEIN_SOCKET;
     bool offen = false;
-    // Monotonic time (MonotonNs) of the tool's last complete request, or of
-    // the connection's start while none came. Bytes that make no request
-    // (a tool that trickles them) do not move it.
+    // Monotonic time (MonotonNs) of the tool's last complete request or of
+    // the last bytes of a download's text, or of the connection's start while
+    // none came. Bytes that make no request (a tool that trickles them) do
+    // not move it.
     int64_t letzteAnfrageNs = 0;
     // A request longer than the receive area: its rest is dropped up to its EOT.
     bool restVerwerfen = false;
@@ -300,9 +301,10 @@ void DownloadModus(tVerbindung& v) {
             return;
         }
         stilleMs = 0;
-        // The text's bytes are no complete request: a tool that trickles its
-        // download gives way to a waiting one as a silent tool does.
-        if (WartendenUebernehmen(v)) return;
+        // The text of an announced download is the tool's work in progress:
+        // while it arrives the tool keeps its connection, and only a silence
+        // lets a waiting tool take over.
+        v.letzteAnfrageNs = MonotonNs();
         const void* eot = std::memchr(block, PC_EOT, static_cast<size_t>(n));
         // Bytes that do not fit the transfer buffer are not kept; the text is
         // then refused as too long once its EOT has arrived.

@@ -3,6 +3,7 @@
 // writes wait until the operating-mode thread's service has saved the file.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -103,6 +104,39 @@ TEST_F(TextProgramme, WritesWaitForTheSaveAndChangeTheTextInPlace) {
     std::stringstream inhalt;
     inhalt << datei.rdbuf();
     EXPECT_NE(inhalt.str().find("12  "), std::string::npos);
+}
+
+// The save is handed over by the program's name: a delete through another
+// door before the operating-mode thread's pass moves the rows down, and the
+// file written is still the changed program's, not that of the row behind.
+TEST_F(TextProgramme, ASaveAfterADeleteBeforeTheTextWritesTheChangedProgram) {
+    ASSERT_EQ(Anmelden("VORN", "ZTX", "v\r"), 0);
+    ASSERT_EQ(Anmelden("TEXT", "ZTX", "AB\r"), 0);
+    ASSERT_EQ(Anmelden("HINTEN", "ZTX", "h\r"), 0);
+    Laden("G171.N1.N2.N3.TEXT\rN10:=1\rEND\r");
+    NRegister[0] = 1;
+    NRegister[1] = 1;
+    NRegister[2] = 'z';
+    Lauf();
+    ASSERT_EQ(atAblauf[0].bProgrammSpeichern.load(), 1);
+    ASSERT_EQ(LoescheProgramm("VORN"), 0);
+    ProgrammSpeicherAnforderungenBearbeiten();
+    EXPECT_EQ(atAblauf[0].bProgrammSpeichern.load(), 0);
+    const std::string programme = ordner + "/FlashDrv/TORVEX/PROGRAMME/";
+    std::ifstream datei(programme + "TEXT.ZTX", std::ios::binary);
+    std::stringstream inhalt;
+    inhalt << datei.rdbuf();
+    EXPECT_EQ(inhalt.str().substr(0, 3), "zB\r");
+    EXPECT_FALSE(std::filesystem::exists(programme + "HINTEN.ZTX")) << "another row's file was written";
+
+    // A program deleted before the pass has no file to write.
+    Lauf();
+    ASSERT_EQ(atAblauf[0].bProgrammSpeichern.load(), 1);
+    ASSERT_EQ(LoescheProgramm("TEXT"), 0);
+    ProgrammSpeicherAnforderungenBearbeiten();
+    EXPECT_EQ(atAblauf[0].bProgrammSpeichern.load(), 0);
+    EXPECT_FALSE(std::filesystem::exists(programme + "TEXT.ZTX"));
+    EXPECT_FALSE(std::filesystem::exists(programme + "HINTEN.ZTX"));
 }
 
 TEST_F(TextProgramme, LineEndsAndLongStrings) {

@@ -177,15 +177,33 @@ TEST_F(ProgrammListe, ChoosingARowPutsItsNameIntoAStringAndText12000) {
     for (int i = 4; i < STRINGVARIABLE_LAENGE; ++i) EXPECT_EQ(StringVariablen[4][i], 0) << i;
     EXPECT_EQ(s.Lies(12000, 40), Zeile("ZETA", 80));
     EXPECT_EQ(s.Lies(12000, 3), "ZETA  ");
-    // STRING 1, STRING 65 and a row without a program do nothing.
+    // STRING 0, STRING 65 and a row without a program do nothing.
     std::memset(StringVariablen, 0, ANZAHL_STRINGVARIABLEN * STRINGVARIABLE_LAENGE);
-    for (const auto& [reg, v] : {std::pair<uint16_t, uint16_t>{7, 1}, {7, 65}, {7, 0}, {10, 6}, {16, 6}}) {
+    for (const auto& [reg, v] : {std::pair<uint16_t, uint16_t>{7, 65}, {7, 0}, {10, 6}, {16, 6}}) {
         s.Setze(reg, v);
     }
     for (int v = 0; v < ANZAHL_STRINGVARIABLEN; ++v) {
         for (int i = 0; i < STRINGVARIABLE_LAENGE; ++i) ASSERT_EQ(StringVariablen[v][i], 0) << v << " " << i;
     }
     EXPECT_EQ(s.Lies(12000, 40), Zeile("ZETA", 80));
+}
+
+// The first and the last STRING take a row's name as every other does.
+TEST_F(ProgrammListe, ChoosingARowFillsString1AndString64) {
+    Programme({"AXIS", "MOTOR"});
+    Sitzung s;
+    const struct {
+        uint16_t reg, v;
+        const char* name;
+    } faelle[] = {{7, 1, "AXIS"}, {8, 64, "MOTOR"}, {8, 1, "MOTOR"}};
+    for (const auto& f : faelle) {
+        SCOPED_TRACE(f.v);
+        std::memset(StringVariablen[f.v - 1], 'q', STRINGVARIABLE_LAENGE);
+        s.Setze(f.reg, f.v);
+        EXPECT_EQ(std::string(StringVariablen[f.v - 1]), f.name);
+        EXPECT_EQ(StringVariablen[f.v - 1][STRINGVARIABLE_LAENGE - 1], 0);
+        EXPECT_EQ(s.Lies(12000, 40), Zeile(f.name, 80));
+    }
 }
 
 TEST_F(ProgrammListe, StartingAnOperationClearsTheTextsAndAsksForItsPage) {

@@ -2,8 +2,12 @@
 // loopback connections with a raw client (their layouts are not standard
 // Modbus), against the real program store, checker, compiler and files.
 #include <gtest/gtest.h>
+#include <linux/capability.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -292,6 +296,53 @@ TEST_F(ProgrammEinheiten, StoreReadAndDeleteTakeANameByOneRule) {
     EXPECT_TRUE(LeereAntwort(Daten(Loeschen("a x")), 3));
     EXPECT_EQ(SucheProgrammIndex("A"), -1);
     EXPECT_FALSE(std::filesystem::exists(ProgrammDatei("A.ZNC")));
+}
+
+// Root removes files from read-only folders. While `rechteAchten` is set, the
+// file hook takes that override from the thread that is about to delete (a
+// worker of the data server: capabilities are per thread); once cleared, its
+// next call there gives it back.
+std::atomic<bool> rechteAchten{false};
+void RechteHaken(const std::string&) {
+    if (geteuid() != 0) return;
+    __user_cap_header_struct kopf{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct daten[2]{};
+    if (syscall(SYS_capget, &kopf, daten) != 0) return;
+    const uint32_t bits = (1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH);
+    daten[0].effective = rechteAchten.load() ? (daten[0].effective & ~bits) : (daten[0].effective | bits);
+    syscall(SYS_capset, &kopf, daten);
+}
+
+// A program file that cannot be removed fails the delete: exception 100 with
+// its text, and program and file stay; once the file can go, the same
+// request deletes it.
+TEST_F(ProgrammEinheiten, ADeleteWhoseFileStaysAnswersCode100AndKeepsTheProgram) {
+    Speichern("BLEIBT", "ZNC", "END\r");
+    Speichern("DAHINTER", "ZNC", "END\r");
+    const std::filesystem::path programme = ordner + "/FlashDrv/TORVEX/PROGRAMME";
+    std::filesystem::permissions(programme, std::filesystem::perms(0555));
+    rechteAchten = true;
+    DateiVorgangHakenSetzen(RechteHaken);
+    Client c(DatenPort());
+    ASSERT_TRUE(c.Verbunden());
+    const Bytes a = c.Frage(Loeschen("BLEIBT"));
+    rechteAchten = false;
+    std::filesystem::permissions(programme, std::filesystem::perms(0755));
+
+    ASSERT_GE(a.size(), 9u) << Hex(a);
+    EXPECT_EQ(a[7], 0x83);
+    EXPECT_EQ(a[8], 100);
+    EXPECT_EQ(std::string(a.begin() + 9, a.end()), "Programmdatei nicht gel\xF6scht");
+    EXPECT_EQ((a[4] << 8 | a[5]), static_cast<int>(a.size()) - 6);
+    EXPECT_EQ(SucheProgrammIndex("BLEIBT"), 0);
+    EXPECT_EQ(lAnzahlProgramme.load(), 2);
+    EXPECT_TRUE(std::filesystem::exists(ProgrammDatei("BLEIBT.ZNC")));
+
+    // The same worker (one connection, one worker) with its rights back.
+    EXPECT_TRUE(LeereAntwort(c.Frage(Loeschen("BLEIBT")), 3));
+    DateiVorgangHakenSetzen(nullptr);
+    EXPECT_EQ(SucheProgrammIndex("BLEIBT"), -1);
+    EXPECT_FALSE(std::filesystem::exists(ProgrammDatei("BLEIBT.ZNC")));
 }
 
 TEST_F(ProgrammEinheiten, ARunningProgramIsNotDeleted) {

@@ -360,6 +360,36 @@ TEST_F(PcServer, ASilentClientGivesWayToAWaitingOne) {
     EXPECT_EQ(lAnzahlProgramme.load(), 0);
 }
 
+// A download whose text is still arriving is the tool's work: a second tool
+// waiting to connect does not cut it off, however long the text takes, and
+// is served once the first has gone.
+TEST_F(PcServer, ADownloadStillSendingKeepsItsConnectionWhileAnotherToolWaits) {
+    lPcLeerlaufZeitMs = 1500;
+    Client erster(port);
+    ASSERT_EQ(erster.Frage(Anfrage(true, 1, 0, DateiText("LANGSAM.ZNC"))).roh, Quittung());
+    Client zweiter(port);
+    ASSERT_TRUE(zweiter.Verbunden());  // accepted by the system's listen queue
+    ASSERT_TRUE(zweiter.Senden(Anfrage(false, 15, 0, "")));
+    // About four seconds of text, a line every 50 ms: well past the idle time.
+    std::string text;
+    ASSERT_TRUE(erster.Senden(std::string(1, STX)));
+    const auto ende = std::chrono::steady_clock::now() + std::chrono::seconds(4);
+    for (int i = 0; std::chrono::steady_clock::now() < ende; ++i) {
+        const std::string zeile = "N1:=" + std::to_string(i) + "\r";
+        text += zeile;
+        ASSERT_TRUE(erster.Senden(zeile)) << "the first tool lost its connection after line " << i;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    text += "END\r";
+    erster.Senden(std::string("END\r") + ETX + EOT);
+    EXPECT_EQ(erster.Lesen().roh, Quittung());
+    const int32_t zeile = SucheProgrammIndex("LANGSAM");
+    ASSERT_GE(zeile, 0);
+    EXPECT_EQ(Inhalt(Datei("LANGSAM.ZNC")).substr(0, text.size()), text);
+    erster.Schliessen();
+    EXPECT_EQ(zweiter.Lesen().roh, WertAntwort(Betriebsart.load())) << "the waiting tool is served";
+}
+
 // The take-over counts the time since the last complete request: a tool that
 // polls keeps the connection while another waits, one that only trickles
 // bytes of a request gives way as a silent one does.
