@@ -41,18 +41,6 @@ protected:
         BetriebsartMaschine::TearDown();
     }
 
-    // Passes of the operating-mode thread until `fertig` holds (at most `ms`
-    // simulated milliseconds), each followed by a real millisecond.
-    template <typename F>
-    static bool Runden(F fertig, int ms) {
-        for (int i = 0; i < ms / 10; ++i) {
-            if (fertig()) return true;
-            BetriebsartDurchlauf();
-            Sleep(10);
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        return fertig();
-    }
 
     PcServerFaden server;
 };
@@ -63,7 +51,7 @@ TEST_F(GrundstellungsProgrammLoeschen, ThePcDeleteOfTheRunningProgramAnswers0And
     MaschinenSteuerblock.lGrundstellungsStarterVerzoegerung = 0;
     MaschinenSteuerblock.lGrundstellungZustand = GRUNDSTELLUNG_WARTET;
     MaschinenSteuerblock.bGrundstellungStarten = 1;
-    ASSERT_TRUE(Runden([] { return ProgrammNameInBenutzung("GRUND") != 0 && NRegister[0] > 2; }, 3000))
+    ASSERT_TRUE(EchtRunden([] { return ProgrammNameInBenutzung("GRUND") != 0 && NRegister[0] > 2; }, 3000))
         << "runner state " << MaschinenSteuerblock.lGrundstellungZustand.load();
 
     std::atomic<bool> fertig{false};
@@ -74,14 +62,14 @@ TEST_F(GrundstellungsProgrammLoeschen, ThePcDeleteOfTheRunningProgramAnswers0And
         antwort = c.Frage(pcclient::Anfrage(true, 1, 2, pcclient::DateiText("GRUND.ZNC"))).roh;
         fertig = true;
     });
-    Runden([&fertig] { return fertig.load(); }, 60000);
+    EchtRunden([&fertig] { return fertig.load(); }, 60000);
     werkzeug.join();
     EXPECT_EQ(antwort, pcclient::Quittung());
     EXPECT_LT(SucheProgrammIndex("GRUND"), 0);
 
     // Nothing runs it any more: the runner finds no program to start.
     const int32_t gezaehlt = NRegister[0];
-    Runden([] { return false; }, 1000);
+    EchtRunden([] { return false; }, 1000);
     EXPECT_EQ(ProgrammNameInBenutzung("GRUND"), 0);
     EXPECT_EQ(NRegister[0], gezaehlt);
 }

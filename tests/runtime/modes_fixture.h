@@ -185,6 +185,18 @@ protected:
         return fertig();
     }
     static void Warten(int ms) { Runden([] { return false; }, ms); }
+    // As Runden, each round followed by a real millisecond, so that the
+    // threads of tools and servers go on meanwhile.
+    template <typename F>
+    static bool EchtRunden(F fertig, int ms) {
+        for (int i = 0; i < ms / 10; ++i) {
+            if (fertig()) return true;
+            BetriebsartDurchlauf();
+            Sleep(10);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return fertig();
+    }
     // A key of the panel: a register of the system unit over the data server.
     static void Taste(uint16_t reg) { ASSERT_TRUE(DatenFc6(99, reg, 1)) << reg; }
 

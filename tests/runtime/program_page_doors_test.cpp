@@ -66,19 +66,6 @@ protected:
         BetriebsartMaschine::TearDown();
     }
 
-    // Passes of the operating-mode thread until `fertig` holds (at most `ms`
-    // simulated milliseconds), each followed by a real millisecond, so that
-    // threads of tools and servers go on meanwhile.
-    template <typename F>
-    static bool EchtRunden(F fertig, int ms) {
-        for (int i = 0; i < ms / 10; ++i) {
-            if (fertig()) return true;
-            BetriebsartDurchlauf();
-            Sleep(10);
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        return fertig();
-    }
     // Runs a tool on a thread of its own while this thread runs the passes.
     static void MitWerkzeug(const std::function<void()>& werkzeug) {
         std::atomic<bool> fertig{false};
