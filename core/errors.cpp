@@ -61,6 +61,11 @@ void AntriebGesperrt(int32_t achsNummer, uint32_t code) {
     FehlerHistorieEintragenGesperrt(nummer, achsNummer, static_cast<int32_t>(code), 0);
 }
 
+void OrtSetzen(const tFehlerOrt& ort) {
+    lFehlerKnoten = ort.knoten;
+    if (ort.achse != FEHLER_ACHSE_BLEIBT) lFehlerAchse = ort.achse;
+}
+
 void AblaufFehlerFelderSetzen(int32_t nummer) {
     lAblaufFehlernummer = nummer;
     const char* name = nullptr;
@@ -243,6 +248,27 @@ void FehlerMitDreiWertenNummer(int32_t nummer, int32_t wert1, int32_t wert2, int
 
 void FehlerAntriebNummer(int32_t nummer, int32_t achsNummer, uint32_t code) {
     auto sperre = FehlerSperreHolen();
+    Fehlernummer = nummer;
+    AntriebGesperrt(achsNummer, code);
+}
+
+void FehlerMitWertNummerAn(const tFehlerOrt& ort, int32_t nummer, int32_t wert) {
+    auto sperre = FehlerSperreHolen();
+    OrtSetzen(ort);
+    Fehlernummer = nummer;
+    MitDreiWertenGesperrt(wert, 0, 0, 1);
+}
+
+void FehlerMitDreiWertenNummerAn(const tFehlerOrt& ort, int32_t nummer, int32_t wert1, int32_t wert2, int32_t wert3) {
+    auto sperre = FehlerSperreHolen();
+    OrtSetzen(ort);
+    Fehlernummer = nummer;
+    MitDreiWertenGesperrt(wert1, wert2, wert3, 3);
+}
+
+void FehlerAntriebNummerAn(const tFehlerOrt& ort, int32_t nummer, int32_t achsNummer, uint32_t code) {
+    auto sperre = FehlerSperreHolen();
+    OrtSetzen(ort);
     Fehlernummer = nummer;
     AntriebGesperrt(achsNummer, code);
 }

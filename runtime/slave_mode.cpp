@@ -61,7 +61,8 @@ std::atomic<uint8_t> bSlaveStartFehlgeschlagen{0};
 // The end's wait for the axes to stop is bounded, and once the axes have had
 // the time to stop a renewed stop request of the master ends it too; each
 // axis still moving then gets error 306 ("Time Out bei STOP Achse %d") with
-// its 1-based number.
+// its 1-based number. The error names the axis and its drive's node (CAN-ID
+// axis number), whose re-initialisation its acknowledge asks for.
 constexpr int32_t FEHLER_STOP_TIMEOUT = 306;
 constexpr uint32_t STOP_RUHEZEIT_MS = 10000;
 constexpr uint32_t STOP_WARTEZEIT_MS = 20000;
@@ -71,7 +72,7 @@ void SlaveStopAbbrechen() {
     for (int i = 0; i < ANZAHL_ACHS_RECORDS; ++i) {
         const AchsData& a = atA[i];
         if (a.lAntriebstyp.load() != 0 && AchseEigenschaft(a, ASE_FAEHRT) != 0)
-            FehlerMitWertNummer(FEHLER_STOP_TIMEOUT, i + 1);
+            FehlerMitWertNummerAn({i + 1, i}, FEHLER_STOP_TIMEOUT, i + 1);
     }
     bSlaveStartFehlgeschlagen = 1;
 }

@@ -297,6 +297,7 @@ enum class QuittierAktion {
     KnotenBeide,           // both reset requests of the node
     KnotenZweite,          // the second reset request of the node
     AchsKnoten,            // both reset requests of the drive node of lFehlerAchse
+    WieBedienfeld,         // the resets of the panel's acknowledge in basic mode; the error cleared
     PcMarke,               // the PC acknowledge mark; the error stays
     Marke204,              // the acknowledge mark of error 204; the error stays
     NichtMoeglich,         // code 21, the error stays
@@ -342,7 +343,7 @@ constexpr tQuittierBereich QUITTIER_TABELLE[] = {
     {345, 345, QuittierAktion::PcMarke},
     {346, 347, QuittierAktion::KnotenUndAchse},
     {348, 349, QuittierAktion::PcMarke},
-    {350, 372, QuittierAktion::Loeschen},
+    {350, 372, QuittierAktion::WieBedienfeld},
     {373, 375, QuittierAktion::KnotenBeide},
     {377, 377, QuittierAktion::PcMarke},
     {378, 378, QuittierAktion::KnotenBeide},
@@ -439,6 +440,15 @@ uint32_t SystemfehlerQuittieren() {
             }
             break;
         }
+        case QuittierAktion::WieBedienfeld:
+            // SDO aborts: the node that refused stays in its SDO-error wait
+            // until it is initialised again. The tool's acknowledge asks for
+            // what the panel's acknowledge asks for in basic mode (the node
+            // of the error's axis checked and initialised, a drive through its
+            // axis record), so the drive comes back from either. An error
+            // raised meanwhile stays, as with a clear.
+            QuittiereFehlerGrundstellung();
+            return 0;
         case QuittierAktion::PcMarke:
             // Drive and module faults: the tool's acknowledge does what the
             // panel's acknowledge does in basic mode (every axis is reset and

@@ -42,10 +42,10 @@ bool ServoProfil(tMCSD& k) {
     return k.wGeraeteProfilNummer == PROFIL_CIA402 && k.cGeraeteProfilType == PROFIL_TYP_SERVO;
 }
 
-// The node of an error report, and with `mitAchse` its axis index.
-void FehlerKnotenSetzen(const tMCSD& k, bool mitAchse) {
-    lFehlerKnoten = KnotenId(k);
-    if (mitAchse) lFehlerAchse = KnotenId(k) - 1;
+// The node of an error report, and with `mitAchse` its axis index; the raise
+// writes both with the number under its lock.
+tFehlerOrt FehlerOrt(const tMCSD& k, bool mitAchse) {
+    return {KnotenId(k), mitAchse ? KnotenId(k) - 1 : FEHLER_ACHSE_BLEIBT};
 }
 
 void NameLeeren(tMCSD& k) { std::memset(k.acDeviceName, 0, sizeof(k.acDeviceName)); }
@@ -619,8 +619,8 @@ void AntriebInitListeBeginnen(tMCSD& k, int32_t (*lade)(tMCSD&), int32_t vonZust
 // ---- error reports -------------------------------------------------------------------------
 
 void AntriebMeldeSdoTimeout(tMCSD& k, AchsData& a, bool mitAchse) {
-    FehlerKnotenSetzen(k, mitAchse);
-    FehlerMitDreiWertenNummer(FEHLER_SDO_TIMEOUT, KnotenId(k), k.wSDOIndex, k.cSDOSubIndex);
+    FehlerMitDreiWertenNummerAn(FehlerOrt(k, mitAchse), FEHLER_SDO_TIMEOUT, KnotenId(k), k.wSDOIndex,
+                                k.cSDOSubIndex);
     a.lStatus = ANTW_STOERUNG;
 }
 
@@ -631,8 +631,7 @@ void AntriebMeldeSdoAbbruch(tMCSD& k, AchsData& a, bool antriebsTabelle) {
     const uint32_t abbruch = SdoAbortCodeLesen(k.acSDOAntwort + 4);
     const int32_t nummer =
         antriebsTabelle ? SdoAbortAntriebsFehlernummer(abbruch, false) : SdoAbortFehlernummer(abbruch);
-    FehlerKnotenSetzen(k, true);
-    FehlerMitDreiWertenNummer(nummer, KnotenId(k), k.wSDOIndex, k.cSDOSubIndex);
+    FehlerMitDreiWertenNummerAn(FehlerOrt(k, true), nummer, KnotenId(k), k.wSDOIndex, k.cSDOSubIndex);
     SdoTraceSichern(k);
     a.bKVLPruefeObSlaveDa = 0;
     a.bKVLStarteInitialisierung = 0;
@@ -640,8 +639,8 @@ void AntriebMeldeSdoAbbruch(tMCSD& k, AchsData& a, bool antriebsTabelle) {
 }
 
 void AntriebMeldeKommunikationTimeout(tMCSD& k, AchsData& a, bool mitAchse) {
-    FehlerKnotenSetzen(k, mitAchse);
-    FehlerMitDreiWertenNummer(FEHLER_KOMMUNIKATION_TIMEOUT, KnotenId(k), k.wSDOIndex, k.cSDOSubIndex);
+    FehlerMitDreiWertenNummerAn(FehlerOrt(k, mitAchse), FEHLER_KOMMUNIKATION_TIMEOUT, KnotenId(k), k.wSDOIndex,
+                                k.cSDOSubIndex);
     SdoTraceSichern(k);
     a.bKVLPruefeObSlaveDa = 0;
     a.bKVLStarteInitialisierung = 0;
@@ -649,8 +648,7 @@ void AntriebMeldeKommunikationTimeout(tMCSD& k, AchsData& a, bool mitAchse) {
 }
 
 void AntriebMeldeSyncTimeout(tMCSD& k, AchsData& a, bool mitAchse) {
-    FehlerKnotenSetzen(k, mitAchse);
-    FehlerMitWertNummer(FEHLER_SYNC_TIMEOUT, KnotenId(k));
+    FehlerMitWertNummerAn(FehlerOrt(k, mitAchse), FEHLER_SYNC_TIMEOUT, KnotenId(k));
     a.lStatus = ANTW_STOERUNG;
 }
 
@@ -660,16 +658,13 @@ void AntriebMeldeAntriebsfehler(tMCSD& k, AchsData& a, int32_t fehlernummer, uin
         a.lKVLFehlerNummer = code;
         FehlerHistorieEintragenWerte(fehlernummer, KnotenId(k), code, 0);
     } else {
-        lFehlerKnoten = KnotenId(k);
-        lFehlerAchse = KnotenId(k) - 1;
-        FehlerAntriebNummer(fehlernummer, KnotenId(k), code);
+        FehlerAntriebNummerAn(FehlerOrt(k, true), fehlernummer, KnotenId(k), code);
     }
     a.lStatus = ANTW_STOERUNG;
 }
 
 void AntriebMeldeFalscherTyp(tMCSD& k, bool mitAchse) {
-    FehlerKnotenSetzen(k, mitAchse);
-    FehlerMitWertNummer(FEHLER_ACHSTYP_FALSCH, KnotenId(k));
+    FehlerMitWertNummerAn(FehlerOrt(k, mitAchse), FEHLER_ACHSTYP_FALSCH, KnotenId(k));
 }
 
 void AntriebPreoperationalWennPasst(tMCSD& k, bool passt, int32_t warteZustand, int32_t zeit, bool mitAchse) {

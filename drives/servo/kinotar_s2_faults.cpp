@@ -82,8 +82,13 @@ void Melden(tMCSD& k, AchsData& a) {
             return;
         case KT_SDO_FEHLER_ERKANNT:
         case KT_INIT_SDO_FEHLER_ERKANNT:
-            SdoAbortZuFehlernummer(k.acSDOAntwort + 4);
-            FehlerMitDreiWerten(KnotenNr(k), k.wSDOIndex, k.cSDOSubIndex);
+            // The abort's error names the node and its axis: the acknowledge
+            // of the abort numbers checks and initialises the node of the
+            // error's axis, and without the axis the node would stay in the
+            // wait that follows.
+            FehlerMitDreiWertenNummerAn({KnotenNr(k), KnotenNr(k) - 1},
+                                        SdoAbortFehlernummer(SdoAbortCodeLesen(k.acSDOAntwort + 4)), KnotenNr(k),
+                                        k.wSDOIndex, k.cSDOSubIndex);
             SdoTraceSichern(k);
             KommunikationsfehlerNach(k, a, z + 1);
             return;

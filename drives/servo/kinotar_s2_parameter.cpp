@@ -473,13 +473,13 @@ void ParameterAbbruch(tMCSD& k, AchsData& a) {
         ParameterNeustart(k, a);
         return;
     }
-    SdoAbortAuswerten(k.acSDOAntwort + 4, 1, 0);
+    const int32_t f = SdoAbortAntriebsFehlernummer(SdoAbortCodeLesen(k.acSDOAntwort + 4), true);
+    const tFehlerOrt ort{KnotenNr(k), FEHLER_ACHSE_BLEIBT};
     const CommObjEintrag* e = Eintrag(k, a);
-    const int32_t f = Fehlernummer.load();
     if ((f == FEHLER_WERT_ZU_GROSS || f == FEHLER_WERT_ZU_KLEIN) && e != nullptr)
-        FehlerMitDreiWerten(KnotenNr(k), Lade(e->id), static_cast<int32_t>(Lade(e->wert)));
+        FehlerMitDreiWertenNummerAn(ort, f, KnotenNr(k), Lade(e->id), static_cast<int32_t>(Lade(e->wert)));
     else
-        FehlerMitDreiWerten(KnotenNr(k), k.wSDOIndex, k.cSDOSubIndex);
+        FehlerMitDreiWertenNummerAn(ort, f, KnotenNr(k), k.wSDOIndex, k.cSDOSubIndex);
     ParameterFehlerZustand(k, a);
 }
 

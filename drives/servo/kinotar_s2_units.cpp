@@ -100,14 +100,14 @@ void Zurueck(tMCSD& k) { k.lAktionUndKommunikationStatus = k.lAktionUndKommunika
 // The drive refused an entry: the abort's error, with the entry's id and value
 // when the value was out of range, and the node waits in state 61.
 void Abgewiesen(tMCSD& k, AchsData& a, const RS232UnitEintrag& e) {
-    SdoAbortAuswerten(k.acSDOAntwort + 4, 1, 1);
-    const int32_t f = Fehlernummer.load();
+    const int32_t f = SdoAbortAntriebsFehlernummer(SdoAbortCodeLesen(k.acSDOAntwort + 4), true);
+    const tFehlerOrt ort{KnotenNr(k), FEHLER_ACHSE_BLEIBT};
     if (f == FEHLER_WERT_ZU_GROSS || f == FEHLER_WERT_ZU_KLEIN)
-        FehlerMitDreiWerten(KnotenNr(k), static_cast<int32_t>(e.lCommObjId), static_cast<int32_t>(e.lWert));
+        FehlerMitDreiWertenNummerAn(ort, f, KnotenNr(k), static_cast<int32_t>(e.lCommObjId),
+                                    static_cast<int32_t>(e.lWert));
     else
-        FehlerMitDreiWerten(KnotenNr(k), k.wSDOIndex, k.cSDOSubIndex);
+        FehlerMitDreiWertenNummerAn(ort, f, KnotenNr(k), k.wSDOIndex, k.cSDOSubIndex);
     SdoTraceSichern(k);
-    lFehlerKnoten = KnotenNr(k);
     a.bKVLPruefeObSlaveDa = 0;
     a.bKVLStarteInitialisierung = 0;
     a.lStatus = ANTW_STOERUNG;

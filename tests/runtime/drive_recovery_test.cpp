@@ -3,12 +3,17 @@
 // in simulated time: the automatic program of the family table homes the
 // axis and moves it; a drive fault or a lost SYNC in the middle of the move,
 // or an SDO abort of a write the move needs, ends the automatic with an
-// error; the panel's acknowledge brings basic mode back without an error,
-// and the next automatic start runs the program to its end.
+// error. An SDO abort of a write of the drive's initialisation at power-on,
+// and (kinoTAR S2) of the drive's digital outputs set over the data server,
+// leaves the error standing in basic mode, where the PC tool may acknowledge
+// it as well as the panel. One acknowledge, the panel's or the PC tool's,
+// brings basic mode back without an error, and the next automatic start runs
+// the program to its end.
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "axes/axis_record.h"
@@ -17,32 +22,46 @@
 #include "core/errors.h"
 #include "core/operating_state.h"
 #include "interpreter/slots.h"
+#include "modbus/modbus_test_hilfen.h"
 #include "programs/store.h"
+#include "service/pc_protocol.h"
 #include "sim/can_bus.h"
 #include "sim/cia402_drive.h"
 #include "sim/devices.h"
+#include "../service/pc_client.h"
+#include "../service/pc_server_thread.h"
 #include "drive_families.h"
 #include "power_on_fixture.h"
 
 namespace {
 
-enum class Stoerung { Antriebsfehler, SyncVerlust, SdoAbbruch };
+enum class Stoerung { Antriebsfehler, SyncVerlust, SdoAbbruch, SdoAbbruchBeimEinschalten, SdoAbbruchAusgaenge };
 
 const char* StoerungsName(Stoerung s) {
     switch (s) {
         case Stoerung::Antriebsfehler: return "DriveFault";
         case Stoerung::SyncVerlust: return "SyncLoss";
         case Stoerung::SdoAbbruch: return "SdoAbort";
+        case Stoerung::SdoAbbruchBeimEinschalten: return "SdoAbortAtPowerOn";
+        case Stoerung::SdoAbbruchAusgaenge: return "SdoAbortOfTheDriveOutputs";
     }
     return "";
 }
 
+// Who acknowledges: the panel (in the automatic's error state or in basic
+// mode), or the PC tool (in basic mode only).
+enum class Quittung { Bedienfeld, PcWerkzeug };
+
 struct tErholung {
     tFamilie familie;
     Stoerung stoerung;
+    Quittung quittung;
 };
 
-void PrintTo(const tErholung& e, std::ostream* os) { *os << e.familie.name << "/" << StoerungsName(e.stoerung); }
+void PrintTo(const tErholung& e, std::ostream* os) {
+    *os << e.familie.name << "/" << StoerungsName(e.stoerung)
+        << (e.quittung == Quittung::PcWerkzeug ? "/PC tool" : "/panel");
+}
 
 // The abort a drive may answer to a write at the wrong moment ("data cannot
 // be transferred because of the present device state").
@@ -62,16 +81,38 @@ constexpr tSdoObjekt SDO_OBJEKTE[] = {
     {"QJRT", 0x204F, 0},
 };
 
-const tSdoObjekt* SdoObjekt(const tFamilie& f) {
-    for (const tSdoObjekt& o : SDO_OBJEKTE) {
+// A write of each family's initialisation at power-on, after which the
+// module reports the abort and (most of them) waits for its node to be
+// initialised again.
+constexpr tSdoObjekt EINSCHALT_OBJEKTE[] = {
+    {"EPOS", 0x1A00, 1},        {"kinoTAR_S2", 0x607E, 0}, {"LinMot_E1100", 0x303A, 2},
+    {"LinMot_B1100", 0x2000, 0xC0}, {"orbiDYN", 0x3342, 0}, {"Skarnavel", 0x1A00, 1},
+    {"RQ3", 0x2000, 0x48},      {"RQ8", 0x2000, 0x48},     {"vennaFLUX", 0x607B, 1},
+    {"QJRT", 0x2011, 0},
+};
+
+template <size_t N>
+const tSdoObjekt* SdoObjekt(const tSdoObjekt (&tabelle)[N], const tFamilie& f) {
+    for (const tSdoObjekt& o : tabelle) {
         if (std::string(o.familie) == f.name) return &o;
     }
     return nullptr;
 }
 
+// The kinoTAR S2 writes the digital outputs of its axis word (output 4097
+// on for axis 1) to the drive's object 0x60FE:01 whenever they are set.
+constexpr uint16_t ABBILD_AUSGAENGE = 0x60FE;
+constexpr uint8_t ABBILD_AUSGAENGE_SUB = 1;
+constexpr uint16_t ERSTER_AUSGANG_ACHSE_1 = 4096;  // data server unit 120, 0-based
+
 class AntriebsErholung : public SimSteuerung, public ::testing::WithParamInterface<tErholung> {
 protected:
+    void SetUp() override {
+        modbus_test::ServerStarten();
+        SimSteuerung::SetUp();
+    }
     void TearDown() override {
+        pcServer.Stoppen();
         SimBus().Verwerfen(0x080, 0);
         SimSteuerung::TearDown();
     }
@@ -132,18 +173,37 @@ protected:
         EXPECT_EQ(NRegister[FAMILIEN_REGISTER - 1], FamilienZielInkremente(f)) << wann << ": " << Lage();
     }
 
-    // The panel's acknowledge: in the automatic's error state the one that
-    // ends it, in basic mode with an error the one of state 9; repeated once
-    // a second for a few seconds until basic mode stands without an error.
-    void Quittieren() {
-        for (int i = 0; i < 5 && !(Betriebsart.load() == 1 && Fehlernummer.load() == 0); ++i) {
-            if (AutomatikAktiv.load() != 0) {
-                bAblaufQuittierAnforderung = 1;
-            } else {
-                bQuittierAnforderung = 1;
-            }
-            Laufen([] { return false; }, 1000);
+    // Exactly one acknowledge, then the time to come back to basic mode
+    // without an error. The panel's: in the automatic's error state the one
+    // that ends it, in basic mode with an error the one of state 9. The PC
+    // tool's: class 9, subcommand 9 written over its protocol, in basic mode
+    // with an error; it answers value 0.
+    void Quittieren(Quittung wer) {
+        if (wer == Quittung::PcWerkzeug) {
+            ASSERT_EQ(Betriebsart.load(), 9u) << Lage();
+            lPcAntwortWartezeitMs = 20000;
+            PcProtokollInitialisieren();
+            ASSERT_TRUE(pcServer.Starten(7300)) << "the PC server found no port";
+            // The Modbus servers keep the port base they were started with.
+            setenv("TVX_PORT_BASE", std::to_string(modbus_test::PortBasis()).c_str(), 1);
+            pcclient::Client werkzeug(pcServer.Port());
+            ASSERT_TRUE(werkzeug.Verbunden());
+            const pcclient::Antwort a = werkzeug.Frage(pcclient::Anfrage(true, 9, 9, pcclient::IndexWert(0, 0)), 5000);
+            ASSERT_EQ(a.roh, pcclient::WertAntwort(0)) << Lage();
+        } else if (AutomatikAktiv.load() != 0) {
+            bAblaufQuittierAnforderung = 1;
+        } else {
+            bQuittierAnforderung = 1;
         }
+        Laufen([] { return Betriebsart.load() == 1 && Fehlernummer.load() == 0; }, 5000);
+    }
+
+    // A data-server peer (a PLC, the panel) sets an output.
+    static void AusgangSetzen(uint16_t nullbasiert) {
+        modbus_test::Client daten(modbus_test::DatenPort());
+        ASSERT_TRUE(daten.Verbunden());
+        const modbus_test::Bytes anfrage = modbus_test::Anfrage(120, 6, nullbasiert, 1);
+        ASSERT_EQ(modbus_test::Hex(daten.Frage(anfrage)), modbus_test::Hex(anfrage));
     }
 
     void FehlerAusloesen() {
@@ -171,16 +231,33 @@ protected:
             SimBus().Verwerfen(0x080, verloren ? 1000000 : 0);
         }
     }
+
+    PcServerFaden pcServer;
 };
 
-TEST_P(AntriebsErholung, AcknowledgeAndTheNextStartRuns) {
+TEST_P(AntriebsErholung, OneAcknowledgeAndTheNextStartRuns) {
     const tErholung& fall = GetParam();
     const tFamilie& f = fall.familie;
     ASSERT_NO_FATAL_FAILURE(Hochfahren(f));
     const int32_t ziel = FamilienZielInkremente(f);
 
-    if (fall.stoerung == Stoerung::SdoAbbruch) {
-        const tSdoObjekt* o = SdoObjekt(f);
+    if (fall.stoerung == Stoerung::SdoAbbruchBeimEinschalten) {
+        const tSdoObjekt* o = SdoObjekt(EINSCHALT_OBJEKTE, f);
+        ASSERT_NE(o, nullptr);
+        const std::string bus = FamilienBus(f);
+        ASSERT_NO_FATAL_FAILURE(Einschalten(bus.c_str(), [this, o] {
+            Antrieb()->SdoAbortSetzen(o->index, o->sub, ABORT_GERAETEZUSTAND, false, true);
+        }));
+        BisZumEnde();
+        ASSERT_TRUE(Laufen([] { return Fehlernummer.load() != 0; }, 20000)) << "no error: " << Lage();
+        Antrieb()->SdoAbortSetzen(o->index, o->sub, 0);
+    } else if (fall.stoerung == Stoerung::SdoAbbruchAusgaenge) {
+        Antrieb()->SdoAbortSetzen(ABBILD_AUSGAENGE, ABBILD_AUSGAENGE_SUB, ABORT_GERAETEZUSTAND, false, true);
+        ASSERT_NO_FATAL_FAILURE(AusgangSetzen(ERSTER_AUSGANG_ACHSE_1));
+        ASSERT_TRUE(Laufen([] { return Fehlernummer.load() != 0; }, 5000)) << "no error: " << Lage();
+        Antrieb()->SdoAbortSetzen(ABBILD_AUSGAENGE, ABBILD_AUSGAENGE_SUB, 0);
+    } else if (fall.stoerung == Stoerung::SdoAbbruch) {
+        const tSdoObjekt* o = SdoObjekt(SDO_OBJEKTE, f);
         ASSERT_NE(o, nullptr);
         Antrieb()->SdoAbortSetzen(o->index, o->sub, ABORT_GERAETEZUSTAND, false, true);
         Starten();
@@ -206,10 +283,11 @@ TEST_P(AntriebsErholung, AcknowledgeAndTheNextStartRuns) {
     }
     const int32_t fehler = Fehlernummer.load();
     std::printf("%s/%s: error %d \"%s\"\n", f.name, StoerungsName(fall.stoerung), fehler, Fehlermeldungstext);
-    // The automatic stops and waits for the acknowledge.
+    // The automatic stops and waits for the acknowledge, or basic mode shows
+    // the error.
     ASSERT_TRUE(Laufen([] { return Betriebsart.load() == 19 || Betriebsart.load() == 9; }, 30000)) << Lage();
 
-    Quittieren();
+    ASSERT_NO_FATAL_FAILURE(Quittieren(fall.quittung));
     ASSERT_EQ(Betriebsart.load(), 1u) << "after the acknowledge of " << fehler << ": " << Lage();
     ASSERT_EQ(Fehlernummer.load(), 0) << "after the acknowledge of " << fehler << ": " << Lage();
 
@@ -220,7 +298,11 @@ std::vector<tErholung> Faelle() {
     std::vector<tErholung> faelle;
     for (const tFamilie& f : FAMILIEN) {
         for (Stoerung s : {Stoerung::Antriebsfehler, Stoerung::SyncVerlust, Stoerung::SdoAbbruch}) {
-            faelle.push_back({f, s});
+            faelle.push_back({f, s, Quittung::Bedienfeld});
+        }
+        for (Quittung q : {Quittung::Bedienfeld, Quittung::PcWerkzeug}) {
+            faelle.push_back({f, Stoerung::SdoAbbruchBeimEinschalten, q});
+            if (std::string(f.name) == "kinoTAR_S2") faelle.push_back({f, Stoerung::SdoAbbruchAusgaenge, q});
         }
     }
     return faelle;
@@ -228,7 +310,8 @@ std::vector<tErholung> Faelle() {
 
 INSTANTIATE_TEST_SUITE_P(Familien, AntriebsErholung, ::testing::ValuesIn(Faelle()),
                          [](const ::testing::TestParamInfo<tErholung>& info) {
-                             return std::string(info.param.familie.name) + "_" + StoerungsName(info.param.stoerung);
+                             return std::string(info.param.familie.name) + "_" + StoerungsName(info.param.stoerung) +
+                                    (info.param.quittung == Quittung::PcWerkzeug ? "_PcTool" : "");
                          });
 
 }  // namespace

@@ -6,6 +6,7 @@
 // language and takes the controller's commands.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -67,9 +68,11 @@ protected:
 
     // The power-on at program load (see HauptfensterStarten), from step 1
     // with the console showing its start page. The devices of `bus` (a
-    // TVX_SIM_BUS description) are powered on anew before.
-    void Einschalten(const char* bus = "") {
+    // TVX_SIM_BUS description) are powered on anew before; `geraeteDa` (when
+    // set) runs once they are there, before the controller starts.
+    void Einschalten(const char* bus = "", const std::function<void()>& geraeteDa = {}) {
         ASSERT_NO_FATAL_FAILURE(GeraeteEinschalten(bus));
+        if (geraeteDa) geraeteDa();
         ASSERT_NO_FATAL_FAILURE(HauptfensterStarten(1));
         tBedienkonsole& k = BedienkonsoleData[BEDIENKONSOLE_SYSTEM];
         k.wAbbildBildNummer = simKonsole.startSeite;

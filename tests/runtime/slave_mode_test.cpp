@@ -434,4 +434,43 @@ TEST_F(SlaveBetrieb, AFailedIoCheckOfTheStartStaysShownInBasicMode) {
     EXPECT_STREQ(zeile, "E510 : nicht alle CAN-IO-Module initialisiert");
 }
 
+// The 306 of an axis that did not stop names that axis and its node (the
+// CAN-ID of its drive), whatever node an earlier error named: the panel's
+// acknowledge in basic mode asks that axis's drive to be checked and
+// initialised again and leaves the other drives working.
+TEST_F(SlaveBetrieb, The306sAcknowledgeReinitialisesTheAxisThatDidNotStop) {
+    // An earlier error of the EPOS at CAN-ID 1 (acknowledged long ago) left
+    // its node named; an acknowledge does not clear it.
+    lFehlerKnoten = EPOS + 1;
+    SlaveStarten();
+    EinUndReferenziert(VIRTUELL);
+    Kommando(VIRTUELL, 6, 0, 45.0f, 5.0f, 100.0f);
+    ASSERT_TRUE(SimuliertBis([] { return Zustand(VIRTUELL) == 12; }, 1000));
+    Speichere(Systemkonfiguration.lAnzahlAchsen, 1u);
+    ASSERT_TRUE(DatenFc6(99, 19, 1));
+    ASSERT_TRUE(SimuliertBis([] { return Betriebsart.load() == 33; }, 100));
+    ASSERT_TRUE(SimuliertBis([] { return Betriebsart.load() == 35; }, 25000));
+    ASSERT_EQ(Fehlernummer.load(), 306);
+    EXPECT_EQ(lFehlerKnoten.load(), VIRTUELL);
+    EXPECT_EQ(lFehlerAchse.load(), VIRTUELL - 1);
+    Speichere(Systemkonfiguration.lAnzahlAchsen, static_cast<uint32_t>(ANZAHL));
+    ASSERT_TRUE(SimuliertBis([] { return !AchsStatusFaehrt(atA[VIRTUELL - 1].lStatus.load()); }, 5000));
+    BetriebsartDurchlauf();
+    BetriebsartDurchlauf();
+    ASSERT_EQ(Betriebsart.load(), 9u);
+
+    Taste(6);
+    BetriebsartDurchlauf();
+    EXPECT_EQ(Betriebsart.load(), 1u);
+    EXPECT_EQ(Fehlernummer.load(), 0);
+    EXPECT_EQ(atA[VIRTUELL - 1].bKVLPruefeObSlaveDa.load() | atA[VIRTUELL - 1].bKVLStarteInitialisierung.load(), 1)
+        << "the axis that did not stop is initialised again";
+    EXPECT_EQ(atMCSD[VIRTUELL - 1].bPruefeObSlaveDa.load(), 1);
+    EXPECT_EQ(atA[EPOS].bKVLStarteInitialisierung.load(), 0) << "the EPOS is left working";
+    EXPECT_EQ(atMCSD[EPOS].bPruefeObSlaveDa.load(), 0);
+    SimuliertBis([] { return false; }, 500);
+    EXPECT_EQ(Betriebsart.load(), 1u);
+    EXPECT_EQ(Fehlernummer.load(), 0) << Fehlermeldungstext;
+}
+
 }  // namespace
