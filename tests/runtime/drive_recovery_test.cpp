@@ -104,6 +104,7 @@ constexpr tSdoObjekt EINSCHALT_OBJEKTE[] = {
 // mapping parameters, which the drive refuses while its PDOs run.
 constexpr tSdoObjekt WEITERE_EINSCHALT_OBJEKTE[] = {
     {"orbiDYN", 0x1800, 2},
+    {"kinoTAR_S2", 0x1A00, 1},
 };
 
 template <size_t N>
