@@ -6,7 +6,9 @@
 // error. An SDO abort of a write of the drive's initialisation at power-on,
 // and (kinoTAR S2) of the drive's digital outputs set over the data server,
 // leaves the error standing in basic mode, where the PC tool may acknowledge
-// it as well as the panel. One acknowledge, the panel's or the PC tool's,
+// it as well as the panel; at power-on it stands unchanged for as long as the
+// operator takes, also when the refused write left the drive pre-operational
+// (a PDO parameter). One acknowledge, the panel's or the PC tool's,
 // brings basic mode back without an error, and the next automatic start runs
 // the program to its end.
 #include <gtest/gtest.h>
@@ -302,6 +304,12 @@ TEST_P(AntriebsErholung, OneAcknowledgeAndTheNextStartRuns) {
     // The automatic stops and waits for the acknowledge, or basic mode shows
     // the error.
     ASSERT_TRUE(Laufen([] { return Betriebsart.load() == 19 || Betriebsart.load() == 9; }, 30000)) << Lage();
+    if (fall.stoerung == Stoerung::SdoAbbruchBeimEinschalten) {
+        // The operator takes his time: a drive left pre-operational sends
+        // no position frames meanwhile, and its error stands as it was.
+        Laufen([] { return false; }, 12000);
+        ASSERT_EQ(Fehlernummer.load(), fehler) << Lage();
+    }
 
     ASSERT_NO_FATAL_FAILURE(Quittieren(fall.quittung));
     ASSERT_EQ(Betriebsart.load(), 1u) << "after the acknowledge of " << fehler << ": " << Lage();
