@@ -178,6 +178,15 @@ constexpr tAntriebAnnahme ANNAHME = {
     false,
 };
 
+// The node waits in an error state that the mapping or COB-ID list led to
+// (the lists run with the saved state 5): it is still pre-operational and
+// not configured, so a power-stage reset must not call it initialised.
+bool WartetNachInitFehler(const tMCSD& k) {
+    const int32_t z = Zustand(k);
+    return (z == OD_SDO_TIMEOUT || z == OD_SDO_FEHLER) &&
+           k.lAktionUndKommunikationStatusGespeichert.load() == OD_WARTE_PREOPERATIONAL;
+}
+
 // The check request (tested): the current state saved, without a new list position.
 bool NimmPruefen(tMCSD& k, AchsData& a) {
     if (a.bKVLPruefeObSlaveDa.load() == 0) return false;
@@ -252,7 +261,12 @@ void Annahme(tMCSD& k, AchsData& a) {
         case OD_ANTRIEBSFEHLER:
         case OD_CW_TIMEOUT:
         case OD_SYNC_TIMEOUT:
-            if (AntriebNimmReset(k, a, ANNAHME) || AntriebNimmAusOhneFreigabe(a)) {
+            if (WartetNachInitFehler(k)) {
+                // The node never finished its initialisation: only the check
+                // leads on, to "ERKANNT", where the initialise request sends
+                // the lists again. The other requests stay pending.
+                AntriebNimmPruefen(k, a, OD_ERKANNT, ANNAHME);
+            } else if (AntriebNimmReset(k, a, ANNAHME) || AntriebNimmAusOhneFreigabe(a)) {
             } else if (AntriebNimm(a.bKVLMacheFreigabe)) {
                 Gehe(k, OD_ANTRIEBSFEHLER_ERKANNT);  // the fault is read again, no state saved
             } else {
@@ -551,7 +565,10 @@ void orbiDyn_Zustandsmaschine(tMCSD& k, AchsData& a) {
             }
             break;
         case OD_KONFIGURIERT:
-            if (a.cKVLSyncZaehler.load() == 0) AntriebInitialisiertFertig(k, a, OD_INITIALISIERT);
+            if (a.cKVLSyncZaehler.load() == 0) {
+                k.lAktionUndKommunikationStatusGespeichert = OD_INITIALISIERT;
+                AntriebInitialisiertFertig(k, a, OD_INITIALISIERT);
+            }
             break;
         case OD_FREIGABE:
             Freigabe(k, a);
@@ -636,6 +653,8 @@ void orbiDyn_EmergencyEmpfangen(uint32_t achse, const tCanEmpfangsTelegramm* t) 
 
 int32_t orbiDyn_PruefeSyncAntwort(tMCSD& k, int achse) {
     static constexpr int32_t AUSNAHMEN[] = {OD_SYNC_TIMEOUT};
+    // A node that never reached operational sends no position frames.
+    if (WartetNachInitFehler(k)) return 0;
     return AntriebPruefeSyncAntwortVonIndex(k, achse, SYNC_GRENZE, AUSNAHMEN, 1, OD_SYNC_TIMEOUT_ERKANNT);
 }
 

@@ -42,6 +42,21 @@ constexpr uint16_t COMMOBJ_SCHREIBEN = 0x2214;
 void Nach(tMCSD& k, int32_t zustand) { AntriebZustand(k, zustand); }
 void Sichern(tMCSD& k) { k.lAktionUndKommunikationStatusGespeichert = Zustand(k); }
 void SichernSub(tMCSD& k) { k.lSDOSubStepAlt = Sub(k); }
+
+bool WartetNachKonfigurationsfehler(const tMCSD& k) {
+    // The configuration runs with the saved state 88 (or 89 after a
+    // parameter transfer at the first start) until the node is initialised.
+    const int32_t gesichert = k.lAktionUndKommunikationStatusGespeichert.load();
+    switch (Zustand(k)) {
+        case 31:
+        case 33:
+        case 35:
+        case 45:
+            return gesichert == KT_PRUEFE_PREOPERATIONAL || gesichert == KT_PRUEFE_OPERATIONAL;
+        default:
+            return false;
+    }
+}
 // Goes to `zustand` for a request served in between: its end (Zurueck)
 // returns to this state and sub-step.
 void Einschieben(tMCSD& k, int32_t zustand) {
@@ -423,6 +438,17 @@ void AnnahmeGantry(tMCSD& k, AchsData& a) {
 
 // Intake of the error waits (31, 33, 35, 37, 40, 45, 61).
 void AnnahmeFehlerwarten(tMCSD& k, AchsData& a) {
+    if (WartetNachKonfigurationsfehler(k)) {
+        // Only the check leads on, to "ERKANNT", where the initialise request
+        // configures the node again; the other requests stay pending.
+        if (a.bKVLPruefeObSlaveDa.load() != 0) {
+            k.lSDOListenPosition = 0;
+            SubSetzen(k, 0);
+            k.lAktionUndKommunikationStatusGespeichert = KT_ERKANNT;
+            Nach(k, KT_PRUEFE_DEVICE_TYPE);
+        }
+        return;
+    }
     if (AnnahmeHoleParameter(k) || AnnahmeUebertrageParameter(k, a) || AnnahmeReset(k, a)) return;
     if (const uint8_t art = a.bKVLMacheZuruecksetzenFreigabe.load(); art != 0) {
         if (art == 1 || art == 2 || art == 3) a.lStatus = ANTW_DISABLED;

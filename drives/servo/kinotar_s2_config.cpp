@@ -648,6 +648,7 @@ void Konfiguriert(tMCSD& k, AchsData& a) {
             return;
         default:  // 14
             AntriebsstatusSetzen(a, w);
+            k.lAktionUndKommunikationStatusGespeichert = KT_IST_INITIALISIERT;
             Nach(k, KT_IST_INITIALISIERT);
             a.bKVLNeueAchsparameter = 1;
             a.lStatus = ANTW_INITIALISIERT;

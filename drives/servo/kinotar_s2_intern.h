@@ -31,6 +31,9 @@ using antrieb::SubSetzen;
 using antrieb::Zustand;
 void Nach(tMCSD& k, int32_t zustand);
 void Sichern(tMCSD& k);
+// The node waits in an error state that its bus configuration led to: it is
+// not configured (not operational), so it must not be called initialised.
+bool WartetNachKonfigurationsfehler(const tMCSD& k);
 void SichernSub(tMCSD& k);
 void Einschieben(tMCSD& k, int32_t zustand);
 int32_t KnotenNr(const tMCSD& k);

@@ -8,6 +8,7 @@
 #include "core/process_image.h"
 #include "drives/cia402/frame.h"
 #include "drives/servo/kinotar_s2.h"
+#include "drives/servo/kinotar_s2_intern.h"
 #include "drives/servo/modules.h"
 #include "drives/servo/parsers.h"
 
@@ -125,6 +126,9 @@ int32_t kinoTARS2_PruefeSyncAntwort(tMCSD& k, int achse) {
     if (zaehler < 3) return 0;
     const int32_t zustand = k.lAktionUndKommunikationStatus.load();
     a->cKVLSyncZaehler = 1;
+    // A node whose configuration failed is not operational and sends no
+    // TPDOs: its error stands.
+    if (kinotars2::WartetNachKonfigurationsfehler(k)) return 0;
     if (a->lStatus.load() > ANTW_ACHSE_VORHANDEN && zustand != KT_SYNC_TIMEOUT &&
         zustand != KT_PARAMETER_MIT_RESTART && zustand != KT_PARAMETER_FEHLER) {
         a->bKVLSyncTimeout = 1;

@@ -6,7 +6,9 @@
 // error. An SDO abort of a write of the drive's initialisation at power-on,
 // and (kinoTAR S2) of the drive's digital outputs set over the data server,
 // leaves the error standing in basic mode, where the PC tool may acknowledge
-// it as well as the panel. One acknowledge, the panel's or the PC tool's,
+// it as well as the panel; at power-on it stands unchanged for as long as the
+// operator takes, also when the refused write left the drive pre-operational
+// (a PDO parameter). One acknowledge, the panel's or the PC tool's,
 // brings basic mode back without an error, and the next automatic start runs
 // the program to its end.
 #include <gtest/gtest.h>
@@ -52,15 +54,29 @@ const char* StoerungsName(Stoerung s) {
 // mode), or the PC tool (in basic mode only).
 enum class Quittung { Bedienfeld, PcWerkzeug };
 
+struct tSdoObjekt {
+    const char* familie;
+    uint16_t index;
+    uint8_t sub;
+};
+
 struct tErholung {
     tFamilie familie;
     Stoerung stoerung;
     Quittung quittung;
+    // The object whose write at power-on is aborted; none: the family's
+    // first row of the power-on table.
+    const tSdoObjekt* objekt = nullptr;
 };
 
 void PrintTo(const tErholung& e, std::ostream* os) {
-    *os << e.familie.name << "/" << StoerungsName(e.stoerung)
-        << (e.quittung == Quittung::PcWerkzeug ? "/PC tool" : "/panel");
+    *os << e.familie.name << "/" << StoerungsName(e.stoerung);
+    if (e.objekt != nullptr) {
+        char text[16];
+        std::snprintf(text, sizeof text, " %04X:%02X", e.objekt->index, e.objekt->sub);
+        *os << text;
+    }
+    *os << (e.quittung == Quittung::PcWerkzeug ? "/PC tool" : "/panel");
 }
 
 // The abort a drive may answer to a write at the wrong moment ("data cannot
@@ -69,11 +85,6 @@ constexpr uint32_t ABORT_GERAETEZUSTAND = 0x08000022;
 
 // A write of the automatic program's homing run and move that every family's
 // module makes through SDO, the object the abort is set on.
-struct tSdoObjekt {
-    const char* familie;
-    uint16_t index;
-    uint8_t sub;
-};
 constexpr tSdoObjekt SDO_OBJEKTE[] = {
     {"EPOS", 0x6098, 0},         {"kinoTAR_S2", 0x6098, 0},  {"LinMot_E1100", 0x346E, 6},
     {"LinMot_B1100", 0x2000, 0xC0}, {"orbiDYN", 0x37B0, 0}, {"Skarnavel", 0x6098, 0},
@@ -89,6 +100,13 @@ constexpr tSdoObjekt EINSCHALT_OBJEKTE[] = {
     {"LinMot_B1100", 0x2000, 0xC0}, {"orbiDYN", 0x3342, 0}, {"Skarnavel", 0x1A00, 1},
     {"RQ3", 0x2000, 0x48},      {"RQ8", 0x2000, 0x48},     {"vennaFLUX", 0x607B, 1},
     {"QJRT", 0x2011, 0},
+};
+
+// Further power-on writes of some families: the PDO communication and
+// mapping parameters, which the drive refuses while its PDOs run.
+constexpr tSdoObjekt WEITERE_EINSCHALT_OBJEKTE[] = {
+    {"orbiDYN", 0x1800, 2},
+    {"kinoTAR_S2", 0x1A00, 1},
 };
 
 template <size_t N>
@@ -242,7 +260,7 @@ TEST_P(AntriebsErholung, OneAcknowledgeAndTheNextStartRuns) {
     const int32_t ziel = FamilienZielInkremente(f);
 
     if (fall.stoerung == Stoerung::SdoAbbruchBeimEinschalten) {
-        const tSdoObjekt* o = SdoObjekt(EINSCHALT_OBJEKTE, f);
+        const tSdoObjekt* o = fall.objekt != nullptr ? fall.objekt : SdoObjekt(EINSCHALT_OBJEKTE, f);
         ASSERT_NE(o, nullptr);
         const std::string bus = FamilienBus(f);
         ASSERT_NO_FATAL_FAILURE(Einschalten(bus.c_str(), [this, o] {
@@ -286,6 +304,12 @@ TEST_P(AntriebsErholung, OneAcknowledgeAndTheNextStartRuns) {
     // The automatic stops and waits for the acknowledge, or basic mode shows
     // the error.
     ASSERT_TRUE(Laufen([] { return Betriebsart.load() == 19 || Betriebsart.load() == 9; }, 30000)) << Lage();
+    if (fall.stoerung == Stoerung::SdoAbbruchBeimEinschalten) {
+        // The operator takes his time: a drive left pre-operational sends
+        // no position frames meanwhile, and its error stands as it was.
+        Laufen([] { return false; }, 12000);
+        ASSERT_EQ(Fehlernummer.load(), fehler) << Lage();
+    }
 
     ASSERT_NO_FATAL_FAILURE(Quittieren(fall.quittung));
     ASSERT_EQ(Betriebsart.load(), 1u) << "after the acknowledge of " << fehler << ": " << Lage();
@@ -303,6 +327,9 @@ std::vector<tErholung> Faelle() {
         for (Quittung q : {Quittung::Bedienfeld, Quittung::PcWerkzeug}) {
             faelle.push_back({f, Stoerung::SdoAbbruchBeimEinschalten, q});
             if (std::string(f.name) == "kinoTAR_S2") faelle.push_back({f, Stoerung::SdoAbbruchAusgaenge, q});
+            for (const tSdoObjekt& o : WEITERE_EINSCHALT_OBJEKTE) {
+                if (std::string(o.familie) == f.name) faelle.push_back({f, Stoerung::SdoAbbruchBeimEinschalten, q, &o});
+            }
         }
     }
     return faelle;
@@ -310,8 +337,15 @@ std::vector<tErholung> Faelle() {
 
 INSTANTIATE_TEST_SUITE_P(Familien, AntriebsErholung, ::testing::ValuesIn(Faelle()),
                          [](const ::testing::TestParamInfo<tErholung>& info) {
+                             std::string objekt;
+                             if (info.param.objekt != nullptr) {
+                                 char text[16];
+                                 std::snprintf(text, sizeof text, "_%04X_%02X", info.param.objekt->index,
+                                               info.param.objekt->sub);
+                                 objekt = text;
+                             }
                              return std::string(info.param.familie.name) + "_" + StoerungsName(info.param.stoerung) +
-                                    (info.param.quittung == Quittung::PcWerkzeug ? "_PcTool" : "");
+                                    objekt + (info.param.quittung == Quittung::PcWerkzeug ? "_PcTool" : "");
                          });
 
 }  // namespace
