@@ -622,7 +622,9 @@ void InitZNXProgrammListe() {
 void ZNXListeNachfuehren() {
     std::unique_lock<PrioMutexRekursiv> aenderung(mtxProgrammAenderung, std::try_to_lock);
     if (!aenderung.owns_lock() || !znxListeAngelegt.load()) return;
-    Sperre speicher(mtxProgrammSpeicher);
+    // Most calls find nothing changed: they leave without the memory lock,
+    // which the interpreter's step also takes.
     if (lAnzahlProgramme.Generation() == znxListeGeneration) return;
+    Sperre speicher(mtxProgrammSpeicher);
     ZNXListeAufbauen(false);
 }

@@ -1366,20 +1366,30 @@ TEST(TorvexProgramm, WritesAnsweredWhileTheControllerEndsAreThereAfterTheRestart
     }
 }
 
+// A pseudo-terminal of 24 x 80 for a child's output: returns the child's
+// side (-1 when one cannot be had), the controlling side into `haupt`.
+int PseudoTerminal(int& haupt) {
+    haupt = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (haupt < 0 || grantpt(haupt) != 0 || unlockpt(haupt) != 0) return -1;
+    const int terminal = open(ptsname(haupt), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (terminal < 0) return -1;
+    winsize groesse{};
+    groesse.ws_row = 24;
+    groesse.ws_col = 80;
+    if (ioctl(terminal, TIOCSWINSZ, &groesse) != 0) {
+        close(terminal);
+        return -1;
+    }
+    return terminal;
+}
+
 // The status display on a terminal whose output is stopped (Ctrl-S): its
 // drawing is held in its write, and the exit does not wait for it.
 TEST(TorvexProgramm, ATerminalWhoseOutputIsStoppedDoesNotHoldTheExit) {
     const std::string ordner = KindOrdner("programm_terminal_angehalten");
-    const int haupt = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-    ASSERT_GE(haupt, 0);
-    ASSERT_EQ(grantpt(haupt), 0);
-    ASSERT_EQ(unlockpt(haupt), 0);
-    const int terminal = open(ptsname(haupt), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    int haupt = -1;
+    const int terminal = PseudoTerminal(haupt);
     ASSERT_GE(terminal, 0);
-    winsize groesse{};
-    groesse.ws_row = 24;
-    groesse.ws_col = 80;
-    ASSERT_EQ(ioctl(terminal, TIOCSWINSZ, &groesse), 0);
     Kind kind;
     kind.Starten({"TVX_DATA=" + ordner, PortBasis()}, nullptr, nullptr, terminal);
     kind.aus = haupt;
@@ -1415,16 +1425,9 @@ TEST(TorvexProgramm, ABoundThatRunsOutWhileTheTerminalIsStoppedDoesNotHoldTheExi
     GTEST_SKIP() << "the syncs are caught for x86-64";
 #endif
     const std::string ordner = KindOrdner("programm_terminal_angehalten_grenze");
-    const int haupt = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-    ASSERT_GE(haupt, 0);
-    ASSERT_EQ(grantpt(haupt), 0);
-    ASSERT_EQ(unlockpt(haupt), 0);
-    const int terminal = open(ptsname(haupt), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    int haupt = -1;
+    const int terminal = PseudoTerminal(haupt);
     ASSERT_GE(terminal, 0);
-    winsize groesse{};
-    groesse.ws_row = 24;
-    groesse.ws_col = 80;
-    ASSERT_EQ(ioctl(terminal, TIOCSWINSZ, &groesse), 0);
     LangsamerSpeicher speicher;
     tTerminalUndSpeicher kontext{&speicher, terminal};
     Kind kind;
