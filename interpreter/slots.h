@@ -71,9 +71,10 @@ struct tAblauf {
     std::atomic<uint32_t> lDatumZeiger;          // cursor of the date and time text commands
     std::atomic<uint8_t> bTextZugriffFehler;     // the last text-program access failed
     std::atomic<uint8_t> abSdoFertig[4];         // done bytes: integer read, real read, integer write, real write
-    std::atomic<uint8_t> bProgrammSpeichern;     // the program file of lSpeicherZeile is to be written
-    std::atomic<int32_t> lSpeicherZeile;         // directory row to write, -1 after reset
-    char acSpeicherName[ABLAUF_NAME_GROESSE];    // name of that row's program, set before bProgrammSpeichern
+    std::atomic<uint8_t> bProgrammSpeichern;     // the program file of acSpeicherName is to be written
+    std::atomic<int32_t> lSpeicherZeile;         // its directory row at the request, -1 after reset (the write
+                                                 // looks the program up by name: rows move on a delete)
+    char acSpeicherName[ABLAUF_NAME_GROESSE];    // name of the program to write, set before bProgrammSpeichern
     tAutomatikFile Datei;                        // the file commands' request block
 };
 extern tAblauf atAblauf[ANZAHL_ABLAEUFE];
