@@ -19,6 +19,7 @@
 #include "modbus/servers.h"
 #include "platform/platform.h"
 #include "platform/sockets.h"
+#include "support/test_ports.h"
 
 namespace modbus_test {
 
@@ -78,8 +79,9 @@ inline std::string Hex(const Bytes& b) {
 
 // ---- the servers, once per process ------------------------------------------------
 
-// Every fixed port plus the base stays below 65536 (the highest is 11001).
-inline int32_t PortBasis() { return 20000 + (static_cast<int32_t>(getpid()) % 11000) * 3; }
+// Below the ephemeral range, apart from every other test process's ports
+// (support/test_ports.h).
+inline int32_t PortBasis() { return test_ports::ProzessBasis(test_ports::Art::ImProzess); }
 
 inline uint16_t DatenPort() { return static_cast<uint16_t>(TcpPort(11001)); }
 inline uint16_t KonsolenPort() { return static_cast<uint16_t>(TcpPort(502)); }

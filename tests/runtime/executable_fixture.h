@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "modbus/modbus_test_hilfen.h"
+#include "support/test_ports.h"
 
 extern char** environ;
 
@@ -136,10 +137,9 @@ inline std::string KindOrdner(const char* name) {
     return ordner;
 }
 
-// The controller listens on the base + 502, + 11000 and + 11001: bases of
-// processes side by side (ctest starts them with neighbouring ids) lie 3
-// apart, so no port of one meets a port of another.
-inline int32_t PortBasisWert() { return 30000 + 3 * (getpid() % 5000); }
+// The controller's ports lie below the ephemeral range and meet no port of
+// another test process (support/test_ports.h).
+inline int32_t PortBasisWert() { return test_ports::ProzessBasis(test_ports::Art::Ausfuehrbar); }
 inline std::string PortBasis() { return "TVX_PORT_BASE=" + std::to_string(PortBasisWert()); }
 
 constexpr uint8_t UNIT_N_REGISTER = 100;

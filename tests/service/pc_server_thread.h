@@ -15,6 +15,7 @@
 #include "service/pc_protocol.h"
 #include "service/pc_server.h"
 #include "service/pc_client.h"
+#include "support/test_ports.h"
 
 class PcServerFaden {
 public:
@@ -27,7 +28,8 @@ public:
     // process.
     bool Starten(int versatz = 0) {
         for (int versuch = 0; versuch < 5; ++versuch) {
-            const int basis = 20000 + ((getpid() + versatz + versuch * 977) % 10000) * 3;
+            const int basis = test_ports::Basis(static_cast<long>(getpid()) + versatz + versuch * 977L,
+                                                test_ports::Art::ImProzess);
             setenv("TVX_PORT_BASE", std::to_string(basis).c_str(), 1);
             port_ = static_cast<uint16_t>(TcpPort(PC_SERVER_PORT));
             ergebnis_ = 1;

@@ -16,13 +16,14 @@
 #include "platform/shared.h"
 #include "platform/sockets.h"
 #include "sim/panel.h"
+#include "support/test_ports.h"
 
 namespace {
 
 void KonsolenServerStarten() {
     static std::once_flag einmal;
     std::call_once(einmal, [] {
-        const std::string basis = std::to_string(20000 + (getpid() % 15000) * 3);
+        const std::string basis = std::to_string(test_ports::ProzessBasis(test_ports::Art::ImProzess));
         setenv("TVX_PORT_BASE", basis.c_str(), 1);
         tThread* t = ThreadErzeugenAngehalten(ThreadVaduvModbusServer, nullptr, "t-vaduv");
         ThreadFortsetzen(t);
