@@ -265,7 +265,7 @@ int32_t SimCia402Antriebssim::HomePosition() const {
 }
 
 void SimCia402Antriebssim::Steuern(uint16_t cw) {
-    const bool steigend = (cw & CW_NEUER_SOLLWERT) != 0 && (cwAlt_ & CW_NEUER_SOLLWERT) == 0;
+    bool steigend = (cw & CW_NEUER_SOLLWERT) != 0 && (cwAlt_ & CW_NEUER_SOLLWERT) == 0;
     const bool resetFlanke = (cw & CW_FEHLER_RESET) != 0 && (cwAlt_ & CW_FEHLER_RESET) == 0;
     if (cw != cwAlt_ || controlwoerter_.empty()) {
         SimProtokollieren(controlwoerter_, Steuerung{cw, static_cast<int32_t>(Wert(0x607A, 0))});
@@ -303,16 +303,34 @@ void SimCia402Antriebssim::Steuern(uint16_t cw) {
             zustand_ = Z::Bereit;  // released: the power stage stays off
         }
     } else if ((cw & 0x008F) == 0x0007) {  // switch on / disable operation
-        if ((zustand_ == Z::Bereit && spannung_) || zustand_ == Z::Freigegeben) zustand_ = Z::Eingeschaltet;
+        if ((zustand_ == Z::Bereit && spannung_) || zustand_ == Z::Freigegeben) {
+            zustand_ = Z::Eingeschaltet;
+            eingeschaltetMs_ = 0;
+        }
     } else if ((cw & 0x008F) == 0x000F) {  // enable operation (from ready to switch on through switched on)
         if ((zustand_ == Z::Eingeschaltet || zustand_ == Z::Bereit) && fehlerBeiFreigabe_ != 0) {
             FehlerSetzen(fehlerBeiFreigabe_);
             fehlerBeiFreigabe_ = 0;
             return;
         }
-        if ((zustand_ == Z::Eingeschaltet || zustand_ == Z::Bereit) && spannung_) zustand_ = Z::Freigegeben;
+        if (zustand_ == Z::Bereit && spannung_) {
+            zustand_ = Z::Eingeschaltet;
+            eingeschaltetMs_ = 0;
+        }
+        // Operation is enabled once the drive has stood switched on for its
+        // own wait (0x6510:5); until then the controlword waits, and a new
+        // set-point that came with it is taken when the drive is enabled.
+        if (zustand_ == Z::Eingeschaltet && spannung_) {
+            if (eingeschaltetMs_ >= (p_.trennzeit >> 16)) {
+                zustand_ = Z::Freigegeben;
+                steigend = steigend || sollwertWartet_;
+            } else {
+                sollwertWartet_ = sollwertWartet_ || steigend;
+            }
+        }
         if (zustand_ == Z::SchnellhaltAktiv && p_.quickStopZurueck) zustand_ = Z::Freigegeben;
     }
+    if (zustand_ != Z::Eingeschaltet || (cw & CW_NEUER_SOLLWERT) == 0) sollwertWartet_ = false;
     if (zustand_ != Z::Freigegeben) {
         bewegt_ = false;
         referenzLaeuft_ = false;
@@ -450,6 +468,7 @@ void SimCia402Antriebssim::BeimRpdo(int, const uint8_t*, uint8_t) {
 void SimCia402Antriebssim::BeimSchritt(uint64_t ms) {
     (void)ms;
     if (zustand_ == Geraetezustand::FehlerReaktion && --fehlerReaktionMs_ <= 0) zustand_ = Geraetezustand::Fehler;
+    if (zustand_ == Geraetezustand::Eingeschaltet && eingeschaltetMs_ < UINT32_MAX) ++eingeschaltetMs_;
     Steuern(static_cast<uint16_t>(Wert(0x6040, 0)));
     if (fensterWartet_ && ++fensterMs_ > static_cast<uint16_t>(Wert(0x6068, 0))) fensterWartet_ = false;
     Bewegen();

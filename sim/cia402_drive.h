@@ -70,7 +70,9 @@ struct Cia402Persoenlichkeit {
     bool remoteMitBit15 = false;
     // Manufacturer status register 0x1002 (bit 4 positive, bit 5 negative
     // limit switch, bit 8 standstill, bit 15 referenced) and 0x6510:5, whose
-    // upper 16 bits hold the wait between switched on and operation enabled.
+    // upper 16 bits hold the wait between switched on and operation enabled
+    // (ms): the drive enables operation only once it has stood switched on
+    // that long.
     bool herstellerStatus = false;
     uint32_t trennzeit = 0;
     // Homing attained (bit 12) only while controlword bit 4 stays set.
@@ -197,5 +199,7 @@ private:
     bool endschalterNegativ_ = false;
     bool positionGesetzt_ = false;
     bool haltBit14Gesetzt_ = false;
+    uint32_t eingeschaltetMs_ = 0;  // time in switched on
+    bool sollwertWartet_ = false;   // a new set-point waits for operation enabled
     std::vector<Steuerung> controlwoerter_;
 };

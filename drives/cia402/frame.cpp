@@ -219,7 +219,8 @@ void AntriebFreigabeCia402(tMCSD& k, AchsData& a, tAntriebControlword cw, int32_
 }
 
 void AntriebFahrtCia402(tMCSD& k, AchsData& a, tAntriebControlword cw, bool (*fahrauftrag)(const AchsData&),
-                        int32_t modusZeit, int32_t positionErreicht, int32_t zeitZustand, int32_t fehlerZustand) {
+                        int32_t modusZeit, int32_t positionErreicht, int32_t zeitZustand, int32_t fehlerZustand,
+                        int32_t antriebsWartezeit) {
     constexpr uint8_t MODUS_PP = 1;
     constexpr int32_t FREIGABE_ZEIT = 500;  // as the enable waits for operation enabled
     const uint16_t sw = a.sKVLStatus.load();
@@ -243,7 +244,7 @@ void AntriebFahrtCia402(tMCSD& k, AchsData& a, tAntriebControlword cw, bool (*fa
             if (freigegeben) {
                 k.lSDOSubStep = 5;
             } else {
-                AntriebGesendet(k, cw(k, a, 0x0F), FREIGABE_ZEIT, 4);
+                AntriebGesendet(k, cw(k, a, 0x0F), antriebsWartezeit + FREIGABE_ZEIT, 4);
             }
             break;
         case 4:
@@ -251,7 +252,9 @@ void AntriebFahrtCia402(tMCSD& k, AchsData& a, tAntriebControlword cw, bool (*fa
             // drive fault ends the move in the fault state, and so does a
             // drive that has its voltage but does not follow within the delay
             // (an enable or safe-torque-off input holds it, without a fault);
-            // without the voltage the set-point goes out again from 2.
+            // without the voltage the set-point goes out again from 2. The
+            // delay begins with the drive's own wait between switched on and
+            // operation enabled, so a drive that takes that time is not held.
             if (a.bKVLFehler.load() != 0) {
                 AntriebZustand(k, fehlerZustand);
             } else if (freigegeben) {

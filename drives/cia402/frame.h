@@ -140,8 +140,10 @@ void AntriebFreigabeCia402(tMCSD& knoten, AchsData& achse, tAntriebControlword c
 // wait of `modusZeit` for mode display 1 (time-out: `zeitZustand`); 2 the
 // target and speed, then 5 when operation is enabled (0x27 under 0x2F),
 // else 3 controlword 0x0F and 4 the wait for operation enabled, a delay of
-// 500: a drive fault, or the delay's end with the voltage-enabled bit set,
-// goes to `fehlerZustand`, the delay's end without it back to 2; 5
+// the drive's own wait between switched on and operation enabled
+// (`antriebsWartezeit`, calls) + 500: a drive fault, or the delay's end with
+// the voltage-enabled bit set, goes to `fehlerZustand`, the delay's end
+// without it back to 2 (a family without a wait of its own passes 0); 5
 // controlword 0x3F (new set-point), 6 an answer wait of 100 for the
 // acknowledge (0x1027): lStatus 18; at its end controlword 0x0F and the
 // set-point again from 2 (counted in lAnzahlWiederholungen); 7 target reached
@@ -151,7 +153,7 @@ void AntriebFreigabeCia402(tMCSD& knoten, AchsData& achse, tAntriebControlword c
 // 0x3F, 12 waits for the acknowledge, back to 7. Any other sub-step: 0.
 void AntriebFahrtCia402(tMCSD& knoten, AchsData& achse, tAntriebControlword cw,
                         bool (*fahrauftrag)(const AchsData& achse), int32_t modusZeit, int32_t positionErreicht,
-                        int32_t zeitZustand, int32_t fehlerZustand);
+                        int32_t zeitZustand, int32_t fehlerZustand, int32_t antriebsWartezeit = 0);
 // The power-stage reset of the CiA 402 families: controlword `erster`,
 // controlword 6, a delay of 50, controlword 0x86, up to 1000 calls until the
 // fault bit is clear (the step goes on at the end of the count in any case),

@@ -369,9 +369,13 @@ void ReferenzfahrtStoppen(tMCSD& k, AchsData& a) {
 bool CwBus(tMCSD&, AchsData& a, uint16_t cw) { return Cw(a, static_cast<uint16_t>(cw | 0x8000)); }
 
 // The move: the mode change to profile position has an answer wait of 1000.
+// The drive declares its own wait between switched on and operation enabled
+// (0x6510:5), which the enable honours; after a halt the drive is switched
+// on, and the move's wait for operation enabled gives it that time before a
+// drive held with its voltage there counts as faulted.
 void Fahren(tMCSD& k, AchsData& a) {
     AntriebFahrtCia402(k, a, CwBus, Fahrauftrag, 1000, SK_POSITION_ERREICHT, SK_KOMM_TIMEOUT_ERKANNT,
-                       SK_FEHLER_ERKANNT);
+                       SK_FEHLER_ERKANNT, static_cast<int32_t>(a.lKVLTrennzeit.load()));
 }
 
 void PositionErreicht(tMCSD& k, AchsData& a) {

@@ -801,6 +801,64 @@ TEST_F(SkarnavelAntrieb, DriveFaultWithFaultsInTheAxisGoesToTheHistoryOnly) {
     ASSERT_NO_FATAL_FAILURE(NurInDerHistorie(SK_FEHLER, 0x4310, SKARNAVEL_FEHLERNUMMER));
 }
 
+// The drive declares its own wait between switched on and operation enabled
+// (0x6510:5) and the simulated one honours it. A halt leaves it switched on,
+// so a move resumed at once waits in its move start (sub-step 4) for the
+// drive's wait: the move reaches its target with no error. A drive that its
+// enable input holds (voltage there, no fault) still ends the move start in
+// the fault read-out, but only after the drive's wait and 500 calls more.
+TEST_F(SkarnavelAntrieb, AMoveResumedAfterAHaltGivesTheDriveItsOwnTimeToEnable) {
+    struct Fall {
+        uint32_t warteMs;  // 0x6510:5, upper 16 bits
+        bool gehalten;     // the enable input is taken away before the resume
+    };
+    for (const Fall& fall : {Fall{800, false}, Fall{2000, false}, Fall{800, true}, Fall{2000, true}}) {
+        SCOPED_TRACE(testing::Message() << "wait " << fall.warteMs << (fall.gehalten ? " held" : ""));
+        Cia402Persoenlichkeit p = SkarnavelPersoenlichkeit();
+        p.trennzeit = fall.warteMs << 16;
+        const Familie f = Skarnavel(p);
+        Starten(f);
+        Einschalten(f);
+        if (HasFatalFailure()) return;
+        ASSERT_EQ(atA[0].lKVLTrennzeit.load(), fall.warteMs);
+
+        Fahrauftrag(2000, 8000);
+        ASSERT_TRUE(WarteAuf([] { return atA[0].lStatus.load() == AS_ACHSE_LAEUFT; }, 2000)) << Spur();
+        Sleep(100);
+        AchsenSetzeStopAnforderung(1, 1);
+        ASSERT_TRUE(WarteAufAntwort(SK_EINGESCHALTET, ANTW_GESTOPPT, 3000)) << Spur();
+        ASSERT_TRUE(WarteAuf([] { return atA[0].lStatus.load() == AS_IST_GESTOPPT_MIT_FAHRAUFTRAG; }, 100))
+            << atA[0].lStatus.load();
+        const int32_t halt = Sk().Position();
+        EXPECT_LT(halt, 8000);
+        // The drive still takes its wait after the halt's switch-on.
+        EXPECT_EQ(Sk().Zustand402(), SimCia402Antriebssim::Geraetezustand::Eingeschaltet);
+
+        if (fall.gehalten) {
+            Sk().FreigabeEingangSetzen(false);
+            Sleep(2);
+        }
+        atA[0].bFortsetzen = 1;  // the stopped move goes on
+        ASSERT_TRUE(WarteAuf([] { return Knoten() == SK_MOVE && Sub() == 4; }, 500)) << Spur();
+        if (fall.gehalten) {
+            EXPECT_FALSE(WarteAuf([] { return Knoten() != SK_MOVE; }, static_cast<int>(fall.warteMs) + 480))
+                << Spur();
+            ASSERT_TRUE(WarteAufAntwort(SK_FEHLER, ANTW_STOERUNG, 1000)) << Spur();
+            EXPECT_EQ(Fehlernummer.load(), SKARNAVEL_FEHLERNUMMER);
+            EXPECT_EQ(lFehlerKnoten.load(), 1);
+            EXPECT_EQ(Sk().Position(), halt);
+        } else {
+            ASSERT_TRUE(WarteAufAntwort(-1, ANTW_ZIEL_ERREICHT, 20000)) << Spur();
+            Sleep(30);
+            EXPECT_EQ(Sk().Position(), 8000);
+            EXPECT_EQ(atA[0].lKVLIstPosition.load(), 8000);
+            EXPECT_EQ(Fehlernummer.load(), 0) << Fehlermeldungstext;
+            EXPECT_FALSE(AntwortGesehen(ANTW_STOERUNG)) << Spur();
+        }
+        TearDown();
+    }
+}
+
 // ---- vennaFLUX ---------------------------------------------------------------------------------
 
 class VennaFluxAntrieb : public Antriebsfamilie {

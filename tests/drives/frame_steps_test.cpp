@@ -261,7 +261,8 @@ TEST_F(Rahmenschritte, TheSetPointAcknowledgeWaitTestsItsTimerBeforeTheStatuswor
 // The move start's wait for operation enabled (sub-step 4, after controlword
 // 0x0F) ends as the enable's waits do: at once on a drive fault, and after a
 // delay of 500 in the fault state when the drive has its voltage, else with
-// the set-point again from sub-step 2.
+// the set-point again from sub-step 2. A drive's own wait between switched on
+// and operation enabled comes before the 500.
 TEST_F(Rahmenschritte, TheMoveStartsWaitForOperationEnabledEndsOnAFaultOrAHeldDrive) {
     struct Fall {
         const char* name;
@@ -271,6 +272,7 @@ TEST_F(Rahmenschritte, TheMoveStartsWaitForOperationEnabledEndsOnAFaultOrAHeldDr
         int32_t zustand;
         int32_t subStep;
         int32_t wiederholungen;
+        int32_t wartezeit = 0;  // the drive's own wait
     };
     const Fall faelle[] = {
         {"enabled in time", 0x0037, 0, 1, T_ARBEIT, 5, 0},
@@ -278,6 +280,8 @@ TEST_F(Rahmenschritte, TheMoveStartsWaitForOperationEnabledEndsOnAFaultOrAHeldDr
         {"held, voltage there: still waiting at the end of the delay", 0x0050, 0, 501, T_ARBEIT, 4, 0},
         {"held, voltage there: the delay has passed", 0x0050, 0, 502, T_FEHLER, 0, 0},
         {"held, no voltage: the set-point again", 0x0040, 0, 502, T_ARBEIT, 2, 1},
+        {"a wait of 800, held: still waiting at the end of the wait and 500", 0x0050, 0, 1301, T_ARBEIT, 4, 0, 800},
+        {"a wait of 800, held: the wait and 500 have passed", 0x0050, 0, 1302, T_FEHLER, 0, 0, 800},
     };
     for (const Fall& f : faelle) {
         SCOPED_TRACE(f.name);
@@ -286,13 +290,13 @@ TEST_F(Rahmenschritte, TheMoveStartsWaitForOperationEnabledEndsOnAFaultOrAHeldDr
         k.lAnzahlWiederholungen = 0;
         a.bKVLModesOfOperation = 1;
         a.sKVLStatus = 0x0050;
-        AntriebFahrtCia402(k, a, CwAufzeichnen, FahrauftragZaehlen, 1000, 41, T_ZEIT, T_FEHLER);
+        AntriebFahrtCia402(k, a, CwAufzeichnen, FahrauftragZaehlen, 1000, 41, T_ZEIT, T_FEHLER, f.wartezeit);
         ASSERT_EQ(k.lSDOSubStep.load(), 4);
         EXPECT_EQ(gesendet, std::vector<uint16_t>{0x0F});
         a.sKVLStatus = f.status;
         a.bKVLFehler = f.fehler;
         for (int i = 0; i < f.aufrufe; ++i)
-            AntriebFahrtCia402(k, a, CwAufzeichnen, FahrauftragZaehlen, 1000, 41, T_ZEIT, T_FEHLER);
+            AntriebFahrtCia402(k, a, CwAufzeichnen, FahrauftragZaehlen, 1000, 41, T_ZEIT, T_FEHLER, f.wartezeit);
         EXPECT_EQ(k.lAktionUndKommunikationStatus.load(), f.zustand);
         EXPECT_EQ(k.lSDOSubStep.load(), f.subStep);
         EXPECT_EQ(k.lAnzahlWiederholungen, f.wiederholungen);

@@ -98,7 +98,7 @@ TEST_F(Cia402Sim, NachDemSchnellhaltZeigtDerSkarnavelDasMuster0F) {
         Schritte(400);
         Cw(0x8006);
         Cw(0x8007);
-        Cw(0x800F);
+        Cw(0x800F, 2 + static_cast<int>(f.p.trennzeit >> 16));  // the Skarnavel's own wait
         ASSERT_EQ(d->Zustand402(), Z::Freigegeben);
         Cw(0x800B);
         EXPECT_EQ(d->Zustand402(), Z::SchnellhaltAktiv);
@@ -107,6 +107,49 @@ TEST_F(Cia402Sim, NachDemSchnellhaltZeigtDerSkarnavelDasMuster0F) {
         EXPECT_EQ(d->Zustand402(), f.nachCw6);
         if (f.nachCw6 == Z::Bereit) {
             EXPECT_EQ(d->Statuswort() & 0x6F, 0x21);
+        }
+    }
+}
+
+// The Skarnavel declares a wait between switched on and operation enabled in
+// the upper 16 bits of 0x6510:5 (ms) and takes enable operation only once it
+// has stood switched on that long, each time it is switched on (a halted
+// move is switched on again too); a new set-point that comes with the enable
+// is taken when operation is enabled. Without a wait (EPOS) at once.
+TEST_F(Cia402Sim, DerSkarnavelGibtDenBetriebErstNachSeinerWartezeitFrei) {
+    struct Fall {
+        const char* name;
+        Cia402Persoenlichkeit p;
+        int warteMs;
+    };
+    Cia402Persoenlichkeit skarnavel = SkarnavelPersoenlichkeit();
+    skarnavel.trennzeit = 800u << 16;
+    const Fall faelle[] = {{"Skarnavel", skarnavel, 800}, {"EPOS", EposPersoenlichkeit(false), 0}};
+    for (const Fall& f : faelle) {
+        SCOPED_TRACE(f.name);
+        d.reset();
+        d = std::make_unique<SimCia402Antriebssim>(3, f.p);
+        Schritte(400);
+        EXPECT_EQ(d->Wert(0x6510, 5) >> 16, f.p.herstellerStatus ? static_cast<uint64_t>(f.warteMs) : 0u);
+        d->WertSetzen(0x6060, 0, 1);
+        d->WertSetzen(0x607A, 0, 1000);
+        d->WertSetzen(0x6081, 0, 60);
+        Cw(0x8006);
+        Cw(0x8007, 1);  // switched on from here
+        for (int runde = 0; runde < 2; ++runde) {
+            SCOPED_TRACE(runde == 0 ? "enable" : "after a disable operation");
+            d->WertSetzen(0x6040, 0, 0x803F);
+            Schritte(f.warteMs - 1);
+            if (f.warteMs > 0) {
+                EXPECT_EQ(d->Zustand402(), Z::Eingeschaltet);
+                EXPECT_EQ(d->Statuswort() & 0x106F, 0x0023);
+            }
+            Schritte(1);
+            EXPECT_EQ(d->Zustand402(), Z::Freigegeben);
+            EXPECT_EQ(d->Statuswort() & 0x106F, 0x1027);  // the set-point taken
+            Cw(0x800F);
+            Cw(0x8007, 1);
+            ASSERT_EQ(d->Zustand402(), Z::Eingeschaltet);
         }
     }
 }
