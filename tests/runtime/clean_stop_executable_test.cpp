@@ -42,9 +42,10 @@ std::vector<std::string> ZeilenAb(const std::string& aus, size_t ab) {
 }
 
 // A text of a failure: the servers' message boxes and status texts, an
-// error line.
+// error of the controller ("Störung" and its text in the status lines).
 bool Fehlertext(const std::string& zeile) {
-    for (const char* wort : {"in die Hose", "Fehler", "fehler", "error", "Error", "failed"}) {
+    for (const char* wort :
+         {"in die Hose", "Fehler", "fehler", "error", "Error", "failed", "St\xC3\xB6rung", "TIME OUT"}) {
         if (zeile.find(wort) != std::string::npos) return true;
     }
     return false;
@@ -197,6 +198,45 @@ TEST(SaubererHalt, NoServerAnswersOnceTheExitHasBegunWhileItWaitsForAnotherServe
                                   .count();
         EXPECT_LT(letzteMs, 500) << "the PC server answered a write " << letzteMs << " ms after the signal";
         EXPECT_EQ(kind.errText, "");
+    }
+}
+
+// The automatic runs a program when the controller is stopped, and a Modbus
+// request held inside its server keeps the exit waiting for its whole bound:
+// the panel's console, whose requests the exit refuses from its start, is
+// silent for longer than the console watchdog's time, and that is no
+// failure of the console (no error 100 "DArez-Oberfläche TIME OUT").
+TEST(SaubererHalt, TheConsoleSilencedByTheExitIsNoFailure) {
+    using namespace pcclient;
+    const uint16_t pcPort = static_cast<uint16_t>(PortBasisWert() + 11000);
+    for (const int signal : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(signal);
+        const std::string ordner = KindOrdner(signal == SIGTERM ? "sauberer_halt_automatik_term"
+                                                                : "sauberer_halt_automatik_int");
+        Kind kind;
+        StartenBisGrundstellung(kind, ordner);
+        if (HasFatalFailure()) return;
+        {
+            Client werkzeug(pcPort);
+            ASSERT_TRUE(werkzeug.Frage(Anfrage(true, 1, 0, DateiText("START.ZNC"))).Ok());
+            const Antwort geladen = werkzeug.Frage(ProgrammStrom("$L\rN21:=N21+1\rJMP L\rEND\r"));
+            ASSERT_TRUE(geladen.Ok()) << geladen.code;
+            ASSERT_TRUE(werkzeug.Frage(Anfrage(true, 6, 2, "")).Ok());
+        }
+        ASSERT_TRUE(kind.LesenBis([&kind] { return LetzterZustand(kind.ausText) == "state: AUTOMATIK"; }, 20))
+            << kind.ausText;
+        const int gehalten = ModbusAnfrageFesthalten(static_cast<uint16_t>(PortBasisWert() + 11001));
+        ASSERT_GE(gehalten, 0) << "the Modbus server kept taking requests";
+        kind.Abholen(200);
+        const size_t ab = kind.ausText.size();
+        const size_t errAb = kind.errText.size();
+        ASSERT_EQ(kill(kind.pid, signal), 0);
+        const int status = kind.Warten(30);
+        kind.LesenBis([] { return false; }, 2);  // the rest of both pipes
+        close(gehalten);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status << "\n" << kind.errText;
+        EXPECT_EQ(kind.errText.substr(errAb), "");
+        for (const std::string& zeile : ZeilenAb(kind.ausText, ab)) EXPECT_FALSE(Fehlertext(zeile)) << zeile;
     }
 }
 
