@@ -157,8 +157,14 @@ AnfrageTor ModbusAnfragenTor;
 
 bool ModbusServerBeendet() { return ModbusAnfragenTor.Geschlossen(); }
 
-void ModbusServerBeenden(int32_t grenzeMs) {
-    ModbusAnfragenTor.Schliessen(grenzeMs);
+void ModbusServerTorSchliessen() { ModbusAnfragenTor.Schliessen(); }
+
+bool ModbusServerAnfragenAbwarten(int32_t grenzeMs) { return ModbusAnfragenTor.LeerWarten(grenzeMs); }
+
+void ModbusServerBeenden() {
+    // The gate is closed before anything is shut down: a receive or accept
+    // that fails from here on sees the end, not a failure.
+    ModbusAnfragenTor.Schliessen();
     // The listeners refuse from now on; their threads see the end and stay idle.
     TcpAufwecken(DatenLauscher.load());
     ModbusKonsolenServerBeenden();

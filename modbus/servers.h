@@ -23,13 +23,20 @@ void RegistriereModbusListener();
 uint32_t ThreadVaduvModbusServer(void* argument);
 uint32_t ThreadServerDataTCPModbusKommunikation(void* argument);
 
-// The end of the program: from now on neither server acts on a request. A
-// request being served is waited for up to `grenzeMs` (real time); then both
-// listeners are shut (a new client is refused) and every connection of the
-// pool and of the system console is shut down, so that no reply can go out
-// after the end's final saves. The servers' threads stay, idle.
-void ModbusServerBeenden(int32_t grenzeMs);
-// True once ModbusServerBeenden has run.
+// The end of the program, in three steps (the end closes the gates of every
+// server before it waits for any of them):
+// from now on neither server acts on a request; returns at once;
+void ModbusServerTorSchliessen();
+// waits up to `grenzeMs` (real time) for the requests being served; true
+// when none is left;
+bool ModbusServerAnfragenAbwarten(int32_t grenzeMs);
+// both listeners are shut (a new client is refused) and every connection of
+// the pool and of the system console is shut down, so that no reply can go
+// out after the end's final saves (closes the gate too, if it is open). The
+// servers' threads stay, idle, and report none of this as a failure.
+void ModbusServerBeenden();
+// True once the gate is closed (ModbusServerTorSchliessen or
+// ModbusServerBeenden has run).
 bool ModbusServerBeendet();
 
 // ---- worker pool shared by both servers ------------------------------------------------
@@ -93,7 +100,8 @@ int32_t TCPModbusFreieServer();
 bool ModbusVerbindungAnPool(tSocket s, uint32_t ip, int32_t port, uint8_t konsolenKennung, int32_t konsolenIndex);
 // The worker thread of a slot (argument: its tTCPModbusThreadServer); never returns.
 uint32_t ThreadTCPModbusServerArray(void* argument);
-// The gate every request of both servers passes; ModbusServerBeenden closes it.
+// The gate every request of both servers passes; ModbusServerTorSchliessen
+// closes it.
 extern AnfrageTor ModbusAnfragenTor;
 // The console server's part of ModbusServerBeenden: its listener and the
 // system console's connection shut down.

@@ -11,6 +11,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -336,9 +337,17 @@ bool AnfrageTor::Betreten() {
 
 void AnfrageTor::Verlassen() { drin_.fetch_sub(1); }
 
-bool AnfrageTor::Schliessen(int32_t grenzeMs) {
-    zu_.store(true);
-    timespec schritt{0, 1000000};
-    for (int32_t ms = 0; drin_.load() > 0 && ms < grenzeMs; ++ms) nanosleep(&schritt, nullptr);
+bool AnfrageTor::LeerWarten(int32_t grenzeMs) const {
+    const Uhr::time_point frist = Uhr::now() + std::chrono::milliseconds(grenzeMs < 0 ? 0 : grenzeMs);
+    while (drin_.load() > 0) {
+        // The bound is read off the clock: a sleep that lasts longer than
+        // asked (a loaded machine) does not lengthen it.
+        const Uhr::time_point jetzt = Uhr::now();
+        if (jetzt >= frist) break;
+        const std::chrono::nanoseconds rest =
+            std::min<std::chrono::nanoseconds>(frist - jetzt, std::chrono::milliseconds(1));
+        const timespec schritt{0, static_cast<long>(rest.count())};
+        nanosleep(&schritt, nullptr);
+    }
     return drin_.load() <= 0;
 }

@@ -79,8 +79,9 @@ tSocket TcpVerbindenVon(uint32_t lokaleIp, uint32_t ip, uint16_t port, int32_t t
 // takes a request in (Betreten) before it acts on it and lets it out
 // (Verlassen) once its reply has gone; a closed gate takes no request in, and
 // the thread then ends the connection without a reply. The end closes the
-// gate and waits, bounded, for the requests inside: what was answered before
-// is done before the end goes on, and nothing is answered after.
+// gates of every server first and then waits, bounded, for the requests
+// inside: what was answered before is done before the end goes on, and
+// nothing is answered after.
 class AnfrageTor {
 public:
     AnfrageTor() = default;
@@ -90,9 +91,12 @@ public:
     bool Betreten();
     void Verlassen();
     bool Geschlossen() const { return zu_.load(); }
-    // Closes the gate and waits up to grenzeMs (real time) until no request
-    // is inside; true when none is.
-    bool Schliessen(int32_t grenzeMs);
+    // Closes the gate; returns at once.
+    void Schliessen() { zu_.store(true); }
+    // Waits until no request is inside, at most grenzeMs as the monotonic
+    // clock counts them (however long the system's sleeps last); true when
+    // none is.
+    bool LeerWarten(int32_t grenzeMs) const;
     // Tests: open again.
     void Oeffnen() { zu_.store(false); }
 

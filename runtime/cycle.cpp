@@ -26,6 +26,7 @@
 #include "runtime/slave_mode.h"
 #include "runtime/start_sequence.h"
 #include "interpreter/sequence.h"
+#include "modbus/servers.h"
 #include "platform/cp3api.h"
 #include "platform/platform.h"
 #include "platform/shared.h"
@@ -260,6 +261,11 @@ void InitZyklusZaehler() {
 }
 
 void PruefeVaduvLebenszeichen() {
+    // Once the end of the program has closed the servers, the console is
+    // silent because the end refuses its requests: that is no failure of the
+    // console, and the end's remaining steps (the axes' stop, the saves) may
+    // take longer than the watchdog's time.
+    if (ModbusServerBeendet()) return;
     // The counter keeps falling while the console is silent; it stops at the
     // lowest 32-bit value instead of wrapping round to a "live" console.
     int32_t vorher = VaduvLebenszeichen.load();

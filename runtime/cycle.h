@@ -15,6 +15,8 @@ void ZyklusDurchlauf();
 // Step 5 of a pass: enters one pass duration into the statistics.
 void ZyklusStatistikEintragen(uint32_t mikrosekunden);
 void InitZyklusZaehler();
+// The console watchdog (every 10 ms in the states that have it); it stops
+// counting once the end of the program has closed the servers.
 void PruefeVaduvLebenszeichen();
 
 

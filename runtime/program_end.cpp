@@ -39,12 +39,19 @@ int AchsZahl() { return std::min<int>(AnzahlKonfigurierteAchsen(), ANZAHL_ACHS_R
 }  // namespace
 
 void ProgrammEndeServerSchliessen(int32_t grenzeMs) {
-    // Both close their gates first and wait for a request under way each;
-    // the bound is shared.
-    const int64_t anfang = MonotonNs();
-    ModbusServerBeenden(grenzeMs);
-    const int64_t verbraucht = (MonotonNs() - anfang) / 1000000;
-    PcServerBeenden(static_cast<int32_t>(std::max<int64_t>(0, grenzeMs - verbraucht)));
+    // Every gate is closed before any is waited for: no server answers a
+    // request taken after the end began, whichever server it came to.
+    ModbusServerTorSchliessen();
+    PcServerTorSchliessen();
+    // Then one wait for the requests under way in all of them, within one
+    // bound on the monotonic clock.
+    const int64_t frist = MonotonNs() + static_cast<int64_t>(std::max(grenzeMs, 0)) * 1000000;
+    ModbusServerAnfragenAbwarten(grenzeMs);
+    PcServerAnfrageAbwarten(static_cast<int32_t>(std::max<int64_t>(0, (frist - MonotonNs()) / 1000000)));
+    // Then the listeners and the connections are shut down: a request still
+    // under way past the bound cannot send its reply.
+    ModbusServerBeenden();
+    PcServerBeenden();
 }
 
 bool ProgrammEndeAchsenAbschalten(int32_t stopGrenzeMs, int32_t ausGrenzeMs) {

@@ -15,7 +15,10 @@ constexpr int32_t ENDE_SERVER_GRENZE_MS = 1000;  // for a request being served
 constexpr int32_t ENDE_STOP_GRENZE_MS = 2000;    // for the axes to stand
 constexpr int32_t ENDE_AUS_GRENZE_MS = 1000;     // for the drives to be off
 
-// Step 1: the Modbus servers (console and data) and the PC protocol server.
+// Step 1: the Modbus servers (console and data) and the PC protocol server:
+// every gate is closed first, then the requests under way in all of them are
+// waited for within the one bound `grenzeMs`, then every listener and
+// connection is shut down.
 void ProgrammEndeServerSchliessen(int32_t grenzeMs = ENDE_SERVER_GRENZE_MS);
 // Step 2: a stop on every axis, at most `stopGrenzeMs` for them to stand;
 // then, whether they stand or not, the switch-off of every axis that is not

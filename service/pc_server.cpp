@@ -344,8 +344,14 @@ void DownloadModus(tVerbindung& v) {
 
 void PcServerStoppen() { bServerStopp = 1; }
 
-void PcServerBeenden(int32_t grenzeMs) {
-    PcAnfragenTor.Schliessen(grenzeMs);
+void PcServerTorSchliessen() { PcAnfragenTor.Schliessen(); }
+
+bool PcServerAnfrageAbwarten(int32_t grenzeMs) { return PcAnfragenTor.LeerWarten(grenzeMs); }
+
+void PcServerBeenden() {
+    // The gate is closed and the stop set before anything is shut down: an
+    // accept or receive that fails from here on sees the end, not a failure.
+    PcAnfragenTor.Schliessen();
     bServerStopp = 1;
     std::lock_guard<PrioMutex> sperre(PcSocketSperre);
     TcpAufwecken(PcLauscherSocket.load());
@@ -382,6 +388,9 @@ int32_t ServerLaufen(LauschSchritt& gemeldet) {
         bool fehler = false;
         const tSocket s = TcpAnnehmenMitFehler(v.lauscher, EMPFANG_TAKT_MS, nullptr, nullptr, fehler);
         if (s == KEIN_SOCKET) {
+            // The end of the program shuts the listener down: the accept
+            // that fails then is the end, not a failure, and is not told.
+            if (bServerStopp.load() != 0 || PcAnfragenTor.Geschlossen()) break;
             // A failing accept is told once per run of failures and paced,
             // since the message box here does not wait for the operator.
             if (fehler && !acceptGemeldet) ServerAcceptFehlerZeigen();

@@ -17,11 +17,18 @@ int32_t PcSchnittstelleServer();
 // Makes a running PcSchnittstelleServer return within about 100 ms (tests,
 // benchmarks); the next call of PcSchnittstelleServer clears the request.
 void PcServerStoppen();
-// The end of the program: from now on the server acts on no request. A
-// request being served is waited for up to `grenzeMs` (real time); then the
-// listener and the tool's connection are shut down, so that no reply can go
-// out after the end's final saves, and the server does not listen again.
-void PcServerBeenden(int32_t grenzeMs);
+// The end of the program, in three steps (the end closes the gates of every
+// server before it waits for any of them):
+// from now on the server acts on no request; returns at once;
+void PcServerTorSchliessen();
+// waits up to `grenzeMs` (real time) for a request being served; true when
+// none is left;
+bool PcServerAnfrageAbwarten(int32_t grenzeMs);
+// the listener and the tool's connection are shut down, so that no reply can
+// go out after the end's final saves, and the server does not listen again
+// (closes the gate too, if it is open). The server reports none of this as a
+// failure.
+void PcServerBeenden();
 // 1 while the server's socket listens.
 extern std::atomic<uint8_t> bPcServerLauscht;
 
