@@ -66,6 +66,7 @@ struct tCanServerKontext {
     uint16_t wCanId;                        // 63 - context index
     uint8_t acArbitration[2];               // CAN-ID >> 3, (CAN-ID & 7) << 5
     uint8_t bSchreibZugriff;                // 1 for a write request
+    uint8_t bNaechsterDurchlauf;            // set by the object map: the request is served again in the next pass
     int32_t lErgebnis;                      // 0 done, 1 unknown index, 2 unknown subindex, 3 value out of range
     uint8_t cAnfrageByte0;                  // request frame: command byte, index, subindex, data bytes 4..7
     uint8_t cAnfrageSubIndex;

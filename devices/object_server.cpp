@@ -30,6 +30,7 @@ void CanServerInitialisieren() {
         k.lServerStatus = 0;
         k.lPraesenzZaehler = 0;
         k.lKontextIndex = i;
+        k.bNaechsterDurchlauf = 0;
         k.cAnfrageByte0 = 0;
         k.cAnfrageSubIndex = 0;
         k.wAnfrageIndex = 0;
@@ -93,8 +94,13 @@ int CanServerBearbeiten(tCanServerKontext& k) {
         case 1: {
             k.lErgebnis = CAN_SERVER_OK;
             k.bSchreibZugriff = (k.cAnfrageByte0 & 0x80) == 0 ? 1 : 0;
+            k.bNaechsterDurchlauf = 0;
             const CanServerObjektFunktion objekt = ObjektFunktion.load();
             if (objekt == nullptr || !objekt(k)) k.lErgebnis = CAN_SERVER_INDEX_UNBEKANNT;
+            // The data the object needs are busy (their lock is held by
+            // another thread): the request stays and is served in a later
+            // pass, since the cycle does not wait.
+            if (k.bNaechsterDurchlauf != 0) break;
             if (k.lErgebnis != CAN_SERVER_OK) {
                 k.cAntwortByte0 = static_cast<uint8_t>(k.cAnfrageByte0 | 0x90);
                 CanServerAntwortWert(k, k.lErgebnis);

@@ -21,6 +21,8 @@ constexpr int32_t FEHLER_CAN_SERVER_ZUGRIFF = 344;
 
 // Serves the request of the context: reads the request fields, writes the
 // answer data and, on failure, lErgebnis. False when the index is not in the map.
+// An object whose data another thread holds locked sets bNaechsterDurchlauf
+// and changes nothing: the request stays (state 1) for the next pass.
 using CanServerObjektFunktion = bool (*)(tCanServerKontext& kontext);
 void CanServerObjekteRegistrieren(CanServerObjektFunktion funktion);
 

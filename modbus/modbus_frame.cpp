@@ -77,10 +77,6 @@ int32_t ModbusAnfrageLaenge(const uint8_t* daten, int32_t n, int32_t grenze) {
     }
     const int32_t da = n < grenze ? n : grenze;
     const int32_t eigen = EigeneLaenge(daten, da);
-    // A program unit's request shorter than its name and type is what
-    // arrived: its length field, whatever it announces, does not hold it
-    // back (a further request would be taken into its name or text).
-    const bool kurzesProgramm = ProgrammEinheit(daten) && daten[7] != 1 && da < PROGRAMM_TEXT_ANFANG;
     if (eigen > 0) {
         // A request whose own fields give its length is not held back or cut
         // by a length field that disagrees: a length field that covers those
@@ -91,9 +87,11 @@ int32_t ModbusAnfrageLaenge(const uint8_t* daten, int32_t n, int32_t grenze) {
         // short length field) gives way to them.
         if (da < eigen) {
             // Fields still missing: wait for them while the length field
-            // announces them; under a length field that ends before them
-            // (or at the receive limit) what arrived is the request.
-            return (gesamt >= eigen && n < grenze && !kurzesProgramm) ? 0 : -1;
+            // announces them (a program unit's name and type too, so that
+            // a name split over two segments is taken whole); under a
+            // length field that ends before them (or at the receive limit)
+            // what arrived is the request.
+            return (gesamt >= eigen && n < grenze) ? 0 : -1;
         }
         if (gesamt < eigen) return eigen;
         return gesamt <= da ? gesamt : da;
@@ -103,7 +101,7 @@ int32_t ModbusAnfrageLaenge(const uint8_t* daten, int32_t n, int32_t grenze) {
         // while the length field announces more; a length field that ends
         // where the bytes end frames the request; otherwise what arrived is
         // the request.
-        if (gesamt > n && n < grenze && !kurzesProgramm) return 0;
+        if (gesamt > n && n < grenze) return 0;
         return gesamt == n && n <= grenze ? gesamt : -1;
     }
     // No layout of its own: the length field frames the request when it can

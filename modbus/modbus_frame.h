@@ -109,8 +109,7 @@ int32_t ModbusAntwortAbschliessen(ModbusRahmen& r);
 // give its length is framed by them where the MBAP length field disagrees:
 // the standard layout (FC1 to FC6: 12 bytes; FC15 and FC16: 13 and the byte
 // count; FC43: 11 bytes) and the program units' own layout (units 92 and 93:
-// name and type, 32 bytes, and a request shorter than that is what arrived;
-// a text store up to its first ETX or NUL). A request of a function code
+// name and type, 32 bytes; a text store up to its first ETX or NUL). A request of a function code
 // without a layout (0 and codes no standard gives a fixed one) is framed by
 // its length field when that has arrived, else by what arrived, without
 // waiting. `grenze` is the receive limit.

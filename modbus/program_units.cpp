@@ -48,12 +48,21 @@ struct tProgrammKennung {
     bool bGueltig;  // a valid program name
 };
 
+// A request shorter than name and type whose length field announces more is
+// the part of a request whose rest stayed away (the server waits for the rest
+// while the length field announces it, then serves what came): its name may
+// be cut, so it names no program.
+bool TeilAnfrage(const ModbusRahmen& r) {
+    const int32_t angekuendigt = 6 + ModbusAnfrageWort(r, 4);
+    return r.lEmpfangen < TEXT_FELD && angekuendigt > r.lEmpfangen;
+}
+
 tProgrammKennung KennungLesen(const ModbusRahmen& r) {
     tProgrammKennung k{};
     // The request area reads 0 behind the bytes received, so both copies end.
     PcNameKopieren(k.acName, reinterpret_cast<const char*>(r.acEmpfang + NAME_FELD));
     PcExtensionKopieren(k.acTyp, reinterpret_cast<const char*>(r.acEmpfang + TYP_FELD));
-    k.bGueltig = PruefeProgrammName(k.acName) == 0;
+    k.bGueltig = !TeilAnfrage(r) && PruefeProgrammName(k.acName) == 0;
     return k;
 }
 

@@ -569,17 +569,24 @@ int32_t ErzeugeProgrammListe(int32_t typ) {
 
 namespace {
 
-// A fingerprint of the list's entries (FNV-1a over the count and the rows).
+// A fingerprint of what the list shows (FNV-1a over the count and the names
+// in list order, each closed by a 0 byte). Row numbers take no part: a change
+// elsewhere in the directory moves rows without changing the list.
 uint64_t ListenKennung(int32_t n) {
     uint64_t h = 14695981039346656037ull;
-    auto mischen = [&h](uint32_t wert) {
-        for (int i = 0; i < 4; ++i) {
-            h ^= (wert >> (8 * i)) & 0xFF;
-            h *= 1099511628211ull;
-        }
+    auto mischen = [&h](uint8_t byte) {
+        h ^= byte;
+        h *= 1099511628211ull;
     };
-    mischen(static_cast<uint32_t>(n));
-    for (int32_t i = 0; i < n && i < MAX_PROGRAMME; ++i) mischen(ProgrammIndexListe[i]);
+    for (int i = 0; i < 4; ++i) mischen(static_cast<uint8_t>(static_cast<uint32_t>(n) >> (8 * i)));
+    for (int32_t i = 0; i < n && i < MAX_PROGRAMME; ++i) {
+        const uint32_t zeile = ProgrammIndexListe[i];
+        if (zeile < static_cast<uint32_t>(MAX_PROGRAMME)) {
+            const char* name = TVXProgramme[zeile].Name;
+            for (size_t j = 0; j < NAME_FELD && name[j] != 0; ++j) mischen(static_cast<uint8_t>(name[j]));
+        }
+        mischen(0);
+    }
     return h;
 }
 

@@ -221,8 +221,9 @@ int32_t NameSortiertVor(const char* a, const char* b);
 void InitZNXProgrammListe();
 // Keeps a built ZNX list in step with the directory: when the directory has
 // changed since the list was built (its generation moved on), the list is
-// built again, and when it came out different, the remote console's list
-// state and the panel's page start over as at InitZNXProgrammListe (a list
+// built again, and when it came out different (other names or another order:
+// rows that moved do not count), the remote console's list state and the
+// panel's page start over as at InitZNXProgrammListe (a list
 // that became empty is no longer valid for the remote console; an invalid one
 // stays invalid until the next InitZNXProgrammListe). Does nothing while
 // another thread changes the store: every change by name calls it at its end,

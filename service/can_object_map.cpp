@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <mutex>
 
 #include "axes/axis_services.h"
 #include "core/battery_area.h"
@@ -24,6 +25,7 @@
 #include "interpreter/sequence_control.h"
 #include "interpreter/slots.h"
 #include "interpreter/system_operands.h"
+#include "platform/mutex.h"
 #include "platform/shared.h"
 #include "programs/store.h"
 
@@ -449,6 +451,7 @@ int32_t Begrenzt(int32_t z) {
     return std::clamp(z, 0, oben);
 }
 
+// The name at list position r; only under the memory lock (ListenObjekt).
 const char* ProgrammName(int32_t r) {
     if (r < 0 || r >= Anzahl() || r >= MAX_PROGRAMME) return nullptr;
     const uint32_t zeile = ProgrammIndexListe[r];
@@ -567,6 +570,20 @@ void Suchtext(K& k) {
     TextSegment(k, o);
 }
 
+// A program-list object is served under the store's memory lock, under which
+// the list is rebuilt after every change of the directory and its rows move.
+// This runs in the control cycle, which does not wait for a lock another
+// thread holds: while it is busy, the request is served in a later pass.
+bool ListenObjekt(K& k, void (*objekt)(K&)) {
+    std::unique_lock<PrioMutexRekursiv> sperre(mtxProgrammSpeicher, std::try_to_lock);
+    if (!sperre.owns_lock()) {
+        k.bNaechsterDurchlauf = 1;
+        return true;
+    }
+    objekt(k);
+    return true;
+}
+
 }  // namespace
 
 bool CanServerObjekt(tCanServerKontext& k) {
@@ -613,8 +630,8 @@ bool CanServerObjekt(tCanServerKontext& k) {
             }
             return true;
         }
-        case 0x3900: ListenSteuerung(k); return true;
-        case 0x3910: Suchtext(k); return true;
+        case 0x3900: return ListenObjekt(k, ListenSteuerung);
+        case 0x3910: return ListenObjekt(k, Suchtext);
         case 0x4000: CanServerAntwortWert(k, AchsAnzahl()); return true;
         case 0x4001: CanServerAntwortReal(k, AchseDa(s) ? AchseHoleIstPosition(s) : 0.0f); return true;
         case 0x4002: AchsWert(k, AchseOhneStoerung); return true;
@@ -640,8 +657,7 @@ bool CanServerObjekt(tCanServerKontext& k) {
     }
     if (index >= 0x3801 && index <= 0x3806) return true;
     if (index >= 0x3901 && index <= 0x390A) {
-        ListenZeile(k, index - 0x3901);
-        return true;
+        return ListenObjekt(k, [](K& kontext) { ListenZeile(kontext, kontext.wAnfrageIndex - 0x3901); });
     }
     return false;  // 0x4003 and every index not in the map: result 1
 }

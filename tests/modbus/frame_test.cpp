@@ -101,11 +101,14 @@ TEST(ModbusFrame, RequestLengthComesFromTheMbapHeaderWhereItCanBeRight) {
         {"unit 92 store without ETX, its end still to come", Laenge(ohneEtx, 100), 0},
         {"unit 93, length field inside the name", loeschen, 32},
         {"unit 93, short name and length field as sent", loeschenKurz, -1},
-        // Shorter than name and type: what arrived, whatever the length field says.
+        // Shorter than name and type: the rest is waited for while the length
+        // field announces it, as for every other layout.
         {"unit 93, shorter than its layout, length field beyond",
-         Laenge(Bytes(loeschen.begin(), loeschen.begin() + 20), 26), -1},
+         Laenge(Bytes(loeschen.begin(), loeschen.begin() + 20), 26), 0},
         {"unit 92 store, shorter than its layout, length field beyond",
-         Laenge(Bytes(text92.begin(), text92.begin() + 20), 100), -1},
+         Laenge(Bytes(text92.begin(), text92.begin() + 20), 100), 0},
+        {"unit 92 read, shorter than its layout, length field beyond",
+         Laenge(Bytes(lesenUndFc3.begin(), lesenUndFc3.begin() + 10), 26), 0},
         {"unit 92 read, next request behind", lesenUndFc3, 32},
         // FC1, FC2, FC5, FC15 and FC43 by their standard layout (FC1 on every unit).
         {"FC1", fc1, 12},

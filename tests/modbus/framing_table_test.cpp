@@ -1,7 +1,8 @@
 // How the servers frame requests whose MBAP length field disagrees with them,
 // over the units and function codes, on real loopback connections: the
 // program units 92 and 93 by their own layout (a request shorter than name
-// and type by what arrived), FC1, FC2, FC5, FC15 and FC43 by their standard
+// and type waits for the rest its length field announces), FC1, FC2, FC5,
+// FC15 and FC43 by their standard
 // layout, a length field beyond what arrived by what arrived, and FC16 writes whose byte
 // count announces more than arrived (the limits hold for every announced value,
 // only the values that arrived are stored). After each case a probe on the
@@ -89,9 +90,10 @@ struct RahmenFall {
 const std::string LEER_92 = "01 02 00 00 00 03 5C 10 00";
 const std::string FC15_ANTWORT = "01 02 00 00 00 03 63 0F 00";
 const std::string FC43_ANTWORT = "01 02 00 00 00 03 63 2B 00";
-// Exception 100 with its text: a program type that is not valid.
+// Exception 100 with its text: a program name that is not valid (the part
+// of a request whose rest stayed away names no program).
 const std::string KURZ_92 =
-    "01 02 00 00 00 17 5C 90 64 50 72 6F 67 72 61 6D 6D 74 79 70 20 75 6E 67 FC 6C 74 69 67";
+    "01 02 00 00 00 18 5C 90 64 50 72 6F 67 72 61 6D 6D 6E 61 6D 65 20 75 6E 67 FC 6C 74 69 67";
 const std::string PROBE_ANTWORT = "7E 7E 00 00 00 07 64 03 04 00 00 00 00";
 
 TEST_F(ModbusRahmung, RequestsAreFramedByTheirOwnFieldsOrByWhatArrived) {
@@ -170,10 +172,15 @@ TEST_F(ModbusRahmung, RequestsAreFramedByTheirOwnFieldsOrByWhatArrived) {
         {"FC15 with its length field, a request behind it", false,
          {{Folge(fc15, probeDaten), {FC15_ANTWORT, probeDatenAntwort}, 2}}, nullptr},
         {"FC43, length field shorter than the request", false, {{Laenge(fc43, 3), {FC43_ANTWORT}, 1}}, nullptr},
-        // ---- a program unit's request shorter than name and type is what
-        //      arrived, whatever its length field announces.
+        // ---- a program unit's request shorter than name and type waits for
+        //      the rest its length field announces; when that stays away,
+        //      the part is refused and names no program.
         {"unit 93 with a short name, length field beyond what arrived, then a request", false,
-         {{Laenge(RohAnfrage(93, 3, {'K', 'U', 'R', 'Z', 0}), 100), {"01 02 00 00 00 03 5D 03 00"}, 1},
+         {{Laenge(RohAnfrage(93, 3, {'K', 'U', 'R', 'Z', 0}), 100), {"01 02 00 00 00 03 5D 83 03"}, 1},
+          {probeDaten, {probeDatenAntwort}, 1}},
+         [] { return SucheProgrammIndex("KURZ") >= 0; }},
+        {"unit 93 with a short name and its length field, then a request", false,
+         {{RohAnfrage(93, 3, {'K', 'U', 'R', 'Z', 0}), {"01 02 00 00 00 03 5D 03 00"}, 1},
           {probeDaten, {probeDatenAntwort}, 1}},
          [] { return SucheProgrammIndex("KURZ") < 0; }},
         {"unit 92 store shorter than name and type, length field beyond what arrived", false,
@@ -238,17 +245,17 @@ TEST_F(ModbusRahmung, RequestsAreFramedByTheirOwnFieldsOrByWhatArrived) {
 }
 
 // A program unit's request shorter than name and type, under a length field
-// that announces more, is answered at once: it is not held for the rest its
-// length field announces, so the next request on the connection stays a
-// request of its own.
-TEST_F(ModbusRahmung, AProgramRequestShorterThanItsLayoutIsAnsweredAtOnce) {
+// that announces more, waits for its rest; when the rest stays away, the part
+// is refused (its name may be cut) and the next request on the connection is
+// a request of its own.
+TEST_F(ModbusRahmung, AProgramRequestShorterThanItsLayoutWaitsForItsRestOrIsRefused) {
     ASSERT_EQ(Anmelden("KURZ", "ZNC", "END\r"), 0) << acKompilerFehlerText;
     const struct {
         const char* name;
         Bytes anfrage;
         std::string antwort;
     } faelle[] = {
-        {"unit 93 delete", Laenge(RohAnfrage(93, 3, {'K', 'U', 'R', 'Z', 0}), 100), "01 02 00 00 00 03 5D 03 00"},
+        {"unit 93 delete", Laenge(RohAnfrage(93, 3, {'K', 'U', 'R', 'Z', 0}), 100), "01 02 00 00 00 03 5D 83 03"},
         {"unit 92 store", Laenge(RohAnfrage(92, 16, {'K', 'U', 'R', 'Z', 0}), 200), KURZ_92},
     };
     const Bytes probe = Anfrage(100, 3, 0, 2, 0x7E7E);
@@ -258,12 +265,12 @@ TEST_F(ModbusRahmung, AProgramRequestShorterThanItsLayoutIsAnsweredAtOnce) {
             Client c(DatenPort(), LOOPBACK_3);
             ASSERT_TRUE(c.Verbunden());
             ASSERT_TRUE(c.Senden(f.anfrage));
-            EXPECT_EQ(Hex(c.Antwort(500)), f.antwort);
+            EXPECT_EQ(Hex(c.Antwort()), f.antwort);
             EXPECT_EQ(Hex(c.Frage(probe)), PROBE_ANTWORT);
         }
         ASSERT_TRUE(EchtWarten([] { return PoolFrei(); }));
     }
-    EXPECT_LT(SucheProgrammIndex("KURZ"), 0);
+    EXPECT_GE(SucheProgrammIndex("KURZ"), 0);
 }
 
 }  // namespace

@@ -8,10 +8,12 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 
 #include "runtime/startup.h"
 #include "platform/files.h"
@@ -276,6 +278,56 @@ TEST_F(ProgrammEinheiten, ADeleteRemovesRowFileAndMetadataAndASecondOneFindsNoth
     const Bytes fc16 = Daten(RohAnfrage(93, 16, Kennung("BLEIBT", "ZNC")));
     EXPECT_EQ(Hex(Bytes(fc16.begin(), fc16.begin() + 9)), "01 02 00 00 00 17 5D 90 01");
     EXPECT_EQ(lAnzahlProgramme.load(), 1);
+}
+
+// A request whose name and type come in two TCP segments is joined by its
+// length field before it is served; when its rest stays away, the part is
+// refused: no request acts on a cut name (here ABC cut to AB, a program of
+// its own).
+TEST_F(ProgrammEinheiten, ARequestSplitWithinNameAndTypeIsJoinedOrRefusedNeverCut) {
+    const struct {
+        const char* fall;
+        Bytes anfrage;
+        bool restSenden;
+        std::string antwort;
+        bool abcDa;
+        std::string abcText;
+    } faelle[] = {
+        {"unit 93 delete of ABC, rest sent", Loeschen("ABC"), true, "01 02 00 00 00 03 5D 03 00", false, ""},
+        {"unit 93 delete of ABC, rest stays away", Loeschen("ABC"), false, "01 02 00 00 00 03 5D 83 03", true,
+         "N1:=3\rEND\r"},
+        {"unit 92 store of ABC, rest sent", Schreiben("ABC", "ZNC", "\x02N1:=4\rEND\r\x03"), true,
+         "01 02 00 00 00 03 5C 10 00", true, "N1:=4\rEND\r"},
+        {"unit 92 read of ABC, rest stays away", Lesen("ABC", "ZNC"), false, "01 02 00 00 00 03 5C 83 03", true,
+         "N1:=4\rEND\r"},
+    };
+    for (const auto& f : faelle) {
+        SCOPED_TRACE(f.fall);
+        if (SucheProgrammIndex("AB") < 0) Speichern("AB", "ZNC", "N1:=2\rEND\r");
+        if (SucheProgrammIndex("ABC") < 0) Speichern("ABC", "ZNC", "N1:=3\rEND\r");
+        {
+            Client c(DatenPort(), LOOPBACK_3);
+            ASSERT_TRUE(c.Verbunden());
+            // Header and the first two letters of the name, then (after the
+            // server has had them alone) the rest.
+            ASSERT_TRUE(c.Senden(Bytes(f.anfrage.begin(), f.anfrage.begin() + 10)));
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            if (f.restSenden) {
+                ASSERT_TRUE(c.Senden(Bytes(f.anfrage.begin() + 10, f.anfrage.end())));
+            }
+            EXPECT_EQ(Hex(c.Antwort()), f.antwort);
+        }
+        ASSERT_TRUE(EchtWarten([] { return PoolFrei(); }));
+        const int32_t ab = SucheProgrammIndex("AB");
+        ASSERT_GE(ab, 0) << "AB.ZNC must stay";
+        EXPECT_EQ(Text(ab), "N1:=2\rEND\r");
+        EXPECT_TRUE(std::filesystem::exists(ProgrammDatei("AB.ZNC")));
+        const int32_t abc = SucheProgrammIndex("ABC");
+        EXPECT_EQ(abc >= 0, f.abcDa);
+        if (abc >= 0) {
+            EXPECT_EQ(Text(abc), f.abcText);
+        }
+    }
 }
 
 // A name is read by the program store's rule in every request, as for a

@@ -20,6 +20,7 @@
 #include "../service/pc_server_thread.h"
 #include "core/config.h"
 #include "core/console.h"
+#include "devices/devices.h"
 #include "interpreter/sequence_control.h"
 #include "interpreter/slots.h"
 #include "modes_fixture.h"
@@ -99,11 +100,19 @@ protected:
     // The page as the system console reads it: the count (register 1) and the
     // names of its rows, blanks cut off (rows without a program left out).
     static std::vector<std::string> Seite() {
+        size_t anzahl = 0;
+        const std::vector<std::string> namen = Zeilen(&anzahl);
+        EXPECT_EQ(namen.size(), anzahl);
+        return namen;
+    }
+    // The names of the ten rows shown (rows without a program left out) and
+    // the count.
+    static std::vector<std::string> Zeilen(size_t* anzahl) {
         modbus_test::Client c(modbus_test::FreierKonsolenPort(), modbus_test::LOOPBACK);
         EXPECT_TRUE(c.Verbunden());
         const Bytes p = LeseDaten(c.Frage(modbus_test::Anfrage(90, 3, 1, 1)));
         EXPECT_EQ(p.size(), 2u);
-        const size_t anzahl = p.size() == 2 ? static_cast<size_t>(p[0] << 8 | p[1]) : 0;
+        *anzahl = p.size() == 2 ? static_cast<size_t>(p[0] << 8 | p[1]) : 0;
         std::vector<std::string> namen;
         for (uint16_t k = 1; k <= 10; ++k) {
             const Bytes d = LeseDaten(c.Frage(modbus_test::Anfrage(90, 3, static_cast<uint16_t>(k * 1000), 11)));
@@ -111,7 +120,6 @@ protected:
             z.erase(z.find_last_not_of(' ') + 1);
             if (z != "- ? -" && !z.empty()) namen.push_back(z);
         }
-        EXPECT_EQ(namen.size(), anzahl);
         return namen;
     }
     // An FC6 write of the page on the system console's connection.
@@ -192,6 +200,91 @@ TEST_F(ProgrammSeiteTueren, ThePageFollowsEveryDoorAndDeletesTheProgramItShows) 
     EXPECT_GE(SucheProgrammIndex("AAA"), 0);
     EXPECT_TRUE(std::filesystem::exists(Datei("AAA.ZNC")));
     EXPECT_EQ(Seite(), (Namen{"ZD"}));
+}
+
+// The page keeps its place, its marks and its search letters, on the panel
+// and on a remote console, through changes that leave the list of ZNX
+// programs as it shows it: a delete of a program stored before them moves
+// their rows, a store in a program's own place gives it a new row. A change
+// of the list itself starts the page over.
+TEST_F(ProgrammSeiteTueren, ThePageKeepsItsPlaceWhileItsListStaysTheSame) {
+    ASSERT_NO_FATAL_FAILURE(Speichern("AAA", "ZNC", "END\r"));
+    Namen alle;
+    for (int i = 10; i < 30; ++i) {
+        const std::string name = "Z" + std::to_string(i);
+        ASSERT_NO_FATAL_FAILURE(Speichern(name.c_str(), "ZNX", "END\r"));
+        alle.push_back(name);
+    }
+    ASSERT_NO_FATAL_FAILURE(Speichern("AUTO", "ZNC", ZAEHLER));
+    ASSERT_NO_FATAL_FAILURE(Starten());
+    ASSERT_NO_FATAL_FAILURE(Beenden());
+    const Namen ersteSeite(alle.begin(), alle.begin() + 10);
+    const Namen zweiteSeite(alle.begin() + 10, alle.end());
+    size_t anzahl = 0;
+    ASSERT_EQ(Zeilen(&anzahl), ersteSeite);  // reads every row: all ten marked
+    ASSERT_EQ(anzahl, 20u);
+
+    // The letters "Z2" move the page to Z20, its second page.
+    {
+        modbus_test::Client c(modbus_test::FreierKonsolenPort(), modbus_test::LOOPBACK);
+        Bytes a = modbus_test::Anfrage(90, 16, 11000, 1);
+        a.insert(a.end(), {2, 'Z', '2'});
+        modbus_test::LaengeSetzen(a);
+        ASSERT_TRUE(SchreibAntwort(c.Frage(a), a));
+    }
+    ASSERT_EQ(VaduvProgrammListe.sErsteProgrammZeile.load(), 10);
+    // A remote console on its second page, with its marks and letters.
+    ZNXListenZustand.lZNXListeErsteZeile = 10;
+    ZNXListenZustand.lZNXListeFensterZeilen = 10;
+    for (int i = 0; i < 10; ++i) ZNXListenZustand.abZNXListeZeileGelesen[i] = 1;
+    std::strcpy(ZNXListenZustand.acZNXListeSuchtext, "Z2");
+
+    const auto PlatzGehalten = [&zweiteSeite] {
+        EXPECT_EQ(VaduvProgrammListe.wProgrammAnzahl.load(), 20);
+        EXPECT_EQ(VaduvProgrammListe.sErsteProgrammZeile.load(), 10);
+        for (int i = 0; i < 10; ++i) EXPECT_NE(Lade(VaduvProgrammListe.abZeileGelesen[i]), 0) << "mark " << i;
+        EXPECT_EQ(std::string(VaduvProgrammListe.acSuchBuchstaben, 2), "Z2");
+        EXPECT_EQ(ZNXListenZustand.lZNXListeAnzahl.load(), 20u);
+        EXPECT_EQ(ZNXListenZustand.lZNXListeErsteZeile.load(), 10u);
+        EXPECT_EQ(ZNXListenZustand.lZNXListeFensterZeilen.load(), 10u);
+        for (int i = 0; i < 10; ++i) EXPECT_NE(ZNXListenZustand.abZNXListeZeileGelesen[i], 0) << "mark " << i;
+        EXPECT_STREQ(ZNXListenZustand.acZNXListeSuchtext, "Z2");
+        size_t n = 0;
+        EXPECT_EQ(Zeilen(&n), zweiteSeite);
+    };
+
+    // The PC tool deletes AAA, stored before the ZNX programs: their rows move.
+    std::string loeschung;
+    MitWerkzeug([&] {
+        pcclient::Client c(server.Port());
+        EXPECT_TRUE(c.Verbunden());
+        loeschung = c.Frage(pcclient::Anfrage(true, 1, 2, pcclient::DateiText("AAA.ZNC"))).roh;
+    });
+    ASSERT_EQ(loeschung, pcclient::Quittung());
+    ASSERT_LT(SucheProgrammIndex("AAA"), 0);
+    EchtRunden([] { return false; }, 30);
+    {
+        SCOPED_TRACE("PC delete of a program stored first");
+        PlatzGehalten();
+    }
+
+    // Unit 92 stores Z15 in its own place: a new row for the same name.
+    ASSERT_TRUE(LeereAntwort(Daten(Einheit92("Z15", "ZNX", "\x02N1:=1\rEND\r\x03")), 16));
+    EchtRunden([] { return false; }, 30);
+    {
+        SCOPED_TRACE("unit 92 store in a program's own place");
+        PlatzGehalten();
+    }
+
+    // A delete of a ZNX program changes the list: the page starts over.
+    ASSERT_TRUE(LeereAntwort(Daten(modbus_test::RohAnfrage(93, 3, Kennung("Z29", ""))), 3));
+    EchtRunden([] { return false; }, 30);
+    EXPECT_EQ(VaduvProgrammListe.wProgrammAnzahl.load(), 19);
+    EXPECT_EQ(VaduvProgrammListe.sErsteProgrammZeile.load(), 0);
+    EXPECT_EQ(Lade(VaduvProgrammListe.abZeileGelesen[0]), 0);
+    EXPECT_EQ(VaduvProgrammListe.acSuchBuchstaben[0], 0);
+    EXPECT_EQ(ZNXListenZustand.lZNXListeErsteZeile.load(), 0u);
+    EXPECT_EQ(ZNXListenZustand.acZNXListeSuchtext[0], 0);
 }
 
 // While a unit 92 store in the place of a program writes the new program's

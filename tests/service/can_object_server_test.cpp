@@ -3,8 +3,11 @@
 // program-list objects as tables of requests served in a context.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/history.h"
@@ -391,6 +394,62 @@ TEST_F(ProgrammListe, SearchMovesToTheFirstNameWithTheTypedBeginning) {
     EXPECT_EQ(Zeichen(Lesen(0x3910, 0, 4)), "Kein");
     Betriebsart = 11;
     EXPECT_EQ(Zeichen(Lesen(0x3910, 0, 2)), std::string("BE\0\0", 4));
+}
+
+// The list objects are served in the control cycle under the store's memory
+// lock, under which the list is rebuilt and its rows move: while another
+// thread holds it, a request is neither read from the moving rows nor waited
+// for; it stays and is answered in a later pass.
+TEST_F(ProgrammListe, ARequestWhileTheStoreIsLockedIsServedInALaterPass) {
+    Liste({"ALPHA", "BETA"});
+    std::atomic<bool> halten{true};
+    std::atomic<bool> gehalten{false};
+    std::thread halter([&] {
+        std::lock_guard<PrioMutexRekursiv> sperre(mtxProgrammSpeicher);
+        gehalten = true;
+        while (halten.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    });
+    while (!gehalten.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    StringVariablen[4][0] = 0;
+    tCanServerKontext& k = CanServerData[0];
+    const struct {
+        uint16_t index;
+        uint8_t byte0;
+        uint8_t sub;
+        uint32_t daten;
+        std::string antwort;
+    } faelle[] = {
+        {0x3902, 0x84, 0, 0, "BETA"},                  // a line of the window
+        {0x3900, 0x04, 17, 5, std::string("\0\0\0\0", 4)},  // its name into STRING 4
+        {0x3910, 0x02, 16, 0x414C, std::string("\0\0\0\0", 4)},  // search letters, the search
+    };
+    for (const auto& f : faelle) {
+        SCOPED_TRACE(f.index);
+        k.cAnfrageByte0 = f.byte0;
+        k.wAnfrageIndex = f.index;
+        k.cAnfrageSubIndex = f.sub;
+        std::memcpy(k.acAnfrageDaten, &f.daten, 4);
+        std::memset(k.acAntwortDaten, 0, 4);
+        k.lServerStatus = 1;
+        CanServerBearbeiten(k);
+        EXPECT_EQ(k.lServerStatus.load(), 1) << "served while the store was locked";
+        CanServerBearbeiten(k);
+        EXPECT_EQ(k.lServerStatus.load(), 1);
+    }
+    EXPECT_EQ(ZNXListenZustand.abZNXListeZeileGelesen[1], 0);
+    EXPECT_EQ(ZNXListenZustand.acZNXListeSuchtext[16], 0);
+    EXPECT_EQ(StringVariablen[4][0], 0);
+    halten = false;
+    halter.join();
+    // The last request, taken again once the lock is free.
+    CanServerBearbeiten(k);
+    EXPECT_EQ(k.lServerStatus.load(), 2);
+    EXPECT_EQ(k.lErgebnis, 0);
+    EXPECT_EQ(std::string(ZNXListenZustand.acZNXListeSuchtext + 16, 2), "AL");
+    k.lServerStatus = 0;
+    // A line read once the lock is free.
+    EXPECT_EQ(Zeichen(Lesen(0x3902, 0, 4)), "BETA");
+    EXPECT_EQ(ZNXListenZustand.abZNXListeZeileGelesen[1], 1);
 }
 
 TEST_F(ProgrammListe, WithoutAListEveryLineShowsTheNoListText) {
