@@ -57,7 +57,9 @@ TEST(TcpLinkProgramm, ASendWaitsForAPeerThatAnswersHoweverSlowlyItReads) {
 
     // N71/N73/N75 count the blocks of links 10, 16 and 9, N72/N74/N76 take
     // a failed SEND's code; N91 is 1 once link 9 sent to the other peer
-    // (2 and its code in N92 when that failed).
+    // (2 and its code in N92 when that failed). The main program waits for
+    // M80 before its DISCONNECT and then on M81, which nobody sets, so the
+    // automatic and the other two links run on.
     const std::string start = "RUN LA\rRUN LB\rRUN LC\r$W\rG21 M80.0 W\rCANCEL LC\rTCPL9.DISCONNECT\r"
                               "TCPL9.CONNECT.127.0.0.1." + std::to_string(anderer.Port()) + ".E\r"
                               "TCPL9.SEND.DATA.1:=\"OK\"\rTCPL9.SEND.2.E\rN91:=1\r$H\rG21 M81.0 H\rEND\r"
@@ -131,7 +133,8 @@ TEST(TcpLinkProgramm, ASendWaitsForAPeerThatAnswersHoweverSlowlyItReads) {
         const Bytes gelesen = l.leser.Gelesen();
         EXPECT_FALSE(l.leser.Beendet());
         EXPECT_GT(gelesen.size(), 2u * TCPL_PUFFER);
-        EXPECT_LE(gelesen.size(), static_cast<size_t>(n[2 * l.k]) * TCPL_PUFFER);
+        // At most the blocks the program counted and the one under way.
+        EXPECT_LE(gelesen.size(), static_cast<size_t>(n[2 * l.k] + 1) * TCPL_PUFFER);
         EXPECT_TRUE(BloeckeInOrdnung(gelesen));
     }
     const int32_t stummBloecke = n[4];
