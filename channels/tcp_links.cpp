@@ -14,9 +14,11 @@ tTcpl TCPL[ANZAHL_TCPL];
 namespace {
 
 constexpr int32_t VERBINDEN_WARTEZEIT_MS = 5000;
-// A send to a peer that takes no byte for this long ends with the time-out
-// code, so neither the link nor the SEND statement stands for ever.
-constexpr int32_t SENDEN_WARTEZEIT_MS = 5000;
+// A send waits for its peer without a time limit while the peer's TCP
+// answers, however slowly it reads (a DISCONNECT frees it). A peer that has
+// not answered the system for this long (its host gone) ends the send with
+// the time-out code.
+constexpr int32_t SENDEN_STILLE_MS = 60000;
 // Accept and receive wait in slices, so a close request is seen.
 constexpr int32_t WARTE_SCHEIBE_MS = 20;
 
@@ -147,7 +149,8 @@ void Senden(tTcpl& t) {
     uint8_t daten[TCPL_PUFFER];
     for (uint32_t i = 0; i < n; ++i) daten[i] = Lade(t.acSendeDaten[i]);
     const tSocket s = t.Sock.load();
-    if (s == KEIN_SOCKET || !TcpSendenBegrenzt(s, daten, static_cast<int32_t>(n), SENDEN_WARTEZEIT_MS)) {
+    if (s == KEIN_SOCKET ||
+        !TcpSendenSolangeGegenstelleAntwortet(s, daten, static_cast<int32_t>(n), SENDEN_STILLE_MS)) {
         const int32_t code = s == KEIN_SOCKET ? TCPL_FEHLER_KEINE_VERBINDUNG : TcpLetzterFehler();
         t.lStatusClient = TCPL_STAT_ABBRUCH_FEHLER;
         TcplFehlerSetzen(t.lFehlerSend, t.acFehlerTextSend, code);

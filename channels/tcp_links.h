@@ -8,8 +8,8 @@
 // that must end a connection at once only shuts it down (the threads close
 // it and reset the link, and the statement waits for that). The server
 // thread's listening socket is kept in the record, so a close request ends a
-// server that no peer ever reached. A send gives up after a bound when the
-// peer takes nothing.
+// server that no peer ever reached. A send waits for its peer as long as the
+// peer's TCP answers; only a peer that has fallen silent ends it.
 #pragma once
 #include <atomic>
 #include <cstdint>

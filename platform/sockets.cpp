@@ -73,6 +73,22 @@ int WartenAbbrechbar(tSocket s, int32_t timeoutMs, bool (*abbrechen)(void*), voi
     }
 }
 
+// A send without room looks this often whether its peer still answers, and
+// takes it for gone once it saw silence for this long in a row.
+constexpr int32_t STUMM_PRUEF_MS = 200;
+constexpr int32_t STUMM_BESTAETIGT_MS = 2000;
+
+// The peer's TCP does not answer: a retransmission or a window probe of the
+// system is outstanding and the last acknowledgement of the peer came
+// `stilleMs` or more ago. False when the system does not tell.
+bool GegenstelleStumm(tSocket s, int32_t stilleMs) {
+    tcp_info info{};
+    socklen_t laenge = sizeof info;
+    if (::getsockopt(s, IPPROTO_TCP, TCP_INFO, &info, &laenge) != 0) return false;
+    const bool offen = info.tcpi_probes > 0 || info.tcpi_retransmits > 0;
+    return offen && info.tcpi_last_ack_recv >= static_cast<uint32_t>(stilleMs);
+}
+
 // The bytes queued on `s` that the peer has not yet acknowledged (-1 when
 // the system does not tell).
 int Unbestaetigt(tSocket s) {
@@ -299,6 +315,50 @@ bool TcpSendenBegrenzt(tSocket s, const void* daten, int32_t laenge, int32_t tim
 }
 
 bool TcpSenden(tSocket s, const void* daten, int32_t laenge) { return TcpSendenBegrenzt(s, daten, laenge, -1); }
+
+bool TcpSendenSolangeGegenstelleAntwortet(tSocket s, const void* daten, int32_t laenge, int32_t stilleMs) {
+    if (s < 0 || laenge < 0) return false;
+    const auto* p = static_cast<const uint8_t*>(daten);
+    int32_t rest = laenge;
+    while (rest > 0) {
+        const ssize_t n = ::send(s, p, static_cast<size_t>(rest), MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            // No room. A closed window is no reason to give up: the system
+            // probes it (at intervals that grow to two minutes) and the
+            // peer's acknowledgements show that it is there. Silence counts
+            // only while something the system sent waits for its answer, and
+            // only once it has lasted a few looks in a row: an answer on its
+            // way is not taken for silence.
+            bool stumm = false;
+            Uhr::time_point stummSeit{};
+            for (;;) {
+                const int w = Warten(s, POLLOUT, STUMM_PRUEF_MS);
+                if (w < 0) return false;
+                if (w > 0) break;
+                if (!GegenstelleStumm(s, stilleMs)) {
+                    stumm = false;
+                    continue;
+                }
+                if (!stumm) {
+                    stumm = true;
+                    stummSeit = Uhr::now();
+                } else if (Uhr::now() - stummSeit >= std::chrono::milliseconds(STUMM_BESTAETIGT_MS)) {
+                    FehlerMerken(ETIMEDOUT);
+                    return false;
+                }
+            }
+            continue;
+        }
+        if (n <= 0) {
+            FehlerMerken(errno);
+            return false;
+        }
+        p += n;
+        rest -= static_cast<int32_t>(n);
+    }
+    return true;
+}
 
 tSocket TcpVerbinden(uint32_t ip, uint16_t port, int32_t timeoutMs) {
     return Verbinden(0, ip, port, timeoutMs, nullptr, nullptr);

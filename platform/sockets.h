@@ -42,9 +42,20 @@ int32_t TcpEmpfangen(tSocket s, void* puffer, int32_t laenge, int32_t timeoutMs)
 bool TcpSenden(tSocket s, const void* daten, int32_t laenge);
 // As TcpSenden, but gives up when the peer has taken no byte for `timeoutMs`
 // (a peer that stopped reading; below 0: no bound): false, with the time-out
-// as the last error. A peer that reads, however slowly, keeps the send going.
-// A shutdown of the socket by another thread ends the wait at once.
+// as the last error. Progress is what the peer acknowledges; a receiver
+// whose window opens in steps of many kilobytes may take nothing for longer
+// than the bound although it reads. A shutdown of the socket by another
+// thread ends the wait at once.
 bool TcpSendenBegrenzt(tSocket s, const void* daten, int32_t laenge, int32_t timeoutMs);
+// Sends every byte and waits for room without a time limit as long as the
+// peer's TCP answers: a peer that reads slowly, or reads nothing and answers
+// the system's window probes with a closed window, is waited for. Only when
+// the system has a retransmission or a window probe outstanding that stays
+// unanswered and has had no acknowledgement from the peer for `stilleMs`
+// (its host gone, its link down) the send ends: false, with the time-out as
+// the last error. A shutdown of the socket by another thread ends the wait
+// at once; an error the system reports ends it with that error.
+bool TcpSendenSolangeGegenstelleAntwortet(tSocket s, const void* daten, int32_t laenge, int32_t stilleMs);
 // A client connection to ip:port (ip in host order), or -1.
 tSocket TcpVerbinden(uint32_t ip, uint16_t port, int32_t timeoutMs);
 // As TcpVerbinden, and gives up early (-1, the aborted code 10053) when

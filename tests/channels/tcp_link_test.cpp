@@ -2,9 +2,13 @@
 // interpreter drive the links, whose threads talk to a test peer over
 // loopback (a server the links connect to, or a client of a server link).
 #include <gtest/gtest.h>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/socket.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <mutex>
@@ -17,8 +21,10 @@
 #include "core/battery_area.h"
 #include "core/process_image.h"
 #include "core/texts.h"
+#include "interpreter/slots.h"
 #include "interpreter/system_operands.h"
 #include "platform/sockets.h"
+#include "tests/support/rate_reader.h"
 #include "tests/support/thread_wakeups.h"
 
 namespace {
@@ -26,6 +32,9 @@ namespace {
 using kanal_test::EchtWarten;
 using kanal_test::KanalProgrammTest;
 using Bytes = std::vector<uint8_t>;
+using tcpl_test::BloeckeInOrdnung;
+using tcpl_test::BloeckeSenden;
+using tcpl_test::LeserMitRate;
 constexpr uint32_t LOOPBACK = 0x7F000001;
 
 void TcplStarten() {
@@ -383,26 +392,79 @@ TEST_F(TcpLinks, ADisconnectFreesALinkWhoseSendStands) {
     EXPECT_EQ(TCPL[7].bIstConnected.load(), 1);
 }
 
-// A send to a peer that takes nothing for 5 s ends with the system's time-out
-// code; the failed send ends the connection and resets the link, so a
-// DISCONNECT and a CONNECT after it connect and send again.
-TEST_F(TcpLinks, ASendToAPeerThatNeverReadsEndsWithTheTimeOutCode) {
-    StummerServer peer;
-    Laden("A",
-          SendenBisFehler(9, peer.Port(),
-                          "TCPL9.DISCONNECT\rTCPL9.CONNECT.127.0.0.1.N5.E\r"
-                          "TCPL9.SEND.DATA.1:=\"OK\"\rTCPL9.SEND.2.E\rN99:=2\rEND\r"
-                          "$E\rN22:=TCPL9.ERROR.CODE\rN99:=3\rEND\r"),
-          42);
+// SEND has no time limit while the peer's TCP answers: readers at 1 KB/s and
+// 0.5 KB/s are served for 40 s with every byte in order, and a SEND to a peer
+// that reads nothing still waits after 60 s with no error. The program of
+// that SEND then stops (as at a machine's stop; the link's thread still
+// stands in the send), and a DISCONNECT of another program frees the link
+// within its 10-s countdown: the link connects and sends to another peer.
+// The three links run side by side.
+TEST_F(TcpLinks, ASendWaitsForAPeerThatAnswersHoweverSlowlyItReads) {
+    LeserMitRate kiloByte(1000), halbesKiloByte(500), stumm(0);
+    TestServer anderer;
+    for (int i : {70, 71, 72, 73, 74, 75, 90, 91}) NRegister[i] = 0;
+    Laden("A", BloeckeSenden(10, kiloByte.Port(), 71, 72), 46);
+    Laden("B", BloeckeSenden(16, halbesKiloByte.Port(), 73, 74), 47);
+    Laden("C", BloeckeSenden(9, stumm.Port(), 75, 76), 42);
     const auto start = std::chrono::steady_clock::now();
-    ASSERT_TRUE(SchrittBis([] { return NRegister[98] != 0; }, 30000));
-    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
-    EXPECT_EQ(NRegister[98], 2) << NRegister[21];
-    EXPECT_GT(NRegister[0], 0);
-    EXPECT_EQ(NRegister[19], 10060);
-    EXPECT_EQ(NRegister[20], 10060);
+    const auto vergangen = [&start](int sekunden) {
+        return [&start, sekunden] {
+            return std::chrono::steady_clock::now() - start >= std::chrono::seconds(sekunden);
+        };
+    };
+    SchrittBis(vergangen(40), 45000);
+    ASSERT_EQ(lAblaufFehlernummer.load(), 0);
+    const struct {
+        const char* name;
+        LeserMitRate& leser;
+        int link;
+        int fehler;
+    } leser[] = {{"1 KB/s", kiloByte, 10, 72}, {"0.5 KB/s", halbesKiloByte, 16, 74}};
+    for (const auto& l : leser) {
+        SCOPED_TRACE(l.name);
+        const Bytes gelesen = l.leser.Gelesen();
+        EXPECT_EQ(NRegister[l.fehler - 1], 0) << "the SEND ended with its error label";
+        EXPECT_EQ(TCPL[l.link - 1].lFehlerSend.load(), 0);
+        EXPECT_EQ(TCPL[l.link - 1].bIstConnected.load(), 1);
+        EXPECT_GT(gelesen.size(), 2u * TCPL_PUFFER);
+        EXPECT_TRUE(BloeckeInOrdnung(gelesen));
+    }
+    SchrittBis(vergangen(62), 25000);
+    ASSERT_EQ(lAblaufFehlernummer.load(), 0);
+    const tTcpl& t = TCPL[8];
+    EXPECT_GT(NRegister[74], 0) << "blocks went out before the peer's window closed";
+    EXPECT_EQ(NRegister[75], 0) << "the SEND ended with its error label";
+    EXPECT_EQ(t.bTcplSende.load(), 1) << "the SEND still waits";
+    EXPECT_EQ(t.lFehlerSend.load(), 0);
+    EXPECT_EQ(t.lFehler.load(), 0);
+    EXPECT_EQ(t.bIstConnected.load(), 1);
+
+    AblaufFreigeben(42);
+    --lAnzahlLaufendeAblaeufe;
+    Laden("D",
+          "TCPL9.DISCONNECT\rTCPL9.CONNECT.127.0.0.1." + std::to_string(anderer.Port()) + ".E\r"
+          "TCPL9.SEND.DATA.1:=\"OK\"\rTCPL9.SEND.2.E\rN91:=1\rEND\r"
+          "$E\rN92:=TCPL9.ERROR.CODE\rN91:=2\rEND\r",
+          48);
+    // The slot's countdown runs in real time: one count every 10 ms.
+    std::atomic<int32_t>& zaehler = atAblauf[48].lZaehler10ms;
+    auto takt = std::chrono::steady_clock::now();
+    const auto abbau = std::chrono::steady_clock::now();
+    ASSERT_TRUE(SchrittBis(
+        [&] {
+            while (std::chrono::steady_clock::now() - takt >= std::chrono::milliseconds(10)) {
+                takt += std::chrono::milliseconds(10);
+                if (zaehler.load() > 0) zaehler.fetch_sub(1);
+            }
+            return NRegister[90] != 0;
+        },
+        20000));
+    EXPECT_LE(std::chrono::steady_clock::now() - abbau, std::chrono::seconds(11)) << "freed within the countdown";
+    EXPECT_EQ(NRegister[90], 1) << NRegister[91];
     EXPECT_EQ(lAblaufFehlernummer.load(), 0);
-    EXPECT_TRUE(EchtWarten([&] { return peer.Empfangen() == Bytes{'O', 'K'}; }));
+    EXPECT_TRUE(EchtWarten([&] { return anderer.Empfangen() == Bytes{'O', 'K'}; }));
+    EXPECT_EQ(t.bIstConnected.load(), 1);
+    EXPECT_EQ(t.lFehlerSend.load(), 0);
 }
 
 // A peer that reads slowly but steadily: 1 KiB every 100 ms from a small
@@ -447,8 +509,7 @@ private:
 };
 
 // SENDs of 4 KiB blocks to a peer that reads a few KB/s go on for longer
-// than the send's 5-s bound: the bound ends only a send to which the peer
-// takes nothing.
+// than the 5 s in which a slow peer's side of the link may take nothing.
 TEST_F(TcpLinks, ASlowButSteadyReaderIsServedBeyondTheSendBound) {
     LangsamerLeser peer;
     Laden("A", SendenBisFehler(11, peer.Port(), "N99:=2\rEND\r"), 43);

@@ -1,12 +1,19 @@
 #include "platform/sockets.h"
 
 #include <gtest/gtest.h>
+#include <net/if.h>
+#include <sched.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <thread>
 
 namespace {
@@ -130,6 +137,140 @@ TEST(Sockets, RefusedConnectionAndPortBase) {
 
     EXPECT_EQ(TcpFehlerNummer(ECONNRESET), 10054);
     EXPECT_EQ(TcpFehlerNummer(0), 0);
+}
+
+// A send that waits for a peer's TCP without a time limit: a shutdown from
+// another thread ends its wait at once with the code of a shut-down
+// connection.
+TEST(Sockets, AShutdownEndsASendThatWaitsForItsPeer) {
+    static const char block[4096] = {};
+    Verbindung v;
+    std::atomic<int32_t> fehler{-1};
+    std::atomic<bool> fertig{false};
+    std::thread sender([&] {
+        while (TcpSendenSolangeGegenstelleAntwortet(v.client, block, sizeof block, 1000)) {
+        }
+        fehler = TcpLetzterFehler();
+        fertig = true;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_FALSE(fertig.load());
+    TcpAufwecken(v.client);
+    const auto ende = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!fertig && std::chrono::steady_clock::now() < ende) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_TRUE(fertig.load());
+    sender.join();
+    EXPECT_EQ(fehler.load(), 10058);
+}
+
+// Brings the loopback interface of the process's network up or down.
+bool LoopbackSchalten(bool an) {
+    const int s = ::socket(AF_INET, SOCK_DGRAM, 0);
+    ifreq ifr{};
+    std::strncpy(ifr.ifr_name, "lo", IFNAMSIZ - 1);
+    bool gut = s >= 0 && ::ioctl(s, SIOCGIFFLAGS, &ifr) == 0;
+    if (gut) {
+        ifr.ifr_flags = static_cast<short>(an ? (ifr.ifr_flags | IFF_UP) : (ifr.ifr_flags & ~IFF_UP));
+        gut = ::ioctl(s, SIOCSIFFLAGS, &ifr) == 0;
+    }
+    if (s >= 0) ::close(s);
+    return gut;
+}
+
+// One send loop of the child below: sends until a send fails, then keeps the code.
+struct Sendeschleife {
+    std::atomic<int32_t> fehler{0};
+    std::atomic<bool> fertig{false};
+    std::thread thread;
+    Sendeschleife(tSocket s, int32_t stilleMs) {
+        thread = std::thread([this, s, stilleMs] {
+            static const char block[65536] = {};
+            while (TcpSendenSolangeGegenstelleAntwortet(s, block, sizeof block, stilleMs)) {
+            }
+            fehler = TcpLetzterFehler();
+            fertig = true;
+        });
+    }
+};
+
+// In a network of its own (a child process): a send with a silence bound of
+// 1 s to a peer that reads nothing still waits after 15 s (its TCP answers
+// the window probes, which come seconds apart); once the loopback interface
+// is down (the peer's host gone, for the sender) that send and one that had
+// data on the way to a peer that read everything end with the time-out code.
+TEST(Sockets, ASendWaitsForAPeerThatAnswersAndEndsWhenItIsGone) {
+    int rohr[2];
+    ASSERT_EQ(::pipe(rohr), 0);
+    const pid_t kind = ::fork();
+    ASSERT_GE(kind, 0);
+    if (kind == 0) {
+        ::close(rohr[0]);
+        std::string bericht;
+        const auto melden = [&](int code) {
+            if (!bericht.empty() && ::write(rohr[1], bericht.data(), bericht.size()) < 0) code = 1;
+            ::_exit(code);
+        };
+        if (::unshare(CLONE_NEWNET) != 0 && ::unshare(CLONE_NEWUSER | CLONE_NEWNET) != 0) {
+            bericht = std::string("no network of its own: ") + std::strerror(errno);
+            melden(77);
+        }
+        if (!LoopbackSchalten(true)) {
+            bericht = std::string("loopback not switched: ") + std::strerror(errno);
+            melden(77);
+        }
+        Verbindung stumm, schnell;
+        if (stumm.server == KEIN_SOCKET || schnell.server == KEIN_SOCKET) {
+            bericht = "no connection";
+            melden(1);
+        }
+        std::atomic<bool> lesen{true};
+        std::thread leser([&] {
+            char puffer[65536];
+            while (lesen && TcpEmpfangen(schnell.server, puffer, sizeof puffer, 50) != TCP_FEHLER) {
+            }
+        });
+        Sendeschleife wartend(stumm.client, 1000), unterwegs(schnell.client, 1000);
+        std::this_thread::sleep_for(std::chrono::seconds(15));
+        if (wartend.fertig) {
+            bericht += "the send to the peer that reads nothing ended: " + std::to_string(wartend.fehler) + "; ";
+        }
+        if (unterwegs.fertig) bericht += "the send to the reader ended: " + std::to_string(unterwegs.fehler) + "; ";
+        if (!LoopbackSchalten(false)) bericht += std::string("loopback not down: ") + std::strerror(errno) + "; ";
+        const auto ende = std::chrono::steady_clock::now() + std::chrono::seconds(90);
+        while ((!wartend.fertig || !unterwegs.fertig) && std::chrono::steady_clock::now() < ende) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        if (!wartend.fertig || wartend.fehler != 10060) {
+            bericht += "gone peer, window closed: " + std::to_string(wartend.fehler) + "; ";
+        }
+        if (!unterwegs.fertig || unterwegs.fehler != 10060) {
+            bericht += "gone peer, data on the way: " + std::to_string(unterwegs.fehler) + "; ";
+        }
+        lesen = false;
+        leser.join();
+        // A thread still waiting in its send: the process ends with it.
+        for (Sendeschleife* schleife : {&wartend, &unterwegs}) {
+            if (schleife->fertig) {
+                schleife->thread.join();
+            } else {
+                schleife->thread.detach();
+            }
+        }
+        melden(bericht.empty() ? 0 : 1);
+    }
+    ::close(rohr[1]);
+    std::string bericht;
+    char puffer[512];
+    ssize_t n;
+    while ((n = ::read(rohr[0], puffer, sizeof puffer)) > 0) bericht.append(puffer, static_cast<size_t>(n));
+    ::close(rohr[0]);
+    int status = 0;
+    ASSERT_EQ(::waitpid(kind, &status, 0), kind);
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    if (WEXITSTATUS(status) == 77) GTEST_SKIP() << bericht;
+    EXPECT_EQ(WEXITSTATUS(status), 0) << bericht;
 }
 
 }  // namespace
