@@ -468,8 +468,7 @@ int32_t AchsenBeendeIpoUndWarte(int n) {
         return 0;
     }
     if (ZyklusZaehler.lZyklusTick.load() - IpoEndeStart.load() > IPO_ENDE_GRENZE_ZYKLEN) {
-        lFehlerAchse = erste;
-        FehlerMitWertNummer(FEHLER_IPO_ENDE_TIMEOUT, erste + 1);
+        FehlerMitWertNummerAn({FEHLER_KNOTEN_BLEIBT, erste}, FEHLER_IPO_ENDE_TIMEOUT, erste + 1);
         IpoEndeLaeuft = false;
         return 0;
     }

@@ -618,8 +618,7 @@ void EndschalterFehler(tMCSD& k, AchsData& a, int32_t fehler, uint16_t code) {
     const int32_t achsNr = static_cast<int32_t>(k.lKnotenIndex) + 1;
     if (bAntriebsfehlerInAchse.load() == 0) {
         lAblaufFehlerWert = achsNr;
-        lFehlerAchse = static_cast<int32_t>(k.lKnotenIndex);
-        FehlerMitWertNummer(fehler, achsNr);
+        FehlerMitWertNummerAn({FEHLER_KNOTEN_BLEIBT, static_cast<int32_t>(k.lKnotenIndex)}, fehler, achsNr);
     } else {
         a.lKVLFehlerNummer = code;
         FehlerHistorieEintragenWerte(code, achsNr, 0, 0);
