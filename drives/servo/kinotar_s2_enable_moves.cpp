@@ -196,6 +196,9 @@ void Freigabe(tMCSD& k, AchsData& a) {
                 SubSetzen(k, 15);
             } else if (k.lSDOListenAnzahl > 0) {
                 --k.lSDOListenAnzahl;
+                // The drive answered and the wait is within its budget: the
+                // operating mode's switch-on bound starts anew.
+                a.lEinschaltFortschritt.fetch_add(1);
                 k.lSchrittTimeout = 10;
                 a.lInterlockZaehler = 0;
                 SubSetzen(k, 14);
