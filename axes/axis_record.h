@@ -558,6 +558,11 @@ struct AchsData {
     // integer, in place of lKVLReferenzGeschwindigkeit1/2.
     std::atomic<float> fReferenzfahrtGeschwindigkeit1;
     std::atomic<float> fReferenzfahrtGeschwindigkeit2;
+    // Counted by a drive module at each answered step of a switch-on wait it
+    // bounds itself (kinoTAR S2: each answered read of the drive status while
+    // it still has reads left); the operating mode's switch-on bound starts
+    // anew when it moves. Only its changes count, so no reset touches it.
+    std::atomic<uint32_t> lEinschaltFortschritt;
 };
 
 extern AchsData atA[ANZAHL_ACHS_RECORDS];

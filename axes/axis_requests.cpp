@@ -414,22 +414,40 @@ int32_t AchsenWarteBisEingeschaltet(int alle, AchsenWarteAbbruch abbrechen) {
     // 11th), about 14 calls: 2001 x 14 ms = 28 s. That is 5 + 0.1 + 0.1 + 1
     // + 28 = about 34.2 s; the four set-up exchanges may each take up to
     // their 1000-call SDO time, at most 38.2 s with the axis's own switch-on
-    // delay of a few 10 ms: 40 s covers it.
+    // delay of a few 10 ms: 40 s covers it while the drive answers each status
+    // read within about 17 ms. A slower drive may still answer each read
+    // within the SDO time: each such answer moves the axis's
+    // lEinschaltFortschritt, and the bound then starts anew, so it never cuts
+    // an axis whose module still counts its reads; the module's own budget
+    // (2001 reads, each bounded by the SDO time) ends that wait with the
+    // module's own error.
     // The count runs on the cycle's 10-ms counter; should that counter not
     // move (the cycle stalled), the passes of 5 ms bound the wait as well.
-    const uint32_t start = ZyklusZaehler.lZaehler10ms.load();
+    uint32_t start = ZyklusZaehler.lZaehler10ms.load();
     constexpr uint32_t MAX_DURCHLAEUFE = EINSCHALT_WARTEZEIT_10MS * 2 * 2;
     const auto wartet = [alle](const AchsData& a) {
         const uint8_t modus = a.FreigabeMode.load();
         if (modus == 0 || (alle == 0 && modus != 1 && modus != 4)) return false;
         return !EinOderGewolltAus(a);
     };
+    uint32_t fortschritt[ANZAHL_ACHS_RECORDS];
+    for (int i = 0; i < ANZAHL_ACHS_RECORDS; ++i) fortschritt[i] = atA[i].lEinschaltFortschritt.load();
     for (uint32_t durchlauf = 0;; ++durchlauf) {
         bool alleEin = true;
-        FuerKonfigurierteAchsen([&](int, AchsData& a) {
-            if (wartet(a)) alleEin = false;
+        bool weiter = false;
+        FuerKonfigurierteAchsen([&](int i, AchsData& a) {
+            const uint32_t stand = a.lEinschaltFortschritt.load();
+            if (wartet(a)) {
+                alleEin = false;
+                if (stand != fortschritt[i]) weiter = true;
+            }
+            fortschritt[i] = stand;
         });
         if (alleEin) return 1;
+        if (weiter) {
+            start = ZyklusZaehler.lZaehler10ms.load();
+            durchlauf = 0;
+        }
         if (Fehlernummer.load() != 0 || lAblaufFehlernummer.load() != 0) return 0;
         if (abbrechen != nullptr && abbrechen()) return 0;
         if (ZyklusZaehler.lZaehler10ms.load() - start >= static_cast<uint32_t>(EINSCHALT_WARTEZEIT_10MS) ||
@@ -468,8 +486,7 @@ int32_t AchsenBeendeIpoUndWarte(int n) {
         return 0;
     }
     if (ZyklusZaehler.lZyklusTick.load() - IpoEndeStart.load() > IPO_ENDE_GRENZE_ZYKLEN) {
-        lFehlerAchse = erste;
-        FehlerMitWertNummer(FEHLER_IPO_ENDE_TIMEOUT, erste + 1);
+        FehlerMitWertNummerAn({FEHLER_KNOTEN_BLEIBT, erste}, FEHLER_IPO_ENDE_TIMEOUT, erste + 1);
         IpoEndeLaeuft = false;
         return 0;
     }

@@ -231,8 +231,7 @@ void AchsSystemfehlerDesProgramms(int32_t nummer, int achse) {
     std::strncpy(acFehlerProgramm, programm, sizeof acFehlerProgramm - 1);
     acFehlerProgramm[sizeof acFehlerProgramm - 1] = 0;
     lFehlerAblauf = ablauf;
-    lFehlerAchse = achse;
-    FehlerMitWertNummer(nummer, achse + 1);
+    FehlerMitWertNummerAn({FEHLER_KNOTEN_BLEIBT, achse}, nummer, achse + 1);
 }
 
 // ---- speed ------------------------------------------------------------------------------------

@@ -233,8 +233,7 @@ void AntriebsKnotenKlassifizieren(int r) {
     const tAntriebsKlassifikation ergebnis = CanAntriebKlassifizieren(k);
     if (ergebnis.bTypenKonflikt) {
         // The record keeps type 99; nothing is stored for it.
-        lFehlerAchse = 0;
-        FehlerMitWertNummer(FEHLER_ACHSTYPEN, static_cast<int32_t>(id));
+        FehlerMitWertNummerAn({FEHLER_KNOTEN_BLEIBT, 0}, FEHLER_ACHSTYPEN, static_cast<int32_t>(id));
         return;
     }
     const int32_t typ = ergebnis.lTyp;

@@ -82,8 +82,7 @@ bool HeartbeatAusgeblieben(tMCSD& k) {
 
 void HeartbeatFehlerMelden(tMCSD& k, int r) {
     const int32_t id = KnotenIdVonIndex(r);
-    lFehlerKnoten = id;
-    FehlerMitWertNummer(FEHLER_HEARTBEAT, id);
+    FehlerMitWertNummerAn({id, FEHLER_ACHSE_BLEIBT}, FEHLER_HEARTBEAT, id);
     SdoTraceSichern(k);
 }
 

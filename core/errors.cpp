@@ -62,7 +62,7 @@ void AntriebGesperrt(int32_t achsNummer, uint32_t code) {
 }
 
 void OrtSetzen(const tFehlerOrt& ort) {
-    lFehlerKnoten = ort.knoten;
+    if (ort.knoten != FEHLER_KNOTEN_BLEIBT) lFehlerKnoten = ort.knoten;
     if (ort.achse != FEHLER_ACHSE_BLEIBT) lFehlerAchse = ort.achse;
 }
 

@@ -44,10 +44,12 @@ void FehlerMitWertNummer(int32_t nummer, int32_t wert);
 void FehlerMitDreiWertenNummer(int32_t nummer, int32_t wert1, int32_t wert2, int32_t wert3);
 void FehlerAntriebNummer(int32_t nummer, int32_t achsNummer, uint32_t code);
 // The same with the error's node and axis written under the lock too: the
-// CAN-ID into `lFehlerKnoten` and, unless it is FEHLER_ACHSE_BLEIBT, the axis
-// index (-1 none) into `lFehlerAchse`. An acknowledge that runs between the
-// writes thus never sees the new number with the node of an older error.
+// CAN-ID into `lFehlerKnoten` unless it is FEHLER_KNOTEN_BLEIBT, and the axis
+// index (-1 none) into `lFehlerAchse` unless it is FEHLER_ACHSE_BLEIBT. An
+// acknowledge that runs between the writes thus never sees the new number
+// with the node or axis of an older error.
 constexpr int32_t FEHLER_ACHSE_BLEIBT = -2;
+constexpr int32_t FEHLER_KNOTEN_BLEIBT = -2;
 struct tFehlerOrt {
     int32_t knoten;
     int32_t achse;

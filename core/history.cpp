@@ -150,6 +150,16 @@ void FehlerHistorieEintragenWerte(int32_t nummer, int32_t wert1, int32_t wert2, 
     FehlerHistorieEintragen(nummer, wert1, wert2, wert3);
 }
 
+void FehlerHistorieAktuellenEintragSetzen(int32_t nummer) {
+    if (!FehlerRingDa()) return;
+    auto sperre = FehlerSperreHolen();
+    SYSTEMTIME zeit;
+    GetLocalTime(&zeit);
+    FehlerHistorieEintrag& e = FehlerHistorie[Slot(pFehlerHistorieIndex)];
+    ZeitSchreiben(e.tZeit, zeit);
+    Speichere(e.lFehlernummer, nummer);
+}
+
 void LoescheFehlerHistorie() {
     if (!FehlerRingDa()) return;
     auto sperre = FehlerSperreHolen();

@@ -21,6 +21,10 @@
 void FehlerHistorieEintragen(int32_t nummer, int32_t wert1, int32_t wert2, int32_t wert3);
 // The same (the drive modules use this name).
 void FehlerHistorieEintragenWerte(int32_t nummer, int32_t wert1, int32_t wert2, int32_t wert3);
+// The entry at the index (the slot the next append writes) gets the number
+// and the current local time; its other fields stay as they are and the index
+// is not advanced, so the next append overwrites it.
+void FehlerHistorieAktuellenEintragSetzen(int32_t nummer);
 // Every entry := the current local time (one reading for all), operating
 // seconds 0, number 0, values 0; index := 0.
 void LoescheFehlerHistorie();

@@ -139,8 +139,7 @@ void AnforderungenLoeschen(tMCSD& k) {
 }
 
 void FehlerMitObjekt(tMCSD& k, int32_t nummer) {
-    lFehlerKnoten = k.wKnotenId;
-    FehlerMitDreiWertenNummer(nummer, k.wKnotenId, k.wSDOIndex, k.cSDOSubIndex);
+    FehlerMitDreiWertenNummerAn({k.wKnotenId, FEHLER_ACHSE_BLEIBT}, nummer, k.wKnotenId, k.wSDOIndex, k.cSDOSubIndex);
 }
 
 // ---- SDO exchanges -------------------------------------------------------------------------

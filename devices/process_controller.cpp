@@ -185,8 +185,8 @@ void KsVarioBefehl(tMCSD& k, int (*befehl)(uint8_t), int32_t zeit, int32_t warte
 }
 
 void EmergencyMelden(tMCSD& k) {
-    lFehlerKnoten = k.wKnotenId;
-    FehlerMitDreiWertenNummer(FEHLER_EMERGENCY, k.wKnotenId, k.wEmergencyErrorCode, k.cEmergencyErrorRegister);
+    FehlerMitDreiWertenNummerAn({k.wKnotenId, FEHLER_ACHSE_BLEIBT}, FEHLER_EMERGENCY, k.wKnotenId,
+                                k.wEmergencyErrorCode, k.cEmergencyErrorRegister);
     SdoTraceSichern(k);
     k.lAktionUndKommunikationStatusGespeichert = CANIO_IST_INITIALISIERT;
     ZustandSetzen(k, CANIO_FEHLER_LEISTUNGSTEIL);

@@ -243,18 +243,17 @@ void Schreiben(tMCSD& k, tRFIDGeraet& g) {
 }
 
 void AbbruchMelden(tMCSD& k) {
-    lFehlerKnoten = Id(k);
-    FehlerMitDreiWertenNummer(SdoAbortFehlernummer(SdoAbortCodeLesen(k.acSDOAntwort + 4)), Id(k), k.wSDOIndex,
-                              k.cSDOSubIndex);
+    FehlerMitDreiWertenNummerAn({Id(k), FEHLER_ACHSE_BLEIBT},
+                                SdoAbortFehlernummer(SdoAbortCodeLesen(k.acSDOAntwort + 4)), Id(k), k.wSDOIndex,
+                                k.cSDOSubIndex);
     SdoTraceSichern(k);
     AnforderungenLoeschen(k);
     ZustandSetzen(k, DTM_ENDE_NACH_ABBRUCH);
 }
 
 void ZeitFehlerMelden(tMCSD& k, const tRFIDGeraet& g) {
-    lFehlerKnoten = Id(k);
-    FehlerMitDreiWertenNummer(FEHLER_KOMMUNIKATION, Id(k), g.sEmergencyErrorCode.load(),
-                              g.cManufacturerErrorCode.load());
+    FehlerMitDreiWertenNummerAn({Id(k), FEHLER_ACHSE_BLEIBT}, FEHLER_KOMMUNIKATION, Id(k),
+                                g.sEmergencyErrorCode.load(), g.cManufacturerErrorCode.load());
     SdoTraceSichern(k);
     AnforderungenLoeschen(k);
     ZustandSetzen(k, DTM_ENDE_NACH_ZEITFEHLER);

@@ -76,8 +76,8 @@ void PreoperationalWarten(tMCSD& k) {
 }
 
 void AbbruchFehler(tMCSD& k) {
-    lFehlerKnoten = KNOTEN_ID_SICHERHEITSRELAIS;
-    FehlerMitDreiWertenNummer(FEHLER_SDO_ABBRUCH, KNOTEN_ID_SICHERHEITSRELAIS, k.wSDOIndex, k.cSDOSubIndex);
+    FehlerMitDreiWertenNummerAn({KNOTEN_ID_SICHERHEITSRELAIS, FEHLER_ACHSE_BLEIBT}, FEHLER_SDO_ABBRUCH,
+                                KNOTEN_ID_SICHERHEITSRELAIS, k.wSDOIndex, k.cSDOSubIndex);
     SdoTraceSichern(k);
     AnforderungenLoeschen(k);
     ZustandSetzen(k, CANIO_SDO_KOMMUNIKATIONS_ERROR);

@@ -35,7 +35,7 @@ void NeuinitialisierungBeschliessen() {
 // The stored version is missing or differs from this software: take this
 // version, start with empty histories, a reset configuration and zero
 // operating seconds, and have the start sequence re-initialise the system.
-void NeueVersionUebernehmen(bool versionFehlt) {
+void NeueVersionUebernehmen() {
     if (!RegistrySchluesselVorhanden(REGISTRY_SCHLUESSEL)) RegistrySchluesselAnlegen(REGISTRY_SCHLUESSEL);
     RegSchreibeText(REGISTRY_SCHLUESSEL, "Version", SOFTWARE_VERSION);
     RegFlush(REGISTRY_SCHLUESSEL);
@@ -43,7 +43,6 @@ void NeueVersionUebernehmen(bool versionFehlt) {
     LoescheMeldungsHistorie();
     LoescheSystemkonfiguration();
     BetriebssekundenZuruecksetzen();
-    if (versionFehlt) FehlerHistorieEintragen(FEHLER_VERSION_FEHLT, 0, 0, 0);
     NeuinitialisierungBeschliessen();
 }
 
@@ -97,7 +96,11 @@ void PruefeVersionUndLadeKonfiguration() {
     // The backup is made before the registry is written; its history entry
     // follows the clear of the histories.
     const tSicherung sicherung = DateienVorNeuinitialisierungSichern(false);
-    NeueVersionUebernehmen(ergebnis == REG_NICHT_GEFUNDEN);
+    NeueVersionUebernehmen();
     SicherungMelden(sicherung);
+    // The missing value is marked in the error history's current entry,
+    // without advancing the index: no error happened, and the next error
+    // takes the entry's place.
+    if (ergebnis == REG_NICHT_GEFUNDEN) FehlerHistorieAktuellenEintragSetzen(FEHLER_VERSION_FEHLT);
 }
 

@@ -628,6 +628,9 @@ void PcSystemBefehl() {
                     return;
                 }
                 Speichere(Systemkonfiguration.lSystemWert22, wert);
+                // The value is part of the configuration file: kept across a
+                // power cut and a stop like every other written setting.
+                KonfigurationSpeichernAnfordern();
                 PcAntwortWert(0, wert);
             } else {
                 PcAntwortWert(0, Lade(Systemkonfiguration.lSystemWert22));

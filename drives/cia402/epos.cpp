@@ -138,8 +138,7 @@ bool Umrechnen(const AchsData& a, float wert, int32_t& ergebnis) {
 // and the drive keeps its previous values.
 void GeberInkrementeNullMelden(tMCSD& k) {
     const int32_t knoten = static_cast<int32_t>(k.wKnotenId);
-    FehlerMitDreiWertenNummer(FEHLER_AP_WERT_ZU_KLEIN, knoten, EPOS_GEBER_OBJEKT, 0);
-    lFehlerKnoten = knoten;
+    FehlerMitDreiWertenNummerAn({knoten, FEHLER_ACHSE_BLEIBT}, FEHLER_AP_WERT_ZU_KLEIN, knoten, EPOS_GEBER_OBJEKT, 0);
     InlineListe(k, 0);
 }
 

@@ -135,8 +135,8 @@ bool Einzeln(tMCSD& k, uint8_t kommando, uint16_t index, uint8_t sub, uint32_t w
 }
 
 void Melde332(tMCSD& k, AchsData& a, int32_t code) {
-    lFehlerKnoten = KnotenId(k);
-    FehlerAntriebNummer(FEHLER_ORBIDYN, KnotenId(k), static_cast<uint32_t>(code));
+    FehlerAntriebNummerAn({KnotenId(k), FEHLER_ACHSE_BLEIBT}, FEHLER_ORBIDYN, KnotenId(k),
+                          static_cast<uint32_t>(code));
     a.lStatus = ANTW_STOERUNG;
     Gehe(k, OD_ANTRIEBSFEHLER);
     k.lAktionUndKommunikationStatusGespeichert = OD_INITIALISIERT;

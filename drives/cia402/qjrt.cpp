@@ -542,9 +542,8 @@ int32_t QJRT_PruefeHeartbeat(tMCSD& k, int achse) {
     if (Fehlernummer.load() != QJRT_FEHLER_HEARTBEAT) {
         k.lTime_CAN_ERROR_HEARTBEAT_TIME_OUT = ZyklusZaehler.lZyklusTick.load();
         k.lStatusBei_CAN_ERROR_HEARTBEAT_TIME_OUT = static_cast<uint32_t>(Zustand(k));
-        FehlerMitWertNummer(QJRT_FEHLER_HEARTBEAT, KnotenId(k));
+        FehlerMitWertNummerAn({KnotenId(k), FEHLER_ACHSE_BLEIBT}, QJRT_FEHLER_HEARTBEAT, KnotenId(k));
         SdoTraceSichern(k);
-        lFehlerKnoten = KnotenId(k);
     }
     if (MeldetOderRuht(Zustand(k))) return 0;
     if (AchsData* a = AntriebAchseVonIndex(static_cast<uint32_t>(achse))) a->bKVLSyncTimeout = 1;

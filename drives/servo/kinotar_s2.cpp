@@ -89,10 +89,7 @@ uint32_t Antwort(const tMCSD& k) { return AntriebSdoAntwortWert(k); }
 // Statusword waits: the timer is tested before it is counted down.
 bool TimerAbgelaufen(tMCSD& k) { return k.lSchrittTimeout-- <= 0; }
 
-void FehlerKnotenSetzen(const tMCSD& k) {
-    lFehlerKnoten = KnotenNr(k);
-    lFehlerAchse = KnotenNr(k) - 1;
-}
+tFehlerOrt KnotenFehlerOrt(const tMCSD& k) { return {KnotenNr(k), KnotenNr(k) - 1}; }
 
 // ---- motion supervision ----
 

@@ -407,8 +407,7 @@ void Pruefen(tMCSD& k, AchsData& a) {
                 Nach(k, KT_ERKANNT);
                 a.lStatus = ANTW_ACHSE_VORHANDEN;
             } else {
-                FehlerMitWertNummer(FEHLER_ANDERER_ACHSTYP, KnotenNr(k));
-                FehlerKnotenSetzen(k);
+                FehlerMitWertNummerAn(KnotenFehlerOrt(k), FEHLER_ANDERER_ACHSTYP, KnotenNr(k));
                 Nach(k, KT_GRUNDSTELLUNG);
             }
             a.bKVLPruefeObSlaveDa = 0;

@@ -196,6 +196,9 @@ void Freigabe(tMCSD& k, AchsData& a) {
                 SubSetzen(k, 15);
             } else if (k.lSDOListenAnzahl > 0) {
                 --k.lSDOListenAnzahl;
+                // The drive answered and the wait is within its budget: the
+                // operating mode's switch-on bound starts anew.
+                a.lEinschaltFortschritt.fetch_add(1);
                 k.lSchrittTimeout = 10;
                 a.lInterlockZaehler = 0;
                 SubSetzen(k, 14);
@@ -618,8 +621,7 @@ void EndschalterFehler(tMCSD& k, AchsData& a, int32_t fehler, uint16_t code) {
     const int32_t achsNr = static_cast<int32_t>(k.lKnotenIndex) + 1;
     if (bAntriebsfehlerInAchse.load() == 0) {
         lAblaufFehlerWert = achsNr;
-        lFehlerAchse = static_cast<int32_t>(k.lKnotenIndex);
-        FehlerMitWertNummer(fehler, achsNr);
+        FehlerMitWertNummerAn({FEHLER_KNOTEN_BLEIBT, static_cast<int32_t>(k.lKnotenIndex)}, fehler, achsNr);
     } else {
         a.lKVLFehlerNummer = code;
         FehlerHistorieEintragenWerte(code, achsNr, 0, 0);

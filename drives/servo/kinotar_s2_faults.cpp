@@ -36,18 +36,16 @@ constexpr int32_t FEHLER_GEBER_SPEICHERN = 379;
 void AntriebsfehlerMelden(tMCSD& k, AchsData& a, uint16_t code, bool immerSystemfehler = false) {
     a.cErrorcode = code;
     if (immerSystemfehler || bAntriebsfehlerInAchse.load() == 0) {
-        FehlerKnotenSetzen(k);
-        FehlerAntriebNummer(FEHLER_KINOTAR, KnotenNr(k), code);
+        FehlerAntriebNummerAn(KnotenFehlerOrt(k), FEHLER_KINOTAR, KnotenNr(k), code);
     } else {
         a.lKVLFehlerNummer = code;
         FehlerHistorieEintragenWerte(FEHLER_KINOTAR, KnotenNr(k), code, 0);
     }
 }
 
-// The end of an SDO or communication fault report: this node is the faulty
-// one, the check and initialise requests are dropped, the axis answers 47.
+// The end of an SDO or communication fault report (whose raise named this
+// node): the check and initialise requests are dropped, the axis answers 47.
 void KommunikationsfehlerNach(tMCSD& k, AchsData& a, int32_t zustand) {
-    lFehlerKnoten = KnotenNr(k);
     PruefBytesLoeschen(a);
     a.lStatus = ANTW_STOERUNG;
     Nach(k, zustand);
@@ -75,8 +73,8 @@ void Melden(tMCSD& k, AchsData& a) {
     const int32_t z = Zustand(k);
     switch (z) {
         case KT_SDO_TIMEOUT_ERKANNT:
-            FehlerMitDreiWertenNummer(FEHLER_SDO_TIMEOUT, KnotenNr(k), k.wSDOIndex, k.cSDOSubIndex);
-            FehlerKnotenSetzen(k);
+            FehlerMitDreiWertenNummerAn(KnotenFehlerOrt(k), FEHLER_SDO_TIMEOUT, KnotenNr(k), k.wSDOIndex,
+                                        k.cSDOSubIndex);
             a.lStatus = ANTW_STOERUNG;
             Nach(k, z + 1);
             return;
@@ -95,25 +93,24 @@ void Melden(tMCSD& k, AchsData& a) {
         case KT_KOMM_TIMEOUT_ERKANNT:
         case KT_GEBER_SPEICHERN_TIMEOUT:
             if (z == KT_KOMM_TIMEOUT_ERKANNT) {
-                FehlerMitDreiWertenNummer(FEHLER_KOMMUNIKATION_TIMEOUT, KnotenNr(k), k.lStatusBeiTimeout.load(),
-                                          k.lSubStepBeiTimeout.load());
+                FehlerMitDreiWertenNummerAn({KnotenNr(k), FEHLER_ACHSE_BLEIBT}, FEHLER_KOMMUNIKATION_TIMEOUT,
+                                            KnotenNr(k), k.lStatusBeiTimeout.load(), k.lSubStepBeiTimeout.load());
             } else {
-                FehlerMitDreiWertenNummer(FEHLER_GEBER_SPEICHERN, KnotenNr(k), k.wSDOIndex, k.cSDOSubIndex);
+                FehlerMitDreiWertenNummerAn({KnotenNr(k), FEHLER_ACHSE_BLEIBT}, FEHLER_GEBER_SPEICHERN, KnotenNr(k),
+                                            k.wSDOIndex, k.cSDOSubIndex);
                 SdoTraceSichern(k);
             }
             KommunikationsfehlerNach(k, a, KT_KOMM_TIMEOUT_ERKANNT + 1);
             return;
         case KT_SYNC_TIMEOUT_ERKANNT:
-            FehlerMitWertNummer(FEHLER_SYNC_TIMEOUT, KnotenNr(k));
-            FehlerKnotenSetzen(k);
+            FehlerMitWertNummerAn(KnotenFehlerOrt(k), FEHLER_SYNC_TIMEOUT, KnotenNr(k));
             a.lStatus = ANTW_STOERUNG;
             Nach(k, KT_SYNC_TIMEOUT);
             return;
         case KT_NODEGUARD_FEHLER_ERKANNT: {
             const int32_t achse = static_cast<int32_t>(k.lKnotenIndex);
             lAblaufFehlerWert = achse + 1;
-            lFehlerAchse = achse;
-            FehlerMitWertNummer(FEHLER_NODEGUARD, achse + 1);
+            FehlerMitWertNummerAn({FEHLER_KNOTEN_BLEIBT, achse}, FEHLER_NODEGUARD, achse + 1);
             Nach(k, KT_KOMM_TIMEOUT_ERKANNT + 1);
             return;
         }

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstdint>
 
+#include "core/errors.h"
 #include "drives/cia402/module_fields.h"
 #include "drives/servo/kinotar_s2.h"
 #include "drives/servo/kinotar_s2_parameter.h"
@@ -43,7 +44,8 @@ bool Schreiben(tMCSD& k, uint16_t index, uint8_t sub, uint32_t wert, uint8_t gro
 bool ListenEintragSchreiben(tMCSD& k, const tSDOListenEintrag& e);
 uint32_t Antwort(const tMCSD& k);
 bool TimerAbgelaufen(tMCSD& k);
-void FehlerKnotenSetzen(const tMCSD& k);
+// The node of an error and its axis, written by the raise under its lock.
+tFehlerOrt KnotenFehlerOrt(const tMCSD& k);
 void TimeoutWiederholung(tMCSD& k, int32_t sub);
 bool WarteOderWiederhole(tMCSD& k, int32_t beiAbbruch, int32_t nochmal);
 bool EigeneListeSenden(tMCSD& k, bool zweiRuheaufrufe);

@@ -244,8 +244,8 @@ int32_t kinoTARS2_LadeCommObjListe(AchsData& a) {
     const uint32_t version = kinoTARS2_HoleParameterVersion(k.lSoftwareVersion);
     k.lVersionsKennungAntriebsParamter = version;
     if (version == 0) {
-        FehlerMitWertNummer(FEHLER_VERSION, static_cast<int32_t>(k.wKnotenId));
-        lFehlerKnoten = static_cast<int32_t>(k.wKnotenId);
+        const int32_t knoten = static_cast<int32_t>(k.wKnotenId);
+        FehlerMitWertNummerAn({knoten, FEHLER_ACHSE_BLEIBT}, FEHLER_VERSION, knoten);
         return 1;
     }
     const int32_t n = kinoTARS2_HoleAnzahlCommObj(version);
@@ -437,7 +437,6 @@ int32_t& NichtGesendet(const tMCSD& k) {
 void ParameterFehlerZustand(tMCSD& k, AchsData& a) {
     NichtGesendet(k) = 0;
     SdoTraceSichern(k);
-    lFehlerKnoten = KnotenNr(k);
     PruefBytesLoeschen(a);
     a.lStatus = ANTW_STOERUNG;
     k.bUebertrageAntriebsparameter = 0;
@@ -448,7 +447,8 @@ void ParameterFehlerZustand(tMCSD& k, AchsData& a) {
 // otherwise the time-out error is raised (the caller gives up in 61).
 bool NeustartUebrig(tMCSD& k) {
     if (++k.cParameterNeustarts <= MAX_PARAMETER_NEUSTARTS) return true;
-    FehlerMitDreiWertenNummer(FEHLER_KOMMUNIKATION_TIMEOUT, KnotenNr(k), KT_PARAMETER_MIT_RESTART, Sub(k));
+    FehlerMitDreiWertenNummerAn({KnotenNr(k), FEHLER_ACHSE_BLEIBT}, FEHLER_KOMMUNIKATION_TIMEOUT, KnotenNr(k),
+                                KT_PARAMETER_MIT_RESTART, Sub(k));
     return false;
 }
 

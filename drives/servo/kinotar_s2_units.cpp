@@ -174,8 +174,8 @@ bool kinoTARS2_AnnahmeRS232Units(tMCSD& k, AchsData& a) {
     } else {
         // No usable feed ratio (scale 0, or a ratio too large to send): the
         // drive keeps the units it has.
-        FehlerMitDreiWertenNummer(FEHLER_WERT_ZU_KLEIN, KnotenNr(k), static_cast<int32_t>(COMMOBJ_VORSCHUB_ZAEHLER), 0);
-        lFehlerKnoten = KnotenNr(k);
+        FehlerMitDreiWertenNummerAn({KnotenNr(k), FEHLER_ACHSE_BLEIBT}, FEHLER_WERT_ZU_KLEIN, KnotenNr(k),
+                                    static_cast<int32_t>(COMMOBJ_VORSCHUB_ZAEHLER), 0);
     }
     a.bKVLNeueRS232Units = 0;
     return true;

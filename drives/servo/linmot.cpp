@@ -425,9 +425,7 @@ void MeldeAntriebsfehler(tMCSD& k, AchsData& a, const tFamilie& f) {
         a.lKVLFehlerNummer = f.fehlernummer;
         FehlerHistorieEintragenWerte(f.fehlernummer, KnotenId(k), code, 0);
     } else {
-        lFehlerKnoten = KnotenId(k);
-        lFehlerAchse = KnotenId(k) - 1;
-        FehlerAntriebNummer(f.fehlernummer, KnotenId(k), code);
+        FehlerAntriebNummerAn({KnotenId(k), KnotenId(k) - 1}, f.fehlernummer, KnotenId(k), code);
     }
     a.lStatus = ANTW_STOERUNG;
     Gehe(k, LM_ANTRIEBSFEHLER);
@@ -437,8 +435,7 @@ void MeldeAntriebsfehler(tMCSD& k, AchsData& a, const tFamilie& f) {
 // Raises `nummer` with the axis number as its value.
 void AchsFehlerMelden(const AchsData& a, int32_t nummer) {
     lAblaufFehlerWert = AchsNummer(a);
-    lFehlerAchse = a.lKnotenIndex;
-    FehlerMitWertNummer(nummer, AchsNummer(a));
+    FehlerMitWertNummerAn({FEHLER_KNOTEN_BLEIBT, a.lKnotenIndex}, nummer, AchsNummer(a));
 }
 
 void DateiAbbruch(tMCSD& k, AchsData& a, int32_t folgeZustand) {

@@ -58,6 +58,7 @@ const std::vector<Bereich> BEHALTEN = {
     FELD(wSlaveKommandoHistorie),  FELD(wSlaveZustandHistorie),    FELD(lSlaveZustandZeit),
     FELD(KvlStatus),               FELD(bAnalogEingangZyklisch),   FELD(lDigitalAusgangMaske),
     FELD(lAchsIndex),              FELD(lKnotenIndex),             FELD(bProfilTyp),
+    FELD(lEinschaltFortschritt),
 };
 
 // Fields that get a non-zero start value (pointers included).

@@ -35,6 +35,10 @@ struct tAntrieb {
     int lAufrufe = 0;
     int lFahrRest = 0;
     int lEinschaltRest = 0;  // calls an enable takes before it is answered
+    // Meanwhile every lSchrittAlle-th call is an answered step of the
+    // module's own bounded wait, lSchritte of them.
+    int lSchrittAlle = 0;
+    int lSchritte = 0;
 };
 tAntrieb Antriebe[ANZAHL_ACHS_RECORDS];
 
@@ -49,6 +53,10 @@ void SofortAntrieb(tMCSD&, AchsData& a) {
         a.lStatus = 6;
     } else if (a.bKVLMacheFreigabe.load() != 0 && t.lEinschaltRest > 0) {
         --t.lEinschaltRest;  // a drive slow to come on
+        if (t.lSchritte > 0 && t.lAufrufe % t.lSchrittAlle == 0) {
+            --t.lSchritte;
+            a.lEinschaltFortschritt.fetch_add(1);
+        }
     } else if (a.bKVLMacheFreigabe.exchange(0) != 0) {
         a.lStatus = 11;
     } else if (a.bKVLMacheZuruecksetzenFreigabe.exchange(0) != 0) {
@@ -425,6 +433,45 @@ TEST_F(AxisRequests, WaitUntilSwitchedOnWaitsForADriveWithinItsModulesSwitchOnTi
         EXPECT_GE(dauer, static_cast<uint64_t>(ms));
         EXPECT_EQ(atA[0].lStatus.load(), 13);
         EXPECT_EQ(Fehlernummer.load(), 0);
+    }
+}
+
+// A drive slower than that whose module counts each answered step of its own
+// bounded wait (a kinoTAR S2 whose drive answers its status reads slowly):
+// each step starts the 40 s anew, so the axis that comes on after 70 s is
+// waited for without 321, and one whose steps stop at 20 s is given up 40 s
+// after its last step.
+TEST_F(AxisRequests, WaitUntilSwitchedOnStartsAnewAtEachStepOfTheModulesOwnWait) {
+    struct Fall {
+        int einschaltMs;  // the enable's time
+        int schritte;     // one step per second from its start
+        int32_t ergebnis;
+        uint64_t vonMs, bisMs;  // the wait's time
+        int32_t fehler;
+    };
+    const Fall faelle[] = {
+        {70000, 70, 1, 70000, 70200, 0},
+        {120000, 20, 0, 60000, 60200, 321},
+    };
+    for (const Fall& f : faelle) {
+        SCOPED_TRACE(f.einschaltMs);
+        FehlerZustandLoeschen();
+        BereiteAchse(0, 7, 1);
+        atA[0].bKVLMacheFreigabe = 0;
+        Antriebe[0] = tAntrieb{};
+        Antriebe[0].lEinschaltRest = f.einschaltMs;
+        Antriebe[0].lSchrittAlle = 1000;
+        Antriebe[0].lSchritte = f.schritte;
+        AchsenSchalteEin(1);
+        SimulationStarten(TestTakt);
+        const uint64_t start = SimulationsZeitMs();
+        EXPECT_EQ(AchsenWarteBisEingeschaltet(1), f.ergebnis);
+        const uint64_t dauer = SimulationsZeitMs() - start;
+        SimulationBeenden();
+        EXPECT_GE(dauer, f.vonMs);
+        EXPECT_LT(dauer, f.bisMs);
+        EXPECT_EQ(Fehlernummer.load(), f.fehler);
+        EXPECT_EQ(atA[0].lStatus.load(), f.ergebnis == 1 ? 13 : 10) << "on, or still switching on";
     }
 }
 

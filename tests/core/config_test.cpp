@@ -498,7 +498,41 @@ TEST_F(KonfigurationTest, OtherVersionClearsAndDoesNotReadTheFile) {
     EXPECT_EQ(BlockBytes(), gespeichert);
 }
 
-// A first start on a new data folder: no registry at all.
+// A first start on a new data folder (no registry, nothing to back up): the
+// error history's current entry gets 110 and the time, the index stays where
+// the clear left it, so the entries a reader shows hold no error; the next
+// error takes the entry's place.
+TEST_F(KonfigurationTest, MissingVersionMarksTheCurrentEntryWithoutAdvancing) {
+    char programme[sizeof wcProgrammePfad], metadaten[sizeof wcMetadatenPfad];
+    std::memcpy(programme, wcProgrammePfad, sizeof programme);
+    std::memcpy(metadaten, wcMetadatenPfad, sizeof metadaten);
+    std::strcpy(wcProgrammePfad, "FlashDrv\\TORVEX\\PROGRAMME\\");
+    std::strcpy(wcMetadatenPfad, "FlashDrv\\TORVEX\\PROGRAMMEMETADATEN\\");
+    std::filesystem::remove(ordner + "/registry.ini");
+    RegistryVergessen();
+    ASSERT_EQ(InitSpeicher(), 1);
+    AltenStandHerstellen();
+
+    PruefeVersionUndLadeKonfiguration();
+    std::memcpy(wcProgrammePfad, programme, sizeof programme);
+    std::memcpy(wcMetadatenPfad, metadaten, sizeof metadaten);
+    EXPECT_EQ(*pFehlerHistorieIndex, 0);
+    EXPECT_EQ(FehlerHistorie[0].lFehlernummer, 110);
+    EXPECT_NE(FehlerHistorie[0].tZeit.wYear, 0);
+    EXPECT_EQ(FehlerHistorie[0].lWert1, 0);
+    EXPECT_EQ(FehlerHistorie[0].lBetriebssekunden, 0u);
+    for (int n = 1; n < HISTORIE_LAENGE; ++n) EXPECT_EQ(HoleFehlerHistorieEintrag(n).lFehlernummer, 0) << n;
+    EXPECT_EQ(HoleFehlerHistorieEintrag(HISTORIE_LAENGE).lFehlernummer, 110);
+
+    FehlerMitWertNummer(301, 5);
+    EXPECT_EQ(*pFehlerHistorieIndex, 1);
+    EXPECT_EQ(HoleFehlerHistorieEintrag(1).lFehlernummer, 301);
+    EXPECT_EQ(HoleFehlerHistorieEintrag(1).lWert1, 5);
+    for (int i = 0; i < HISTORIE_LAENGE; ++i) EXPECT_NE(FehlerHistorie[i].lFehlernummer, 110) << i;
+}
+
+// No registry at all beside an older configuration file: taken as a new
+// version, the file goes into a backup first.
 TEST_F(KonfigurationTest, MissingVersionIsTakenAsANewVersion) {
     std::filesystem::remove(ordner + "/registry.ini");
     RegistryVergessen();
@@ -513,12 +547,13 @@ TEST_F(KonfigurationTest, MissingVersionIsTakenAsANewVersion) {
     EXPECT_EQ(Konfiguration.AllgParameter[5], 0);
     EXPECT_EQ(ZyklusZaehler.Betriebssekunden.load(), 0u);
     EXPECT_EQ(*pBetriebssekundenGespeichert, 0u);
-    // One whole entry 110 in a cleared error history, then the backup's.
-    EXPECT_EQ(*pFehlerHistorieIndex, 2);
-    EXPECT_EQ(FehlerHistorie[0].lFehlernummer, 110);
-    EXPECT_EQ(FehlerHistorie[0].lWert1, 0);
-    EXPECT_EQ(FehlerHistorie[0].lBetriebssekunden, 0u);
-    EXPECT_EQ(FehlerHistorie[1].lFehlernummer, 9004);
+    // The cleared error history holds the backup's entry; 110 marks the
+    // current entry, which the next error overwrites.
+    EXPECT_EQ(*pFehlerHistorieIndex, 1);
+    EXPECT_EQ(FehlerHistorie[0].lFehlernummer, 9004);
+    EXPECT_EQ(FehlerHistorie[1].lFehlernummer, 110);
+    EXPECT_EQ(FehlerHistorie[1].lWert1, 0);
+    EXPECT_EQ(FehlerHistorie[1].lBetriebssekunden, 0u);
     for (int i = 2; i < HISTORIE_LAENGE; ++i) EXPECT_EQ(FehlerHistorie[i].lFehlernummer, 0) << i;
     EXPECT_EQ(*pMeldungsHistorieIndex, 0);
 

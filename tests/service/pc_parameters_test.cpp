@@ -236,6 +236,22 @@ TEST_F(PcParameterTest, WriteIsSavedToTheConfigurationFileOneSecondLater) {
     float wert = 0;
     std::memcpy(&wert, zweite.data() + offsetof(tKonfigurationsBlock, AntriebsParameter) + 2 * 440 + 39 * 4, 4);
     EXPECT_EQ(wert, 2.5f);
+
+    // The system value 22 of class 0 likewise, and a start that loads the
+    // file finds it.
+    std::filesystem::remove(LinuxPfad(std::string(PRODUKT) + KONFIGURATIONS_DATEINAME));
+    ASSERT_EQ(Senden(Anfrage(true, 0, 22, Index4(1, 3))), WertAntwort(3));
+    for (int schritt = 0; schritt < 10; ++schritt) KonfigurationSpeichernSchritt();
+    const std::vector<uint8_t> dritte = KonfigDatei();
+    ASSERT_EQ(dritte.size(), KONFIGURATIONS_GROESSE);
+    uint32_t systemWert = 0;
+    std::memcpy(&systemWert,
+                dritte.data() + offsetof(tKonfigurationsBlock, System) + offsetof(tSystemkonfiguration, lSystemWert22),
+                4);
+    EXPECT_EQ(systemWert, 3u);
+    Speichere(Systemkonfiguration.lSystemWert22, 2);
+    ASSERT_EQ(LadeKonfiguration(), 0);
+    EXPECT_EQ(Lade(Systemkonfiguration.lSystemWert22), 3u);
 }
 
 // Only a change arms the deferred save: reads and refused writes leave the
@@ -270,6 +286,10 @@ TEST_F(PcParameterTest, OnlyAnAcceptedWriteArmsTheSaveAndNeverLater) {
         {"drive name read", 0, Anfrage(false, 8, 33, nameAchse3), 0},
         {"drive name written", 0, Anfrage(true, 8, 33, nameAchse3 + "NEU"), 10},
         {"drive name written, save pending", 1, Anfrage(true, 8, 33, nameAchse3 + "NEUER"), 1},
+        {"system value 22 read", 0, Anfrage(false, 0, 22, Index4(1, 0)), 0},
+        {"system value 22 written 5", 0, Anfrage(true, 0, 22, Index4(1, 5)), 0},
+        {"system value 22 written", 0, Anfrage(true, 0, 22, Index4(1, 3)), 10},
+        {"system value 22 written, save pending", 6, Anfrage(true, 0, 22, Index4(1, 4)), 6},
     };
     for (const Fall& f : faelle) {
         KonfigSpeicherZaehler = f.vorher;
@@ -280,6 +300,7 @@ TEST_F(PcParameterTest, OnlyAnAcceptedWriteArmsTheSaveAndNeverLater) {
     EXPECT_EQ(Systemkonfiguration.ComPortEinstellungen.lComBaudCode[1], 4u);
     EXPECT_EQ(Konfiguration.AntriebsParameter[2].fP[39], 3.5f);
     EXPECT_STREQ(Konfiguration.AntriebsNamen[2], "NEUER");
+    EXPECT_EQ(Lade(Systemkonfiguration.lSystemWert22), 4u);
 }
 
 // Class 7 is refused outside the operating states 1, 4 and 9 with the status
