@@ -70,16 +70,6 @@ std::vector<uint16_t> Register(modbus_test::Client& c, uint8_t unit, uint8_t fc,
     return r;
 }
 
-struct tSystem {
-    bool gelesen = false;
-    uint16_t zustand = 0, fehler = 0, ablaufFehler = 0;
-};
-tSystem SystemLesen(modbus_test::Client& c) {
-    const std::vector<uint16_t> r = Register(c, UNIT_SYSTEM, 3, 0, 3);
-    if (r.size() != 3u) return {};
-    return {true, r[0], r[1], r[2]};
-}
-
 std::string FehlerText(modbus_test::Client& c) {
     const Bytes a = c.Frage(modbus_test::Anfrage(UNIT_SYSTEM, 4, REG_FEHLERTEXT, 64));
     std::string text;

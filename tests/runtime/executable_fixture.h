@@ -144,6 +144,20 @@ inline std::string PortBasis() { return "TVX_PORT_BASE=" + std::to_string(PortBa
 
 constexpr uint8_t UNIT_N_REGISTER = 100;
 
+// The system unit's FC3 registers 0..2: operating state, system error and
+// sequence error; `gelesen` false when the read failed.
+struct tSystem {
+    bool gelesen = false;
+    uint16_t zustand = 0, fehler = 0, ablaufFehler = 0;
+};
+inline tSystem SystemLesen(modbus_test::Client& c) {
+    constexpr uint8_t UNIT_SYSTEM_ZUSTAND = 99;
+    const modbus_test::Bytes a = c.Frage(modbus_test::Anfrage(UNIT_SYSTEM_ZUSTAND, 3, 0, 3));
+    if (a.size() != 15u || a[7] != 3) return {};
+    const auto wort = [&a](size_t k) { return static_cast<uint16_t>(a[9 + 2 * k] << 8 | a[10 + 2 * k]); };
+    return {true, wort(0), wort(1), wort(2)};
+}
+
 // The values of `anzahl` N-registers from `n`; empty when the read fails.
 inline std::vector<int32_t> NLesen(modbus_test::Client& c, uint16_t n, int anzahl) {
     const modbus_test::Bytes a = c.Frage(modbus_test::Anfrage(UNIT_N_REGISTER, 3, static_cast<uint16_t>(2 * n),

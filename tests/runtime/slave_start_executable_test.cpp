@@ -35,19 +35,6 @@ constexpr uint16_t ZUSTAND_SYSTEMFEHLER = 9;
 constexpr uint16_t FEHLER_CANIO = 510;
 constexpr const char* TEXT_CANIO = "nicht alle CAN-IO-Module initialisiert";
 
-struct tSystem {
-    bool gelesen = false;
-    uint16_t zustand = 0, fehler = 0, ablaufFehler = 0;
-};
-
-// FC3 registers 0..2: operating state, system error, sequence error.
-tSystem SystemLesen(modbus_test::Client& c) {
-    const Bytes a = c.Frage(modbus_test::Anfrage(UNIT_SYSTEM, 3, 0, 3));
-    if (a.size() != 15u || a[7] != 3) return {};
-    auto wort = [&a](size_t k) { return static_cast<uint16_t>(a[9 + 2 * k] << 8 | a[10 + 2 * k]); };
-    return {true, wort(0), wort(1), wort(2)};
-}
-
 std::string Text(modbus_test::Client& c, uint16_t reg) {
     const Bytes a = c.Frage(modbus_test::Anfrage(UNIT_SYSTEM, 4, reg, 64));
     std::string text;

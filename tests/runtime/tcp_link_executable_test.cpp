@@ -20,20 +20,8 @@ using tcpl_test::BloeckeSenden;
 using tcpl_test::Bytes;
 using tcpl_test::LeserMitRate;
 
-constexpr uint8_t UNIT_SYSTEM = 99;    // FC3 0..2: operating state, error, sequence error
 constexpr uint8_t UNIT_MERKER = 130;   // FC3/FC16: marker k at address k - 1
 constexpr uint16_t MERKER_ABBAU = 79;  // M80: the test asks for the DISCONNECT
-
-struct tSystem {
-    bool gelesen = false;
-    uint16_t zustand = 0, fehler = 0, ablaufFehler = 0;
-};
-tSystem SystemLesen(modbus_test::Client& c) {
-    const Bytes a = c.Frage(modbus_test::Anfrage(UNIT_SYSTEM, 3, 0, 3));
-    if (a.size() != 15u || a[7] != 3) return {};
-    const auto wort = [&a](size_t k) { return static_cast<uint16_t>(a[9 + 2 * k] << 8 | a[10 + 2 * k]); };
-    return {true, wort(0), wort(1), wort(2)};
-}
 
 // SEND has no time limit while the peer's TCP answers. Three programs of the
 // automatic send numbered 4-KiB blocks side by side: readers at 1 KB/s and
