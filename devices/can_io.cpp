@@ -542,8 +542,8 @@ void KommunikationsZeitFehler(tMCSD& k) {
 
 void EmergencyMelden(tMCSD& k) {
     if (!WartezeitUm(k)) return;
-    FehlerMitDreiWertenNummerAn({k.wKnotenId, FEHLER_ACHSE_BLEIBT}, FEHLER_EMERGENCY, k.wKnotenId, static_cast<int32_t>(k.lEmergencyDaten1),
-                              static_cast<int32_t>(k.lEmergencyDaten2));
+    FehlerMitDreiWertenNummerAn({k.wKnotenId, FEHLER_ACHSE_BLEIBT}, FEHLER_EMERGENCY, k.wKnotenId,
+                                static_cast<int32_t>(k.lEmergencyDaten1), static_cast<int32_t>(k.lEmergencyDaten2));
     SdoTraceSichern(k);
     k.lAktionUndKommunikationStatusGespeichert = CANIO_IST_INITIALISIERT;
     ZustandSetzen(k, CANIO_FEHLER_LEISTUNGSTEIL);

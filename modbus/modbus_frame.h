@@ -109,10 +109,10 @@ int32_t ModbusAntwortAbschliessen(ModbusRahmen& r);
 // give its length is framed by them where the MBAP length field disagrees:
 // the standard layout (FC1 to FC6: 12 bytes; FC15 and FC16: 13 and the byte
 // count; FC43: 11 bytes) and the program units' own layout (units 92 and 93:
-// name and type, 32 bytes; a text store up to its first ETX or NUL). A request of a function code
-// without a layout (0 and codes no standard gives a fixed one) is framed by
-// its length field when that has arrived, else by what arrived, without
-// waiting. `grenze` is the receive limit.
+// name and type, 32 bytes; a text store up to its first ETX or NUL). A
+// request of a function code without a layout (0 and codes no standard gives
+// a fixed one) is framed by its length field when that has arrived, else by
+// what arrived, without waiting. `grenze` is the receive limit.
 int32_t ModbusAnfrageLaenge(const uint8_t* daten, int32_t n, int32_t grenze);
 
 // ---- receiving requests on a connection ----------------------------------------------

@@ -223,9 +223,9 @@ void InitZNXProgrammListe();
 // changed since the list was built (its generation moved on), the list is
 // built again, and when it came out different (other names or another order:
 // rows that moved do not count), the remote console's list state and the
-// panel's page start over as at InitZNXProgrammListe (a list
-// that became empty is no longer valid for the remote console; an invalid one
-// stays invalid until the next InitZNXProgrammListe). Does nothing while
+// panel's page start over as at InitZNXProgrammListe (a list that became
+// empty is no longer valid for the remote console; an invalid one stays
+// invalid until the next InitZNXProgrammListe). Does nothing while
 // another thread changes the store: every change by name calls it at its end,
 // under the memory lock of its last step, and the operating-mode thread calls
 // it on each pass for the changes made elsewhere.

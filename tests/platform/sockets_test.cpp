@@ -78,6 +78,40 @@ TEST(Sockets, AWakeUpEndsABlockedRead) {
     EXPECT_EQ(ergebnis, 0);
 }
 
+// Sends 4-KiB blocks with `senden` on a thread of its own until a send
+// fails; once the buffers have filled and the sender waits (300 ms), the
+// socket is shut down from here. What the sender had done before the
+// shutdown, whether it ended within 5 s after it, and its last error.
+struct tAufgewecktesSenden {
+    bool vorherFertig = false;
+    bool fertig = false;
+    int32_t fehler = -1;
+};
+template <typename F>
+tAufgewecktesSenden SendenBisAufgeweckt(tSocket s, F senden) {
+    static const char block[4096] = {};
+    std::atomic<int32_t> fehler{-1};
+    std::atomic<bool> fertig{false};
+    std::thread sender([&] {
+        while (senden(s, block, static_cast<int32_t>(sizeof block))) {
+        }
+        fehler = TcpLetzterFehler();
+        fertig = true;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    tAufgewecktesSenden r;
+    r.vorherFertig = fertig.load();
+    TcpAufwecken(s);
+    const auto ende = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!fertig && std::chrono::steady_clock::now() < ende) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    r.fertig = fertig.load();
+    sender.join();
+    r.fehler = fehler.load();
+    return r;
+}
+
 // A peer that never reads: the bounded send gives up after its bound with
 // the time-out code, and a shutdown from another thread ends such a wait at
 // once with the code of a shut-down connection.
@@ -94,24 +128,12 @@ TEST(Sockets, ABoundedSendEndsOnAPeerThatNeverReads) {
     }
     {
         Verbindung v;
-        std::atomic<int32_t> fehler{-1};
-        std::atomic<bool> fertig{false};
-        std::thread sender([&] {
-            while (TcpSendenBegrenzt(v.client, block, sizeof block, 60000)) {
-            }
-            fehler = TcpLetzterFehler();
-            fertig = true;
-        });
-        // Let the buffers fill and the sender wait, then shut it down.
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        TcpAufwecken(v.client);
-        const auto ende = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-        while (!fertig && std::chrono::steady_clock::now() < ende) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        EXPECT_TRUE(fertig.load());
-        sender.join();
-        EXPECT_EQ(fehler.load(), 10058);
+        const tAufgewecktesSenden r =
+            SendenBisAufgeweckt(v.client, [](tSocket s, const void* d, int32_t n) {
+                return TcpSendenBegrenzt(s, d, n, 60000);
+            });
+        EXPECT_TRUE(r.fertig);
+        EXPECT_EQ(r.fehler, 10058);
     }
 }
 
@@ -143,26 +165,13 @@ TEST(Sockets, RefusedConnectionAndPortBase) {
 // another thread ends its wait at once with the code of a shut-down
 // connection.
 TEST(Sockets, AShutdownEndsASendThatWaitsForItsPeer) {
-    static const char block[4096] = {};
     Verbindung v;
-    std::atomic<int32_t> fehler{-1};
-    std::atomic<bool> fertig{false};
-    std::thread sender([&] {
-        while (TcpSendenSolangeGegenstelleAntwortet(v.client, block, sizeof block, 1000)) {
-        }
-        fehler = TcpLetzterFehler();
-        fertig = true;
+    const tAufgewecktesSenden r = SendenBisAufgeweckt(v.client, [](tSocket s, const void* d, int32_t n) {
+        return TcpSendenSolangeGegenstelleAntwortet(s, d, n, 1000);
     });
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    EXPECT_FALSE(fertig.load());
-    TcpAufwecken(v.client);
-    const auto ende = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (!fertig && std::chrono::steady_clock::now() < ende) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    EXPECT_TRUE(fertig.load());
-    sender.join();
-    EXPECT_EQ(fehler.load(), 10058);
+    EXPECT_FALSE(r.vorherFertig);
+    EXPECT_TRUE(r.fertig);
+    EXPECT_EQ(r.fehler, 10058);
 }
 
 // Brings the loopback interface of the process's network up or down.
