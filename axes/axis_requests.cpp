@@ -417,48 +417,70 @@ int32_t AchsenWarteBisEingeschaltet(int alle, AchsenWarteAbbruch abbrechen) {
     // delay of a few 10 ms: 40 s covers it while the drive answers each status
     // read within about 17 ms. A slower drive may still answer each read
     // within the SDO time: each such answer moves the axis's
-    // lEinschaltFortschritt, and the bound then starts anew, so it never cuts
-    // an axis whose module still counts its reads; the module's own budget
-    // (2001 reads, each bounded by the SDO time) ends that wait with the
+    // lEinschaltFortschritt, and that axis's bound then starts anew, so it
+    // never cuts an axis whose module still counts its reads; the module's own
+    // budget (2001 reads, each bounded by the SDO time) ends that wait with the
     // module's own error.
+    // Each axis has a bound of its own, started anew only by its own steps:
+    // an axis whose module counts none (an EPOS or vennaFLUX drive waiting
+    // for its DC-link voltage) is named 40 s after the start, however long
+    // another axis still steps.
     // The count runs on the cycle's 10-ms counter; should that counter not
     // move (the cycle stalled), the passes of 5 ms bound the wait as well.
-    uint32_t start = ZyklusZaehler.lZaehler10ms.load();
     constexpr uint32_t MAX_DURCHLAEUFE = EINSCHALT_WARTEZEIT_10MS * 2 * 2;
     const auto wartet = [alle](const AchsData& a) {
         const uint8_t modus = a.FreigabeMode.load();
         if (modus == 0 || (alle == 0 && modus != 1 && modus != 4)) return false;
         return !EinOderGewolltAus(a);
     };
+    // Per axis: its last seen step count, and where its bound started (the
+    // 10-ms counter and the pass).
     uint32_t fortschritt[ANZAHL_ACHS_RECORDS];
-    for (int i = 0; i < ANZAHL_ACHS_RECORDS; ++i) fortschritt[i] = atA[i].lEinschaltFortschritt.load();
+    uint32_t start[ANZAHL_ACHS_RECORDS];
+    uint32_t startDurchlauf[ANZAHL_ACHS_RECORDS];
+    const uint32_t beginn = ZyklusZaehler.lZaehler10ms.load();
+    for (int i = 0; i < ANZAHL_ACHS_RECORDS; ++i) {
+        fortschritt[i] = atA[i].lEinschaltFortschritt.load();
+        start[i] = beginn;
+        startDurchlauf[i] = 0;
+    }
     for (uint32_t durchlauf = 0;; ++durchlauf) {
+        const uint32_t jetzt = ZyklusZaehler.lZaehler10ms.load();
+        const auto abgelaufen = [&](int i) {
+            return jetzt - start[i] >= static_cast<uint32_t>(EINSCHALT_WARTEZEIT_10MS) ||
+                   durchlauf - startDurchlauf[i] >= MAX_DURCHLAEUFE;
+        };
         bool alleEin = true;
-        bool weiter = false;
+        bool ueberfaellig = false;
         FuerKonfigurierteAchsen([&](int i, AchsData& a) {
             const uint32_t stand = a.lEinschaltFortschritt.load();
+            if (stand != fortschritt[i]) {
+                fortschritt[i] = stand;
+                start[i] = jetzt;
+                startDurchlauf[i] = durchlauf;
+            }
             if (wartet(a)) {
                 alleEin = false;
-                if (stand != fortschritt[i]) weiter = true;
+                if (abgelaufen(i)) ueberfaellig = true;
             }
-            fortschritt[i] = stand;
         });
         if (alleEin) return 1;
-        if (weiter) {
-            start = ZyklusZaehler.lZaehler10ms.load();
-            durchlauf = 0;
-        }
         if (Fehlernummer.load() != 0 || lAblaufFehlernummer.load() != 0) return 0;
         if (abbrechen != nullptr && abbrechen()) return 0;
-        if (ZyklusZaehler.lZaehler10ms.load() - start >= static_cast<uint32_t>(EINSCHALT_WARTEZEIT_10MS) ||
-            durchlauf >= MAX_DURCHLAEUFE) {
+        if (ueberfaellig) {
             // A drive that neither comes on nor reports a fault must not hold
-            // the operating mode: each such axis is named, and the mode's error
-            // path takes over.
+            // the operating mode: each axis past its own bound is named, and
+            // the mode's error path takes over. An axis still within its bound
+            // is not named; it keeps its request and goes on switching on.
+            // An axis that came on meanwhile is not named either; when that
+            // leaves none, the wait goes on.
+            bool genannt = false;
             FuerKonfigurierteAchsen([&](int i, AchsData& a) {
-                if (wartet(a)) FehlerMitWertNummer(FEHLER_NICHT_EINGESCHALTET, i + 1);
+                if (!wartet(a) || !abgelaufen(i)) return;
+                FehlerMitWertNummer(FEHLER_NICHT_EINGESCHALTET, i + 1);
+                genannt = true;
             });
-            return 0;
+            if (genannt) return 0;
         }
         Sleep(5);
     }

@@ -89,9 +89,10 @@ int32_t AchsenProgrammAchsenSindEin();
 // with FreigabeMode not 0 (alle 0: modes 1 and 4) is on or off by reason 3, 5
 // or 7 (1); a system or sequence error ends the wait with 0. An axis that has
 // not come on within 40 s (the longest switch-on a drive module allows its
-// drive, see the .cpp; the 40 s start anew whenever a waiting axis's
-// lEinschaltFortschritt moves) ends it too, with system error 321 for each such
-// axis (value: the 1-based axis number), and so does `abbrechen` (the caller's
+// drive, see the .cpp; each axis has its own 40 s, which start anew whenever
+// that axis's lEinschaltFortschritt moves) ends it too, with system error 321
+// for each axis past its own 40 s (value: the 1-based axis number; an axis
+// still within its 40 s is not named), and so does `abbrechen` (the caller's
 // stop or end request) when it answers true, without an error; both give 0.
 // The axes keep their requests.
 using AchsenWarteAbbruch = bool (*)();

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "axes/axis_init.h"
 #include "axes/axis_record.h"
@@ -16,6 +17,7 @@
 #include "core/config.h"
 #include "runtime/cycle.h"
 #include "core/errors.h"
+#include "core/history.h"
 #include "runtime/operating_mode.h"
 #include "core/process_image.h"
 #include "drives/cia402/modules.h"
@@ -39,7 +41,11 @@ struct tAntrieb {
     // module's own bounded wait, lSchritte of them.
     int lSchrittAlle = 0;
     int lSchritte = 0;
+    // At the end of that time the module ends the enable with its own error
+    // (FEHLER_MODUL, value the axis number) instead of coming on.
+    bool bFehlerStattEin = false;
 };
+constexpr int32_t FEHLER_MODUL = 325;
 tAntrieb Antriebe[ANZAHL_ACHS_RECORDS];
 
 void SofortAntrieb(tMCSD&, AchsData& a) {
@@ -57,6 +63,8 @@ void SofortAntrieb(tMCSD&, AchsData& a) {
             --t.lSchritte;
             a.lEinschaltFortschritt.fetch_add(1);
         }
+    } else if (t.bFehlerStattEin && a.bKVLMacheFreigabe.exchange(0) != 0) {
+        FehlerMitWertNummer(FEHLER_MODUL, a.lAchsIndex + 1);
     } else if (a.bKVLMacheFreigabe.exchange(0) != 0) {
         a.lStatus = 11;
     } else if (a.bKVLMacheZuruecksetzenFreigabe.exchange(0) != 0) {
@@ -473,6 +481,69 @@ TEST_F(AxisRequests, WaitUntilSwitchedOnStartsAnewAtEachStepOfTheModulesOwnWait)
         EXPECT_EQ(Fehlernummer.load(), f.fehler);
         EXPECT_EQ(atA[0].lStatus.load(), f.ergebnis == 1 ? 13 : 10) << "on, or still switching on";
     }
+}
+
+// Each axis has its own 40 s, started anew only by its own steps: an axis
+// that never comes on and counts no step (an EPOS drive without its DC-link
+// voltage) beside one whose module counts a step every second (a kinoTAR S2
+// answering its status reads slowly) is named with 321 40 s after the start,
+// however long the other still steps or whether it ends with its module's own
+// error later; the stepping axis is not named and goes on switching on. Once
+// the first axis is on, the stepping one alone is waited for until it is on.
+TEST_F(AxisRequests, WaitUntilSwitchedOnBoundsEachAxisByItsOwnSteps) {
+    struct Fall {
+        const char* name;
+        int eposEinMs;        // the first axis's enable time; 0: it never comes on
+        int kinoEinMs;        // the second's, one step per second meanwhile
+        bool kinoFehler;      // the second then ends with its module's error
+        int32_t ergebnis;
+        uint64_t vonMs, bisMs;  // the wait's time
+        int32_t fehler;
+        std::vector<int32_t> genannt;  // the axes named by 321
+    };
+    const Fall faelle[] = {
+        {"EPOS never on, kinoTAR S2 on at 70 s", 0, 70000, false, 0, 40000, 40100, 321, {1}},
+        {"EPOS never on, kinoTAR S2 fails at 100 s", 0, 100000, true, 0, 40000, 40100, 321, {1}},
+        {"EPOS on at 30 s, kinoTAR S2 on at 70 s", 30000, 70000, false, 1, 70000, 70200, 0, {}},
+    };
+    FehlerHistorieEintrag historie[HISTORIE_LAENGE]{};
+    int32_t historieIndex = 0;
+    FehlerHistorieEintrag* const alteHistorie = FehlerHistorie;
+    int32_t* const alterIndex = pFehlerHistorieIndex;
+    FehlerHistorie = historie;
+    pFehlerHistorieIndex = &historieIndex;
+    for (const Fall& f : faelle) {
+        SCOPED_TRACE(f.name);
+        FehlerZustandLoeschen();
+        for (auto& e : historie) e = FehlerHistorieEintrag{};
+        historieIndex = 0;
+        for (int i = 0; i < 2; ++i) {
+            BereiteAchse(i, 7, 1);
+            atA[i].bKVLMacheFreigabe = 0;
+            Antriebe[i] = tAntrieb{};
+        }
+        Antriebe[0].lEinschaltRest = f.eposEinMs > 0 ? f.eposEinMs : 1000000;
+        Antriebe[1].lEinschaltRest = f.kinoEinMs;
+        Antriebe[1].lSchrittAlle = 1000;
+        Antriebe[1].lSchritte = f.kinoEinMs / 1000;
+        Antriebe[1].bFehlerStattEin = f.kinoFehler;
+        AchsenSchalteEin(1);
+        SimulationStarten(TestTakt);
+        const uint64_t start = SimulationsZeitMs();
+        EXPECT_EQ(AchsenWarteBisEingeschaltet(1), f.ergebnis);
+        const uint64_t dauer = SimulationsZeitMs() - start;
+        SimulationBeenden();
+        EXPECT_GE(dauer, f.vonMs);
+        EXPECT_LT(dauer, f.bisMs);
+        EXPECT_EQ(Fehlernummer.load(), f.fehler);
+        std::vector<int32_t> genannt;
+        for (const auto& e : historie)
+            if (e.lFehlernummer == 321) genannt.push_back(e.lWert1);
+        EXPECT_EQ(genannt, f.genannt);
+        EXPECT_EQ(atA[1].lStatus.load(), f.ergebnis == 1 ? 13 : 10) << "on, or still switching on";
+    }
+    FehlerHistorie = alteHistorie;
+    pFehlerHistorieIndex = alterIndex;
 }
 
 // The end of interpolation never waits inside the call; the caller calls it
