@@ -72,22 +72,6 @@ TEST(ModbusFrame, RequestLengthComesFromTheMbapHeaderWhereItCanBeRight) {
     fc43Lang = Laenge(fc43Lang, 7);
     Bytes fc7UndFc3 = {0x01, 0x02, 0, 0, 0, 2, 99, 7};
     fc7UndFc3.insert(fc7UndFc3.end(), fc3.begin(), fc3.end());
-    Bytes nameAb = Laenge(fc3, 4);  // unit 93 with the first two letters of its name
-    nameAb.resize(10);
-    nameAb[6] = 93;
-    nameAb[8] = 'A';
-    nameAb[9] = 'B';
-    Bytes speichernAb = nameAb;
-    speichernAb[6] = 92;
-    speichernAb[7] = 16;
-    const auto Mit = [](Bytes b, uint8_t c) {
-        b.push_back(c);
-        return b;
-    };
-    Bytes name20 = nameAb;
-    name20.resize(28, 'N');
-    Bytes fc1Ab = Mit(Mit(nameAb, 'C'), 'D');
-    fc1Ab[7] = 1;
     const LaengenFall faelle[] = {
         {"whole FC3", fc3, 12},
         {"header only", Bytes(fc3.begin(), fc3.begin() + 5), 0},
@@ -126,20 +110,6 @@ TEST(ModbusFrame, RequestLengthComesFromTheMbapHeaderWhereItCanBeRight) {
         {"unit 92 read, shorter than its layout, length field beyond",
          Laenge(Bytes(lesenUndFc3.begin(), lesenUndFc3.begin() + 10), 26), 0},
         {"unit 92 read, next request behind", lesenUndFc3, 32},
-        // Shorter than name and type with a name not ended among its bytes:
-        // the rest is waited for whatever the length field says; a name
-        // ended (NUL, ETX, '.', blank or all 20 characters) does not wait.
-        {"unit 93, name AB not ended, length field 0", Laenge(nameAb, 0), 0},
-        {"unit 93, name AB not ended, length field as sent", Laenge(nameAb, 4), 0},
-        {"unit 92 store, name AB not ended, length field as sent", Laenge(speichernAb, 4), 0},
-        {"unit 93, split behind the unit, length field 0", Laenge(Bytes(nameAb.begin(), nameAb.begin() + 7), 0), 0},
-        {"unit 93, name AB ended by a NUL, length field 0", Laenge(Mit(nameAb, 0), 0), -1},
-        {"unit 93, name AB ended by an ETX, length field 0", Laenge(Mit(nameAb, 0x03), 0), -1},
-        {"unit 93, name AB ended by a '.', length field 0", Laenge(Mit(nameAb, '.'), 0), -1},
-        {"unit 93, name AB ended by a blank, length field 0", Laenge(Mit(nameAb, ' '), 0), -1},
-        {"unit 93, name AB ended, length field beyond", Laenge(Mit(nameAb, 0), 26), 0},
-        {"unit 93, all 20 name characters, length field 0", Laenge(name20, 0), -1},
-        {"FC1 on unit 93, name not ended", Laenge(fc1Ab, 0), 12},
         // FC1, FC2, FC5, FC15 and FC43 by their standard layout (FC1 on every unit).
         {"FC1", fc1, 12},
         {"FC1, next request behind", fc1UndFc3, 12},
@@ -164,7 +134,6 @@ TEST(ModbusFrame, RequestLengthComesFromTheMbapHeaderWhereItCanBeRight) {
             << f.name;
     }
     EXPECT_EQ(ModbusAnfrageLaenge(programm.data(), 32, 20), 20) << "longer than the console's limit";
-    EXPECT_EQ(ModbusAnfrageLaenge(name20.data(), 20, 20), -1) << "a name not ended at the receive limit";
 }
 
 // ---- the reply forms through the server's request handling -----------------------------

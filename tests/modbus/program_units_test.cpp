@@ -416,6 +416,54 @@ TEST_F(ProgrammEinheiten, ARequestSplitWithinItsNameIsJoinedWhateverItsLengthFie
     }
 }
 
+// How long a program request shorter than name and type is (> 0), whether it
+// waits for more (0) or is taken as it came (< 0): it waits while its name
+// has not ended among its bytes, whatever its length field says; a name
+// ended by a NUL, ETX, '.', blank or its 20th character does not wait unless
+// the length field announces more.
+TEST(ProgrammAnfrageRahmung, ARequestWaitsForTheRestOfItsNameWhateverItsLengthField) {
+    const auto laenge = [](Bytes b, uint16_t feld) {
+        b[4] = static_cast<uint8_t>(feld >> 8);
+        b[5] = static_cast<uint8_t>(feld);
+        return b;
+    };
+    const auto mit = [](Bytes b, uint8_t c) {
+        b.push_back(c);
+        return b;
+    };
+    const Bytes ab = RohAnfrage(93, 3, {'A', 'B'});  // unit 93 delete, the first two letters of a name
+    Bytes speichern = ab;
+    speichern[6] = 92;
+    speichern[7] = 16;
+    Bytes name20 = ab;
+    name20.resize(28, 'N');
+    Bytes fc1 = mit(mit(ab, 'C'), 'D');
+    fc1[7] = 1;
+    const struct {
+        const char* fall;
+        Bytes daten;
+        int32_t erwartet;
+    } faelle[] = {
+        {"name not ended, length field 0", laenge(ab, 0), 0},
+        {"name not ended, length field as sent", ab, 0},
+        {"unit 92 store, name not ended, length field as sent", speichern, 0},
+        {"split behind the unit, length field 0", laenge(Bytes(ab.begin(), ab.begin() + 7), 0), 0},
+        {"name ended by a NUL, length field 0", laenge(mit(ab, 0), 0), -1},
+        {"name ended by an ETX, length field 0", laenge(mit(ab, 0x03), 0), -1},
+        {"name ended by a '.', length field 0", laenge(mit(ab, '.'), 0), -1},
+        {"name ended by a blank, length field 0", laenge(mit(ab, ' '), 0), -1},
+        {"name ended, length field beyond", laenge(mit(ab, 0), 26), 0},
+        {"all 20 name characters, length field 0", laenge(name20, 0), -1},
+        {"FC1 on unit 93, by its own layout", laenge(fc1, 0), 12},
+    };
+    for (const auto& f : faelle) {
+        EXPECT_EQ(ModbusAnfrageLaenge(f.daten.data(), static_cast<int32_t>(f.daten.size()), MODBUS_DATEN_EMPFANG_MAX),
+                  f.erwartet)
+            << f.fall;
+    }
+    EXPECT_EQ(ModbusAnfrageLaenge(name20.data(), 20, 20), -1) << "a name not ended at the receive limit";
+}
+
 // A name is read by the program store's rule in every request, as for a
 // download from the PC tool: a blank ends it and it is upper-cased, so the
 // program stored under "a b" is read and deleted under "A B" or "a x".
