@@ -15,6 +15,8 @@ void WortSchreiben(uint8_t* ziel, uint16_t wert) {
 }
 
 constexpr uint8_t ETX = 0x03;
+constexpr int32_t PROGRAMM_NAME_ANFANG = 8;   // units 92 and 93: the name field (20 bytes)
+constexpr int32_t PROGRAMM_TYP_ANFANG = 28;   // the type field (4 bytes)
 constexpr int32_t PROGRAMM_TEXT_ANFANG = 32;  // units 92 and 93: header, name (20) and type (4)
 
 // The length of a request of the program units 92 and 93 by their own layout:
@@ -31,6 +33,15 @@ int32_t ProgrammAnfrageLaenge(const uint8_t* daten, int32_t da) {
 }
 
 bool ProgrammEinheit(const uint8_t* daten) { return daten[6] == 92 || daten[6] == 93; }
+
+// A request of units 92 and 93 whose program name has not ended among the
+// `da` bytes at hand (a code with the program layout, not 0 or 1): the rest
+// of the name may still come, so the request is joined whatever its length
+// field says.
+bool ProgrammNameOffen(const uint8_t* daten, int32_t da) {
+    const uint8_t fc = daten[7];
+    return ProgrammEinheit(daten) && fc != 0 && fc != 1 && !ModbusProgrammNameBeendet(daten, da);
+}
 
 // The length a request gives by its own fields (`da` bytes of it at hand):
 // the standard layouts of the codes (FC1 to FC6 12 bytes, FC15 and FC16 13
@@ -67,15 +78,30 @@ int32_t EigeneLaenge(const uint8_t* daten, int32_t da) {
 
 // ---- the server side -------------------------------------------------------------
 
+bool ModbusProgrammNameBeendet(const uint8_t* daten, int32_t n) {
+    const int32_t ende = n < PROGRAMM_TYP_ANFANG ? n : PROGRAMM_TYP_ANFANG;
+    for (int32_t i = PROGRAMM_NAME_ANFANG; i < ende; ++i) {
+        const uint8_t c = daten[i];
+        if (c == 0 || c == ETX || c == '.' || c == ' ') return true;
+    }
+    return n >= PROGRAMM_TYP_ANFANG;
+}
+
 int32_t ModbusAnfrageLaenge(const uint8_t* daten, int32_t n, int32_t grenze) {
     if (n < 6) return 0;
     const int32_t gesamt = 6 + ((static_cast<int32_t>(daten[4]) << 8) | daten[5]);
     if (n < MODBUS_KOPF_LAENGE) {
         // The function code is still missing: wait for it while the length
-        // field can describe a request.
+        // field can describe a request, and behind the unit of a program
+        // request, whose name is still to come.
+        if (n > 6 && ProgrammEinheit(daten) && n < grenze) return 0;
         return (gesamt < MODBUS_KOPF_LAENGE || gesamt > grenze) ? -1 : 0;
     }
     const int32_t da = n < grenze ? n : grenze;
+    // A program request is never taken with a name that may go on in the
+    // next segment (it would name another program): its rest is waited for
+    // whatever the length field says.
+    if (n < grenze && ProgrammNameOffen(daten, da)) return 0;
     const int32_t eigen = EigeneLaenge(daten, da);
     if (eigen > 0) {
         // A request whose own fields give its length is not held back or cut
@@ -87,10 +113,10 @@ int32_t ModbusAnfrageLaenge(const uint8_t* daten, int32_t n, int32_t grenze) {
         // short length field) gives way to them.
         if (da < eigen) {
             // Fields still missing: wait for them while the length field
-            // announces them (a program unit's name and type too, so that
-            // a name split over two segments is taken whole); under a
-            // length field that ends before them (or at the receive limit)
-            // what arrived is the request.
+            // announces them (a program unit's type and the rest of its
+            // name field too, its name having ended); under a length field
+            // that ends before them (or at the receive limit) what arrived
+            // is the request.
             return (gesamt >= eigen && n < grenze) ? 0 : -1;
         }
         if (gesamt < eigen) return eigen;

@@ -110,10 +110,20 @@ int32_t ModbusAntwortAbschliessen(ModbusRahmen& r);
 // the standard layout (FC1 to FC6: 12 bytes; FC15 and FC16: 13 and the byte
 // count; FC43: 11 bytes) and the program units' own layout (units 92 and 93:
 // name and type, 32 bytes; a text store up to its first ETX or NUL). A
-// request of a function code without a layout (0 and codes no standard gives
-// a fixed one) is framed by its length field when that has arrived, else by
-// what arrived, without waiting. `grenze` is the receive limit.
+// request of units 92 and 93 whose program name has not ended among the bytes
+// that arrived (see ModbusProgrammNameBeendet) waits for more whatever its
+// length field says, so that a name split over two segments is never taken
+// cut. A request of a function code without a layout (0 and codes no standard
+// gives a fixed one) is framed by its length field when that has arrived, else
+// by what arrived, without waiting. `grenze` is the receive limit.
 int32_t ModbusAnfrageLaenge(const uint8_t* daten, int32_t n, int32_t grenze);
+
+// True when the first `n` bytes of a unit-92/93 request hold the end of its
+// program name: a NUL, ETX, '.' or blank in the name field (offset 8, 20
+// bytes; the field copier stops at the first three, the program store's name
+// rule at a blank), or the whole field. Bytes that follow cannot change the
+// name then.
+bool ModbusProgrammNameBeendet(const uint8_t* daten, int32_t n);
 
 // ---- receiving requests on a connection ----------------------------------------------
 // Requests are taken from the byte stream by ModbusAnfrageLaenge, so a request

@@ -48,13 +48,14 @@ struct tProgrammKennung {
     bool bGueltig;  // a valid program name
 };
 
-// A request shorter than name and type whose length field announces more is
-// the part of a request whose rest stayed away (the server waits for the rest
-// while the length field announces it, then serves what came): its name may
-// be cut, so it names no program.
+// A request shorter than name and type whose length field announces more, or
+// whose name has not ended among its bytes, is the part of a request whose
+// rest stayed away (the server waits for the rest in both cases, then serves
+// what came): its name may be cut, so it names no program.
 bool TeilAnfrage(const ModbusRahmen& r) {
+    if (r.lEmpfangen >= TEXT_FELD) return false;
     const int32_t angekuendigt = 6 + ModbusAnfrageWort(r, 4);
-    return r.lEmpfangen < TEXT_FELD && angekuendigt > r.lEmpfangen;
+    return angekuendigt > r.lEmpfangen || !ModbusProgrammNameBeendet(r.acEmpfang, r.lEmpfangen);
 }
 
 tProgrammKennung KennungLesen(const ModbusRahmen& r) {

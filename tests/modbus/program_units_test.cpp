@@ -330,6 +330,140 @@ TEST_F(ProgrammEinheiten, ARequestSplitWithinNameAndTypeIsJoinedOrRefusedNeverCu
     }
 }
 
+// The same bytes act on the same program however they are split, whatever
+// the length field says: a request whose name has not ended in the part that
+// came waits for the rest, so ABCD is never taken as AB (a program of its
+// own), and is refused when the rest stays away. A short request whose name
+// ends inside it acts on that name at once.
+TEST_F(ProgrammEinheiten, ARequestSplitWithinItsNameIsJoinedWhateverItsLengthField) {
+    constexpr int32_t BEIBEHALTEN = -1;  // the length field as the request builder set it
+    const auto laenge = [](Bytes b, int32_t feld) {
+        if (feld != BEIBEHALTEN) {
+            b[4] = static_cast<uint8_t>(feld >> 8);
+            b[5] = static_cast<uint8_t>(feld);
+        }
+        return b;
+    };
+    const std::string geloescht = "01 02 00 00 00 03 5D 03 00";
+    const std::string fehlt = "01 02 00 00 00 03 5D 83 03";
+    const struct {
+        const char* fall;
+        Bytes anfrage;
+        int32_t laengenFeld;
+        size_t erstesSegment;  // bytes sent first; the rest (if sent) 200 ms later
+        bool restSenden;
+        bool abcdGespeichert;  // ABCD stored before the request
+        std::string antwort;
+        bool abDa;
+        std::string abcdText;  // empty: ABCD is not there afterwards
+    } faelle[] = {
+        {"delete of ABCD split 10 + 22, length field 0", Loeschen("ABCD"), 0, 10, true, true, geloescht, true, ""},
+        {"delete of ABCD split 10 + 22, length field 4", Loeschen("ABCD"), 4, 10, true, true, geloescht, true, ""},
+        {"delete of ABCD split 7 + 25 (behind the unit), length field 0", Loeschen("ABCD"), 0, 7, true, true,
+         geloescht, true, ""},
+        {"delete of an absent ABCD split 10 + 22, length field 0", Loeschen("ABCD"), 0, 10, true, false, fehlt, true,
+         ""},
+        {"delete of ABCD, length field 4, rest stays away", Loeschen("ABCD"), 4, 10, false, true, fehlt, true,
+         "N1:=3\rEND\r"},
+        {"read of ABCD split 10 + 22, length field 4", Lesen("ABCD", "ZNC"), 4, 10, true, true,
+         "01 02 00 00 00 26 5C 03 41 42 43 44 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 5A 4E 43 00 "
+         "02 4E 31 3A 3D 33 0D 45 4E 44 0D 03",
+         true, "N1:=3\rEND\r"},
+        {"store of ABCD split 10 + rest, length field 0", Schreiben("ABCD", "ZNC", "\x02N1:=4\rEND\r\x03"), 0, 10,
+         true, true, "01 02 00 00 00 03 5C 10 00", true, "N1:=4\rEND\r"},
+        {"store of ABCD, length field 4, rest stays away", Schreiben("ABCD", "ZNC", "\x02N1:=4\rEND\r\x03"), 4,
+         10, false, true,
+         "01 02 00 00 00 18 5C 90 64 50 72 6F 67 72 61 6D 6D 6E 61 6D 65 20 75 6E 67 FC 6C 74 69 67", true,
+         "N1:=3\rEND\r"},
+        // The name ends inside a short request: acted on as sent.
+        {"delete of AB ended by a NUL, 11 bytes, length field 0", RohAnfrage(93, 3, {'A', 'B', 0}), 0, 11, false,
+         true, geloescht, false, "N1:=3\rEND\r"},
+        {"delete of AB ended by a NUL, 11 bytes, length field as sent", RohAnfrage(93, 3, {'A', 'B', 0}),
+         BEIBEHALTEN, 11, false, true, geloescht, false, "N1:=3\rEND\r"},
+        {"delete of AB ended by the '.' before its type, length field 4", RohAnfrage(93, 3, {'A', 'B', '.', 'Z'}), 4,
+         12, false, true, geloescht, false, "N1:=3\rEND\r"},
+    };
+    for (const auto& f : faelle) {
+        SCOPED_TRACE(f.fall);
+        if (SucheProgrammIndex("AB") < 0) Speichern("AB", "ZNC", "N1:=2\rEND\r");
+        // ABCD as the case wants it: absent, or stored with its own text.
+        const int32_t vorher = SucheProgrammIndex("ABCD");
+        if (vorher >= 0 && (!f.abcdGespeichert || Text(vorher) != "N1:=3\rEND\r")) {
+            ASSERT_EQ(LoescheProgramm("ABCD"), 0);
+        }
+        if (f.abcdGespeichert && SucheProgrammIndex("ABCD") < 0) Speichern("ABCD", "ZNC", "N1:=3\rEND\r");
+        const Bytes anfrage = laenge(f.anfrage, f.laengenFeld);
+        {
+            Client c(DatenPort(), LOOPBACK_3);
+            ASSERT_TRUE(c.Verbunden());
+            ASSERT_TRUE(c.Senden(Bytes(anfrage.begin(), anfrage.begin() + f.erstesSegment)));
+            if (f.restSenden) {
+                // The server has had the first part alone.
+                std::this_thread::sleep_for(std::chrono::milliseconds(200));
+                ASSERT_TRUE(c.Senden(Bytes(anfrage.begin() + f.erstesSegment, anfrage.end())));
+            }
+            EXPECT_EQ(Hex(c.Antwort()), f.antwort);
+        }
+        ASSERT_TRUE(EchtWarten([] { return PoolFrei(); }));
+        const int32_t ab = SucheProgrammIndex("AB");
+        EXPECT_EQ(ab >= 0, f.abDa);
+        EXPECT_EQ(std::filesystem::exists(ProgrammDatei("AB.ZNC")), f.abDa);
+        if (ab >= 0) {
+            EXPECT_EQ(Text(ab), "N1:=2\rEND\r");
+        }
+        const int32_t abcd = SucheProgrammIndex("ABCD");
+        EXPECT_EQ(abcd >= 0 ? Text(abcd) : "", f.abcdText);
+    }
+}
+
+// How long a program request shorter than name and type is (> 0), whether it
+// waits for more (0) or is taken as it came (< 0): it waits while its name
+// has not ended among its bytes, whatever its length field says; a name
+// ended by a NUL, ETX, '.', blank or its 20th character does not wait unless
+// the length field announces more.
+TEST(ProgrammAnfrageRahmung, ARequestWaitsForTheRestOfItsNameWhateverItsLengthField) {
+    const auto laenge = [](Bytes b, uint16_t feld) {
+        b[4] = static_cast<uint8_t>(feld >> 8);
+        b[5] = static_cast<uint8_t>(feld);
+        return b;
+    };
+    const auto mit = [](Bytes b, uint8_t c) {
+        b.push_back(c);
+        return b;
+    };
+    const Bytes ab = RohAnfrage(93, 3, {'A', 'B'});  // unit 93 delete, the first two letters of a name
+    Bytes speichern = ab;
+    speichern[6] = 92;
+    speichern[7] = 16;
+    Bytes name20 = ab;
+    name20.resize(28, 'N');
+    Bytes fc1 = mit(mit(ab, 'C'), 'D');
+    fc1[7] = 1;
+    const struct {
+        const char* fall;
+        Bytes daten;
+        int32_t erwartet;
+    } faelle[] = {
+        {"name not ended, length field 0", laenge(ab, 0), 0},
+        {"name not ended, length field as sent", ab, 0},
+        {"unit 92 store, name not ended, length field as sent", speichern, 0},
+        {"split behind the unit, length field 0", laenge(Bytes(ab.begin(), ab.begin() + 7), 0), 0},
+        {"name ended by a NUL, length field 0", laenge(mit(ab, 0), 0), -1},
+        {"name ended by an ETX, length field 0", laenge(mit(ab, 0x03), 0), -1},
+        {"name ended by a '.', length field 0", laenge(mit(ab, '.'), 0), -1},
+        {"name ended by a blank, length field 0", laenge(mit(ab, ' '), 0), -1},
+        {"name ended, length field beyond", laenge(mit(ab, 0), 26), 0},
+        {"all 20 name characters, length field 0", laenge(name20, 0), -1},
+        {"FC1 on unit 93, by its own layout", laenge(fc1, 0), 12},
+    };
+    for (const auto& f : faelle) {
+        EXPECT_EQ(ModbusAnfrageLaenge(f.daten.data(), static_cast<int32_t>(f.daten.size()), MODBUS_DATEN_EMPFANG_MAX),
+                  f.erwartet)
+            << f.fall;
+    }
+    EXPECT_EQ(ModbusAnfrageLaenge(name20.data(), 20, 20), -1) << "a name not ended at the receive limit";
+}
+
 // A name is read by the program store's rule in every request, as for a
 // download from the PC tool: a blank ends it and it is upper-cased, so the
 // program stored under "a b" is read and deleted under "A B" or "a x".
