@@ -315,6 +315,14 @@ void DownloadModus(tVerbindung& v) {
         laenge += nimm;
         if (eot != nullptr) break;
     }
+    // The text is registered and answered as a request: once the end of the
+    // program has closed the gate, nothing is stored or answered and the
+    // connection ends, as for any request then; a registration taken in
+    // before is waited for by the end, so it is kept and answered.
+    if (!PcAnfragenTor.Betreten()) {
+        v.offen = false;
+        return;
+    }
     PcDownloadZeiten.lUebertragungNs = MonotonNs() - start;
     PcDownloadZeiten.lBytes = static_cast<uint32_t>(laenge);
 
@@ -337,6 +345,7 @@ void DownloadModus(tVerbindung& v) {
     }
     bPcDownloadAktiv = 0;
     Senden(v, PcAntwortPuffer, PcAntwortLaenge());
+    PcAnfragenTor.Verlassen();
     Sleep(1);
 }
 

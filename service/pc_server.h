@@ -19,10 +19,11 @@ int32_t PcSchnittstelleServer();
 void PcServerStoppen();
 // The end of the program, in three steps (the end closes the gates of every
 // server before it waits for any of them):
-// from now on the server acts on no request; returns at once;
+// from now on the server acts on no request and registers no download's
+// text (the connection ends without a reply); returns at once;
 void PcServerTorSchliessen();
-// waits up to `grenzeMs` (real time) for a request being served; true when
-// none is left;
+// waits up to `grenzeMs` (real time) for a request being served or a
+// download's text being registered; true when none is left;
 bool PcServerAnfrageAbwarten(int32_t grenzeMs);
 // the listener and the tool's connection are shut down, so that no reply can
 // go out after the end's final saves, and the server does not listen again

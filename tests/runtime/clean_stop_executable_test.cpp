@@ -14,6 +14,7 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
@@ -21,6 +22,7 @@
 #include "executable_fixture.h"
 #include "modbus/modbus_test_hilfen.h"
 #include "service/pc_client.h"
+#include "slow_storage.h"
 
 namespace {
 
@@ -238,6 +240,106 @@ TEST(SaubererHalt, TheConsoleSilencedByTheExitIsNoFailure) {
         EXPECT_EQ(kind.errText.substr(errAb), "");
         for (const std::string& zeile : ZeilenAb(kind.ausText, ab)) EXPECT_FALSE(Fehlertext(zeile)) << zeile;
     }
+}
+
+// Whether the program `name` is in the store of the controller on `ordner`
+// at its next start: listed to the PC tool, and its file there.
+void ProgrammNachNeustart(const std::string& ordner, const std::string& name, bool& gelistet, bool& datei) {
+    using namespace pcclient;
+    Kind kind;
+    StartenBisGrundstellung(kind, ordner);
+    if (::testing::Test::HasFatalFailure()) return;
+    {
+        Client werkzeug(static_cast<uint16_t>(PortBasisWert() + 11000));
+        const Antwort liste = werkzeug.Frage(Anfrage(false, 1, 3, DateiText("")));
+        ASSERT_TRUE(liste.Ok()) << liste.roh;
+        gelistet = liste.daten.find(name + ",") != std::string::npos;
+    }
+    datei = std::filesystem::exists(ordner + "/FlashDrv/TORVEX/PROGRAMME/" + name);
+    Beenden(kind);
+}
+
+// A download announced before SIGTERM whose text arrives 0.2 s after it,
+// while the exit waits for a Modbus request held inside its server: the text
+// is not registered and not answered (the connection ends, as for any
+// request once the exit has begun), the program is not in the store at the
+// next start, and the exit says nothing on stderr.
+TEST(SaubererHalt, ADownloadTextThatArrivesOnceTheExitHasBegunIsNeitherStoredNorAnswered) {
+    using namespace pcclient;
+    const std::string ordner = KindOrdner("sauberer_halt_download_spaet");
+    {
+        Kind kind;
+        StartenBisGrundstellung(kind, ordner);
+        if (HasFatalFailure()) return;
+        const int gehalten = ModbusAnfrageFesthalten(static_cast<uint16_t>(PortBasisWert() + 11001));
+        ASSERT_GE(gehalten, 0) << "the Modbus server kept taking requests";
+        Client werkzeug(static_cast<uint16_t>(PortBasisWert() + 11000));
+        ASSERT_TRUE(werkzeug.Frage(Anfrage(true, 1, 0, DateiText("SPAET.ZNC"))).Ok());
+        kind.Abholen(100);
+        const size_t errAb = kind.errText.size();
+        const Uhr::time_point signalZeit = Uhr::now();
+        ASSERT_EQ(kill(kind.pid, SIGTERM), 0);
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        ASSERT_TRUE(werkzeug.Senden(ProgrammStrom("N7:=42\rEND\r")));
+        const Antwort antwort = werkzeug.Lesen(5000);
+        const int status = kind.Warten(30);
+        const auto endeMs = std::chrono::duration_cast<std::chrono::milliseconds>(Uhr::now() - signalZeit).count();
+        kind.LesenBis([] { return false; }, 2);  // the rest of both pipes
+        close(gehalten);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status << "\n" << kind.errText;
+        // The held request kept the exit waiting while the text came.
+        EXPECT_GE(endeMs, 1000);
+        EXPECT_FALSE(antwort.empfangen) << "the text was answered: " << antwort.roh;
+        EXPECT_TRUE(antwort.geschlossen);
+        EXPECT_EQ(kind.errText.substr(errAb), "");
+    }
+    bool gelistet = true, datei = true;
+    ProgrammNachNeustart(ordner, "SPAET.ZNC", gelistet, datei);
+    if (HasFatalFailure()) return;
+    EXPECT_FALSE(gelistet);
+    EXPECT_FALSE(datei);
+}
+
+// A download whose registration is under way when SIGTERM comes (the sync of
+// its program file held by a stalled disk, released 0.3 s after the signal):
+// the exit waits for it, the tool gets its acknowledge, and the program is in
+// the store at the next start.
+TEST(SaubererHalt, ADownloadBeingRegisteredWhenTheExitBeginsIsAnsweredAndKept) {
+#if !defined(__x86_64__)
+    GTEST_SKIP() << "the held sync is x86-64 only";
+#endif
+    using namespace pcclient;
+    const std::string ordner = KindOrdner("sauberer_halt_download_unterwegs");
+    {
+        Kind kind;
+        LangsamerSpeicher speicher;
+        kind.Starten({"TVX_DATA=" + ordner, PortBasis()}, &LangsamerSpeicher::ImKind, &speicher);
+        if (!speicher.Uebernehmen()) GTEST_SKIP() << "no seccomp listener for the child's syncs on this system";
+        ASSERT_TRUE(
+            kind.LesenBis([&kind] { return kind.ausText.find("state: Grundstellung") != std::string::npos; }, 90))
+            << "stdout: " << kind.ausText << "\nstderr: " << kind.errText;
+        Client werkzeug(static_cast<uint16_t>(PortBasisWert() + 11000));
+        ASSERT_TRUE(werkzeug.Frage(Anfrage(true, 1, 0, DateiText("UNTERWEG.ZNC"))).Ok());
+        speicher.Halten("PROGRAMME/UNTERWEG.ZNC");
+        ASSERT_TRUE(werkzeug.Senden(ProgrammStrom("N7:=42\rEND\r")));
+        ASSERT_TRUE(kind.LesenBis([&speicher] { return speicher.Gehalten() >= 1; }, 15))
+            << "the program file was never synced";
+        const size_t errAb = kind.errText.size();
+        ASSERT_EQ(kill(kind.pid, SIGTERM), 0);
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        speicher.Freigeben();
+        const Antwort antwort = werkzeug.Lesen(5000);
+        const int status = kind.Warten(30);
+        kind.LesenBis([] { return false; }, 2);  // the rest of both pipes
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status << "\n" << kind.errText;
+        EXPECT_TRUE(antwort.Ok()) << "code " << antwort.code << " closed " << antwort.geschlossen << " " << antwort.roh;
+        EXPECT_EQ(kind.errText.substr(errAb), "");
+    }
+    bool gelistet = false, datei = false;
+    ProgrammNachNeustart(ordner, "UNTERWEG.ZNC", gelistet, datei);
+    if (HasFatalFailure()) return;
+    EXPECT_TRUE(gelistet);
+    EXPECT_TRUE(datei);
 }
 
 }  // namespace
