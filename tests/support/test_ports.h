@@ -89,7 +89,10 @@ public:
         for (int32_t i = 0; i < PLAETZE; ++i) {
             const int32_t basis = PlatzBasis((erster + i) % PLAETZE, art);
             const std::string datei = std::string(SPERR_ORDNER) + "/" + std::to_string(basis) + ".lock";
-            const int fd = ::open(datei.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0666);
+            // An existing file is opened without O_CREAT: a sticky folder
+            // may refuse O_CREAT on a file of another user.
+            int fd = ::open(datei.c_str(), O_RDONLY | O_CLOEXEC);
+            if (fd < 0 && errno == ENOENT) fd = ::open(datei.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0666);
             if (fd < 0) {
                 offenFehler = errno;
                 continue;
