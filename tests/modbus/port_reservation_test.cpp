@@ -203,8 +203,8 @@ TEST(Testports, TwoProcessesForcedOntoOneKeyBothServeOnBasesOfTheirOwn) {
 // base the next reservation of the key would get.
 TEST(Testports, OneKeyTwiceGivesTwoBasesAndABaseWithAHeldPortIsPassedOver) {
     const long schluessel = static_cast<long>(getpid()) + 1700;
-    test_ports::Reservierung erste(schluessel, test_ports::Art::ImProzess);
-    test_ports::Reservierung zweite(schluessel, test_ports::Art::ImProzess);
+    const test_ports::Reservierung erste(schluessel, test_ports::Art::ImProzess);
+    const test_ports::Reservierung zweite(schluessel, test_ports::Art::ImProzess);
     ASSERT_TRUE(erste.Gesperrt() && zweite.Gesperrt());
     EXPECT_NE(erste.Wert(), zweite.Wert());
 
