@@ -79,8 +79,8 @@ inline std::string Hex(const Bytes& b) {
 
 // ---- the servers, once per process ------------------------------------------------
 
-// Below the ephemeral range, apart from every other test process's ports
-// (support/test_ports.h).
+// Below the ephemeral range, reserved for this process: no other running
+// test holds it (support/test_ports.h).
 inline int32_t PortBasis() { return test_ports::ProzessBasis(test_ports::Art::ImProzess); }
 
 inline uint16_t DatenPort() { return static_cast<uint16_t>(TcpPort(11001)); }
@@ -194,10 +194,14 @@ inline void ServerStarten() {
         tThread* konsole = ThreadErzeugenAngehalten(ThreadVaduvModbusServer, nullptr, "t-vaduv");
         ThreadFortsetzen(konsole);
         for (uint16_t port : {DatenPort(), KonsolenPort()}) {
-            for (int i = 0; i < 500; ++i) {
+            bool beantwortet = false;
+            for (int i = 0; i < 500 && !beantwortet; ++i) {
                 Client probe(port, LOOPBACK_3);
-                if (probe.Verbunden() && probe.Frage(Anfrage(99, 3, 0, 1)).size() == 11u) break;
-                Sleep(10);
+                beantwortet = probe.Verbunden() && probe.Frage(Anfrage(99, 3, 0, 1)).size() == 11u;
+                if (!beantwortet) Sleep(10);
+            }
+            if (!beantwortet) {
+                ADD_FAILURE() << "no Modbus server answers on port " << port << " (held by another socket?)";
             }
         }
         Warten(PoolFrei);

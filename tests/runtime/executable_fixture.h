@@ -137,8 +137,9 @@ inline std::string KindOrdner(const char* name) {
     return ordner;
 }
 
-// The controller's ports lie below the ephemeral range and meet no port of
-// another test process (support/test_ports.h).
+// The controller's ports lie below the ephemeral range on a base reserved
+// for this process: no other running test holds them, and the controller
+// started again finds the same ones (support/test_ports.h).
 inline int32_t PortBasisWert() { return test_ports::ProzessBasis(test_ports::Art::Ausfuehrbar); }
 inline std::string PortBasis() { return "TVX_PORT_BASE=" + std::to_string(PortBasisWert()); }
 
