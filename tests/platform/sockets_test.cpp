@@ -425,7 +425,7 @@ std::string EinVerlorenerProbe() {
         // probe is due 40 s or more after the last one, the link goes down
         // shortly before it and comes up as soon as it went out unanswered.
         uint8_t rueckzug = TcpZustand(stumm.client).tcpi_backoff;
-        Uhr::time_point letzteProbe = start, abschalten = Uhr::time_point::max(), verloren{}, beantwortet{};
+        Uhr::time_point letzteProbe = start, abschalten = Uhr::time_point::max(), verloren{};
         bool aus = false;
         uint32_t antwortAlter = 0;
         uint64_t gelesenBeiVerlust = 0;
@@ -435,7 +435,9 @@ std::string EinVerlorenerProbe() {
             const Uhr::time_point jetzt = Uhr::now();
             if (aus) {
                 if (info.tcpi_probes > 0) {
-                    if (!LoopbackSchalten(true)) bericht += std::string("loopback not up: ") + std::strerror(errno) + "; ";
+                    if (!LoopbackSchalten(true)) {
+                        bericht += std::string("loopback not up: ") + std::strerror(errno) + "; ";
+                    }
                     aus = false;
                     verloren = jetzt;
                     antwortAlter = info.tcpi_last_ack_recv;
@@ -459,20 +461,10 @@ std::string EinVerlorenerProbe() {
             }
         }
         if (aus && verloren == Uhr::time_point{}) LoopbackSchalten(true);
-        if (verloren == Uhr::time_point{}) {
-            bericht += "no probe lost; ";
-        } else {
-            // The next probe comes up to two minutes later and is answered.
-            while (!fertig && TcpZustand(stumm.client).tcpi_probes > 0 && Uhr::now() - verloren < std::chrono::seconds(150)) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(5));
-            }
-            beantwortet = Uhr::now();
-            if (TcpZustand(stumm.client).tcpi_probes > 0) bericht += "the probe after the lost one not answered; ";
-            if (beantwortet - verloren < std::chrono::seconds(60) || antwortAlter < 30000) {
-                bericht += "the lost probe came " + std::to_string(antwortAlter / 1000) +
-                           " s after the last answer and was followed by one " +
-                           std::to_string(Sekunden(beantwortet - verloren)) + " s later: not the case meant; ";
-            }
+        // The next probe comes up to two minutes later and is answered.
+        while (!fertig && verloren != Uhr::time_point{} && TcpZustand(stumm.client).tcpi_probes > 0 &&
+               Uhr::now() - verloren < std::chrono::seconds(150)) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
         if (fertig) {
             bericht += "the send to the peer that reads nothing ended with " + std::to_string(fehler) + " after " +
@@ -481,8 +473,19 @@ std::string EinVerlorenerProbe() {
                 bericht += ", " + std::to_string(Sekunden(Uhr::now() - verloren)) + " s after the lost probe";
             }
             bericht += "; ";
-        } else if (Uhr::now() - start < std::chrono::seconds(120)) {
-            bericht += "the peer read nothing for only " + std::to_string(Sekunden(Uhr::now() - start)) + " s; ";
+        } else if (verloren == Uhr::time_point{}) {
+            bericht += "no probe lost; ";
+        } else {
+            const Uhr::time_point beantwortet = Uhr::now();
+            if (TcpZustand(stumm.client).tcpi_probes > 0) bericht += "the probe after the lost one not answered; ";
+            if (beantwortet - verloren < std::chrono::seconds(60) || antwortAlter < 30000) {
+                bericht += "the lost probe came " + std::to_string(antwortAlter / 1000) +
+                           " s after the last answer and was followed by one " +
+                           std::to_string(Sekunden(beantwortet - verloren)) + " s later: not the case meant; ";
+            }
+            if (beantwortet - start < std::chrono::seconds(120)) {
+                bericht += "the peer read nothing for only " + std::to_string(Sekunden(beantwortet - start)) + " s; ";
+            }
         }
         // The link was down for seconds across the lost probe: data on the
         // way to a reader was retransmitted until it came through.
@@ -520,7 +523,9 @@ std::string GegenstelleWeg() {
     Sendeschleife wartend(stumm.client, TCP_STILLE_GRENZE_MS);
     Strom strom(fliessend.client, fliessend.server, TCP_STILLE_GRENZE_MS);
     std::this_thread::sleep_for(std::chrono::seconds(30));
-    if (wartend.fertig) bericht += "the send to the peer that reads nothing ended: " + std::to_string(wartend.fehler) + "; ";
+    if (wartend.fertig) {
+        bericht += "the send to the peer that reads nothing ended: " + std::to_string(wartend.fehler) + "; ";
+    }
     if (strom.fertig) bericht += "the send to the reader ended: " + std::to_string(strom.fehler) + "; ";
     const Uhr::time_point weg = Uhr::now();
     const Uhr::time_point letzteAntwort[] = {
