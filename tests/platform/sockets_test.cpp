@@ -402,7 +402,8 @@ struct Strom {
     }
 };
 
-// The child of the first case below.
+// The live peer of the test below that loses one window probe, and a
+// reader in the same network; empty when both were served.
 std::string EinVerlorenerProbe() {
     Verbindung stumm, fliessend;
     if (stumm.server == KEIN_SOCKET || fliessend.server == KEIN_SOCKET) return "no connection";
@@ -423,7 +424,10 @@ std::string EinVerlorenerProbe() {
         // The system doubles its wait after each window probe: the back-off
         // count rises by one at each probe, answered or not. Once the next
         // probe is due 40 s or more after the last one, the link goes down
-        // shortly before it and comes up as soon as it went out unanswered.
+        // some seconds before it (at four fifths of the wait) and comes up
+        // as soon as the probe went out unanswered: the peer's last answer
+        // is then most of a minute old, and the next probe comes about two
+        // minutes later.
         uint8_t rueckzug = TcpZustand(stumm.client).tcpi_backoff;
         Uhr::time_point letzteProbe = start, abschalten = Uhr::time_point::max(), verloren{};
         bool aus = false;
@@ -515,7 +519,8 @@ std::string EinVerlorenerProbe() {
     return bericht;
 }
 
-// The child of the second case below.
+// The gone peers of the test below; empty when both sends ended in time
+// with the time-out code.
 std::string GegenstelleWeg() {
     Verbindung stumm, fliessend;
     if (stumm.server == KEIN_SOCKET || fliessend.server == KEIN_SOCKET) return "no connection";
@@ -561,8 +566,8 @@ std::string GegenstelleWeg() {
 // The silence bound the links use. In a network of its own, a peer that
 // reads nothing, whose window probes come a minute and more apart, loses one
 // probe (its link down for seconds across it): the send still waits for it,
-// and once it reads it gets every byte, in order. A reader on the same link
-// with data on the way gets everything too. Side by side, in another
+// and once it reads it gets every byte, in order. A reader in the same
+// network, with data on the way across the outage, gets everything too. Side by side, in another
 // network: peers gone, one with its window closed and one with data on the
 // way, end their sends with the time-out code within five minutes of their
 // last answer.
