@@ -14,11 +14,6 @@ tTcpl TCPL[ANZAHL_TCPL];
 namespace {
 
 constexpr int32_t VERBINDEN_WARTEZEIT_MS = 5000;
-// A send waits for its peer without a time limit while the peer's TCP
-// answers, however slowly it reads (a DISCONNECT frees it). A peer that has
-// not answered the system for this long (its host gone) ends the send with
-// the time-out code.
-constexpr int32_t SENDEN_STILLE_MS = 60000;
 // Accept and receive wait in slices, so a close request is seen.
 constexpr int32_t WARTE_SCHEIBE_MS = 20;
 
@@ -149,8 +144,12 @@ void Senden(tTcpl& t) {
     uint8_t daten[TCPL_PUFFER];
     for (uint32_t i = 0; i < n; ++i) daten[i] = Lade(t.acSendeDaten[i]);
     const tSocket s = t.Sock.load();
+    // The send waits for its peer without a time limit while the peer's TCP
+    // answers, however slowly it reads (a DISCONNECT frees it). A peer that
+    // leaves the system's probes or retransmissions unanswered for the
+    // silence bound (its host gone) ends it with the time-out code.
     if (s == KEIN_SOCKET ||
-        !TcpSendenSolangeGegenstelleAntwortet(s, daten, static_cast<int32_t>(n), SENDEN_STILLE_MS)) {
+        !TcpSendenSolangeGegenstelleAntwortet(s, daten, static_cast<int32_t>(n), TCP_STILLE_GRENZE_MS)) {
         const int32_t code = s == KEIN_SOCKET ? TCPL_FEHLER_KEINE_VERBINDUNG : TcpLetzterFehler();
         t.lStatusClient = TCPL_STAT_ABBRUCH_FEHLER;
         TcplFehlerSetzen(t.lFehlerSend, t.acFehlerTextSend, code);

@@ -73,20 +73,19 @@ int WartenAbbrechbar(tSocket s, int32_t timeoutMs, bool (*abbrechen)(void*), voi
     }
 }
 
-// A send without room looks this often whether its peer still answers, and
-// takes it for gone once it saw silence for this long in a row.
+// A send without room looks this often whether its peer still answers.
 constexpr int32_t STUMM_PRUEF_MS = 200;
-constexpr int32_t STUMM_BESTAETIGT_MS = 2000;
 
-// The peer's TCP does not answer: a retransmission or a window probe of the
-// system is outstanding and the last acknowledgement of the peer came
-// `stilleMs` or more ago. False when the system does not tell.
-bool GegenstelleStumm(tSocket s, int32_t stilleMs) {
+// Whether something the system sent the peer (a retransmission or a window
+// probe) waits for its answer, and how long ago the peer's last
+// acknowledgement came. False when the system does not tell.
+bool AntwortLage(tSocket s, bool& unbeantwortet, uint32_t& letzteAntwortVorMs) {
     tcp_info info{};
     socklen_t laenge = sizeof info;
     if (::getsockopt(s, IPPROTO_TCP, TCP_INFO, &info, &laenge) != 0) return false;
-    const bool offen = info.tcpi_probes > 0 || info.tcpi_retransmits > 0;
-    return offen && info.tcpi_last_ack_recv >= static_cast<uint32_t>(stilleMs);
+    unbeantwortet = info.tcpi_probes > 0 || info.tcpi_retransmits > 0;
+    letzteAntwortVorMs = info.tcpi_last_ack_recv;
+    return true;
 }
 
 // The bytes queued on `s` that the peer has not yet acknowledged (-1 when
@@ -325,25 +324,39 @@ bool TcpSendenSolangeGegenstelleAntwortet(tSocket s, const void* daten, int32_t 
         if (n < 0 && errno == EINTR) continue;
         if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
             // No room. A closed window is no reason to give up: the system
-            // probes it (at intervals that grow to two minutes) and the
-            // peer's acknowledgements show that it is there. Silence counts
-            // only while something the system sent waits for its answer, and
-            // only once it has lasted a few looks in a row: an answer on its
-            // way is not taken for silence.
+            // probes it and the peer's acknowledgements show that it is
+            // there. The probes of a window that stays closed, like the
+            // retransmissions of data the peer does not acknowledge, come
+            // at intervals that double up to two minutes; the counts of
+            // those still unanswered drop to 0 with the peer's next answer.
+            // So one lost probe or answer, or a link down for a few seconds,
+            // leaves the peer silent until the next probe or retransmission,
+            // at most two minutes later, and `stilleMs` lies above that.
+            // The peer counts as gone only when something stayed unanswered
+            // at every look for `stilleMs`, counted from the first look that
+            // saw it, and its last acknowledgement is as old: an answer that
+            // leaves the counts as they are (a duplicate acknowledgement),
+            // or that comes between two looks with the next probe after it,
+            // keeps it alive.
             bool stumm = false;
             Uhr::time_point stummSeit{};
             for (;;) {
                 const int w = Warten(s, POLLOUT, STUMM_PRUEF_MS);
                 if (w < 0) return false;
                 if (w > 0) break;
-                if (!GegenstelleStumm(s, stilleMs)) {
+                bool unbeantwortet = false;
+                uint32_t letzteAntwortVorMs = 0;
+                if (!AntwortLage(s, unbeantwortet, letzteAntwortVorMs) || !unbeantwortet) {
                     stumm = false;
                     continue;
                 }
+                const Uhr::time_point jetzt = Uhr::now();
                 if (!stumm) {
                     stumm = true;
-                    stummSeit = Uhr::now();
-                } else if (Uhr::now() - stummSeit >= std::chrono::milliseconds(STUMM_BESTAETIGT_MS)) {
+                    stummSeit = jetzt;
+                }
+                if (jetzt - stummSeit >= std::chrono::milliseconds(stilleMs) &&
+                    letzteAntwortVorMs >= static_cast<uint32_t>(stilleMs)) {
                     FehlerMerken(ETIMEDOUT);
                     return false;
                 }

@@ -50,12 +50,22 @@ bool TcpSendenBegrenzt(tSocket s, const void* daten, int32_t laenge, int32_t tim
 // Sends every byte and waits for room without a time limit as long as the
 // peer's TCP answers: a peer that reads slowly, or reads nothing and answers
 // the system's window probes with a closed window, is waited for. Only when
-// the system has a retransmission or a window probe outstanding that stays
-// unanswered and has had no acknowledgement from the peer for `stilleMs`
-// (its host gone, its link down) the send ends: false, with the time-out as
-// the last error. A shutdown of the socket by another thread ends the wait
-// at once; an error the system reports ends it with that error.
+// something the system sent (a retransmission or a window probe) has stayed
+// unanswered without a break for `stilleMs`, counted from the first look of
+// the wait that found it unanswered, and the peer's last acknowledgement is
+// as old (its host gone, its link down) the send ends: false, with the
+// time-out as the last error. A shutdown of the socket by another thread
+// ends the wait at once; an error the system reports ends it with that error.
 bool TcpSendenSolangeGegenstelleAntwortet(tSocket s, const void* daten, int32_t laenge, int32_t stilleMs);
+// The silence bound of a send that waits for its peer's TCP. The system
+// sends the probes of a closed window and the retransmissions of
+// unacknowledged data at intervals that double up to two minutes, and the
+// next one after a lost probe or answer (or a link down for a few seconds)
+// comes and is answered within that time; the bound lies above it, with
+// room for late timers and a slow answer. A peer gone is thus told at most
+// about two minutes (until the system sends something it leaves unanswered)
+// plus this bound after its last answer.
+constexpr int32_t TCP_STILLE_GRENZE_MS = 150000;
 // A client connection to ip:port (ip in host order), or -1.
 tSocket TcpVerbinden(uint32_t ip, uint16_t port, int32_t timeoutMs);
 // As TcpVerbinden, and gives up early (-1, the aborted code 10053) when

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 #include <net/if.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sched.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
@@ -15,6 +17,7 @@
 #include <cstring>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -280,6 +283,299 @@ TEST(Sockets, ASendWaitsForAPeerThatAnswersAndEndsWhenItIsGone) {
     ASSERT_TRUE(WIFEXITED(status)) << status;
     if (WEXITSTATUS(status) == 77) GTEST_SKIP() << bericht;
     EXPECT_EQ(WEXITSTATUS(status), 0) << bericht;
+}
+
+// A child process in a network of its own, its loopback up, that runs
+// `lauf` and reports what it returns (empty: all well) through a pipe.
+// Returns at once, so children can run side by side.
+struct tNetzKind {
+    pid_t pid = -1;
+    int rohr = -1;
+};
+template <typename F>
+tNetzKind ImEigenenNetz(F lauf) {
+    int rohr[2];
+    if (::pipe(rohr) != 0) return {};
+    const pid_t kind = ::fork();
+    if (kind == 0) {
+        ::close(rohr[0]);
+        int code = 77;
+        std::string bericht;
+        if (::unshare(CLONE_NEWNET) != 0 && ::unshare(CLONE_NEWUSER | CLONE_NEWNET) != 0) {
+            bericht = std::string("no network of its own: ") + std::strerror(errno);
+        } else if (!LoopbackSchalten(true)) {
+            bericht = std::string("loopback not switched: ") + std::strerror(errno);
+        } else {
+            bericht = lauf();
+            code = bericht.empty() ? 0 : 1;
+        }
+        if (!bericht.empty() && ::write(rohr[1], bericht.data(), bericht.size()) < 0) code = 1;
+        ::_exit(code);
+    }
+    ::close(rohr[1]);
+    if (kind < 0) {
+        ::close(rohr[0]);
+        return {};
+    }
+    return {kind, rohr[0]};
+}
+
+// Waits for the child and judges by its report; a child that found no
+// network of its own skips the test.
+void NetzKindAuswerten(tNetzKind kind, const char* name) {
+    ASSERT_GE(kind.pid, 0) << name << ": no child";
+    std::string bericht;
+    char puffer[512];
+    ssize_t n;
+    while ((n = ::read(kind.rohr, puffer, sizeof puffer)) > 0) bericht.append(puffer, static_cast<size_t>(n));
+    ::close(kind.rohr);
+    int status = 0;
+    ASSERT_EQ(::waitpid(kind.pid, &status, 0), kind.pid) << name;
+    ASSERT_TRUE(WIFEXITED(status)) << name << ": " << status;
+    if (WEXITSTATUS(status) == 77) GTEST_SKIP() << bericht;
+    EXPECT_EQ(WEXITSTATUS(status), 0) << name << ": " << bericht;
+}
+
+using Uhr = std::chrono::steady_clock;
+
+int64_t Sekunden(Uhr::duration d) { return std::chrono::duration_cast<std::chrono::seconds>(d).count(); }
+
+tcp_info TcpZustand(tSocket s) {
+    tcp_info info{};
+    socklen_t laenge = sizeof info;
+    if (::getsockopt(s, IPPROTO_TCP, TCP_INFO, &info, &laenge) != 0) return tcp_info{};
+    return info;
+}
+
+// The byte at `stelle` of the streams sent below: a count that shows a
+// byte lost, doubled or out of order.
+uint8_t Muster(uint64_t stelle) { return static_cast<uint8_t>(stelle % 251); }
+
+// A stream of that pattern from `sender` to `leser`, each on a thread of its
+// own: the sender sends 64-KiB blocks with a send that waits for its peer
+// (bound `stilleMs`) until one fails or it is stopped; the reader takes at
+// most 8 KiB every 20 ms, so data is always on the way, and checks it.
+struct Strom {
+    std::atomic<bool> fertig{false}, halt{false}, leserHalt{false}, falsch{false};
+    std::atomic<int32_t> fehler{0};
+    std::atomic<uint64_t> gelesen{0};
+    tSocket sender;
+    std::thread senderThread, leserThread;
+    Strom(tSocket s, tSocket leser, int32_t stilleMs) : sender(s) {
+        senderThread = std::thread([this, stilleMs] {
+            std::vector<uint8_t> block(65536);
+            for (uint64_t stelle = 0; !halt; stelle += block.size()) {
+                for (size_t i = 0; i < block.size(); ++i) block[i] = Muster(stelle + i);
+                if (!TcpSendenSolangeGegenstelleAntwortet(sender, block.data(), static_cast<int32_t>(block.size()),
+                                                          stilleMs)) {
+                    fehler = TcpLetzterFehler();
+                    break;
+                }
+            }
+            fertig = true;
+        });
+        leserThread = std::thread([this, leser] {
+            std::vector<uint8_t> puffer(8192);
+            while (!leserHalt) {
+                const int32_t n = TcpEmpfangen(leser, puffer.data(), static_cast<int32_t>(puffer.size()), 20);
+                if (n == 0 || n == TCP_FEHLER) break;
+                if (n < 0) continue;
+                const uint64_t stelle = gelesen;
+                for (int32_t i = 0; i < n; ++i) {
+                    if (puffer[static_cast<size_t>(i)] != Muster(stelle + static_cast<uint64_t>(i))) falsch = true;
+                }
+                gelesen = stelle + static_cast<uint64_t>(n);
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            }
+        });
+    }
+    // Stops the sender after its block (shut down if it still waits after
+    // 10 s), then the reader.
+    ~Strom() {
+        halt = true;
+        const auto ende = Uhr::now() + std::chrono::seconds(10);
+        while (!fertig && Uhr::now() < ende) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (!fertig) TcpAufwecken(sender);
+        senderThread.join();
+        leserHalt = true;
+        leserThread.join();
+    }
+};
+
+// The live peer of the test below that loses one window probe, and a
+// reader in the same network; empty when both were served.
+std::string EinVerlorenerProbe() {
+    Verbindung stumm, fliessend;
+    if (stumm.server == KEIN_SOCKET || fliessend.server == KEIN_SOCKET) return "no connection";
+    constexpr int32_t MENGE = 16 << 20;
+    std::vector<uint8_t> daten(MENGE);
+    for (size_t i = 0; i < daten.size(); ++i) daten[i] = Muster(i);
+    std::atomic<bool> fertig{false}, gesendet{false};
+    std::atomic<int32_t> fehler{0};
+    const Uhr::time_point start = Uhr::now();
+    std::thread sender([&] {
+        gesendet = TcpSendenSolangeGegenstelleAntwortet(stumm.client, daten.data(), MENGE, TCP_STILLE_GRENZE_MS);
+        fehler = TcpLetzterFehler();
+        fertig = true;
+    });
+    std::string bericht;
+    {
+        Strom strom(fliessend.client, fliessend.server, TCP_STILLE_GRENZE_MS);
+        // The system doubles its wait after each window probe: the back-off
+        // count rises by one at each probe, answered or not. Once the next
+        // probe is due 40 s or more after the last one, the link goes down
+        // some seconds before it (at four fifths of the wait) and comes up
+        // as soon as the probe went out unanswered: the peer's last answer
+        // is then most of a minute old, and the next probe comes about two
+        // minutes later.
+        uint8_t rueckzug = TcpZustand(stumm.client).tcpi_backoff;
+        Uhr::time_point letzteProbe = start, abschalten = Uhr::time_point::max(), verloren{};
+        bool aus = false;
+        uint32_t antwortAlter = 0;
+        uint64_t gelesenBeiVerlust = 0;
+        while (!fertig && verloren == Uhr::time_point{} && Uhr::now() - start < std::chrono::seconds(200)) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            const tcp_info info = TcpZustand(stumm.client);
+            const Uhr::time_point jetzt = Uhr::now();
+            if (aus) {
+                if (info.tcpi_probes > 0) {
+                    if (!LoopbackSchalten(true)) {
+                        bericht += std::string("loopback not up: ") + std::strerror(errno) + "; ";
+                    }
+                    aus = false;
+                    verloren = jetzt;
+                    antwortAlter = info.tcpi_last_ack_recv;
+                    gelesenBeiVerlust = strom.gelesen;
+                }
+                continue;
+            }
+            if (info.tcpi_backoff != rueckzug) {
+                rueckzug = info.tcpi_backoff;
+                const Uhr::duration naechste =
+                    std::min<Uhr::duration>(2 * (jetzt - letzteProbe), std::chrono::seconds(120));
+                letzteProbe = jetzt;
+                if (naechste >= std::chrono::seconds(40)) abschalten = jetzt + naechste * 8 / 10;
+            }
+            if (jetzt >= abschalten) {
+                if (!LoopbackSchalten(false)) {
+                    bericht += std::string("loopback not down: ") + std::strerror(errno) + "; ";
+                    break;
+                }
+                aus = true;
+            }
+        }
+        if (aus && verloren == Uhr::time_point{}) LoopbackSchalten(true);
+        // The next probe comes up to two minutes later and is answered.
+        while (!fertig && verloren != Uhr::time_point{} && TcpZustand(stumm.client).tcpi_probes > 0 &&
+               Uhr::now() - verloren < std::chrono::seconds(150)) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        if (fertig) {
+            bericht += "the send to the peer that reads nothing ended with " + std::to_string(fehler) + " after " +
+                       std::to_string(Sekunden(Uhr::now() - start)) + " s";
+            if (verloren != Uhr::time_point{}) {
+                bericht += ", " + std::to_string(Sekunden(Uhr::now() - verloren)) + " s after the lost probe";
+            }
+            bericht += "; ";
+        } else if (verloren == Uhr::time_point{}) {
+            bericht += "no probe lost; ";
+        } else {
+            const Uhr::time_point beantwortet = Uhr::now();
+            if (TcpZustand(stumm.client).tcpi_probes > 0) bericht += "the probe after the lost one not answered; ";
+            if (beantwortet - verloren < std::chrono::seconds(60) || antwortAlter < 30000) {
+                bericht += "the lost probe came " + std::to_string(antwortAlter / 1000) +
+                           " s after the last answer and was followed by one " +
+                           std::to_string(Sekunden(beantwortet - verloren)) + " s later: not the case meant; ";
+            }
+            if (beantwortet - start < std::chrono::seconds(120)) {
+                bericht += "the peer read nothing for only " + std::to_string(Sekunden(beantwortet - start)) + " s; ";
+            }
+        }
+        // The link was down for seconds across the lost probe: data on the
+        // way to a reader was retransmitted until it came through.
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+        if (strom.fertig) bericht += "the send to the reader ended with " + std::to_string(strom.fehler) + "; ";
+        if (strom.falsch) bericht += "the reader got bytes it was not sent; ";
+        if (strom.gelesen <= gelesenBeiVerlust + (1u << 20)) {
+            bericht += "the reader got only " + std::to_string(strom.gelesen - gelesenBeiVerlust) +
+                       " bytes after the link came back; ";
+        }
+    }
+    // The peer now reads: every byte comes, in order, and the send succeeds.
+    std::vector<uint8_t> gelesen;
+    gelesen.reserve(MENGE);
+    std::vector<uint8_t> puffer(65536);
+    while (gelesen.size() < daten.size()) {
+        const int32_t n = TcpEmpfangen(stumm.server, puffer.data(), static_cast<int32_t>(puffer.size()), 10000);
+        if (n <= 0) break;
+        gelesen.insert(gelesen.end(), puffer.begin(), puffer.begin() + n);
+    }
+    const auto ende = Uhr::now() + std::chrono::seconds(10);
+    while (!fertig && Uhr::now() < ende) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (!fertig) TcpAufwecken(stumm.client);
+    sender.join();
+    if (!gesendet) bericht += "the send failed: " + std::to_string(fehler) + "; ";
+    if (gelesen != daten) bericht += "the peer read " + std::to_string(gelesen.size()) + " bytes, not those sent; ";
+    return bericht;
+}
+
+// The gone peers of the test below; empty when both sends ended in time
+// with the time-out code.
+std::string GegenstelleWeg() {
+    Verbindung stumm, fliessend;
+    if (stumm.server == KEIN_SOCKET || fliessend.server == KEIN_SOCKET) return "no connection";
+    std::string bericht;
+    Sendeschleife wartend(stumm.client, TCP_STILLE_GRENZE_MS);
+    Strom strom(fliessend.client, fliessend.server, TCP_STILLE_GRENZE_MS);
+    std::this_thread::sleep_for(std::chrono::seconds(30));
+    if (wartend.fertig) {
+        bericht += "the send to the peer that reads nothing ended: " + std::to_string(wartend.fehler) + "; ";
+    }
+    if (strom.fertig) bericht += "the send to the reader ended: " + std::to_string(strom.fehler) + "; ";
+    const Uhr::time_point weg = Uhr::now();
+    const Uhr::time_point letzteAntwort[] = {
+        weg - std::chrono::milliseconds(TcpZustand(stumm.client).tcpi_last_ack_recv),
+        weg - std::chrono::milliseconds(TcpZustand(fliessend.client).tcpi_last_ack_recv)};
+    if (!LoopbackSchalten(false)) bericht += std::string("loopback not down: ") + std::strerror(errno) + "; ";
+    Uhr::time_point geendet[] = {Uhr::time_point::max(), Uhr::time_point::max()};
+    while ((!wartend.fertig || !strom.fertig) && Uhr::now() - weg < std::chrono::seconds(330)) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        if (wartend.fertig && geendet[0] == Uhr::time_point::max()) geendet[0] = Uhr::now();
+        if (strom.fertig && geendet[1] == Uhr::time_point::max()) geendet[1] = Uhr::now();
+    }
+    const struct {
+        const char* name;
+        int32_t fehler;
+    } faelle[] = {{"window closed", wartend.fehler}, {"data on the way", strom.fehler}};
+    for (int i = 0; i < 2; ++i) {
+        if (geendet[i] == Uhr::time_point::max() || faelle[i].fehler != 10060 ||
+            geendet[i] - letzteAntwort[i] > std::chrono::minutes(5)) {
+            bericht += std::string("gone peer, ") + faelle[i].name + ": " + std::to_string(faelle[i].fehler) +
+                       (geendet[i] == Uhr::time_point::max()
+                            ? std::string(", still waiting")
+                            : ", " + std::to_string(Sekunden(geendet[i] - letzteAntwort[i])) +
+                                  " s after its last answer") +
+                       "; ";
+        }
+    }
+    if (!wartend.fertig) TcpAufwecken(stumm.client);
+    wartend.thread.join();
+    return bericht;
+}
+
+// The silence bound the links use. In a network of its own, a peer that
+// reads nothing, whose window probes come a minute and more apart, loses one
+// probe (its link down for seconds across it): the send still waits for it,
+// and once it reads it gets every byte, in order. A reader in the same
+// network, with data on the way across the outage, gets everything too. Side by side, in another
+// network: peers gone, one with its window closed and one with data on the
+// way, end their sends with the time-out code within five minutes of their
+// last answer.
+TEST(Sockets, TheLinksSilenceBoundOutlastsALostProbeAndEndsWhenThePeerIsGone) {
+    const tNetzKind verlust = ImEigenenNetz(EinVerlorenerProbe);
+    const tNetzKind weg = ImEigenenNetz(GegenstelleWeg);
+    NetzKindAuswerten(verlust, "one probe lost");
+    NetzKindAuswerten(weg, "peer gone");
 }
 
 }  // namespace
