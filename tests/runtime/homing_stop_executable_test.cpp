@@ -1,10 +1,12 @@
 // A STOP during a homing run through the real executable, as `make run`
-// starts it, with a Skarnavel alone on the simulated bus at CAN-ID 1: the
-// automatic program homes the axis, moves it away from the home switch and
-// homes it again; the panel's STOP comes 0.6 s into that second run. The
-// drive module halts the run and waits for the drive to end the halt before
-// it switches the drive on again, so the automatic comes to "AUTOMATIK
-// GESTOPPT" within 10 s, and the exit switches every drive off.
+// starts it, with a drive of a CiA-402 family whose homing is a run to the
+// home switch alone on the simulated bus at CAN-ID 1: the automatic program
+// homes the axis, moves it away from the home switch (at 0) and homes it
+// again; the panel's STOP comes 0.6 s into that second run. The drive module
+// halts the run and waits for the drive to show the halt and, once the halt
+// is released, to end it (the Skarnavel waits for statusword bit 8 to
+// clear) before it switches the drive on again: the automatic comes to
+// "AUTOMATIK GESTOPPT" within 10 s, and the exit switches every drive off.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -54,18 +56,23 @@ float Position(const std::vector<uint16_t>& r) {
     return x;
 }
 
-const tFamilie& Skarnavel() {
+// The families whose simulated drive homes by a run to the home switch: the
+// CiA-402 drive model's, but the vennaFLUX (its homing sets the position).
+std::vector<tFamilie> FamilienMitReferenzfahrt() {
+    std::vector<tFamilie> familien;
     for (const tFamilie& f : FAMILIEN) {
-        if (std::string(f.bus) == "skarnavel") return f;
+        const std::string bus = f.bus;
+        if (bus == "epos" || bus == "kinotar" || bus == "skarnavel") familien.push_back(f);
     }
-    return FAMILIEN[0];
+    return familien;
 }
 
-TEST(ReferenzfahrtStoppAusfuehrbar, AStopDuringASkarnavelHomingRunReachesTheStoppedState) {
+class ReferenzfahrtStoppAusfuehrbar : public ::testing::TestWithParam<tFamilie> {};
+
+TEST_P(ReferenzfahrtStoppAusfuehrbar, AStopDuringAHomingRunReachesTheStoppedState) {
     using namespace pcclient;
-    const tFamilie& f = Skarnavel();
-    ASSERT_STREQ(f.bus, "skarnavel");
-    const std::string ordner = KindOrdner("referenzfahrt_stopp_skarnavel");
+    const tFamilie& f = GetParam();
+    const std::string ordner = KindOrdner((std::string("referenzfahrt_stopp_") + f.bus).c_str());
     Kind kind;
     StartenBisGrundstellung(kind, ordner, {"TVX_SIM_BUS=" + FamilienBus(f)});
     if (HasFatalFailure()) return;
@@ -86,7 +93,7 @@ TEST(ReferenzfahrtStoppAusfuehrbar, AStopDuringASkarnavelHomingRunReachesTheStop
         ASSERT_TRUE(ruhig) << "stdout: " << kind.ausText;
     }
 
-    // The program: home, move away from the home switch (at 0), home again.
+    // The program: home, move to the target, home again.
     const tAchsParameterZeile* vorgabe = AchsParameterVorgaben(static_cast<int32_t>(f.typ));
     const bool einschalten = vorgabe[49].fDefault != 4.0f;
     const std::string programm = std::string(einschalten ? "ON.A1\r" : "") + "G25.A1\rG90.A1\rA1:=" +
@@ -155,5 +162,10 @@ TEST(ReferenzfahrtStoppAusfuehrbar, AStopDuringASkarnavelHomingRunReachesTheStop
     Beenden(kind);
     EXPECT_EQ(kind.errText.find("not every drive was switched off"), std::string::npos) << kind.errText;
 }
+
+INSTANTIATE_TEST_SUITE_P(Familien, ReferenzfahrtStoppAusfuehrbar, ::testing::ValuesIn(FamilienMitReferenzfahrt()),
+                         [](const ::testing::TestParamInfo<tFamilie>& info) {
+                             return std::string(info.param.name);
+                         });
 
 }  // namespace
