@@ -20,8 +20,9 @@
 // position frame of the next SYNC comes first), halt and quick stop, homing
 // (mode 6) by methods 34/35 at once or by a run to the home switch at the
 // speed of 0x6099:1 (in mode 6 statusword bit 8 while the halt holds the
-// drive, clear once it is released), the family's speed unit, the PDO mappings the master
-// writes, EMCY with 0x1003, and the family differences of the personality.
+// drive, clear once it is released), the family's speed unit, the PDO
+// mappings the master writes, EMCY with 0x1003, and the family differences
+// of the personality.
 // What it leaves out: acceleration and deceleration (0x6083..0x6085 are kept,
 // not used: full speed at once, standstill at once), the position window
 // 0x6067 (the drive ends exactly on the target), relative targets and change
