@@ -359,7 +359,6 @@ void SimCia402Antriebssim::Steuern(uint16_t cw) {
     } else if (modus == MODUS_HOMING && steigend) {
         referenzErreicht_ = false;
         referenzFehler_ = false;
-        referenzGehalten_ = false;
         const uint8_t methode = static_cast<uint8_t>(Wert(0x6098, 0));
         if (methode == 34 || methode == 35) {
             position_ = HomePosition();
@@ -381,10 +380,7 @@ void SimCia402Antriebssim::Steuern(uint16_t cw) {
         ziel_ = position_;
         zielErreicht_ = true;
         fensterWartet_ = false;
-        if (referenzLaeuft_) {
-            referenzLaeuft_ = false;
-            referenzGehalten_ = true;
-        }
+        referenzLaeuft_ = false;
     }
 }
 
@@ -430,7 +426,10 @@ void SimCia402Antriebssim::StatusSchreiben() {
     if (zielErreicht_ && !bewegt_ && !fensterWartet_) sw |= 0x0400;
     if (modus == MODUS_HOMING) {
         if (referenzErreicht_ && (!p_.referenzBitNurMitStart || (cwAlt_ & CW_NEUER_SOLLWERT) != 0)) sw |= 0x1000;
-        if (referenzGehalten_) sw |= 0x0100;
+        // Bit 8 shows the halt: set while controlword bit 8 holds the drive
+        // standing, whether it stopped a run or stood already, and clear
+        // once the halt is released.
+        if ((cwAlt_ & CW_HALT) != 0 && !bewegt_) sw |= 0x0100;
         if (referenzFehler_) sw |= 0x2000;
     } else {
         if (quittung_) sw |= 0x1000;

@@ -19,8 +19,10 @@
 // for longer than the position window time 0x6068 (10 ms by default, so the
 // position frame of the next SYNC comes first), halt and quick stop, homing
 // (mode 6) by methods 34/35 at once or by a run to the home switch at the
-// speed of 0x6099:1, the family's speed unit, the PDO mappings the master
-// writes, EMCY with 0x1003, and the family differences of the personality.
+// speed of 0x6099:1 (in mode 6 statusword bit 8 while the halt holds the
+// drive, clear once it is released), the family's speed unit, the PDO
+// mappings the master writes, EMCY with 0x1003, and the family differences
+// of the personality.
 // What it leaves out: acceleration and deceleration (0x6083..0x6085 are kept,
 // not used: full speed at once, standstill at once), the position window
 // 0x6067 (the drive ends exactly on the target), relative targets and change
@@ -187,7 +189,6 @@ private:
     bool quittung_ = false;        // set-point acknowledge (pp)
     bool referenzLaeuft_ = false;
     bool referenzErreicht_ = false;
-    bool referenzGehalten_ = false;
     bool schleppfehler_ = false;
     bool referenzFehler_ = false;
     uint16_t fehlerBeiFreigabe_ = 0;

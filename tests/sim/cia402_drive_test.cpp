@@ -204,6 +204,62 @@ TEST_F(Cia402Sim, ReferenzpunktSetzenUebernimmt2081) {
     EXPECT_EQ(d->Statuswort() & 0x1400, 0x1400);
 }
 
+// A halt in homing mode (controlword bit 8 with the mode 6): the drive
+// stands and shows bits 8 and 10, whether it stopped a homing run or stood
+// already at the run's end; once the halt is released bit 8 clears and stays
+// clear, and a halted run is not taken for done. A new start homes again.
+TEST_F(Cia402Sim, DerHaltImReferenzbetriebZeigtBit8BisErGeloestIst) {
+    struct Fall {
+        const char* name;
+        Cia402Persoenlichkeit p;
+        uint16_t bus;         // the family's controlword bit 15 (bus control)
+        bool laufAbwarten;    // halt only once the homing run has ended
+    };
+    const Fall faelle[] = {
+        {"Skarnavel, run halted", SkarnavelPersoenlichkeit(), 0x8000, false},
+        {"Skarnavel, halt after the run", SkarnavelPersoenlichkeit(), 0x8000, true},
+        {"EPOS, run halted", EposPersoenlichkeit(false), 0, false},
+        {"EPOS, halt after the run", EposPersoenlichkeit(false), 0, true},
+    };
+    for (const Fall& f : faelle) {
+        SCOPED_TRACE(f.name);
+        d.reset();
+        d = std::make_unique<SimCia402Antriebssim>(3, f.p);
+        Schritte(400);
+        const auto cw = [&](uint16_t wert, int schritte = 2) { Cw(static_cast<uint16_t>(wert | f.bus), schritte); };
+        cw(0x06);
+        cw(0x07);
+        cw(0x0F, 2 + static_cast<int>(f.p.trennzeit >> 16));
+        ASSERT_EQ(d->Zustand402(), Z::Freigegeben);
+        d->WertSetzen(0x6060, 0, 6);
+        d->WertSetzen(0x6098, 0, 1);
+        d->WertSetzen(0x6099, 1, 60);
+        d->ReferenzSchalterSetzen(3000);
+        cw(0x3F, f.laufAbwarten ? 2000 : 100);
+        if (f.laufAbwarten) {
+            ASSERT_EQ(d->Statuswort() & 0x1400, 0x1400);
+        } else {
+            ASSERT_GT(d->Position(), 0);
+            ASSERT_LT(d->Position(), 3000);
+        }
+        const int32_t gehalten = d->Position();
+        cw(0x11F, 20);
+        EXPECT_EQ(d->Statuswort() & 0x0527, 0x0527);
+        EXPECT_EQ(d->Position(), gehalten);
+        cw(0x0F);
+        EXPECT_EQ(d->Statuswort() & 0x0100, 0) << std::hex << d->Statuswort();
+        Schritte(50);
+        EXPECT_EQ(d->Statuswort() & 0x0127, 0x0027) << std::hex << d->Statuswort();
+        EXPECT_EQ(d->Position(), gehalten);
+        if (!f.laufAbwarten) {
+            EXPECT_EQ(d->Statuswort() & 0x1000, 0);
+        }
+        cw(0x3F, 2000);
+        EXPECT_EQ(d->Statuswort() & 0x1500, 0x1400) << std::hex << d->Statuswort();
+        cw(0x0F);
+    }
+}
+
 TEST_F(Cia402Sim, FehlerMitEmcyUndHistorieUndReset) {
     Freigeben();
     d->FehlerAusloesen(0x8611);
