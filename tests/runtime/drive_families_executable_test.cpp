@@ -23,6 +23,7 @@
 #include "axes/parameter_sets.h"
 #include "drive_families.h"
 #include "executable_fixture.h"
+#include "pc_tool_start.h"
 #include "service/pc_client.h"
 
 namespace {
@@ -189,13 +190,8 @@ TEST_P(AusfuehrbareFamilien, HomesMovesAndReportsThePosition) {
         ASSERT_EQ(c.Frage(a).size(), 12u);
     }
 
-    // The start over the PC protocol; a start-up that passes through another
-    // state once more after basic mode was shown refuses it: asked again.
-    Antwort gestartet = werkzeug.Frage(Anfrage(true, 6, 2, ""));
-    for (int i = 0; i < 300 && gestartet.empfangen && !gestartet.Ok(); ++i) {
-        kind.Abholen(100);
-        gestartet = werkzeug.Frage(Anfrage(true, 6, 2, ""));
-    }
+    // The start over the PC protocol.
+    const Antwort gestartet = AutomatikStarten(werkzeug, kind);
     ASSERT_TRUE(gestartet.Ok()) << "code " << gestartet.code << "\nstdout: " << kind.ausText;
 
     // The automatic and the move as the data server shows them, looked at as

@@ -17,6 +17,7 @@
 #include "axes/parameter_sets.h"
 #include "drive_families.h"
 #include "executable_fixture.h"
+#include "pc_tool_start.h"
 #include "service/pc_client.h"
 
 namespace {
@@ -103,11 +104,7 @@ TEST_P(ReferenzfahrtStoppAusfuehrbar, AStopDuringAHomingRunReachesTheStoppedStat
     ASSERT_TRUE(werkzeug.Frage(Anfrage(true, 1, 0, DateiText("START.ZNC"))).Ok());
     const Antwort geladen = werkzeug.Frage(ProgrammStrom(programm));
     ASSERT_TRUE(geladen.Ok()) << geladen.code;
-    Antwort gestartet = werkzeug.Frage(Anfrage(true, 6, 2, ""));
-    for (int i = 0; i < 300 && gestartet.empfangen && !gestartet.Ok(); ++i) {
-        kind.Abholen(100);
-        gestartet = werkzeug.Frage(Anfrage(true, 6, 2, ""));
-    }
+    const Antwort gestartet = AutomatikStarten(werkzeug, kind);
     ASSERT_TRUE(gestartet.Ok()) << "code " << gestartet.code << "\nstdout: " << kind.ausText;
 
     // The second homing run begins when the axis, having stood on the

@@ -45,6 +45,7 @@
 #include "platform/shared.h"
 #include "support/temp_data_folder.h"
 #include "executable_fixture.h"
+#include "pc_tool_start.h"
 #include "slow_storage.h"
 
 namespace {
@@ -823,15 +824,7 @@ TEST(TorvexProgramm, EveryAcknowledgedWriteSurvivesAKillAtARandomMoment) {
             ASSERT_TRUE(werkzeug.Frage(ProgrammStrom("N22:=4711\rM6:=1\rS2:=\"KILLTEST\"\r$L\rN21:=N21+1\rJMP L\rEND\r"))
                             .Ok());
         }
-        // The start is refused while an operating state other than basic
-        // mode or a system error stands; on a loaded machine the start-up may
-        // still pass through one after basic mode was first shown: the tool
-        // asks again, as its user would.
-        Antwort gestartet = werkzeug.Frage(Anfrage(true, 6, 2, ""));
-        for (int i = 0; i < 300 && gestartet.empfangen && !gestartet.Ok(); ++i) {
-            kind.Abholen(100);
-            gestartet = werkzeug.Frage(Anfrage(true, 6, 2, ""));
-        }
+        const Antwort gestartet = AutomatikStarten(werkzeug, kind);
         ASSERT_TRUE(gestartet.Ok()) << "code " << gestartet.code << " received " << gestartet.empfangen
                                     << "\nstdout: " << kind.ausText << "\nstderr: " << kind.errText;
 

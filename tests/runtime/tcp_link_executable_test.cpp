@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "executable_fixture.h"
+#include "pc_tool_start.h"
 #include "service/pc_client.h"
 #include "support/rate_reader.h"
 
@@ -67,13 +68,7 @@ TEST(TcpLinkProgramm, ASendWaitsForAPeerThatAnswersHoweverSlowlyItReads) {
         const Antwort geladen = werkzeug.Frage(ProgrammStrom(p.text));
         ASSERT_TRUE(geladen.Ok()) << geladen.code;
     }
-    // A start-up that passes through another state once more after basic
-    // mode was shown refuses the start: asked again.
-    Antwort gestartet = werkzeug.Frage(Anfrage(true, 6, 2, ""));
-    for (int i = 0; i < 300 && gestartet.empfangen && !gestartet.Ok(); ++i) {
-        kind.Abholen(100);
-        gestartet = werkzeug.Frage(Anfrage(true, 6, 2, ""));
-    }
+    const Antwort gestartet = AutomatikStarten(werkzeug, kind);
     ASSERT_TRUE(gestartet.Ok()) << "code " << gestartet.code << "\nstdout: " << kind.ausText;
     const auto beginn = std::chrono::steady_clock::now();
 
