@@ -102,6 +102,20 @@ void TestTakt() {
         for (auto& k : atMCSD) k.bUebertrageAntriebsparameter = 0;
 }
 
+// Switches the axes on (mode 1) and waits for them in simulated time: the
+// wait's result, its time within [vonMs, bisMs) and the error it leaves.
+void SchaltenEinUndWarten(int32_t ergebnis, uint64_t vonMs, uint64_t bisMs, int32_t fehler) {
+    AchsenSchalteEin(1);
+    SimulationStarten(TestTakt);
+    const uint64_t start = SimulationsZeitMs();
+    EXPECT_EQ(AchsenWarteBisEingeschaltet(1), ergebnis);
+    const uint64_t dauer = SimulationsZeitMs() - start;
+    SimulationBeenden();
+    EXPECT_GE(dauer, vonMs);
+    EXPECT_LT(dauer, bisMs);
+    EXPECT_EQ(Fehlernummer.load(), fehler);
+}
+
 class AxisRequests : public AchsZyklusTest {
 protected:
     void SetUp() override {
@@ -470,15 +484,7 @@ TEST_F(AxisRequests, WaitUntilSwitchedOnStartsAnewAtEachStepOfTheModulesOwnWait)
         Antriebe[0].lEinschaltRest = f.einschaltMs;
         Antriebe[0].lSchrittAlle = 1000;
         Antriebe[0].lSchritte = f.schritte;
-        AchsenSchalteEin(1);
-        SimulationStarten(TestTakt);
-        const uint64_t start = SimulationsZeitMs();
-        EXPECT_EQ(AchsenWarteBisEingeschaltet(1), f.ergebnis);
-        const uint64_t dauer = SimulationsZeitMs() - start;
-        SimulationBeenden();
-        EXPECT_GE(dauer, f.vonMs);
-        EXPECT_LT(dauer, f.bisMs);
-        EXPECT_EQ(Fehlernummer.load(), f.fehler);
+        SchaltenEinUndWarten(f.ergebnis, f.vonMs, f.bisMs, f.fehler);
         EXPECT_EQ(atA[0].lStatus.load(), f.ergebnis == 1 ? 13 : 10) << "on, or still switching on";
     }
 }
@@ -527,15 +533,7 @@ TEST_F(AxisRequests, WaitUntilSwitchedOnBoundsEachAxisByItsOwnSteps) {
         Antriebe[1].lSchrittAlle = 1000;
         Antriebe[1].lSchritte = f.kinoEinMs / 1000;
         Antriebe[1].bFehlerStattEin = f.kinoFehler;
-        AchsenSchalteEin(1);
-        SimulationStarten(TestTakt);
-        const uint64_t start = SimulationsZeitMs();
-        EXPECT_EQ(AchsenWarteBisEingeschaltet(1), f.ergebnis);
-        const uint64_t dauer = SimulationsZeitMs() - start;
-        SimulationBeenden();
-        EXPECT_GE(dauer, f.vonMs);
-        EXPECT_LT(dauer, f.bisMs);
-        EXPECT_EQ(Fehlernummer.load(), f.fehler);
+        SchaltenEinUndWarten(f.ergebnis, f.vonMs, f.bisMs, f.fehler);
         std::vector<int32_t> genannt;
         for (const auto& e : historie)
             if (e.lFehlernummer == 321) genannt.push_back(e.lWert1);
